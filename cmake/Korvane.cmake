@@ -1,0 +1,39 @@
+# korvane_module(<Name> [DEPS <targets>...])
+# A static library from every source below code/<Name>/, includes rooted at code/.
+function(korvane_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/code)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# The environment every test runs in: no display, no sound card, assertions abort.
+set(KORVANE_TEST_ENVIRONMENT
+  SDL_VIDEODRIVER=offscreen
+  SDL_AUDIODRIVER=dummy
+  SDL_NO_SIGNAL_HANDLERS=1
+  KORVANE_ASSERT=abort)
+
+# korvane_tests(<Module> DEPS <targets>...)
+# One test executable per module from tests/<Module>/*.cpp, each test registered with CTest.
+function(korvane_tests module)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(target ${module}Test)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${target} PRIVATE KORVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  gtest_discover_tests(${target}
+    PROPERTIES ENVIRONMENT "${KORVANE_TEST_ENVIRONMENT}" TIMEOUT 120
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# korvane_bench(<Module> DEPS <targets>...)
+function(korvane_bench module)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${module}Bench ${sources})
+  target_link_libraries(${module}Bench PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

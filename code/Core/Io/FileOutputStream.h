@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Core/Io/IEncoding.h"
+#include "Core/Io/IStream.h"
+#include "Core/Io/OutputStream.h"
+
+namespace korvane
+{
+
+//! Text encoded and written to a byte stream as it comes; lines end in CR LF.
+class FileOutputStream : public OutputStream
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	FileOutputStream(IStream* stream, IEncoding* encoding);
+};
+
+}

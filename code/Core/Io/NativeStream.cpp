@@ -1,0 +1,137 @@
+#include "Core/Io/NativeStream.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korvane
+{
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.NativeStream", NativeStream, IStream)
+
+NativeStream::NativeStream(int handle, uint32_t accessMode)
+:	m_handle(handle)
+,	m_accessMode(accessMode)
+{
+	struct stat info;
+	if (m_handle >= 0 && (m_accessMode & OpenRead) != 0 && ::fstat(m_handle, &info) == 0)
+		m_size = int32_t(std::min<int64_t>(info.st_size, std::numeric_limits<int32_t>::max()));
+}
+
+NativeStream::~NativeStream()
+{
+	close();
+}
+
+void NativeStream::close()
+{
+	if (m_handle >= 0)
+	{
+		::close(m_handle);
+		m_handle = -1;
+	}
+}
+
+bool NativeStream::canRead()
+{
+	return m_handle >= 0 && (m_accessMode & OpenRead) != 0;
+}
+
+bool NativeStream::canWrite()
+{
+	return m_handle >= 0 && (m_accessMode & (OpenWrite | OpenKeep)) != 0;
+}
+
+bool NativeStream::canSeek()
+{
+	return m_handle >= 0;
+}
+
+int32_t NativeStream::tell()
+{
+	if (m_handle < 0)
+		return 0;
+	const off_t position = ::lseek(m_handle, 0, SEEK_CUR);
+	if (position < 0)
+		return -1;
+	return int32_t(std::min<off_t>(position, std::numeric_limits<int32_t>::max()));
+}
+
+int32_t NativeStream::available()
+{
+	if (m_handle < 0)
+		return 0;
+	return m_size - tell();
+}
+
+int32_t NativeStream::seek(SeekOriginType origin, int32_t offset)
+{
+	if (m_handle < 0)
+		return 0;
+	int whence;
+	switch (origin)
+	{
+	case SeekCurrent:
+		whence = SEEK_CUR;
+		break;
+	case SeekEnd:
+		whence = SEEK_END;
+		break;
+	case SeekSet:
+		whence = SEEK_SET;
+		break;
+	default:
+		return -1;
+	}
+	const off_t position = ::lseek(m_handle, off_t(offset), whence);
+	if (position < 0 || position > std::numeric_limits<int32_t>::max())
+		return -1;
+	return int32_t(position);
+}
+
+int32_t NativeStream::read(void* block, int32_t count)
+{
+	if (m_handle < 0 || count <= 0)
+		return 0;
+	// A file read delivers everything up to the end at once; keep reading when the system splits it.
+	uint8_t* out = static_cast<uint8_t*>(block);
+	int32_t total = 0;
+	while (total < count)
+	{
+		const ssize_t n = ::read(m_handle, out + total, size_t(count - total));
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			break;
+		total += int32_t(n);
+	}
+	return total;
+}
+
+int32_t NativeStream::write(const void* block, int32_t count)
+{
+	if (m_handle < 0 || count <= 0)
+		return 0;
+	const uint8_t* in = static_cast<const uint8_t*>(block);
+	int32_t total = 0;
+	while (total < count)
+	{
+		const ssize_t n = ::write(m_handle, in + total, size_t(count - total));
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			break;
+		total += int32_t(n);
+	}
+	return total;
+}
+
+void NativeStream::flush()
+{
+	if (m_handle >= 0)
+		::fsync(m_handle);
+}
+
+}

@@ -1,0 +1,28 @@
+#include "Core/Log/LogStream.h"
+
+namespace korvane
+{
+
+LogStream::LogStream(ILogSink* target)
+:	OutputStream(nullptr, LineEndLf)
+,	m_lineBuffer(new LogLineBuffer(target))
+{
+	setBuffer(m_lineBuffer);
+}
+
+LogStream::~LogStream()
+{
+	setBuffer(nullptr);
+}
+
+ILogSink* LogStream::setTarget(ILogSink* target)
+{
+	return m_lineBuffer->setTarget(target);
+}
+
+ILogSink* LogStream::getTarget() const
+{
+	return m_lineBuffer->getTarget();
+}
+
+}

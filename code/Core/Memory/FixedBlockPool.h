@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace korvane
+{
+
+// Free list of equal blocks inside one buffer that the pool does not own. Each free block holds
+// the address of the next free one in its first word. Not synchronised.
+class FixedBlockPool
+{
+public:
+	// `blockSize` is at least the size of a pointer; the buffer holds blockCount * blockSize bytes.
+	FixedBlockPool(uint32_t blockCount, void* buffer, uint32_t blockSize);
+
+	// A free block, or null when all are taken.
+	void* allocate();
+
+	// False (and nothing changed) when the block is not in this pool's buffer.
+	bool free(void* block);
+
+	void* begin() const { return m_begin; }
+
+	bool contains(const void* block) const
+	{
+		auto* p = static_cast<const uint8_t*>(block);
+		return p >= m_begin && p < m_end;
+	}
+
+private:
+	uint8_t* m_begin;
+	uint8_t* m_end;
+	void* m_head;
+};
+
+}

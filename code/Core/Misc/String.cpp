@@ -1,0 +1,185 @@
+#include "Core/Misc/String.h"
+
+#include <charconv>
+
+#include "Core/Misc/Format.h"
+
+namespace korvane
+{
+namespace
+{
+
+bool isSpace(wchar_t c)
+{
+	return c == L' ' || (c >= L'\t' && c <= L'\r');
+}
+
+}
+
+namespace core
+{
+
+std::wstring narrowToWide(const std::string& text)
+{
+	std::wstring result(text.size(), L'\0');
+	for (size_t i = 0; i < text.size(); ++i)
+		result[i] = wchar_t(uint8_t(text[i]));
+	return result;
+}
+
+std::string wideToNarrow(const std::wstring& text)
+{
+	std::string result(text.size(), '\0');
+	for (size_t i = 0; i < text.size(); ++i)
+	{
+		const uint32_t c = uint32_t(text[i]);
+		result[i] = c <= 0xFF ? char(uint8_t(c)) : '?';
+	}
+	return result;
+}
+
+int32_t parseInt32(const std::wstring& text, int32_t defaultValue)
+{
+	size_t i = 0;
+	while (i < text.size() && isSpace(text[i]))
+		++i;
+	bool negative = false;
+	if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
+		negative = text[i++] == L'-';
+
+	const size_t first = i;
+	int64_t magnitude = 0;
+	for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i)
+	{
+		magnitude = magnitude * 10 + (text[i] - L'0');
+		if (magnitude > int64_t(std::numeric_limits<int32_t>::max()) + 1)
+			return defaultValue;
+	}
+	if (i == first)
+		return defaultValue;
+
+	const int64_t value = negative ? -magnitude : magnitude;
+	if (value > std::numeric_limits<int32_t>::max())
+		return defaultValue;
+	return int32_t(value);
+}
+
+std::wstring toString(float value)
+{
+	FormatBuffer buffer;
+	return formatFloat(6, buffer, value);
+}
+
+std::wstring toString(int32_t value)
+{
+	FormatBuffer buffer;
+	return formatInt32(buffer, value);
+}
+
+std::wstring toLower(const std::wstring& text)
+{
+	std::wstring result(text);
+	for (wchar_t& c : result)
+	{
+		if (c >= L'A' && c <= L'Z')
+			c = wchar_t(c - L'A' + L'a');
+	}
+	return result;
+}
+
+int32_t compareIgnoreCase(const std::wstring& a, const std::wstring& b)
+{
+	const int result = toLower(b).compare(toLower(a));
+	return result < 0 ? -1 : (result > 0 ? 1 : 0);
+}
+
+std::wstring replaceAll(const std::wstring& text, const std::wstring& search, const std::wstring& replacement)
+{
+	if (search.empty())
+		return text;
+	std::wstring result(text);
+	size_t position = result.find(search);
+	while (position != std::wstring::npos)
+	{
+		result.replace(position, search.size(), replacement);
+		position = result.find(search, position + replacement.size());
+	}
+	return result;
+}
+
+std::wstring replaceCharacter(const std::wstring& text, wchar_t character, wchar_t replacement)
+{
+	std::wstring result(text);
+	for (wchar_t& c : result)
+	{
+		if (c == character)
+			c = replacement;
+	}
+	return result;
+}
+
+}
+
+template <>
+int32_t parseString<int32_t>(const std::wstring& text, const int32_t& defaultValue)
+{
+	return core::parseInt32(text, defaultValue);
+}
+
+template <>
+float parseString<float>(const std::wstring& text, const float& defaultValue)
+{
+	size_t i = 0;
+	while (i < text.size() && isSpace(text[i]))
+		++i;
+	if (i < text.size() && text[i] == L'+')
+		++i;
+
+	// Only the characters a number can hold; the parser below stops at the first one that does not fit.
+	std::string number;
+	for (; i < text.size(); ++i)
+	{
+		const wchar_t c = text[i];
+		if (!((c >= L'0' && c <= L'9') || c == L'.' || c == L'e' || c == L'E' || c == L'+' || c == L'-'))
+			break;
+		number += char(c);
+	}
+
+	float value = 0.0f;
+	const char* begin = number.data();
+	const auto result = std::from_chars(begin, begin + number.size(), value, std::chars_format::general);
+	if (result.ec != std::errc() || result.ptr == begin)
+		return defaultValue;
+	return value;
+}
+
+std::wstring trimLeft(const std::wstring& text, const std::wstring& characters)
+{
+	const size_t first = text.find_first_not_of(characters);
+	return first == std::wstring::npos ? std::wstring() : text.substr(first);
+}
+
+std::wstring trimRight(const std::wstring& text, const std::wstring& characters)
+{
+	const size_t last = text.find_last_not_of(characters);
+	return last == std::wstring::npos ? std::wstring() : text.substr(0, last + 1);
+}
+
+std::wstring trim(const std::wstring& text)
+{
+	static const std::wstring blanks = L" \t\n\r";
+	return trimRight(trimLeft(text, blanks), blanks);
+}
+
+std::wstring toUpper(const std::wstring& text)
+{
+	std::wstring result(text);
+	for (wchar_t& c : result)
+	{
+		if (c >= L'a' && c <= L'z')
+			c = wchar_t(c - L'a' + L'A');
+	}
+	return result;
+}
+
+}

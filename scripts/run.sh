@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds everything and starts the game.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh"
+build="${BUILD_DIR:-$root/build}"
+if [[ -x "$build/code/Launch/App/Halvorn" ]]; then
+  exec "$build/code/Launch/App/Halvorn" "$@"
+fi
+echo "run: the engine libraries are built in $build; the game's launcher is not part of the build yet, so there is nothing to start."
