@@ -1,0 +1,8 @@
+#include "Core/System/IProcess.h"
+
+namespace korvane
+{
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.IProcess", IProcess, Object)
+
+}
