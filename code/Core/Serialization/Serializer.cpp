@@ -1,0 +1,59 @@
+#include "Core/Log/Log.h"
+#include "Core/Serialization/ISerializable.h"
+#include "Core/Serialization/ObjectRefMember.h"
+#include "Core/Serialization/Serializer.h"
+
+namespace korvane
+{
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.Serializer", Serializer, ISerializer)
+
+int32_t Serializer::getVersion() const
+{
+	return m_stack.empty() ? 0 : m_stack.back().version;
+}
+
+ISerializable* Serializer::getCurrentObject() const
+{
+	return m_stack.empty() ? nullptr : m_stack.back().object;
+}
+
+ISerializable* Serializer::getOuterObject() const
+{
+	return m_stack.empty() ? nullptr : m_stack.front().object;
+}
+
+bool Serializer::serializeObject(ISerializable* object, int32_t version)
+{
+	if (!object)
+		return false;
+	if (m_stack.size() >= MaxObjectDepth)
+	{
+		log::error << L"Unable to serialize \"" << object->getTypeInfo().getName() << L"\"; objects nested deeper than " << MaxObjectDepth << Endl;
+		return false;
+	}
+	m_stack.push_back({ object, version });
+	const bool result = object->serialize(*this);
+	m_stack.pop_back();
+	return result;
+}
+
+bool Serializer::writeObject(ISerializable* object)
+{
+	if (getDirection() != Direction::Write)
+		return false;
+	Object* pointer = object;
+	return *this >> ObjectRefMember<>(L"object", pointer, nullptr);
+}
+
+Ref<ISerializable> Serializer::readObject()
+{
+	if (getDirection() != Direction::Read)
+		return nullptr;
+	Object* pointer = nullptr;
+	if (!(*this >> ObjectRefMember<>(L"object", pointer, nullptr)))
+		return nullptr;
+	return checkedCast<ISerializable>(pointer);
+}
+
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <vector>
+#include "Core/Serialization/ISerializer.h"
+
+namespace korvane
+{
+
+/*! Base of the serializers: keeps the stack of objects being serialized with their versions,
+ * and reads or writes a whole graph as its top-level member "object".
+ */
+class Serializer : public ISerializer
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	/*! Objects nest no deeper than this: every level costs stack, and damaged data could
+	 * otherwise nest objects until the stack runs out.
+	 */
+	static constexpr uint32_t MaxObjectDepth = 1000;
+
+	int32_t getVersion() const override;
+
+	ISerializable* getCurrentObject() const override;
+
+	ISerializable* getOuterObject() const override;
+
+	//! Serializes the object with `version` on top of the stack; false for null.
+	bool serializeObject(ISerializable* object, int32_t version);
+
+	//! Writes the object (null allowed) as the top-level member "object"; false unless writing.
+	bool writeObject(ISerializable* object);
+
+	//! Reads the top-level member "object"; empty unless reading or when reading fails.
+	Ref<ISerializable> readObject();
+
+private:
+	struct Entry
+	{
+		ISerializable* object;
+		int32_t version;
+	};
+
+	std::vector<Entry> m_stack;
+};
+
+}
