@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "Common/LogCapture.h"
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -393,20 +394,7 @@ ReadResult readGraph(const Bytes& bytes)
 }
 
 // Collects the error lines written while it lives.
-class ErrorLines : public ILogSink
-{
-public:
-	ErrorLines() : m_previous(log::error.setTarget(this)) {}
-
-	~ErrorLines() { log::error.setTarget(m_previous); }
-
-	void log(const std::wstring& line) override { lines.push_back(line); }
-
-	std::vector<std::wstring> lines;
-
-private:
-	ILogSink* m_previous;
-};
+using ErrorLines = test::LogCapture;
 
 class BinarySerializerTest : public testing::Test
 {

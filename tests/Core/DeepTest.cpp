@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "Common/LogCapture.h"
 
 #include <functional>
 #include <string>
@@ -146,20 +147,7 @@ std::vector<uint8_t> noise(size_t size, uint32_t seed)
 }
 
 // The error lines written while it is alive.
-class ErrorLines : public ILogSink
-{
-public:
-	ErrorLines() : m_previous(log::error.setTarget(this)) {}
-
-	~ErrorLines() { log::error.setTarget(m_previous); }
-
-	void log(const std::wstring& line) override { lines.push_back(line); }
-
-	std::vector<std::wstring> lines;
-
-private:
-	ILogSink* m_previous;
-};
+using ErrorLines = test::LogCapture;
 
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "Common/LogCapture.h"
 #include <cstring>
 #include <map>
 #include <string>
@@ -464,13 +465,7 @@ TEST(Member, DamagedCountsCostNoMoreThanTheData)
 
 TEST(Member, ElementsWithoutDataCannotBeCountedWithoutEnd)
 {
-	class Capture : public ILogSink
-	{
-	public:
-		void log(const std::wstring& line) override { lines.push_back(line); }
-		std::vector<std::wstring> lines;
-	} capture;
-	ILogSink* previous = log::error.setTarget(&capture);
+	test::LogCapture capture;
 
 	// Empty items are fine in small numbers...
 	AlignedArray<Nothing> few;
@@ -482,7 +477,6 @@ TEST(Member, ElementsWithoutDataCannotBeCountedWithoutEnd)
 	EXPECT_FALSE(readBack({ 0xFF, 0xFF, 0xFF, 0x7F }, [&](ISerializer& s) { return s >> AlignedArrayMember<Nothing>(L"many", many); }));
 	EXPECT_LE(many.size(), 4097u);
 
-	log::error.setTarget(previous);
 	EXPECT_EQ(capture.lines, std::vector<std::wstring>{ L"Unable to serialize \"many\"; 2147483647 elements without data" });
 }
 

@@ -1,0 +1,66 @@
+#include "Core/Assert.h"
+#include "Core/Memory/SystemHeap.h"
+#include "Core/Singleton/SingletonRegistry.h"
+#include "Core/Thread/FunctorCache.h"
+#include "Core/Thread/JobManager.h"
+#include "Core/Thread/ScopedLock.h"
+
+namespace korvane
+{
+namespace
+{
+
+FunctorCache* s_instance = nullptr;
+
+}
+
+FunctorCache::FunctorCache()
+	: m_buffer(SystemHeap::allocateAligned(std::size_t(BlockCount) * BlockSize, 16))
+	, m_pool(m_buffer ? BlockCount : 0, m_buffer, BlockSize)
+{
+	KORVANE_ASSERT_M(m_buffer != nullptr, L"Unable to allocate functor pool");
+}
+
+FunctorCache::~FunctorCache()
+{
+	SystemHeap::deallocateAligned(m_buffer);
+}
+
+FunctorCache& FunctorCache::getInstance()
+{
+	if (!s_instance)
+	{
+		// Published before the job manager is asked for: its constructor binds the workers'
+		// functors and so comes back here.
+		s_instance = new FunctorCache();
+		JobManager& jobManager = JobManager::getInstance();
+		SingletonRegistry::getInstance().addAfter(s_instance, &jobManager);
+	}
+	return *s_instance;
+}
+
+void FunctorCache::destroy()
+{
+	delete this;
+}
+
+void* FunctorCache::alloc()
+{
+	void* block;
+	{
+		ScopedLock lock(m_lock);
+		block = m_pool.allocate();
+	}
+	KORVANE_ASSERT_M(block != nullptr, L"Functor pool exhausted");
+	return block;
+}
+
+void FunctorCache::free(void* block)
+{
+	if (!block)
+		return;
+	ScopedLock lock(m_lock);
+	m_pool.free(block);
+}
+
+}

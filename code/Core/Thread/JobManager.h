@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+#include "Core/Singleton/IRegisteredSingleton.h"
+#include "Core/Thread/Event.h"
+#include "Core/Thread/JobQueue.h"
+
+namespace korvane
+{
+
+class Job;
+class Thread;
+
+/*! Runs short jobs on worker threads, one per processor, named "Job worker thread " and their
+ * index. Jobs start in queue order and may finish in any order; they run without any lock of
+ * the manager held, so a job may queue further jobs.
+ */
+class JobManager : public IRegisteredSingleton
+{
+public:
+	//! A manager with its own workers; the process's manager has one per processor.
+	explicit JobManager(int32_t workerCount);
+
+	//! Stops and destroys the workers; jobs still queued are marked finished without running.
+	~JobManager() override;
+
+	JobManager(const JobManager&) = delete;
+	JobManager& operator=(const JobManager&) = delete;
+
+	/*! The process's manager, made on first use. It is destroyed at exit before the functor pool
+	 * and the thread manager, and must not be used after that.
+	 */
+	static JobManager& getInstance();
+
+	void destroy() override;
+
+	//! Queues the job; wait on it (or test isFinished) for its end.
+	void add(Job& job);
+
+	//! Runs jobs 1 to 3 on the workers and job 0 on the calling thread; returns once all four ran.
+	void fork(Job (&jobs)[4]);
+
+	//! For callers that push several jobs at once; they pulse the job event once per job.
+	JobQueue& getQueue() { return m_queue; }
+
+	Event& getJobEvent() { return m_jobEvent; }
+
+private:
+	JobQueue m_queue;
+	Event m_jobEvent;
+	std::vector<Thread*> m_workers;
+
+	void work(int32_t index);
+};
+
+}

@@ -1,0 +1,25 @@
+#include "Core/Thread/Job.h"
+#include "Core/Thread/JobQueue.h"
+#include "Core/Thread/ScopedLock.h"
+
+namespace korvane
+{
+
+void JobQueue::push(Job* job)
+{
+	job->m_finished.store(0, std::memory_order_release);
+	ScopedLock lock(m_lock);
+	m_jobs.push_back(job);
+}
+
+bool JobQueue::pop(Job*& outJob)
+{
+	ScopedLock lock(m_lock);
+	if (m_jobs.empty())
+		return false;
+	outJob = m_jobs.front();
+	m_jobs.pop_front();
+	return true;
+}
+
+}
