@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Platform/D3d9/DeviceChild.h"
+#include "Platform/D3d9/Surface.h"
+#include "Platform/D3d9/TextureStorage.h"
+
+#include <memory>
+#include <vector>
+
+namespace korvane::d3d9
+{
+
+class Texture final : public DeviceChild<IDirect3DTexture9>
+{
+public:
+	Texture(Device* device, const FormatInfo& format, UINT width, UINT height, UINT levels, DWORD usage, D3DPOOL pool);
+	~Texture() override;
+
+	D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+	DWORD GetLevelCount() override { return m_storage.levels(); }
+	HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+	HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
+	HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+	HRESULT UnlockRect(UINT level) override;
+
+	TextureStorage& storage() { return m_storage; }
+
+private:
+	TextureStorage m_storage;
+	std::vector<std::unique_ptr<Surface>> m_surfaces;
+};
+
+}

@@ -1,0 +1,251 @@
+#include "Platform/Win32/Win32Window.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+
+// What the test window procedure saw.
+struct Seen
+{
+	std::vector<UINT> messages;
+	std::vector<WPARAM> keys;
+	LPVOID createParam = nullptr;
+	int toggles = 0;
+};
+
+Seen* g_seen = nullptr;
+
+// Behaves as the render system's window procedure: Ctrl+Enter and Alt+Enter toggle.
+LRESULT testProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+	if (g_seen)
+		g_seen->messages.push_back(message);
+	switch (message)
+	{
+	case WM_CREATE:
+		if (g_seen)
+			g_seen->createParam = reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams;
+		SetWindowLongPtrW(window, 0, reinterpret_cast<LONG_PTR>(g_seen));
+		return 0;
+	case WM_DESTROY:
+		SetWindowLongPtrW(window, 0, 0);
+		PostQuitMessage(0);
+		return 0;
+	case WM_CLOSE:
+		DestroyWindow(window);
+		return 0;
+	case WM_KEYDOWN:
+		if (g_seen)
+			g_seen->keys.push_back(wParam);
+		if (wParam == VK_RETURN && GetAsyncKeyState(VK_CONTROL) < 0 && g_seen)
+			++g_seen->toggles;
+		return 0;
+	case WM_SYSKEYDOWN:
+		if (wParam == VK_RETURN && (lParam & (1 << 29)) && g_seen)
+			++g_seen->toggles;
+		return 0;
+	default:
+		return DefWindowProcW(window, message, wParam, lParam);
+	}
+}
+
+class WindowTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		g_seen = &m_seen;
+		static bool registered = false;
+		if (!registered)
+		{
+			WNDCLASSEXW windowClass = {};
+			windowClass.cbSize = sizeof(windowClass);
+			windowClass.style = CS_HREDRAW | CS_VREDRAW;
+			windowClass.lpfnWndProc = testProc;
+			windowClass.cbWndExtra = 4;
+			windowClass.hInstance = GetModuleHandleW(nullptr);
+			windowClass.hIcon = LoadIconW(windowClass.hInstance, MAKEINTRESOURCEW(10000));
+			windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+			windowClass.lpszClassName = L"KorvaneRenderSystem";
+			ASSERT_NE(RegisterClassExW(&windowClass), 0);
+			registered = true;
+		}
+		m_window = CreateWindowExW(0, L"KorvaneRenderSystem", L"Halvorn \u00e9", WS_POPUP | WS_BORDER | WS_SYSMENU, 0, 0, 0, 0, nullptr,
+			nullptr, GetModuleHandleW(nullptr), &m_seen);
+		ASSERT_NE(m_window, nullptr);
+	}
+
+	void TearDown() override
+	{
+		if (IsWindow(m_window))
+			DestroyWindow(m_window);
+		// Drain what the test left (including WM_QUIT) so tests stay independent.
+		MSG msg;
+		while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+		{
+		}
+		g_seen = nullptr;
+	}
+
+	// Dispatches every waiting message; answers whether WM_QUIT was among them.
+	bool pump()
+	{
+		bool quit = false;
+		MSG msg;
+		while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+		{
+			if (msg.message == WM_QUIT)
+				quit = true;
+			TranslateMessage(&msg);
+			DispatchMessageW(&msg);
+		}
+		return quit;
+	}
+
+	void pushKey(SDL_Keycode key, Uint16 mod)
+	{
+		SDL_Event event = {};
+		event.type = SDL_KEYDOWN;
+		event.key.windowID = SDL_GetWindowID(korvane::win32::getSdlWindow(m_window));
+		event.key.state = SDL_PRESSED;
+		event.key.keysym.sym = key;
+		event.key.keysym.mod = mod;
+		ASSERT_EQ(SDL_PushEvent(&event), 1);
+		event.type = SDL_KEYUP;
+		event.key.state = SDL_RELEASED;
+		ASSERT_EQ(SDL_PushEvent(&event), 1);
+	}
+
+	Seen m_seen;
+	HWND m_window = nullptr;
+};
+
+TEST_F(WindowTest, CreationPassesParameterAndKeepsTitle)
+{
+	EXPECT_EQ(m_seen.createParam, &m_seen);
+	ASSERT_FALSE(m_seen.messages.empty());
+	EXPECT_EQ(m_seen.messages.front(), WM_CREATE);
+	EXPECT_EQ(GetWindowLongPtrW(m_window, 0), reinterpret_cast<LONG_PTR>(&m_seen));
+	WCHAR title[32];
+	ASSERT_EQ(GetWindowTextW(m_window, title, 32), 9);
+	EXPECT_EQ(std::wstring(title), L"Halvorn \u00e9");
+	EXPECT_STREQ(SDL_GetWindowTitle(korvane::win32::getSdlWindow(m_window)), "Halvorn \xC3\xA9");
+	EXPECT_FALSE(IsWindowVisible(m_window));
+}
+
+TEST_F(WindowTest, ShowSizeAndMoveSetClientArea)
+{
+	ShowWindow(m_window, SW_SHOWNORMAL);
+	EXPECT_TRUE(IsWindowVisible(m_window));
+	EXPECT_EQ(GetForegroundWindow(), m_window);
+
+	SetWindowLongW(m_window, GWL_STYLE, LONG(WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX));
+	SetWindowPos(m_window, HWND_NOTOPMOST, 0, 0, 320, 200, SWP_NOMOVE | SWP_FRAMECHANGED);
+	RECT window, client;
+	ASSERT_TRUE(GetWindowRect(m_window, &window));
+	ASSERT_TRUE(GetClientRect(m_window, &client));
+	int width = 320 + (window.right - window.left) - (client.right - client.left);
+	int height = 200 + (window.bottom - window.top) - (client.bottom - client.top);
+	SetWindowPos(m_window, nullptr, 128, 128, width, height, SWP_NOZORDER);
+	ASSERT_TRUE(GetClientRect(m_window, &client));
+	EXPECT_EQ(client.right, 320);
+	EXPECT_EQ(client.bottom, 200);
+	ASSERT_TRUE(GetWindowRect(m_window, &window));
+	EXPECT_EQ(window.left, 128);
+	EXPECT_EQ(window.top, 128);
+	EXPECT_EQ(GetWindowLongW(m_window, GWL_STYLE), LONG(WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX));
+
+	ShowWindow(m_window, SW_HIDE);
+	EXPECT_FALSE(IsWindowVisible(m_window));
+}
+
+TEST_F(WindowTest, ClosedWindowIsSeenAsQuitAfterOtherMessages)
+{
+	PostMessageW(m_window, WM_USER, 0, 0);
+	SDL_Event event = {};
+	event.type = SDL_WINDOWEVENT;
+	event.window.event = SDL_WINDOWEVENT_CLOSE;
+	event.window.windowID = SDL_GetWindowID(korvane::win32::getSdlWindow(m_window));
+	ASSERT_EQ(SDL_PushEvent(&event), 1);
+
+	EXPECT_TRUE(pump());
+	EXPECT_FALSE(IsWindow(m_window));
+	// WM_USER and WM_CLOSE were dispatched, WM_DESTROY sent by DestroyWindow.
+	std::vector<UINT> expected = { WM_USER, WM_CLOSE, WM_DESTROY };
+	std::vector<UINT> seen;
+	for (UINT m : m_seen.messages)
+		if (m == WM_USER || m == WM_CLOSE || m == WM_DESTROY)
+			seen.push_back(m);
+	EXPECT_EQ(seen, expected);
+	EXPECT_FALSE(pump());
+}
+
+TEST_F(WindowTest, CtrlEnterAndAltEnterToggleButPlainEnterDoesNot)
+{
+	struct Case
+	{
+		Uint16 mod;
+		int toggles;
+	};
+	const Case cases[] = { { KMOD_NONE, 0 }, { KMOD_LCTRL, 1 }, { KMOD_LALT, 1 }, { KMOD_LSHIFT, 0 } };
+	for (const Case& c : cases)
+	{
+		m_seen.toggles = 0;
+		pushKey(SDLK_RETURN, c.mod);
+		pump();
+		EXPECT_EQ(m_seen.toggles, c.toggles) << "modifiers " << c.mod;
+	}
+	EXPECT_GE(std::count(m_seen.keys.begin(), m_seen.keys.end(), WPARAM(VK_RETURN)), 2);
+	EXPECT_EQ(GetAsyncKeyState(VK_CONTROL), 0);
+}
+
+TEST_F(WindowTest, CursorFollowsSetCursor)
+{
+	HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+	ASSERT_NE(arrow, nullptr);
+	SetCursor(nullptr);
+	EXPECT_EQ(GetCursor(), nullptr);
+	EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+	SetCursor(arrow);
+	EXPECT_EQ(GetCursor(), arrow);
+	EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+	// The default procedure answers WM_SETCURSOR with the class cursor.
+	SetCursor(nullptr);
+	EXPECT_EQ(DefWindowProcW(m_window, WM_SETCURSOR, WPARAM(m_window), HTCLIENT), TRUE);
+	EXPECT_EQ(GetCursor(), arrow);
+}
+
+TEST_F(WindowTest, MessageBoxWithoutDisplayFailsCleanly)
+{
+	// No display to show it on: the box reports failure instead of blocking.
+	const char* display = std::getenv("DISPLAY");
+	std::string saved = display ? display : "";
+	unsetenv("DISPLAY");
+	unsetenv("WAYLAND_DISPLAY");
+	EXPECT_EQ(MessageBoxW(nullptr, L"text", L"caption", MB_OK | MB_ICONERROR), 0);
+	if (display)
+		setenv("DISPLAY", saved.c_str(), 1);
+}
+
+TEST(Win32Text, ConvertsSurrogatePairsBothWays)
+{
+	const WCHAR text[] = { L'a', WCHAR(0xD83D), WCHAR(0xDE00), WCHAR(0xE9), 0 };
+	std::string utf8 = korvane::win32::utf16ToUtf8(text);
+	EXPECT_EQ(utf8, "a\xF0\x9F\x98\x80\xC3\xA9");
+	EXPECT_EQ(korvane::win32::utf8ToUtf16(utf8.c_str()), std::wstring(text));
+	const WCHAR lone[] = { WCHAR(0xD800), L'x', 0 };
+	EXPECT_EQ(korvane::win32::utf16ToUtf8(lone), "\xEF\xBF\xBDx");
+}
+
+TEST(Win32Class, UnknownClassMakesNoWindow)
+{
+	EXPECT_EQ(CreateWindowExW(0, L"NoSuchClass", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+	EXPECT_FALSE(IsWindow(nullptr));
+}
+
+}
