@@ -5,7 +5,7 @@
 #include "Core/Io/Reader.h"
 #include "Core/Log/Log.h"
 #include "Drawing/Image.h"
-#include "Drawing/ReadBlock.h"
+#include "Core/Io/ReadExact.h"
 
 namespace korvane::drawing
 {
@@ -101,7 +101,7 @@ Ref<Image> ImageFormatBmp::read(IStream* stream)
 	uint8_t* data = image->getData();
 	for (int32_t y = height - 1; y >= 0; --y)
 	{
-		if (!readBlock(stream, data + int64_t(y) * rowBytes, rowBytes))
+		if (!readExact(stream, data + int64_t(y) * rowBytes, rowBytes))
 		{
 			log::error << L"BMP read failed; unexpected end of stream" << Endl;
 			return nullptr;

@@ -8,7 +8,7 @@
 #include "Core/Io/Reader.h"
 #include "Core/Log/Log.h"
 #include "Drawing/Image.h"
-#include "Drawing/ReadBlock.h"
+#include "Core/Io/ReadExact.h"
 
 namespace korvane::drawing
 {
@@ -40,7 +40,7 @@ Ref<Palette> readColorTable(IStream* stream, uint8_t flags, bool present)
 	}
 
 	uint8_t rgb[3 * 256];
-	if (!readBlock(stream, rgb, 3 * size))
+	if (!readExact(stream, rgb, 3 * size))
 	{
 		fail(L"unexpected end of stream");
 		return nullptr;
@@ -61,7 +61,7 @@ bool readSubBlocks(IStream* stream, std::vector<uint8_t>* outData)
 		if (size == 0)
 			return true;
 		uint8_t block[255];
-		if (!readBlock(stream, block, size))
+		if (!readExact(stream, block, size))
 			return fail(L"unexpected end of stream");
 		if (outData)
 			outData->insert(outData->end(), block, block + size);
@@ -178,14 +178,14 @@ KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.drawing.ImageFormatGif", ImageFormatGif, 
 Ref<Image> ImageFormatGif::read(IStream* stream)
 {
 	char signature[6];
-	if (!readBlock(stream, signature, 6) || (std::memcmp(signature, "GIF87a", 6) != 0 && std::memcmp(signature, "GIF89a", 6) != 0))
+	if (!readExact(stream, signature, 6) || (std::memcmp(signature, "GIF87a", 6) != 0 && std::memcmp(signature, "GIF89a", 6) != 0))
 	{
 		fail(L"not a GIF87a or GIF89a file");
 		return nullptr;
 	}
 
 	uint8_t screen[7];
-	if (!readBlock(stream, screen, 7))
+	if (!readExact(stream, screen, 7))
 	{
 		fail(L"unexpected end of stream");
 		return nullptr;
@@ -215,7 +215,7 @@ Ref<Image> ImageFormatGif::read(IStream* stream)
 			{
 				// Block size, flags, delay, transparent index, then the terminator.
 				uint8_t control[6];
-				if (!readBlock(stream, control, 5) || stream->read(control + 5, 1) != 1)
+				if (!readExact(stream, control, 5) || stream->read(control + 5, 1) != 1)
 				{
 					fail(L"unexpected end of stream");
 					return nullptr;

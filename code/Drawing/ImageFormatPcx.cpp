@@ -9,7 +9,7 @@
 #include "Core/Io/Writer.h"
 #include "Core/Log/Log.h"
 #include "Drawing/Image.h"
-#include "Drawing/ReadBlock.h"
+#include "Core/Io/ReadExact.h"
 
 namespace korvane::drawing
 {
@@ -114,7 +114,7 @@ Ref<Image> ImageFormatPcx::read(IStream* stream)
 
 	// The marker in front of the palette is skipped unseen.
 	uint8_t colors[1 + 3 * PaletteSize];
-	if (!readBlock(stream, colors, sizeof(colors)))
+	if (!readExact(stream, colors, sizeof(colors)))
 	{
 		log::error << L"Unexpected end of stream" << Endl;
 		return nullptr;

@@ -9,7 +9,7 @@
 #include "Core/Log/Log.h"
 #include "Core/Misc/String.h"
 #include "Drawing/Image.h"
-#include "Drawing/ReadBlock.h"
+#include "Core/Io/ReadExact.h"
 
 // libpng reports errors by longjmp to png_jmpbuf. The functions that call libpng where it may
 // fail set that target themselves and hold only plain C data; images, references and row arrays
@@ -36,7 +36,7 @@ void reportWarning(png_structp png, png_const_charp message)
 void readData(png_structp png, png_bytep data, size_t length)
 {
 	IStream* stream = static_cast<IStream*>(png_get_io_ptr(png));
-	if (length > size_t(INT32_MAX) || !readBlock(stream, data, int32_t(length)))
+	if (length > size_t(INT32_MAX) || !readExact(stream, data, int32_t(length)))
 		png_error(png, "Read Error");
 }
 

@@ -9,7 +9,7 @@
 #include "Core/Log/Log.h"
 #include "Drawing/Image.h"
 #include "Drawing/MirrorFilter.h"
-#include "Drawing/ReadBlock.h"
+#include "Core/Io/ReadExact.h"
 
 namespace korvane::drawing
 {
@@ -93,7 +93,7 @@ Ref<Image> ImageFormatTga::read(IStream* stream)
 	Ref<Image> image = new Image(pixelFormat, width, height);
 	if (!image || !image->getData())
 		return nullptr;
-	if (!readBlock(stream, image->getData(), pixelBytes))
+	if (!readExact(stream, image->getData(), pixelBytes))
 	{
 		log::error << L"TGA read failed; unexpected end of stream" << Endl;
 		return nullptr;

@@ -1,4 +1,5 @@
 #include "Core/Io/Reader.h"
+#include "Core/Io/ReadExact.h"
 
 #include <bit>
 #include <limits>
@@ -99,16 +100,7 @@ int32_t Reader::skip(int32_t count)
 
 bool Reader::readExact(uint8_t* bytes, int32_t size)
 {
-	// A stream may hand over a value in pieces; only a read that delivers nothing ends it.
-	int32_t got = 0;
-	while (got < size)
-	{
-		const int32_t n = m_stream->read(bytes + got, size - got);
-		if (n <= 0)
-			return false;
-		got += n;
-	}
-	return true;
+	return korvane::readExact(m_stream, bytes, size);
 }
 
 template <int32_t Size>

@@ -1,9 +1,9 @@
-#include "Drawing/ReadBlock.h"
+#include "Core/Io/ReadExact.h"
 
-namespace korvane::drawing
+namespace korvane
 {
 
-bool readBlock(IStream* stream, void* block, int32_t count)
+bool readExact(IStream* stream, void* block, int32_t count)
 {
 	uint8_t* bytes = static_cast<uint8_t*>(block);
 	int32_t got = 0;
