@@ -13,6 +13,14 @@ EncodedStreamBuffer::EncodedStreamBuffer(IStream* stream, IEncoding* encoding)
 
 int32_t EncodedStreamBuffer::write(const wchar_t* characters, int32_t count)
 {
+	const int32_t result = encodeAndWrite(characters, count);
+	if (result < 0)
+		m_failed = true;
+	return result;
+}
+
+int32_t EncodedStreamBuffer::encodeAndWrite(const wchar_t* characters, int32_t count)
+{
 	if (count <= 0)
 		return count == 0 ? 0 : -1;
 	if (!m_stream || !m_encoding)

@@ -7,6 +7,8 @@
 namespace korvane
 {
 
+class EncodedStreamBuffer;
+
 //! Text encoded and written to a byte stream as it comes; lines end in CR LF.
 class FileOutputStream : public OutputStream
 {
@@ -14,6 +16,14 @@ class FileOutputStream : public OutputStream
 
 public:
 	FileOutputStream(IStream* stream, IEncoding* encoding);
+
+	~FileOutputStream() override;
+
+	//! Whether any text could not be encoded or written to the stream since construction (sticky).
+	bool hasFailed() const;
+
+private:
+	Ref<EncodedStreamBuffer> m_sink;
 };
 
 }
