@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 #include "Core/Singleton/SingletonRegistry.h"
 
@@ -182,4 +184,52 @@ TEST(SingletonDeathTest, ProcessRegistryDestroysInListOrderAtExit)
 			std::exit(0);
 		},
 		testing::ExitedWithCode(0), "destroyed first\ndestroyed middle\ndestroyed last\n");
+}
+
+namespace
+{
+
+std::atomic<int> s_made = 0;
+
+class Raced : public IRegisteredSingleton
+{
+public:
+	Raced() { ++s_made; }
+
+	void destroy() override { delete this; }
+};
+
+std::atomic<Raced*> s_raced = nullptr;
+
+Raced& getRaced()
+{
+	return makeSingleton(s_raced, [] {
+		auto* raced = new Raced();
+		SingletonRegistry::getInstance().add(raced);
+		return raced;
+	});
+}
+
+}
+
+TEST(Singleton, ThreadsAskingAtOnceGetOneInstance)
+{
+	std::vector<std::thread> threads;
+	std::vector<Raced*> seen(8, nullptr);
+	std::atomic<bool> go = false;
+	for (size_t i = 0; i < seen.size(); ++i)
+	{
+		threads.emplace_back([&, i] {
+			while (!go)
+				std::this_thread::yield();
+			seen[i] = &getRaced();
+		});
+	}
+	go = true;
+	for (std::thread& thread : threads)
+		thread.join();
+
+	EXPECT_EQ(s_made, 1);
+	for (Raced* raced : seen)
+		EXPECT_EQ(raced, seen[0]);
 }

@@ -17,7 +17,7 @@ namespace korvane
 namespace
 {
 
-FileSystem* s_instance = nullptr;
+std::atomic<FileSystem*> s_instance = nullptr;
 
 std::wstring joinPath(const std::wstring& base, const std::wstring& name)
 {
@@ -30,12 +30,11 @@ std::wstring joinPath(const std::wstring& base, const std::wstring& name)
 
 FileSystem& FileSystem::getInstance()
 {
-	if (!s_instance)
-	{
-		s_instance = new FileSystem();
-		SingletonRegistry::getInstance().add(s_instance);
-	}
-	return *s_instance;
+	return makeSingleton(s_instance, [] {
+		auto* fileSystem = new FileSystem();
+		SingletonRegistry::getInstance().add(fileSystem);
+		return fileSystem;
+	});
 }
 
 FileSystem::FileSystem()

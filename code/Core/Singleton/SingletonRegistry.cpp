@@ -16,6 +16,13 @@ SingletonRegistry::~SingletonRegistry()
 	}
 }
 
+std::recursive_mutex& SingletonRegistry::getCreationLock()
+{
+	// Never destroyed: singletons may still be asked for while the process exits.
+	static std::recursive_mutex* s_lock = new std::recursive_mutex();
+	return *s_lock;
+}
+
 SingletonRegistry& SingletonRegistry::getInstance()
 {
 	static SingletonRegistry s_registry;

@@ -13,7 +13,7 @@ namespace korvane
 namespace
 {
 
-OS* s_instance = nullptr;
+std::atomic<OS*> s_instance = nullptr;
 
 // Upper bound for the user database's record buffer; a record never comes near it.
 constexpr size_t MaxRecordBuffer = 1 << 20;
@@ -22,12 +22,11 @@ constexpr size_t MaxRecordBuffer = 1 << 20;
 
 OS& OS::getInstance()
 {
-	if (!s_instance)
-	{
-		s_instance = new OS();
-		SingletonRegistry::getInstance().add(s_instance);
-	}
-	return *s_instance;
+	return makeSingleton(s_instance, [] {
+		auto* os = new OS();
+		SingletonRegistry::getInstance().add(os);
+		return os;
+	});
 }
 
 std::wstring OS::getCurrentUser() const

@@ -10,7 +10,7 @@ namespace korvane
 namespace
 {
 
-FunctorCache* s_instance = nullptr;
+std::atomic<FunctorCache*> s_instance = nullptr;
 
 }
 
@@ -28,15 +28,15 @@ FunctorCache::~FunctorCache()
 
 FunctorCache& FunctorCache::getInstance()
 {
-	if (!s_instance)
-	{
+	return makeSingleton(s_instance, [] {
 		// Published before the job manager is asked for: its constructor binds the workers'
 		// functors and so comes back here.
-		s_instance = new FunctorCache();
+		auto* cache = new FunctorCache();
+		s_instance = cache;
 		JobManager& jobManager = JobManager::getInstance();
-		SingletonRegistry::getInstance().addAfter(s_instance, &jobManager);
-	}
-	return *s_instance;
+		SingletonRegistry::getInstance().addAfter(cache, &jobManager);
+		return cache;
+	});
 }
 
 void FunctorCache::destroy()

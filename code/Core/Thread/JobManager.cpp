@@ -12,7 +12,7 @@ namespace korvane
 namespace
 {
 
-JobManager* s_instance = nullptr;
+std::atomic<JobManager*> s_instance = nullptr;
 
 // A worker looks at its stop flag at least this often while idle.
 const int32_t IdleWait = 100;
@@ -57,20 +57,18 @@ JobManager::~JobManager()
 
 JobManager& JobManager::getInstance()
 {
-	if (!s_instance)
-	{
+	return makeSingleton(s_instance, []() -> JobManager* {
 		// The functor pool must exist before this manager, which binds its workers' functors
 		// there; a pool made now makes the manager itself.
 		FunctorCache::getInstance();
-	}
-	if (!s_instance)
-	{
+		if (JobManager* made = s_instance.load())
+			return made;
 		const int32_t processors = OS::getInstance().getCPUCoreCount();
 		ThreadManager& threadManager = ThreadManager::getInstance();
-		s_instance = new JobManager(processors);
-		SingletonRegistry::getInstance().addBefore(s_instance, &threadManager);
-	}
-	return *s_instance;
+		auto* manager = new JobManager(processors);
+		SingletonRegistry::getInstance().addBefore(manager, &threadManager);
+		return manager;
+	});
 }
 
 void JobManager::destroy()

@@ -10,7 +10,7 @@ namespace korvane
 namespace
 {
 
-ThreadManager* s_instance = nullptr;
+std::atomic<ThreadManager*> s_instance = nullptr;
 
 }
 
@@ -26,12 +26,11 @@ ThreadManager::~ThreadManager()
 
 ThreadManager& ThreadManager::getInstance()
 {
-	if (!s_instance)
-	{
-		s_instance = new ThreadManager();
-		SingletonRegistry::getInstance().add(s_instance);
-	}
-	return *s_instance;
+	return makeSingleton(s_instance, [] {
+		auto* manager = new ThreadManager();
+		SingletonRegistry::getInstance().add(manager);
+		return manager;
+	});
 }
 
 void ThreadManager::destroy()
