@@ -130,7 +130,8 @@ int32_t NativeStream::write(const void* block, int32_t count)
 
 void NativeStream::flush()
 {
-	if (m_handle >= 0)
+	// Only written data needs to reach the disk; readers flush on close too and must not pay for it.
+	if (canWrite())
 		::fsync(m_handle);
 }
 

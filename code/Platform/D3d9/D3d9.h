@@ -212,4 +212,13 @@ namespace korvane::d3d9
 void setDeviceLost(bool lost);
 bool isDeviceLostSet();
 
+// Hardware vertex processing never fails here either. While this switch is
+// on, CreateDevice refuses hardware (and mixed) vertex processing with
+// D3DERR_NOTAVAILABLE, as a driver does whose hardware path cannot start, and
+// still creates devices with software vertex processing. The capabilities keep
+// D3DDEVCAPS_HWTRANSFORMANDLIGHT, so a caller asks for hardware first and takes
+// its software retry.
+void setHardwareVertexProcessingUnavailable(bool unavailable);
+bool isHardwareVertexProcessingUnavailableSet();
+
 }

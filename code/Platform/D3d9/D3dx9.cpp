@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 using namespace korvane::d3d9;
 
@@ -35,6 +36,13 @@ HRESULT D3DXCompileShader(LPCSTR srcData, UINT srcDataLen, const D3DXMACRO* defi
 		return E_FAIL;
 	}
 	std::vector<BYTE> bytes = code.write();
+	if (bytes.size() > ShaderCode::MaxCompiledSize)
+	{
+		if (errorMsgs)
+			*errorMsgs = D3dxBuffer::fromText("error: compiled shader code takes " + std::to_string(bytes.size()) +
+				" bytes, more than the 65535 a shader may take; simplify the shader");
+		return E_FAIL;
+	}
 	if (constantTable)
 		*constantTable = new ConstantTable(bytes, code.constants);
 	if (shader)

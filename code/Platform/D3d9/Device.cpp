@@ -731,8 +731,11 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
 		return D3DERR_INVALIDCALL;
 	if ((usage & D3DUSAGE_DEPTHSTENCIL) || ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED))
 		return D3DERR_INVALIDCALL;
+	// More levels than a full chain has are refused, as in Direct3D 9.
 	UINT full = fullMipCount(width, height, 1);
-	levels = levels == 0 ? full : std::min(levels, full);
+	if (levels > full)
+		return D3DERR_INVALIDCALL;
+	levels = levels == 0 ? full : levels;
 	std::lock_guard lock(m_mutex);
 	*texture = new Texture(this, *info, width, height, levels, usage, pool);
 	return D3D_OK;
@@ -749,7 +752,9 @@ HRESULT Device::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT le
 		(usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)))
 		return D3DERR_INVALIDCALL;
 	UINT full = fullMipCount(width, height, depth);
-	levels = levels == 0 ? full : std::min(levels, full);
+	if (levels > full)
+		return D3DERR_INVALIDCALL;
+	levels = levels == 0 ? full : levels;
 	std::lock_guard lock(m_mutex);
 	*texture = new VolumeTexture(this, *info, width, height, depth, levels, usage, pool);
 	return D3D_OK;
@@ -767,7 +772,9 @@ HRESULT Device::CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3D
 	if ((usage & D3DUSAGE_RENDERTARGET) && (pool != D3DPOOL_DEFAULT || !info->renderTarget))
 		return D3DERR_INVALIDCALL;
 	UINT full = fullMipCount(edgeLength, edgeLength, 1);
-	levels = levels == 0 ? full : std::min(levels, full);
+	if (levels > full)
+		return D3DERR_INVALIDCALL;
+	levels = levels == 0 ? full : levels;
 	std::lock_guard lock(m_mutex);
 	*texture = new CubeTexture(this, *info, edgeLength, levels, usage, pool);
 	return D3D_OK;
@@ -982,6 +989,11 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
 		return D3DERR_INVALIDCALL;
 	ContextScope context(*this);
 	std::lock_guard lock(m_mutex);
+	// Direct3D 9 clears nothing when depth or stencil is asked for without a
+	// depth-stencil surface. A stencil clear of a format without stencil only
+	// drops the stencil part, so the frame's usual clear keeps working.
+	if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !m_depthStencil)
+		return D3DERR_INVALIDCALL;
 	bindFramebuffer();
 	std::vector<D3DRECT> areas;
 	if (count == 0)

@@ -7,12 +7,15 @@
 #include <SDL2/SDL.h>
 #include <GL/glcorearb.h>
 
+#include <atomic>
 #include <vector>
 
 using namespace korvane::d3d9;
 
 namespace
 {
+
+std::atomic<bool> g_hardwareVertexProcessingUnavailable { false };
 
 // Display modes of the first display; a driver that lists none (the offscreen
 // driver) offers its desktop mode.
@@ -64,6 +67,16 @@ int D3DPERF_EndEvent()
 
 namespace korvane::d3d9
 {
+
+void setHardwareVertexProcessingUnavailable(bool unavailable)
+{
+	g_hardwareVertexProcessingUnavailable = unavailable;
+}
+
+bool isHardwareVertexProcessingUnavailableSet()
+{
+	return g_hardwareVertexProcessingUnavailable;
+}
 
 bool Direct3D9::probe()
 {
@@ -199,9 +212,15 @@ HRESULT Direct3D9::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusW
 	*returnedDeviceInterface = nullptr;
 	if (adapter != 0 || deviceType != D3DDEVTYPE_HAL || !presentationParameters)
 		return D3DERR_INVALIDCALL;
-	if (!(behaviorFlags & (D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING)))
+	// Exactly one way of processing vertices, as Direct3D 9 demands.
+	const DWORD processing =
+		behaviorFlags & (D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING);
+	if (processing != D3DCREATE_HARDWARE_VERTEXPROCESSING && processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING &&
+		processing != D3DCREATE_MIXED_VERTEXPROCESSING)
 		return D3DERR_INVALIDCALL;
 	if (!probe())
+		return D3DERR_NOTAVAILABLE;
+	if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING && g_hardwareVertexProcessingUnavailable)
 		return D3DERR_NOTAVAILABLE;
 	return Device::create(this, focusWindow, behaviorFlags, presentationParameters, returnedDeviceInterface);
 }

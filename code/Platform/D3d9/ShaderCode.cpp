@@ -1,5 +1,7 @@
 #include "Platform/D3d9/ShaderCode.h"
 
+#include "Platform/D3d9/D3dxBuffer.h"
+
 #include <cstring>
 
 namespace korvane::d3d9
@@ -117,9 +119,13 @@ DWORD ShaderCode::sizeOf(const void* data)
 {
 	if (!data)
 		return 0;
+	// Code kept in a D3DX buffer (as read back from storage) ends with that buffer.
+	const std::size_t available = D3dxBuffer::bytesFrom(data);
 	DWORD header[2];
+	if (available < sizeof(header))
+		return 0;
 	std::memcpy(header, data, sizeof(header));
-	if (header[0] != Magic || header[1] < 8 || header[1] > MaxSize || header[1] % 4)
+	if (header[0] != Magic || header[1] < 8 || header[1] > MaxSize || header[1] % 4 || header[1] > available)
 		return 0;
 	return header[1];
 }

@@ -48,6 +48,9 @@ struct ShaderCode
 {
 	static constexpr DWORD Magic = 0x3148534Bu; // "KSH1"
 	static constexpr DWORD MaxSize = 16u << 20;
+	// The most the compiler hands out: stored programs keep each shader's code
+	// in at most 65,535 bytes, which Direct3D 9's instruction limits ensure there.
+	static constexpr DWORD MaxCompiledSize = 65535;
 
 	enum Stage : DWORD
 	{

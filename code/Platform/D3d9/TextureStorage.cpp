@@ -1,5 +1,7 @@
 #include "Platform/D3d9/TextureStorage.h"
 
+#include "Platform/D3d9/DxtDecoder.h"
+
 namespace korvane::d3d9
 {
 
@@ -61,7 +63,8 @@ GLuint TextureStorage::texture(Device& device)
 		GLenum target = m_kind == Kind::Cube ? GL_TEXTURE_CUBE_MAP : m_kind == Kind::Volume ? GL_TEXTURE_3D : GL_TEXTURE_2D;
 		gl.CreateTextures(target, 1, &m_texture);
 		if (m_kind == Kind::Volume)
-			gl.TextureStorage3D(m_texture, GLsizei(m_levels), m_format.internalFormat, GLsizei(m_width), GLsizei(m_height), GLsizei(m_depth));
+			gl.TextureStorage3D(m_texture, GLsizei(m_levels), decodedVolume() ? GL_RGBA8 : m_format.internalFormat, GLsizei(m_width),
+				GLsizei(m_height), GLsizei(m_depth));
 		else
 			gl.TextureStorage2D(m_texture, GLsizei(m_levels), m_format.internalFormat, GLsizei(m_width), GLsizei(m_height));
 		gl.TextureParameteriv(m_texture, GL_TEXTURE_SWIZZLE_RGBA, m_format.swizzle);
@@ -99,7 +102,16 @@ void TextureStorage::upload(Device& device, UINT face, UINT level, const Image& 
 	}
 	GLint z = m_kind == Kind::Cube ? GLint(face) : 0;
 	GLsizei layers = m_kind == Kind::Cube ? 1 : d;
-	if (m_format.compressed)
+	if (decodedVolume())
+	{
+		std::vector<BYTE> rgba(std::size_t(w) * std::size_t(h) * std::size_t(d) * 4);
+		const std::size_t slice = m_format.levelSize(UINT(w), UINT(h));
+		for (GLsizei k = 0; k < d; ++k)
+			DxtDecoder::decode(m_format.format, image.bytes.data() + std::size_t(k) * slice, UINT(w), UINT(h),
+				rgba.data() + std::size_t(k) * std::size_t(w) * std::size_t(h) * 4);
+		gl.TextureSubImage3D(m_texture, GLint(level), 0, 0, 0, w, h, d, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+	}
+	else if (m_format.compressed)
 		gl.CompressedTextureSubImage3D(m_texture, GLint(level), 0, 0, z, w, h, layers, m_format.internalFormat, size, data);
 	else
 		gl.TextureSubImage3D(m_texture, GLint(level), 0, 0, z, w, h, layers, m_format.dataFormat, m_format.dataType, data);

@@ -50,6 +50,8 @@ private:
 	};
 
 	UINT faces() const { return m_kind == Kind::Cube ? 6 : 1; }
+	// OpenGL has no compressed volume images: DXT volumes are stored decoded (see DxtDecoder).
+	bool decodedVolume() const { return m_kind == Kind::Volume && m_format.compressed; }
 	void upload(Device& device, UINT face, UINT level, const Image& image);
 
 	Kind m_kind;

@@ -51,3 +51,25 @@ TEST_F(ClearTest, ClearsRenderTargetTexture)
 	level->Release();
 	texture->Release();
 }
+
+TEST_F(ClearTest, DepthOrStencilWithoutDepthSurfaceClearsNothing)
+{
+	const Bytes grey = { 0x40, 0x40, 0x40, 0xFF };
+	ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_ARGB(0xFF, 0x40, 0x40, 0x40), 1.0f, 0), D3D_OK);
+	for (DWORD flags : { D3DCLEAR_ZBUFFER, D3DCLEAR_STENCIL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCLEAR_TARGET | D3DCLEAR_STENCIL })
+	{
+		EXPECT_EQ(m_device->Clear(0, nullptr, flags, D3DCOLOR_ARGB(0xFF, 0xFF, 0, 0), 1.0f, 0), D3DERR_INVALIDCALL) << "flags " << flags;
+		EXPECT_EQ(pixel(readBackBuffer(), 9, 9), grey) << "flags " << flags;
+	}
+
+	// With a depth surface the same clears work; a stencil bit on a format without
+	// stencil is dropped and the rest still cleared.
+	IDirect3DSurface9* depth = nullptr;
+	ASSERT_EQ(m_device->CreateDepthStencilSurface(Size, Size, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, TRUE, &depth, nullptr), D3D_OK);
+	ASSERT_EQ(m_device->SetDepthStencilSurface(depth), D3D_OK);
+	EXPECT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, D3DCOLOR_ARGB(0xFF, 0xFF, 0, 0), 1.0f, 0),
+		D3D_OK);
+	EXPECT_EQ(pixel(readBackBuffer(), 9, 9), (Bytes { 0, 0, 0xFF, 0xFF }));
+	ASSERT_EQ(m_device->SetDepthStencilSurface(nullptr), D3D_OK);
+	depth->Release();
+}

@@ -609,3 +609,80 @@ TEST(ShaderCodeTest, CorruptByteCodeIsRefused)
 }
 
 }
+
+namespace
+{
+
+// A pixel shader of many dependent steps with long generated names, the shape of a large generated material.
+std::string longPixelShader(int steps)
+{
+	std::string s = "uniform float4 g_weights[16] : register(c1);\nsampler sampler_0 : register(s0);\n"
+					"struct InputData\n{\n\tfloat4 Attr0 : TEXCOORD0;\n};\nstruct OutputData\n{\n\tfloat4 Color0 : COLOR0;\n};\n"
+					"void main(InputData i, out OutputData o)\n{\n\tfloat4 generated_node_value_0 = tex2D(sampler_0, i.Attr0.xy);\n";
+	for (int k = 1; k < steps; ++k)
+	{
+		const std::string v = "generated_node_value_" + std::to_string(k);
+		const std::string previous = "generated_node_value_" + std::to_string(k - 1);
+		s += "\tfloat4 " + v + " = " + previous + " * g_weights[" + std::to_string(k % 16) + "] + " + previous + ".yzwx;\n";
+	}
+	s += "\to.Color0 = generated_node_value_" + std::to_string(steps - 1) + ";\n}\n";
+	return s;
+}
+
+TEST_F(ShaderTest, CodeBeyondWhatAProgramStoresIsRefused)
+{
+	// Stored programs keep each shader's code in at most 65,535 bytes.
+	const std::string fits = longPixelShader(100);
+	ID3DXBuffer* code = nullptr;
+	ID3DXBuffer* errors = nullptr;
+	ASSERT_EQ(D3DXCompileShader(fits.c_str(), UINT(fits.size()), nullptr, nullptr, "main", "ps_3_0", 0, &code, &errors, nullptr), D3D_OK);
+	ASSERT_NE(code, nullptr);
+	EXPECT_LE(code->GetBufferSize(), 65535u);
+	code->Release();
+
+	const std::string tooLong = longPixelShader(650);
+	code = nullptr;
+	EXPECT_LT(D3DXCompileShader(tooLong.c_str(), UINT(tooLong.size()), nullptr, nullptr, "main", "ps_3_0", D3DXSHADER_SKIPOPTIMIZATION, &code,
+				  &errors, nullptr),
+		0);
+	EXPECT_EQ(code, nullptr);
+	ASSERT_NE(errors, nullptr);
+	EXPECT_NE(std::string(static_cast<const char*>(errors->GetBufferPointer())).find("65535"), std::string::npos);
+	errors->Release();
+}
+
+TEST_F(ShaderTest, CodeReadBackIntoABufferIsReadOnlyUpToItsEnd)
+{
+	// Stored code comes back through D3DXCreateBuffer; a cut copy whose size word
+	// reaches past the buffer is refused everywhere code is read.
+	std::vector<BYTE> bytes = compile(PassVertexShader, "main", "vs_3_0");
+	ASSERT_GT(bytes.size(), 64u);
+	struct Case
+	{
+		DWORD size;
+		bool usable;
+	};
+	const Case cases[] = { { DWORD(bytes.size()), true }, { DWORD(bytes.size() - 4), false }, { 32, false }, { 6, false } };
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << c.size << " bytes");
+		ID3DXBuffer* stored = nullptr;
+		ASSERT_EQ(D3DXCreateBuffer(c.size, &stored), D3D_OK);
+		std::memcpy(stored->GetBufferPointer(), bytes.data(), c.size);
+		const DWORD* function = static_cast<const DWORD*>(stored->GetBufferPointer());
+
+		IDirect3DVertexShader9* shader = nullptr;
+		EXPECT_EQ(m_device->CreateVertexShader(function, &shader), c.usable ? D3D_OK : D3DERR_INVALIDCALL);
+		EXPECT_EQ(shader != nullptr, c.usable);
+		ID3DXConstantTable* table = nullptr;
+		EXPECT_EQ(D3DXGetShaderConstantTable(function, &table) == D3D_OK, c.usable);
+		ID3DXBuffer* listing = nullptr;
+		EXPECT_EQ(D3DXDisassembleShader(function, FALSE, nullptr, &listing) == D3D_OK, c.usable);
+		for (IUnknown* object : { static_cast<IUnknown*>(shader), static_cast<IUnknown*>(table), static_cast<IUnknown*>(listing) })
+			if (object)
+				object->Release();
+		stored->Release();
+	}
+}
+
+}
