@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 #include "Core/Log/Log.h"
@@ -7,7 +8,7 @@
 namespace korvane::test
 {
 
-//! Collects the lines of one log stream (the error log by default) while it lives.
+//! Collects the lines of one log stream (the error log by default) while it lives; lines may come from any thread.
 class LogCapture : public ILogSink
 {
 public:
@@ -18,13 +19,23 @@ public:
 	LogCapture(const LogCapture&) = delete;
 	LogCapture& operator=(const LogCapture&) = delete;
 
-	void log(const std::wstring& line) override { lines.push_back(line); }
+	void log(const std::wstring& line) override
+	{
+		std::lock_guard<std::mutex> lock(m_lock);
+		m_lines.push_back(line);
+	}
 
-	std::vector<std::wstring> lines;
+	std::vector<std::wstring> lines() const
+	{
+		std::lock_guard<std::mutex> lock(m_lock);
+		return m_lines;
+	}
 
 private:
 	LogStream& m_stream;
 	ILogSink* m_previous;
+	mutable std::mutex m_lock;
+	std::vector<std::wstring> m_lines;
 };
 
 }

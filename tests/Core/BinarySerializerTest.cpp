@@ -724,7 +724,7 @@ TEST_F(BinarySerializerTest, TruncatedAtEveryOffsetFailsCleanly)
 		EXPECT_FALSE(read.object) << "cut at " << size;
 		breakCycles();
 	}
-	EXPECT_TRUE(errors.lines.empty());
+	EXPECT_TRUE(errors.lines().empty());
 	EXPECT_TRUE(readGraph(bytes).object);
 }
 
@@ -809,7 +809,7 @@ TEST_F(BinarySerializerTest, MalformedObjectsFailWithTheirReason)
 		SCOPED_TRACE(c.what);
 		ErrorLines errors;
 		EXPECT_FALSE(readGraph(c.bytes).object);
-		EXPECT_EQ(errors.lines, c.lines);
+		EXPECT_EQ(errors.lines(), c.lines);
 		breakCycles();
 	}
 }
@@ -842,7 +842,7 @@ TEST_F(BinarySerializerTest, NestingIsBoundedInBothDirections)
 		Ref<IStream> stream = new DynamicMemoryStream(&sink, false, true);
 		BinarySerializer serializer(stream);
 		EXPECT_FALSE(serializer.writeObject(head));
-		EXPECT_EQ(errors.lines, std::vector<std::wstring>{ L"Unable to serialize \"test.serial.Node\"; objects nested deeper than 1000" });
+		EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ L"Unable to serialize \"test.serial.Node\"; objects nested deeper than 1000" });
 	}
 
 	Builder deep;
@@ -852,6 +852,6 @@ TEST_F(BinarySerializerTest, NestingIsBoundedInBothDirections)
 	{
 		ErrorLines errors;
 		EXPECT_FALSE(readGraph(deep.bytes()).object);
-		EXPECT_EQ(errors.lines, std::vector<std::wstring>{ L"Unable to serialize \"test.serial.Node\"; objects nested deeper than 1000" });
+		EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ L"Unable to serialize \"test.serial.Node\"; objects nested deeper than 1000" });
 	}
 }

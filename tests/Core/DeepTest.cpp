@@ -396,7 +396,7 @@ TEST(DeepTest, CloneOfAnUnmakeableClassIsEmptyAndLogged)
 	{
 		ErrorLines errors;
 		copy = clone.create();
-		lines = errors.lines;
+		lines = errors.lines();
 	}
 
 	EXPECT_EQ(nullptr, copy.ptr());

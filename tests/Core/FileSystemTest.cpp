@@ -59,7 +59,7 @@ TEST_F(FileSystemTest, OneNativeVolumeForTheWholeTree)
 	LogCapture errors;
 	for (const wchar_t* text : { L"/a/b", L"c:/x", L"Q:\\x", L"z:" })
 		EXPECT_EQ(fileSystem.getVolume(Path(text)), current) << core::wideToNative(text);
-	EXPECT_TRUE(errors.lines.empty());
+	EXPECT_TRUE(errors.lines().empty());
 }
 
 TEST_F(FileSystemTest, UnmountedVolumeFailsWithOneLine)
@@ -89,7 +89,7 @@ TEST_F(FileSystemTest, UnmountedVolumeFailsWithOneLine)
 	{
 		LogCapture errors;
 		EXPECT_TRUE(c.fails()) << c.name;
-		EXPECT_EQ(errors.lines, std::vector<std::wstring>{ L"No volume named \"nosuch\" mounted" }) << c.name;
+		EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ L"No volume named \"nosuch\" mounted" }) << c.name;
 	}
 }
 
@@ -166,30 +166,30 @@ TEST_F(FileSystemTest, Copy)
 
 		EXPECT_FALSE(fileSystem.copy(folder.path("existing.bin"), source, false));
 		EXPECT_EQ(readFile(folder.native("existing.bin")), "old");
-		EXPECT_TRUE(errors.lines.empty()) << "an existing destination fails silently";
+		EXPECT_TRUE(errors.lines().empty()) << "an existing destination fails silently";
 
 		EXPECT_TRUE(fileSystem.copy(folder.path("existing.bin"), source, true));
 		EXPECT_EQ(readFile(folder.native("existing.bin")), bytes);
-		EXPECT_TRUE(errors.lines.empty());
+		EXPECT_TRUE(errors.lines().empty());
 	}
 	{
 		LogCapture errors;
 		const Path missing = folder.path("missing.bin");
 		EXPECT_FALSE(fileSystem.copy(folder.path("x.bin"), missing, true));
-		EXPECT_EQ(errors.lines, std::vector<std::wstring>{ L"Unable to open file \"" + missing.getPathName() + L"\" for reading" });
+		EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ L"Unable to open file \"" + missing.getPathName() + L"\" for reading" });
 		EXPECT_FALSE(nativeExists(folder.native("x.bin")));
 	}
 	{
 		LogCapture errors;
 		const Path nowhere = folder.path("absent/x.bin");
 		EXPECT_FALSE(fileSystem.copy(nowhere, source, true));
-		EXPECT_EQ(errors.lines, std::vector<std::wstring>{ L"Unable to open file \"" + nowhere.getPathName() + L"\" for writing" });
+		EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ L"Unable to open file \"" + nowhere.getPathName() + L"\" for writing" });
 	}
 	{
 		// Onto itself: the source is open for reading, so it cannot be opened for writing and keeps its bytes.
 		LogCapture errors;
 		EXPECT_FALSE(fileSystem.copy(source, source, true));
-		EXPECT_EQ(errors.lines.size(), 1u);
+		EXPECT_EQ(errors.lines().size(), 1u);
 		EXPECT_EQ(readFile(folder.native("source.bin")), bytes);
 	}
 }
@@ -209,7 +209,7 @@ TEST_F(FileSystemTest, MoveRenamesWithinOneFileSystem)
 	EXPECT_TRUE(fileSystem.move(Path(L"fstest-moved.bin"), folder.path("target.bin"))) << "onto the current directory";
 	EXPECT_EQ(readFile("fstest-moved.bin"), "moving");
 	EXPECT_TRUE(fileSystem.remove(Path(L"fstest-moved.bin")));
-	EXPECT_TRUE(errors.lines.empty());
+	EXPECT_TRUE(errors.lines().empty());
 }
 
 TEST_F(FileSystemTest, MoveFailuresLeaveBothFiles)
@@ -225,7 +225,7 @@ TEST_F(FileSystemTest, MoveFailuresLeaveBothFiles)
 		ASSERT_TRUE(reader);
 		LogCapture errors;
 		EXPECT_FALSE(fileSystem.move(target, source));
-		EXPECT_EQ(errors.lines, std::vector<std::wstring>{ L"Unable to open file \"" + target.getPathName() + L"\" for writing" });
+		EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ L"Unable to open file \"" + target.getPathName() + L"\" for writing" });
 	}
 	EXPECT_EQ(readFile(folder.native("source.bin")), "source");
 	EXPECT_EQ(readFile(folder.native("target.bin")), "target");
@@ -235,7 +235,7 @@ TEST_F(FileSystemTest, MoveFailuresLeaveBothFiles)
 		test::setWritable(folder.native("source.bin"), false);
 		LogCapture errors;
 		EXPECT_FALSE(fileSystem.move(target, source));
-		EXPECT_TRUE(errors.lines.empty());
+		EXPECT_TRUE(errors.lines().empty());
 		test::setWritable(folder.native("source.bin"), true);
 	}
 	EXPECT_EQ(readFile(folder.native("source.bin")), "source");
@@ -244,7 +244,7 @@ TEST_F(FileSystemTest, MoveFailuresLeaveBothFiles)
 	{
 		LogCapture errors;
 		EXPECT_FALSE(fileSystem.move(target, folder.path("missing.bin")));
-		EXPECT_EQ(errors.lines.size(), 1u);
+		EXPECT_EQ(errors.lines().size(), 1u);
 		EXPECT_FALSE(fileSystem.move(source, source));
 	}
 	EXPECT_EQ(readFile(folder.native("source.bin")), "source");
@@ -264,7 +264,7 @@ TEST_F(FileSystemTest, MoveAcrossFileSystemsCopiesAndDeletes)
 	EXPECT_TRUE(fileSystem.move(Path(core::nativeToWide(name)), folder.path("source.bin")));
 	EXPECT_EQ(readFile(name), "across");
 	EXPECT_FALSE(nativeExists(folder.native("source.bin")));
-	EXPECT_TRUE(errors.lines.empty());
+	EXPECT_TRUE(errors.lines().empty());
 	::unlink(name.c_str());
 }
 

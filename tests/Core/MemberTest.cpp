@@ -477,7 +477,7 @@ TEST(Member, ElementsWithoutDataCannotBeCountedWithoutEnd)
 	EXPECT_FALSE(readBack({ 0xFF, 0xFF, 0xFF, 0x7F }, [&](ISerializer& s) { return s >> AlignedArrayMember<Nothing>(L"many", many); }));
 	EXPECT_LE(many.size(), 4097u);
 
-	EXPECT_EQ(capture.lines, std::vector<std::wstring>{ L"Unable to serialize \"many\"; 2147483647 elements without data" });
+	EXPECT_EQ(capture.lines(), std::vector<std::wstring>{ L"Unable to serialize \"many\"; 2147483647 elements without data" });
 }
 
 TEST(Member, ValueObjectAddsNoBytes)

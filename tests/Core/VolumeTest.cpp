@@ -483,8 +483,8 @@ TEST_F(VolumeTest, FilesBeyondStreamPositionsAreRefusedClearly)
 	{
 		LogCapture errors;
 		EXPECT_FALSE(volume->open(path, mode)) << "mode " << mode;
-		ASSERT_EQ(errors.lines.size(), 1u);
-		EXPECT_EQ(errors.lines[0], L"Opening \"" + path.getPathName() + L"\" failed; its 2147483648 bytes are more than a stream can address (2147483647)");
+		ASSERT_EQ(errors.lines().size(), 1u);
+		EXPECT_EQ(errors.lines()[0], L"Opening \"" + path.getPathName() + L"\" failed; its 2147483648 bytes are more than a stream can address (2147483647)");
 	}
 
 	// The largest size a stream addresses still opens.

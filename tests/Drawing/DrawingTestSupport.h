@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Common/LogCapture.h"
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,32 +19,7 @@
 namespace korvane::drawing::test
 {
 
-//! Collects the lines of one log stream while it lives.
-class LogCapture : public ILogSink
-{
-public:
-	explicit LogCapture(LogStream& stream)
-	:	m_stream(stream)
-	,	m_previous(stream.setTarget(this))
-	{
-	}
-
-	~LogCapture()
-	{
-		m_stream.setTarget(m_previous);
-	}
-
-	void log(const std::wstring& line) override
-	{
-		lines.push_back(line);
-	}
-
-	std::vector<std::wstring> lines;
-
-private:
-	LogStream& m_stream;
-	ILogSink* m_previous;
-};
+using korvane::test::LogCapture;
 
 inline std::vector<uint8_t> readFile(const std::string& path)
 {

@@ -111,7 +111,7 @@ TEST(ImageFormatFixtureTest, DecodesWhatImageMagickWrote)
 		Ref<IImageFormat> format = c.format();
 		Ref<Image> image = format->read(streamOver(bytes));
 		ASSERT_TRUE(image);
-		EXPECT_TRUE(errors.lines.empty());
+		EXPECT_TRUE(errors.lines().empty());
 
 		EXPECT_EQ(image->getWidth(), 13);
 		EXPECT_EQ(image->getHeight(), 10);
@@ -163,9 +163,9 @@ TEST(ImageFormatFixtureTest, RefusesWhatThePartsDoNotRead)
 		Ref<IImageFormat> format = c.format();
 		EXPECT_FALSE(format->read(streamOver(bytes)));
 		if (c.message)
-			EXPECT_EQ(errors.lines, std::vector<std::wstring>{ c.message });
+			EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ c.message });
 		else
-			EXPECT_TRUE(errors.lines.empty());
+			EXPECT_TRUE(errors.lines().empty());
 	}
 }
 

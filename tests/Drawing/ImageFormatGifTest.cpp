@@ -143,7 +143,7 @@ TEST(ImageFormatGifTest, InvalidCodesAreRefused)
 
 		LogCapture errors(log::error);
 		EXPECT_FALSE(readGif(build(gif)));
-		EXPECT_EQ(errors.lines, std::vector<std::wstring>{ L"GIF read failed; invalid LZW code" });
+		EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ L"GIF read failed; invalid LZW code" });
 	}
 }
 
@@ -215,8 +215,8 @@ TEST(ImageFormatGifTest, ExtensionsAreSkippedAndUnknownBlocksWarned)
 	ASSERT_TRUE(image);
 	EXPECT_EQ(indexesOf(*image), (std::vector<uint8_t>{ 1, 0 }));
 	EXPECT_EQ(image->getPalette()->get(1), ColorRgbaF(40 / 255.0f, 50 / 255.0f, 60 / 255.0f, 0.0f));
-	EXPECT_EQ(warnings.lines, std::vector<std::wstring>{ L"Unknown GIF block X" });
-	EXPECT_TRUE(errors.lines.empty());
+	EXPECT_EQ(warnings.lines(), std::vector<std::wstring>{ L"Unknown GIF block X" });
+	EXPECT_TRUE(errors.lines().empty());
 }
 
 TEST(ImageFormatGifTest, LocalColourTableReplacesTheGlobalOne)
@@ -253,6 +253,6 @@ TEST(ImageFormatGifTest, FilesWithoutAnImageAreRefused)
 	{
 		LogCapture errors(log::error);
 		EXPECT_FALSE(readGif(c.bytes));
-		EXPECT_EQ(errors.lines, std::vector<std::wstring>{ c.message });
+		EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ c.message });
 	}
 }

@@ -132,7 +132,7 @@ TEST(ImageFormatJpegTest, TablesStreamThenAbbreviatedImageDecodes)
 	LogCapture errors(log::error);
 	Ref<Image> image = format.readJpegImage(streamOver(parts.abbreviated));
 	ASSERT_TRUE(image);
-	EXPECT_TRUE(errors.lines.empty());
+	EXPECT_TRUE(errors.lines().empty());
 	EXPECT_EQ(image->getPixelFormat(), PixelFormat::getRgb24());
 	EXPECT_EQ(pixelsOf(image), decodeFresh(whole));
 }
@@ -146,14 +146,14 @@ TEST(ImageFormatJpegTest, AbbreviatedImageWithoutTablesFailsAndSpoilsTheDecoder)
 	{
 		LogCapture errors(log::error);
 		EXPECT_FALSE(format.readJpegImage(streamOver(parts.abbreviated)));
-		EXPECT_EQ(errors.lines, std::vector<std::wstring>{ L"JPEG decompress error" });
+		EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ L"JPEG decompress error" });
 	}
 
 	// Once libjpeg has failed, the object reads nothing more, not even complete files.
 	LogCapture errors(log::error);
 	EXPECT_FALSE(format.read(streamOver(whole)));
 	EXPECT_FALSE(format.setStream(streamOver(parts.tables)));
-	EXPECT_TRUE(errors.lines.empty());
+	EXPECT_TRUE(errors.lines().empty());
 }
 
 TEST(ImageFormatJpegTest, SeveralAbbreviatedImagesShareOneTablesStream)
@@ -228,7 +228,7 @@ TEST(ImageFormatJpegTest, TruncatedImageFails)
 	LogCapture errors(log::error);
 	LogCapture warnings(log::warning);
 	EXPECT_FALSE(format.read(streamOver(cut)));
-	EXPECT_EQ(errors.lines, std::vector<std::wstring>{ L"JPEG read failed; unexpected end of stream" });
+	EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ L"JPEG read failed; unexpected end of stream" });
 
 	// Running out of data is no fault of the decoder: it goes on reading.
 	EXPECT_TRUE(format.read(streamOver(whole)));
@@ -259,5 +259,5 @@ TEST(ImageFormatJpegTest, NewTablesReplaceAnImageNeverDecoded)
 	LogCapture errors(log::error);
 	ASSERT_TRUE(format.setStream(streamOver(parts.tables)));
 	EXPECT_EQ(pixelsOf(format.readJpegImage(streamOver(parts.abbreviated))), decodeFresh(whole));
-	EXPECT_TRUE(errors.lines.empty());
+	EXPECT_TRUE(errors.lines().empty());
 }

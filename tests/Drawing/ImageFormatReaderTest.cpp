@@ -99,9 +99,9 @@ void expectRefused(const std::vector<RefuseCase>& cases)
 		LogCapture errors(log::error);
 		EXPECT_FALSE(readWith<Format>(c.bytes));
 		if (c.message)
-			EXPECT_EQ(errors.lines, std::vector<std::wstring>{ c.message });
+			EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ c.message });
 		else
-			EXPECT_TRUE(errors.lines.empty());
+			EXPECT_TRUE(errors.lines().empty());
 	}
 }
 

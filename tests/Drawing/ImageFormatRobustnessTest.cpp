@@ -51,7 +51,7 @@ Outcome readQuietly(const Subject& subject, std::vector<uint8_t> bytes)
 	LogCapture warnings(log::warning);
 	Ref<IImageFormat> format = subject.make();
 	Ref<Image> image = format->read(streamOver(bytes));
-	return { image, errors.lines.size() };
+	return { image, errors.lines().size() };
 }
 
 std::vector<uint8_t> pixelsOf(const Image& image)

@@ -200,7 +200,7 @@ TEST(ImageTest, NewImageIsZeroed)
 
 TEST(ImageTest, SizesOutOfRangeGiveNoPixelBlock)
 {
-	test::LogCapture errors(log::error);
+	korvane::test::LogCapture errors(log::error);
 	const int32_t sizes[][2] = { { -1, 4 }, { 4, -1 }, { 1 << 14, 1 << 13 }, { 0x7FFFFFFF, 2 } };
 	for (const auto& size : sizes)
 	{
@@ -210,8 +210,8 @@ TEST(ImageTest, SizesOutOfRangeGiveNoPixelBlock)
 		EXPECT_FALSE(image->clone());
 		EXPECT_FALSE(image->convert(PixelFormat::getRgb24()));
 	}
-	EXPECT_EQ(errors.lines.size(), 4u);
-	EXPECT_EQ(errors.lines[0].rfind(L"Create image failed; ", 0), 0u);
+	EXPECT_EQ(errors.lines().size(), 4u);
+	EXPECT_EQ(errors.lines()[0].rfind(L"Create image failed; ", 0), 0u);
 
 	Ref<Image> empty = new Image(PixelFormat::getRgba32(), 0, 0);
 	EXPECT_NE(empty->getData(), nullptr);

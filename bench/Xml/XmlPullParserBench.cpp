@@ -1,0 +1,120 @@
+#include <benchmark/benchmark.h>
+#include <expat.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <cstdio>
+#include <string>
+#include "Core/Io/AccessMode.h"
+#include "Core/Io/NativeStream.h"
+#include "Xml/XmlPullParser.h"
+
+using namespace korvane;
+
+namespace
+{
+
+// A settings- and object-like document of about 40 MB: nested elements with attributes,
+// short texts and some non-ASCII, written once per run to a temporary file.
+const std::string& documentPath()
+{
+	static const std::string path = [] {
+		std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<object type=\"korvane.PropertyGroup\">\n";
+		for (int i = 0; text.size() < 40u * 1024 * 1024; ++i)
+		{
+			text += "\t<item type=\"korvane.PropertyString\" version=\"" + std::to_string(i % 7) + "\">\n";
+			text += "\t\t<name>Group" + std::to_string(i / 100) + "/Key" + std::to_string(i) + "</name>\n";
+			text += "\t\t<value>Caf\xC3\xA9 &amp; value number " + std::to_string(i * 31) + "</value>\n";
+			text += "\t\t<range><min>-1.5</min><max>" + std::to_string(i) + ".25</max></range>\n";
+			text += "\t\t<empty/>\n\t</item>\n";
+		}
+		text += "</object>\n";
+
+		char name[] = "/tmp/korvane-xml-bench-XXXXXX";
+		const int handle = mkstemp(name);
+		if (handle < 0 || write(handle, text.data(), text.size()) != ssize_t(text.size()))
+			std::abort();
+		close(handle);
+		std::atexit([] { std::remove(documentPath().c_str()); });
+		return std::string(name);
+	}();
+	return path;
+}
+
+int64_t fileSize()
+{
+	const int handle = open(documentPath().c_str(), O_RDONLY);
+	const int64_t size = lseek(handle, 0, SEEK_END);
+	close(handle);
+	return size;
+}
+
+void BM_PullParser(benchmark::State& state)
+{
+	for (auto _ : state)
+	{
+		xml::XmlPullParser parser(new NativeStream(open(documentPath().c_str(), O_RDONLY), OpenRead));
+		xml::PullEventKind kind;
+		while ((kind = parser.next()) != xml::PullEventKind::DocumentEnd && kind != xml::PullEventKind::None)
+			benchmark::DoNotOptimize(parser.getEvent().value.size());
+		if (kind != xml::PullEventKind::DocumentEnd)
+			state.SkipWithError("parse failed");
+	}
+	state.SetBytesProcessed(state.iterations() * fileSize());
+}
+
+struct Counts
+{
+	int64_t elements = 0;
+	int64_t characters = 0;
+};
+
+void XMLCALL onStart(void* data, const XML_Char*, const XML_Char**)
+{
+	++static_cast<Counts*>(data)->elements;
+}
+
+void XMLCALL onEnd(void* data, const XML_Char*)
+{
+}
+
+void XMLCALL onText(void* data, const XML_Char*, int length)
+{
+	static_cast<Counts*>(data)->characters += length;
+}
+
+// expat alone, on the same file in the same 4096-byte blocks, with callbacks that only count.
+void BM_RawExpat(benchmark::State& state)
+{
+	for (auto _ : state)
+	{
+		Counts counts;
+		XML_Parser parser = XML_ParserCreate(nullptr);
+		XML_SetUserData(parser, &counts);
+		XML_SetElementHandler(parser, &onStart, &onEnd);
+		XML_SetCharacterDataHandler(parser, &onText);
+		const int handle = open(documentPath().c_str(), O_RDONLY);
+		char buffer[4096];
+		for (;;)
+		{
+			const ssize_t count = read(handle, buffer, sizeof(buffer));
+			const bool final = count < ssize_t(sizeof(buffer));
+			if (XML_Parse(parser, buffer, int(count > 0 ? count : 0), final) != XML_STATUS_OK)
+			{
+				state.SkipWithError("parse failed");
+				break;
+			}
+			if (final)
+				break;
+		}
+		close(handle);
+		XML_ParserFree(parser);
+		benchmark::DoNotOptimize(counts);
+	}
+	state.SetBytesProcessed(state.iterations() * fileSize());
+}
+
+}
+
+// Wall-clock time: the pull parser's work is spread over two threads.
+BENCHMARK(BM_RawExpat)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PullParser)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,8 @@
+#include "Resource/IResourceHandle.h"
+
+namespace korvane::resource
+{
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.resource.IResourceHandle", IResourceHandle, Object)
+
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <map>
+#include <vector>
+#include "Core/RefArray.h"
+#include "Core/Thread/Semaphore.h"
+#include "Resource/IResourceManager.h"
+
+namespace korvane::resource
+{
+
+class EmptyResourceHandle;
+class ResourceHandle;
+
+/*! The resource manager. Handles of cacheable factories are kept per GUID and product type, one
+ * each, for as long as the manager lives; binding one GUID under two types gives two handles, so
+ * no holder is ever handed an object of another class than it asked for.
+ *
+ * Lock order: this manager's lock, then the database's. A factory may bind its dependencies
+ * through the manager from within create.
+ */
+class ResourceManager : public IResourceManager
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	ResourceManager();
+
+	~ResourceManager() override;
+
+	void addFactory(IResourceFactory* factory) override;
+
+	void removeFactory(IResourceFactory* factory) override;
+
+	void removeAllFactories() override;
+
+	Ref<IResourceHandle> bind(const TypeInfo& productType, const Guid& guid) override;
+
+	void reload(const Guid& guid, bool force) override;
+
+	void flush() override;
+
+	void flush(const Guid& guid) override;
+
+	using IResourceManager::bind;
+
+private:
+	RefArray<IResourceFactory> m_factories;
+	Ref<EmptyResourceHandle> m_emptyHandle;
+	// One handle per product type bound for the GUID.
+	std::map<Guid, std::vector<Ref<ResourceHandle>>> m_handles;
+	Semaphore m_lock;
+
+	Ref<IResourceFactory> findFactory(const TypeInfo& productType) const;
+
+	//! With `onlyIfEmpty` the new object is dropped when the handle was filled meanwhile.
+	bool createResource(IResourceFactory* factory, const Guid& guid, ResourceHandle* handle, bool onlyIfEmpty);
+};
+
+}

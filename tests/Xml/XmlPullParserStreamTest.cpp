@@ -1,0 +1,364 @@
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+#include <gtest/gtest.h>
+#include "Core/Io/IStream.h"
+#include "Core/System/OS.h"
+#include "Core/Thread/FunctorMember.h"
+#include "Core/Thread/Job.h"
+#include "Core/Thread/JobManager.h"
+#include "PullParserSupport.h"
+#include "Xml/XmlPullParser.h"
+
+using namespace korvane;
+using namespace korvane::xml;
+using namespace korvane::xml::test;
+
+namespace
+{
+
+// Serves a document in the pieces the test chooses, records what each read returned, and can
+// hold a read back until released or fail it.
+class ScriptedStream : public IStream
+{
+public:
+	explicit ScriptedStream(std::string bytes) : m_bytes(std::move(bytes)) {}
+
+	// The read that starts at `offset` waits for release(); reaching it is announced.
+	void stallAt(size_t offset) { m_stallAt = offset; }
+
+	// The read that starts at `offset` fails.
+	void failAt(size_t offset) { m_failAt = offset; }
+
+	void waitUntilStalled()
+	{
+		std::unique_lock<std::mutex> lock(m_lock);
+		m_changed.wait(lock, [this] { return m_stalled; });
+	}
+
+	void release()
+	{
+		std::lock_guard<std::mutex> lock(m_lock);
+		m_released = true;
+		m_changed.notify_all();
+	}
+
+	std::vector<int32_t> reads()
+	{
+		std::lock_guard<std::mutex> lock(m_lock);
+		return m_reads;
+	}
+
+	void close() override {}
+	bool canRead() override { return true; }
+	bool canWrite() override { return false; }
+	bool canSeek() override { return false; }
+	int32_t tell() override { return int32_t(m_position); }
+	int32_t available() override { return int32_t(m_bytes.size() - m_position); }
+	int32_t seek(SeekOriginType origin, int32_t offset) override { return -1; }
+	int32_t write(const void* block, int32_t count) override { return 0; }
+	void flush() override {}
+
+	int32_t read(void* block, int32_t count) override
+	{
+		std::unique_lock<std::mutex> lock(m_lock);
+		if (m_position == m_stallAt)
+		{
+			m_stalled = true;
+			m_changed.notify_all();
+			m_changed.wait(lock, [this] { return m_released; });
+		}
+		int32_t result;
+		if (m_position == m_failAt)
+			result = -1;
+		else
+		{
+			result = int32_t(std::min<size_t>(size_t(count), m_bytes.size() - m_position));
+			std::copy_n(m_bytes.data() + m_position, result, static_cast<char*>(block));
+			m_position += size_t(result);
+		}
+		m_reads.push_back(result);
+		return result;
+	}
+
+private:
+	std::string m_bytes;
+	size_t m_position = 0;
+	size_t m_stallAt = std::string::npos;
+	size_t m_failAt = std::string::npos;
+	std::mutex m_lock;
+	std::condition_variable m_changed;
+	bool m_stalled = false;
+	bool m_released = false;
+	std::vector<int32_t> m_reads;
+};
+
+// <r> with `count` children <e i="n"/>, padded by a comment to exactly `size` bytes when asked.
+std::string makeDocument(int count, size_t size = 0)
+{
+	std::string body;
+	for (int i = 0; i < count; ++i)
+		body += "<e i=\"" + std::to_string(i) + "\"/>";
+	std::string document = "<r>" + body + "</r>";
+	if (size > 0)
+	{
+		const size_t frame = document.size() + 7;	// "<!--" and "-->"
+		EXPECT_GE(size, frame);
+		document = "<r>" + body + "<!--" + std::string(size - frame, 'p') + "--></r>";
+		EXPECT_EQ(document.size(), size);
+	}
+	return document;
+}
+
+// Pulls the whole document, checking every child in order; answers the last kind.
+PullEventKind pullChildren(XmlPullParser& parser, int count, std::atomic<int>* progress = nullptr)
+{
+	EXPECT_EQ(parser.next(), PullEventKind::DocumentStart);
+	EXPECT_EQ(parser.next(), PullEventKind::ElementStart);
+	for (int i = 0; i < count; ++i)
+	{
+		if (progress)
+			progress->store(i);
+		const PullEventKind start = parser.next();
+		if (start != PullEventKind::ElementStart)
+		{
+			ADD_FAILURE() << "child " << i << " missing";
+			return start;
+		}
+		EXPECT_EQ(parser.getEvent().attributes.at(0).second, std::to_wstring(i));
+		EXPECT_EQ(parser.next(), PullEventKind::ElementEnd);
+	}
+	EXPECT_EQ(parser.next(), PullEventKind::ElementEnd);
+	return parser.next();
+}
+
+struct BlockCase
+{
+	size_t size;
+	std::vector<int32_t> reads;
+};
+
+void PrintTo(const BlockCase& block, std::ostream* out)
+{
+	*out << block.size << " bytes";
+}
+
+class PullBlocks : public ::testing::TestWithParam<BlockCase>
+{
+};
+
+// The stream is read in blocks of 4096 bytes; a short read is the final block, so a document
+// of a whole number of blocks ends with an empty final read.
+TEST_P(PullBlocks, ReadsWholeBlocksThenFinalShortOne)
+{
+	Ref<ScriptedStream> stream = new ScriptedStream(makeDocument(3, GetParam().size));
+	XmlPullParser parser(stream);
+	EXPECT_EQ(pullChildren(parser, 3), PullEventKind::DocumentEnd);
+	EXPECT_EQ(stream->reads(), GetParam().reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(XmlPullParser, PullBlocks, ::testing::Values(
+	BlockCase{ 4095, { 4095 } },
+	BlockCase{ 4096, { 4096, 0 } },
+	BlockCase{ 4097, { 4096, 1 } },
+	BlockCase{ 8192, { 4096, 4096, 0 } }));
+
+// <r> with `count` children <e i="n">tn</e> and then `trail` empty children <q/>, checked
+// event by event.
+void pullRepeatedChildren(int count, int trail)
+{
+	std::string document = "<r>";
+	for (int i = 0; i < count; ++i)
+		document += "<e i=\"" + std::to_string(i) + "\">t" + std::to_string(i) + "</e>";
+	for (int i = 0; i < trail; ++i)
+		document += "<q/>";
+	document += "</r>";
+	XmlPullParser parser(streamOver(document));
+
+	EXPECT_EQ(pullAll(parser, 2), L"[ <r");
+	for (int i = 0; i < count; ++i)
+	{
+		ASSERT_EQ(parser.next(), PullEventKind::ElementStart);
+		ASSERT_EQ(describe(parser.getEvent()), L"<e i=" + std::to_wstring(i));
+		ASSERT_EQ(parser.next(), PullEventKind::Text);
+		ASSERT_EQ(describe(parser.getEvent()), L"Tt" + std::to_wstring(i));
+		ASSERT_EQ(parser.next(), PullEventKind::ElementEnd);
+		ASSERT_EQ(describe(parser.getEvent()), L"</e");
+	}
+	for (int i = 0; i < trail; ++i)
+		ASSERT_EQ(pullAll(parser, 2), L"<q </q");
+	EXPECT_EQ(pullAll(parser), L"</r ]");
+	EXPECT_TRUE(parser.getEvent().value.empty());
+	EXPECT_TRUE(parser.getEvent().attributes.empty());
+}
+
+// Far more events than the ring holds: the producer waits for room and nothing is lost, and
+// reused slots carry nothing over from earlier events.
+TEST(XmlPullParser, DeliversMoreEventsThanTheRingHolds)
+{
+	// Three endings, so that the last event lands on slots that held each kind before.
+	for (const int trail : { 0, 1, 2 })
+	{
+		SCOPED_TRACE(trail);
+		pullRepeatedChildren(20000, trail);
+	}
+}
+
+// A stream that fails ends the data: the events before stay readable, then None without any
+// wait, since the producer has stopped for good.
+TEST(XmlPullParser, FailedStreamEndsWithNone)
+{
+	LogCapture errors(log::error);
+	Ref<ScriptedStream> stream = new ScriptedStream(makeDocument(2000));
+	stream->failAt(4096);
+	XmlPullParser parser(stream);
+	EXPECT_EQ(parser.next(), PullEventKind::DocumentStart);
+	EXPECT_EQ(parser.next(), PullEventKind::ElementStart);
+	int elements = 0;
+	while (parser.next() == PullEventKind::ElementStart)
+	{
+		++elements;
+		EXPECT_EQ(parser.next(), PullEventKind::ElementEnd);
+	}
+	EXPECT_EQ(parser.getEvent().kind, PullEventKind::ElementEnd);
+	EXPECT_GT(elements, 100);
+	EXPECT_LT(elements, 2000);
+	EXPECT_EQ(parser.next(), PullEventKind::None);
+	EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ L"XML parse error" });
+	EXPECT_EQ(stream->reads(), (std::vector<int32_t>{ 4096, -1 }));
+}
+
+// A producer that is only waiting for a slow stream must not end the document, however
+// quiet it stays. The watchdog is set to 0 so that the consumer finds the ring empty again and
+// again while the stream is held.
+TEST(XmlPullParser, SlowStreamIsWaitedFor)
+{
+	const int count = 2000;
+	Ref<ScriptedStream> stream = new ScriptedStream(makeDocument(count));
+	stream->stallAt(2 * 4096);
+	std::atomic<int> progress{ -1 };
+	std::atomic<bool> finished{ false };
+
+	std::thread releaser([&] {
+		stream->waitUntilStalled();
+		// Give the consumer every event made so far and let it look at the empty ring a while.
+		const int available = (2 * 4096) / int(makeDocument(1).size());
+		while (progress.load() < available / 2 && !finished.load())
+			std::this_thread::yield();
+		for (int i = 0; i < 10000; ++i)
+			std::this_thread::yield();
+		stream->release();
+	});
+
+	XmlPullParser parser(stream, 0);
+	EXPECT_EQ(pullChildren(parser, count, &progress), PullEventKind::DocumentEnd);
+	finished.store(true);
+	releaser.join();
+}
+
+// Occupies every worker of the job manager until released.
+class BusyWorkers
+{
+public:
+	BusyWorkers()
+		: m_count(OS::getInstance().getCPUCoreCount())
+		, m_jobs(size_t(m_count))
+	{
+		for (Job& job : m_jobs)
+		{
+			job = bindFunctor(this, &BusyWorkers::block);
+			JobManager::getInstance().add(job);
+		}
+		while (m_started.load() < m_count)
+			std::this_thread::yield();
+	}
+
+	~BusyWorkers()
+	{
+		release();
+		for (Job& job : m_jobs)
+			job.wait();
+	}
+
+	void release()
+	{
+		std::lock_guard<std::mutex> lock(m_lock);
+		m_released = true;
+		m_changed.notify_all();
+	}
+
+private:
+	int32_t m_count;
+	std::vector<Job> m_jobs;
+	std::atomic<int32_t> m_started{ 0 };
+	std::mutex m_lock;
+	std::condition_variable m_changed;
+	bool m_released = false;
+
+	void block()
+	{
+		m_started.fetch_add(1);
+		std::unique_lock<std::mutex> lock(m_lock);
+		m_changed.wait(lock, [this] { return m_released; });
+	}
+};
+
+// The parse job may sit in the queue behind other jobs; the consumer waits for it.
+TEST(XmlPullParser, JobQueuedBehindBusyWorkersIsWaitedFor)
+{
+	const int count = 3000;
+	BusyWorkers workers;
+	std::atomic<bool> waiting{ false };
+	std::thread releaser([&] {
+		while (!waiting.load())
+			std::this_thread::yield();
+		for (int i = 0; i < 10000; ++i)
+			std::this_thread::yield();
+		workers.release();
+	});
+
+	XmlPullParser parser(streamOver(makeDocument(count)), 0);
+	ASSERT_EQ(parser.next(), PullEventKind::DocumentStart);
+	waiting.store(true);
+	EXPECT_EQ(parser.next(), PullEventKind::ElementStart);
+	EXPECT_EQ(parser.getEvent().value, L"r");
+	releaser.join();
+	EXPECT_EQ(parser.next(), PullEventKind::ElementStart);
+}
+
+// Destroying the parser stops a producer that waits for room in a full ring.
+TEST(XmlPullParser, DestroyingStopsProducerOnFullRing)
+{
+	Ref<ScriptedStream> stream = new ScriptedStream(makeDocument(20000));
+	{
+		XmlPullParser parser(stream);
+		EXPECT_EQ(parser.next(), PullEventKind::DocumentStart);
+		EXPECT_EQ(parser.next(), PullEventKind::ElementStart);
+	}
+	// It stopped at the block that filled the ring instead of reading to the end.
+	const std::vector<int32_t> reads = stream->reads();
+	ASSERT_FALSE(reads.empty());
+	EXPECT_EQ(reads.back(), 4096);
+	EXPECT_LT(reads.size(), 50u);
+}
+
+// Destroying it before any event is taken, or while the producer is still queued, also ends.
+TEST(XmlPullParser, DestroyingBeforeReading)
+{
+	LogCapture errors(log::error);
+	for (int i = 0; i < 50; ++i)
+		XmlPullParser parser(streamOver(makeDocument(100 * i)));
+	EXPECT_TRUE(errors.lines().empty());
+
+	BusyWorkers workers;
+	XmlPullParser* parser = new XmlPullParser(streamOver(makeDocument(10)));
+	std::thread destroyer([parser] { delete parser; });
+	workers.release();
+	destroyer.join();
+	EXPECT_TRUE(errors.lines().empty());
+}
+
+}
