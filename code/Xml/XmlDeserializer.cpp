@@ -31,8 +31,6 @@ namespace korvane::xml
 namespace
 {
 
-const PullEvent c_noEvent;
-
 bool isSpace(wchar_t c)
 {
 	return c == L' ' || (c >= L'\t' && c <= L'\r');
@@ -170,9 +168,8 @@ PullEventKind XmlDeserializer::next()
 		m_event = &m_replayed;
 		return m_replayed.kind;
 	}
-	// After None the parser's current event is still the last one it delivered.
 	const PullEventKind kind = m_parser.next();
-	m_event = kind == PullEventKind::None ? &c_noEvent : &m_parser.getEvent();
+	m_event = &m_parser.getEvent();
 	return kind;
 }
 
@@ -294,17 +291,6 @@ bool XmlDeserializer::readNumbers(const wchar_t* name, size_t count)
 		m_numbers.push_back(value);
 	}
 	return m_numbers.size() == count;
-}
-
-bool XmlDeserializer::acceptType(const ObjectRefMember<void>& m, const TypeInfo& type) const
-{
-	const TypeInfo* required = m.getType();
-	if (!isTypeOf(type, ISerializable::getClassTypeInfo()))
-		required = &ISerializable::getClassTypeInfo();
-	else if (!required || isTypeOf(type, *required))
-		return true;
-	log::error << L"Unable to serialize \"" << m.getName() << L"\"; type \"" << type.getName() << L"\" is not of type \"" << required->getName() << L"\"" << Endl;
-	return false;
 }
 
 bool XmlDeserializer::readObjectReference(const ObjectRefMember<void>& m)

@@ -115,9 +115,6 @@ private:
 	bool readNumbers(const wchar_t* name, size_t count);
 
 	bool readObjectReference(const ObjectRefMember<void>& m);
-
-	//! Whether an object of `type` may go into the member; writes the error line when not.
-	bool acceptType(const ObjectRefMember<void>& m, const TypeInfo& type) const;
 };
 
 }

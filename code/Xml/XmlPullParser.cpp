@@ -28,7 +28,9 @@ PullEventKind XmlPullParser::next()
 
 	if (!m_impl->take(m_event))
 	{
+		// The current event becomes None too, so that a push-back repeats the end.
 		m_impl.reset();
+		m_event = PullEvent();
 		return PullEventKind::None;
 	}
 	return m_event.kind;

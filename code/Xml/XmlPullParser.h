@@ -21,7 +21,7 @@ class XmlPullParserImpl;
 /*! Reads an XML document from a stream as a sequence of events, one per call of next:
  * DocumentStart, the elements and texts in document order, then DocumentEnd, repeated on every
  * later call. After a parse error or a failed stream the events before it stay readable and
- * None follows, on every later call.
+ * None follows, on every later call; the current event is then a None event.
  *
  * expat parses on a job worker while the caller consumes, up to 1023 events ahead. Text is
  * delivered without leading and trailing blanks, tabs and line feeds; whitespace-only text is

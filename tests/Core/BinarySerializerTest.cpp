@@ -1,108 +1,37 @@
 #include <gtest/gtest.h>
 #include "Common/LogCapture.h"
+#include "Common/SerializableObjects.h"
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
-#include "Core/Guid.h"
 #include "Core/Io/DynamicMemoryStream.h"
 #include "Core/Io/MemoryStream.h"
-#include "Core/Io/Path.h"
 #include "Core/Log/Log.h"
-#include "Core/Math/ColorRgba8.h"
-#include "Core/Math/Matrix33.h"
-#include "Core/Math/Matrix44.h"
-#include "Core/Math/Quaternion.h"
-#include "Core/Math/SimdScalar.h"
-#include "Core/Math/Transform.h"
-#include "Core/Math/Vector2.h"
-#include "Core/Math/Vector4.h"
 #include "Core/RefArray.h"
 #include "Core/Serialization/BinarySerializer.h"
-#include "Core/Serialization/BitMaskMember.h"
-#include "Core/Serialization/DataMember.h"
-#include "Core/Serialization/EnumMember.h"
 #include "Core/Serialization/ISerializable.h"
-#include "Core/Serialization/InlineObjectMember.h"
-#include "Core/Serialization/MapMember.h"
 #include "Core/Serialization/ObjectRefMember.h"
-#include "Core/Serialization/PairMember.h"
-#include "Core/Serialization/RangeMember.h"
 #include "Core/Serialization/RefArrayMember.h"
-#include "Core/Serialization/TransformMember.h"
-#include "Core/Serialization/TypeRefMember.h"
-#include "Core/Serialization/ValueObjectMember.h"
-#include "Core/Serialization/VectorMember.h"
 
 using namespace korvane;
+using namespace korvane::test;
+
+namespace korvane::test
+{
+
+KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"test.serial.Node", 2, Node, ISerializable)
+KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"test.serial.Leaf", 1, Leaf, ISerializable)
+KORVANE_IMPLEMENT_RTTI_CLASS(L"test.serial.Unmakeable", Unmakeable, ISerializable)
+KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"test.serial.Plain", 0, Plain, Object)
+KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"test.serial.AllKinds", 4, AllKinds, ISerializable)
+
+}
 
 namespace
 {
 
 using Bytes = std::vector<uint8_t>;
-
-class Node;
-
-// Every Node alive, so that tests can break the cycles that reference counting cannot free.
-std::set<Node*>& liveNodes()
-{
-	static std::set<Node*> s_nodes;
-	return s_nodes;
-}
-
-// Version 2 added "label".
-class Node : public ISerializable
-{
-	KORVANE_RTTI_CLASS;
-
-public:
-	Node() { liveNodes().insert(this); }
-
-	explicit Node(int32_t value_) : Node() { value = value_; }
-
-	~Node() override { liveNodes().erase(this); }
-
-	bool serialize(ISerializer& s) override
-	{
-		if (!(s >> Member<int32_t>(L"value", value)))
-			return false;
-		if (!(s >> ObjectRefMember<Node>(L"next", next)))
-			return false;
-		if (!(s >> RefArrayMember<Node>(L"children", children)))
-			return false;
-		if (s.getVersion() >= 2 && !(s >> Member<std::wstring>(L"label", label)))
-			return false;
-		return true;
-	}
-
-	int32_t value = 0;
-	Ref<Node> next;
-	RefArray<Node> children;
-	std::wstring label;
-};
-
-// Clears the links of every node alive; afterwards the nodes free themselves.
-void breakCycles()
-{
-	std::vector<Ref<Node>> nodes(liveNodes().begin(), liveNodes().end());
-	for (Node* node : nodes)
-	{
-		node->next = nullptr;
-		node->children.clear();
-	}
-}
-
-class Leaf : public ISerializable
-{
-	KORVANE_RTTI_CLASS;
-
-public:
-	bool serialize(ISerializer& s) override { return s >> Member<int32_t>(L"weight", weight); }
-
-	int32_t weight = 0;
-};
 
 class Holder : public ISerializable
 {
@@ -114,19 +43,15 @@ public:
 	RefArray<ISerializable> items;
 };
 
-// Serializable, but no instance can be made from its record.
-class Unmakeable : public ISerializable
+// Holds a reference whose class is not serializable, which data must not fill.
+class PlainHolder : public ISerializable
 {
 	KORVANE_RTTI_CLASS;
 
 public:
-	bool serialize(ISerializer&) override { return true; }
-};
+	bool serialize(ISerializer& s) override { return s >> ObjectRefMember<Plain>(L"plain", plain); }
 
-// Has an instance factory but cannot be serialized.
-class Plain : public Object
-{
-	KORVANE_RTTI_CLASS;
+	Ref<Plain> plain;
 };
 
 // What a serializer reports while an object is being serialized.
@@ -162,169 +87,9 @@ private:
 	void observe(ISerializer& s) { g_observations.push_back({ this, s.getVersion(), s.getCurrentObject(), s.getOuterObject() }); }
 };
 
-enum class Mood
-{
-	Calm,
-	Wild
-};
-
-const EnumMember<Mood>::Key c_moodKeys[] = { { L"Calm", Mood::Calm }, { L"Wild", Mood::Wild }, { nullptr, Mood::Calm } };
-
-const BitMaskMember::Bit c_bits[] = { { L"one", 1 }, { L"two", 2 }, { L"four", 4 }, { nullptr, 0 } };
-
-struct Span
-{
-	float from = 0.0f;
-	float to = 0.0f;
-
-	bool serialize(ISerializer& s) { return s >> Member<float>(L"from", from) && s >> Member<float>(L"to", to); }
-
-	bool operator==(const Span&) const = default;
-};
-
-// One member of every kind.
-class AllKinds : public ISerializable
-{
-	KORVANE_RTTI_CLASS;
-
-public:
-	bool serialize(ISerializer& s) override
-	{
-		return
-			s >> Member<bool>(L"flag", flag) &&
-			s >> Member<int8_t>(L"i8", i8) &&
-			s >> Member<uint8_t>(L"u8", u8) &&
-			s >> Member<int16_t>(L"i16", i16) &&
-			s >> Member<uint16_t>(L"u16", u16) &&
-			s >> Member<int32_t>(L"i32", i32) &&
-			s >> Member<uint32_t>(L"u32", u32) &&
-			s >> Member<int64_t>(L"i64", i64) &&
-			s >> Member<uint64_t>(L"u64", u64) &&
-			s >> Member<float>(L"f", f) &&
-			s >> Member<double>(L"d", d) &&
-			s >> Member<std::wstring>(L"wide", wide, true) &&
-			s >> Member<std::string>(L"narrow", narrow) &&
-			s >> Member<Path>(L"path", path) &&
-			s >> Member<Guid>(L"guid", guid) &&
-			s >> Member<Guid>(L"noGuid", noGuid) &&
-			s >> Member<ColorRgba8>(L"color", color) &&
-			s >> Member<SimdScalar>(L"scalar", scalar) &&
-			s >> Member<Vector2>(L"v2", v2) &&
-			s >> Member<Vector4>(L"v4", v4) &&
-			s >> Member<Quaternion>(L"q", q) &&
-			s >> Member<Matrix33>(L"m33", m33) &&
-			s >> Member<Matrix44>(L"m44", m44) &&
-			s >> DataMember(L"data", data, (dataSize = sizeof(data))) &&
-			s >> VectorMember<int32_t>(L"list", list) &&
-			s >> MapMember<std::wstring, int32_t>(L"map", map) &&
-			s >> PairMember<int32_t, int32_t>(L"pair", pair) &&
-			s >> RangeMember(L"range", rangeLow, rangeHigh) &&
-			s >> TransformMember(L"transform", transform) &&
-			s >> EnumMember<Mood>(L"mood", mood, c_moodKeys) &&
-			s >> BitMaskMember(L"bits", bits, c_bits) &&
-			s >> TypeRefMember(L"type", type) &&
-			s >> ValueObjectMember<Span>(L"span", span) &&
-			s >> InlineObjectMember(L"leaf", leaf) &&
-			s >> ObjectRefMember<Leaf>(L"nothing", nothing);
-	}
-
-	// Fills every member with a value other than its default.
-	void fill()
-	{
-		flag = true;
-		i8 = -8;
-		u8 = 8;
-		i16 = -1600;
-		u16 = 1600;
-		i32 = -320000;
-		u32 = 3200000000u;
-		i64 = -6400000000ll;
-		u64 = 6400000000ull;
-		f = 0.125f;
-		d = 1.0 / 3.0;
-		wide = std::wstring{ L'W', wchar_t(0xE9), wchar_t(0x20AC), wchar_t(0xD83D), wchar_t(0xDE00) };
-		narrow = "n\xFF";
-		path = Path(L"C:\\Levels\\One.scene");
-		guid = Guid(L"{01234567-89AB-CDEF-0123-456789ABCDEF}");
-		color = ColorRgba8(10, 20, 30, 40);
-		scalar = SimdScalar(-3.0f);
-		v2 = Vector2(1.0f, -1.0f);
-		v4 = Vector4(1.0f, 2.0f, 3.0f, 4.0f);
-		q = Quaternion(0.0f, 0.0f, 0.6f, 0.8f);
-		m33 = Matrix33(1, 2, 3, 4, 5, 6, 7, 8, 9);
-		m44 = Matrix44(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
-		for (uint32_t i = 0; i < sizeof(data); ++i)
-			data[i] = uint8_t(0xA0 + i);
-		list = { 5, -5, 55 };
-		map = { { L"one", 1 }, { L"two", 2 } };
-		pair = { 11, 12 };
-		rangeLow = -0.5f;
-		rangeHigh = 0.5f;
-		transform = Transform(Vector4(7.0f, 8.0f, 9.0f, 0.0f), Quaternion(0.6f, 0.0f, 0.0f, 0.8f));
-		mood = Mood::Wild;
-		bits = 5;
-		type = &Leaf::getClassTypeInfo();
-		span = { 1.5f, 2.5f };
-		leaf.weight = 99;
-	}
-
-	bool operator==(const AllKinds& o) const
-	{
-		return flag == o.flag && i8 == o.i8 && u8 == o.u8 && i16 == o.i16 && u16 == o.u16 && i32 == o.i32 && u32 == o.u32 &&
-			i64 == o.i64 && u64 == o.u64 && f == o.f && d == o.d && wide == o.wide && narrow == o.narrow &&
-			path.getText() == o.path.getText() && guid == o.guid && guid.isValid() == o.guid.isValid() &&
-			noGuid.isValid() == o.noGuid.isValid() && color == o.color && scalar == o.scalar && v2 == o.v2 && v4 == o.v4 &&
-			q == o.q && m33 == o.m33 && m44 == o.m44 && std::memcmp(data, o.data, sizeof(data)) == 0 && list == o.list &&
-			map == o.map && pair == o.pair && rangeLow == o.rangeLow && rangeHigh == o.rangeHigh && transform == o.transform &&
-			mood == o.mood && bits == o.bits && type == o.type && span == o.span && leaf.weight == o.leaf.weight && nothing == o.nothing;
-	}
-
-	bool flag = false;
-	int8_t i8 = 0;
-	uint8_t u8 = 0;
-	int16_t i16 = 0;
-	uint16_t u16 = 0;
-	int32_t i32 = 0;
-	uint32_t u32 = 0;
-	int64_t i64 = 0;
-	uint64_t u64 = 0;
-	float f = 0.0f;
-	double d = 0.0;
-	std::wstring wide;
-	std::string narrow;
-	Path path;
-	Guid guid;
-	Guid noGuid;
-	ColorRgba8 color;
-	SimdScalar scalar;
-	Vector2 v2;
-	Vector4 v4;
-	Quaternion q;
-	Matrix33 m33;
-	Matrix44 m44;
-	uint8_t data[6] = {};
-	uint32_t dataSize = 0;
-	std::vector<int32_t> list;
-	std::map<std::wstring, int32_t> map;
-	std::pair<int32_t, int32_t> pair;
-	float rangeLow = 0.0f;
-	float rangeHigh = 0.0f;
-	Transform transform;
-	Mood mood = Mood::Calm;
-	uint32_t bits = 0;
-	const TypeInfo* type = nullptr;
-	Span span;
-	Leaf leaf;
-	Ref<Leaf> nothing;
-};
-
-KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"test.serial.Node", 2, Node, ISerializable)
-KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"test.serial.Leaf", 1, Leaf, ISerializable)
 KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"test.serial.Holder", 0, Holder, ISerializable)
-KORVANE_IMPLEMENT_RTTI_CLASS(L"test.serial.Unmakeable", Unmakeable, ISerializable)
-KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"test.serial.Plain", 0, Plain, Object)
+KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"test.serial.PlainHolder", 0, PlainHolder, ISerializable)
 KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"test.serial.Probe", 3, Probe, ISerializable)
-KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"test.serial.AllKinds", 4, AllKinds, ISerializable)
 
 // Hand-made binary data.
 class Builder
@@ -394,15 +159,15 @@ ReadResult readGraph(const Bytes& bytes)
 }
 
 // Collects the error lines written while it lives.
-using ErrorLines = test::LogCapture;
+using ErrorLines = LogCapture;
 
 class BinarySerializerTest : public testing::Test
 {
 protected:
 	void TearDown() override
 	{
-		breakCycles();
-		EXPECT_TRUE(liveNodes().empty());
+		Node::breakCycles();
+		EXPECT_TRUE(Node::alive().empty());
 	}
 };
 
@@ -622,16 +387,28 @@ TEST_F(BinarySerializerTest, EveryMemberKindReadsBackEqual)
 {
 	Ref<AllKinds> source = new AllKinds();
 	source->fill();
+	source->wide = std::wstring{ L'W', wchar_t(0xE9), wchar_t(0x20AC), wchar_t(0xD83D), wchar_t(0xDE00) };
+	source->narrow = "n\xFF";
 	const Bytes bytes = writeGraph(source);
 
 	ReadResult read = readGraph(bytes);
 	Ref<AllKinds> copy = checkedCast<AllKinds>(read.object);
 	ASSERT_TRUE(copy);
-	EXPECT_TRUE(*copy == *source);
+	EXPECT_EQ(copy->differences(*source), std::vector<std::wstring>());
+	EXPECT_TRUE(copy->guid.isValid());
 	EXPECT_EQ(read.bytesLeft, 0);
 
 	// The same graph written again gives the same bytes.
 	EXPECT_EQ(writeGraph(copy), bytes);
+
+	// The binary form keeps that a GUID is not valid.
+	Ref<AllKinds> blank = new AllKinds();
+	blank->type = &Leaf::getClassTypeInfo();
+	ASSERT_FALSE(blank->guid.isValid());
+	Ref<AllKinds> blankCopy = checkedCast<AllKinds>(readGraph(writeGraph(blank)).object);
+	ASSERT_TRUE(blankCopy);
+	EXPECT_FALSE(blankCopy->guid.isValid());
+	EXPECT_EQ(blankCopy->differences(*blank), std::vector<std::wstring>());
 }
 
 TEST_F(BinarySerializerTest, DirectionIsFixedByTheStream)
@@ -696,7 +473,7 @@ TEST_F(BinarySerializerTest, SharedAndCyclicGraphReadsBackEqual)
 	EXPECT_EQ(a2->children[0], a2);
 	AllKinds* kinds2 = checkedCast<AllKinds>(copy->items[1]);
 	ASSERT_TRUE(kinds2);
-	EXPECT_TRUE(*kinds2 == *kinds);
+	EXPECT_EQ(kinds2->differences(*kinds), std::vector<std::wstring>());
 
 	// Written again, the copy gives the same bytes.
 	EXPECT_EQ(writeGraph(copy), bytes);
@@ -722,7 +499,7 @@ TEST_F(BinarySerializerTest, TruncatedAtEveryOffsetFailsCleanly)
 	{
 		ReadResult read = readGraph(bytes, size);
 		EXPECT_FALSE(read.object) << "cut at " << size;
-		breakCycles();
+		Node::breakCycles();
 	}
 	EXPECT_TRUE(errors.lines().empty());
 	EXPECT_TRUE(readGraph(bytes).object);
@@ -763,7 +540,7 @@ TEST_F(BinarySerializerTest, DamagedBytesNeverCrash)
 			Bytes damaged = bytes;
 			damaged[i] ^= mask;
 			readGraph(damaged);
-			breakCycles();
+			Node::breakCycles();
 		}
 	}
 }
@@ -784,6 +561,8 @@ TEST_F(BinarySerializerTest, MalformedObjectsFailWithTheirReason)
 			{ L"Unable to serialize \"object\"; unable to create type \"test.serial.Unmakeable\"" } },
 		{ "not serializable", Builder().object(1, "test.serial.Plain").i32(0).bytes(),
 			{ L"Unable to serialize \"object\"; type \"test.serial.Plain\" is not of type \"korvane.ISerializable\"" } },
+		{ "not serializable though the member's class", Builder().object(1, "test.serial.PlainHolder").i32(0).object(2, "test.serial.Plain").i32(0).bytes(),
+			{ L"Unable to serialize \"plain\"; type \"test.serial.Plain\" is not of type \"korvane.ISerializable\"" } },
 		{ "type index never named", Builder().object(1, 0).i32(0).bytes(),
 			{ L"Unable to serialize \"object\"; no type of index 0" } },
 		{ "type index past the names", Builder().object(1, "test.serial.Holder").i32(0).u32(1).object(2, 5).i32(0).bytes(),
@@ -810,7 +589,7 @@ TEST_F(BinarySerializerTest, MalformedObjectsFailWithTheirReason)
 		ErrorLines errors;
 		EXPECT_FALSE(readGraph(c.bytes).object);
 		EXPECT_EQ(errors.lines(), c.lines);
-		breakCycles();
+		Node::breakCycles();
 	}
 }
 

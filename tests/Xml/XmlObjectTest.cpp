@@ -6,256 +6,33 @@
 #include "Core/Io/DynamicMemoryStream.h"
 #include "Core/Io/FileOutputStream.h"
 #include "Core/Io/Utf8Encoding.h"
-#include "Core/Serialization/AlignedArrayMember.h"
 #include "Core/Serialization/BinarySerializer.h"
-#include "Core/Serialization/BitMaskMember.h"
-#include "Core/Serialization/DataMember.h"
 #include "Core/Serialization/EnumMember.h"
-#include "Core/Serialization/InlineObjectMember.h"
-#include "Core/Serialization/MapMember.h"
 #include "Core/Serialization/ObjectRefMember.h"
-#include "Core/Serialization/PairMember.h"
-#include "Core/Serialization/RangeMember.h"
 #include "Core/Serialization/RefArrayMember.h"
-#include "Core/Serialization/TransformMember.h"
-#include "Core/Serialization/TypeRefMember.h"
-#include "Core/Serialization/ValueObjectMember.h"
-#include "Core/Serialization/VectorMember.h"
 #include "Core/System/NativeString.h"
 #include "PullParserSupport.h"
 #include "XmlObjectTest.h"
 #include "Xml/XmlDeserializer.h"
 #include "Xml/XmlSerializer.h"
 
-namespace korvane::xml::test
+namespace korvane::test
 {
 
 KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"test.xml.Leaf", 1, Leaf, ISerializable)
 KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"test.xml.Node", 2, Node, ISerializable)
 KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"test.xml.AllKinds", 3, AllKinds, ISerializable)
-KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"test.xml.BadEnum", 0, BadEnum, ISerializable)
-KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"test.xml.Tolerant", 0, Tolerant, ISerializable)
-KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"test.xml.VersionProbe", 5, VersionProbe, ISerializable)
 KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"test.xml.Plain", 0, Plain, Object)
 KORVANE_IMPLEMENT_RTTI_CLASS(L"test.xml.Unmakeable", Unmakeable, ISerializable)
 
-namespace
-{
-
-const EnumMember<Mood>::Key c_moodKeys[] = { { L"Calm", Mood::Calm }, { L"Wild", Mood::Wild }, { nullptr, Mood::Calm } };
-
-const BitMaskMember::Bit c_bits[] = { { L"one", 1 }, { L"two", 2 }, { L"four", 4 }, { nullptr, 0 } };
-
 }
 
-bool Leaf::serialize(ISerializer& s)
+namespace korvane::xml::test
 {
-	return s >> Member<int32_t>(L"weight", weight);
-}
 
-Node::Node()
-{
-	alive().insert(this);
-}
-
-Node::Node(int32_t value_) : Node()
-{
-	value = value_;
-}
-
-Node::~Node()
-{
-	alive().erase(this);
-}
-
-bool Node::serialize(ISerializer& s)
-{
-	if (!(s >> Member<int32_t>(L"value", value)))
-		return false;
-	if (!(s >> ObjectRefMember<Node>(L"next", next)))
-		return false;
-	if (!(s >> RefArrayMember<Node>(L"children", children)))
-		return false;
-	if (s.getVersion() >= 2 && !(s >> Member<std::wstring>(L"label", label)))
-		return false;
-	return true;
-}
-
-std::set<Node*>& Node::alive()
-{
-	static std::set<Node*> s_nodes;
-	return s_nodes;
-}
-
-void Node::breakCycles()
-{
-	std::vector<Ref<Node>> nodes(alive().begin(), alive().end());
-	for (Node* node : nodes)
-	{
-		node->next = nullptr;
-		node->children.clear();
-	}
-}
-
-bool Span::serialize(ISerializer& s)
-{
-	return s >> Member<float>(L"from", from) && s >> Member<float>(L"to", to);
-}
-
-bool AllKinds::serialize(ISerializer& s)
-{
-	return
-		s >> Member<bool>(L"flag", flag) &&
-		s >> Member<int8_t>(L"i8", i8) &&
-		s >> Member<uint8_t>(L"u8", u8) &&
-		s >> Member<int16_t>(L"i16", i16) &&
-		s >> Member<uint16_t>(L"u16", u16) &&
-		s >> Member<int32_t>(L"i32", i32) &&
-		s >> Member<uint32_t>(L"u32", u32) &&
-		s >> Member<int64_t>(L"i64", i64) &&
-		s >> Member<uint64_t>(L"u64", u64) &&
-		s >> Member<float>(L"f", f) &&
-		s >> Member<double>(L"d", d) &&
-		s >> Member<std::wstring>(L"wide", wide) &&
-		s >> Member<std::wstring>(L"verbatim", verbatim, true) &&
-		s >> Member<std::string>(L"narrow", narrow) &&
-		s >> Member<Path>(L"path", path) &&
-		s >> Member<Guid>(L"guid", guid) &&
-		s >> Member<ColorRgba8>(L"color", color) &&
-		s >> Member<SimdScalar>(L"scalar", scalar) &&
-		s >> Member<Vector2>(L"v2", v2) &&
-		s >> Member<Vector4>(L"v4", v4) &&
-		s >> Member<Quaternion>(L"q", q) &&
-		s >> Member<Matrix33>(L"m33", m33) &&
-		s >> Member<Matrix44>(L"m44", m44) &&
-		s >> DataMember(L"data", data, (dataSize = s.getDirection() == Direction::Read ? sizeof(data) : dataSize)) &&
-		s >> VectorMember<int32_t>(L"list", list) &&
-		s >> VectorMember<std::wstring>(L"words", words) &&
-		s >> MapMember<std::wstring, int32_t>(L"map", map) &&
-		s >> PairMember<int32_t, int32_t>(L"pair", pair) &&
-		s >> RangeMember(L"range", rangeLow, rangeHigh) &&
-		s >> TransformMember(L"transform", transform) &&
-		s >> EnumMember<Mood>(L"mood", mood, c_moodKeys) &&
-		s >> BitMaskMember(L"bits", bits, c_bits) &&
-		s >> TypeRefMember(L"type", type) &&
-		s >> ValueObjectMember<Span>(L"span", span) &&
-		s >> AlignedArrayMember<Span>(L"spans", spans) &&
-		s >> InlineObjectMember(L"leaf", leaf) &&
-		s >> ObjectRefMember<Leaf>(L"nothing", nothing) &&
-		s >> ObjectRefMember<Leaf>(L"some", some) &&
-		s >> RefArrayMember<Leaf>(L"leaves", leaves) &&
-		s >> MapMember<std::wstring, Ref<Leaf>>(L"named", named);
-}
-
-void AllKinds::fill()
-{
-	flag = true;
-	i8 = -3;
-	u8 = 200;
-	i16 = -1600;
-	u16 = 60000;
-	i32 = -320000;
-	u32 = 3200000000u;
-	i64 = -6400000000ll;
-	u64 = 18000000000000000000ull;
-	f = 0.125f;
-	d = 2.5;
-	wide = L"a <b> & \"c\" 'd'";
-	verbatim = L"line one\n\tline <two> & three";
-	narrow = "n\xE9";
-	path = Path(L"C:/Levels/R&D/One.scene");
-	guid = Guid(L"{01234567-89AB-CDEF-0123-456789ABCDEF}");
-	color = ColorRgba8(255, 128, 0, 255);
-	scalar = SimdScalar(-3.0f);
-	v2 = Vector2(1.0f, -1.0f);
-	v4 = Vector4(1.0f, 2.0f, 3.0f, 4.0f);
-	q = Quaternion(0.0f, 0.0f, 0.6f, 0.8f);
-	m33 = Matrix33(1, 2, 3, 4, 5, 6, 7, 8, 9);
-	m44 = Matrix44(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
-	for (uint32_t i = 0; i < sizeof(data); ++i)
-		data[i] = uint8_t(0xA0 + i);
-	dataSize = sizeof(data);
-	list = { 5, -5, 55 };
-	words = { L"one", L"two & three" };
-	map = { { L"one", 1 }, { L"two", 2 } };
-	pair = { 11, 12 };
-	rangeLow = -0.5f;
-	rangeHigh = 0.5f;
-	transform = Transform(Vector4(7.0f, 8.0f, 9.0f, 0.0f), Quaternion(0.6f, 0.0f, 0.0f, 0.8f));
-	mood = Mood::Wild;
-	bits = 5;
-	type = &Leaf::getClassTypeInfo();
-	span = { 1.5f, 2.5f };
-	spans.push_back({ 0.25f, 0.75f });
-	spans.push_back({ -1.0f, 1.0f });
-	leaf.weight = 99;
-	some = new Leaf();
-	some->weight = 7;
-	leaves.push_back(some);
-	leaves.push_back(nullptr);
-	Ref<Leaf> other = new Leaf();
-	other->weight = 8;
-	leaves.push_back(other);
-	named[L"first"] = other;
-	named[L"second"] = nullptr;
-}
-
-std::vector<std::wstring> AllKinds::differences(const AllKinds& o) const
-{
-	std::vector<std::wstring> out;
-	auto check = [&](bool equal, const wchar_t* name) {
-		if (!equal)
-			out.push_back(name);
-	};
-	check(flag == o.flag, L"flag");
-	check(i8 == o.i8, L"i8");
-	check(u8 == o.u8, L"u8");
-	check(i16 == o.i16, L"i16");
-	check(u16 == o.u16, L"u16");
-	check(i32 == o.i32, L"i32");
-	check(u32 == o.u32, L"u32");
-	check(i64 == o.i64, L"i64");
-	check(u64 == o.u64, L"u64");
-	check(f == o.f, L"f");
-	check(d == o.d, L"d");
-	check(wide == o.wide, L"wide");
-	check(verbatim == o.verbatim, L"verbatim");
-	check(narrow == o.narrow, L"narrow");
-	check(path.getText() == o.path.getText(), L"path");
-	// The text form has no room for the valid flag: an invalid GUID comes back as a valid null one.
-	check(guid == o.guid && (guid.isValid() == o.guid.isValid() || guid.isNull()), L"guid");
-	check(color == o.color, L"color");
-	check(scalar == o.scalar, L"scalar");
-	check(v2 == o.v2, L"v2");
-	check(v4 == o.v4, L"v4");
-	check(q == o.q, L"q");
-	check(m33 == o.m33, L"m33");
-	check(m44 == o.m44, L"m44");
-	check(dataSize == o.dataSize && std::memcmp(data, o.data, dataSize) == 0, L"data");
-	check(list == o.list, L"list");
-	check(words == o.words, L"words");
-	check(map == o.map, L"map");
-	check(pair == o.pair, L"pair");
-	check(rangeLow == o.rangeLow && rangeHigh == o.rangeHigh, L"range");
-	check(transform == o.transform, L"transform");
-	check(mood == o.mood, L"mood");
-	check(bits == o.bits, L"bits");
-	check(type == o.type, L"type");
-	check(span == o.span, L"span");
-	check(spans.size() == o.spans.size() && std::equal(spans.begin(), spans.end(), o.spans.begin()), L"spans");
-	check(leaf.weight == o.leaf.weight, L"leaf");
-	check(!nothing && !o.nothing, L"nothing");
-	check((!some && !o.some) || (some && o.some && some->weight == o.some->weight), L"some");
-	bool leavesEqual = leaves.size() == o.leaves.size();
-	for (uint32_t i = 0; leavesEqual && i < leaves.size(); ++i)
-		leavesEqual = (!leaves[i] && !o.leaves[i]) || (leaves[i] && o.leaves[i] && leaves[i]->weight == o.leaves[i]->weight);
-	check(leavesEqual, L"leaves");
-	bool namedEqual = named.size() == o.named.size();
-	for (auto a = named.begin(), b = o.named.begin(); namedEqual && a != named.end(); ++a, ++b)
-		namedEqual = a->first == b->first && bool(a->second) == bool(b->second) && (!a->second || a->second->weight == b->second->weight);
-	check(namedEqual, L"named");
-	return out;
-}
+KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"test.xml.BadEnum", 0, BadEnum, ISerializable)
+KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"test.xml.Tolerant", 0, Tolerant, ISerializable)
+KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"test.xml.VersionProbe", 5, VersionProbe, ISerializable)
 
 bool BadEnum::serialize(ISerializer& s)
 {
@@ -263,7 +40,7 @@ bool BadEnum::serialize(ISerializer& s)
 	if (ok || goOn)
 		ok = (s >> RefArrayMember<BadEnum>(L"nested", nested)) && ok;
 	if (ok || goOn)
-		ok = (s >> EnumMember<Mood>(L"mood", mood, c_moodKeys)) && ok;
+		ok = (s >> EnumMember<Mood>(L"mood", mood, korvane::test::MoodKeys)) && ok;
 	if (ok || goOn)
 		ok = (s >> Member<int32_t>(L"after", after)) && ok;
 	return ok;

@@ -223,7 +223,7 @@ TEST(XmlPullParser, FailedStreamEndsWithNone)
 		++elements;
 		EXPECT_EQ(parser.next(), PullEventKind::ElementEnd);
 	}
-	EXPECT_EQ(parser.getEvent().kind, PullEventKind::ElementEnd);
+	EXPECT_EQ(parser.getEvent().kind, PullEventKind::None);
 	EXPECT_GT(elements, 100);
 	EXPECT_LT(elements, 2000);
 	EXPECT_EQ(parser.next(), PullEventKind::None);

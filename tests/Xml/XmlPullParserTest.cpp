@@ -140,6 +140,28 @@ TEST(XmlPullParser, PushBackAfterEnds)
 	EXPECT_EQ(failed.next(), PullEventKind::None);
 }
 
+// The first None leaves a None event current, so pushing it back gives None again, not the
+// last element read before the failure.
+TEST(XmlPullParser, PushBackAfterNoneGivesNone)
+{
+	LogCapture errors(log::error);
+	XmlPullParser parser(streamOver("<a><b>"));
+	ASSERT_EQ(parser.next(), PullEventKind::DocumentStart);
+	ASSERT_EQ(parser.next(), PullEventKind::ElementStart);
+	ASSERT_EQ(parser.next(), PullEventKind::ElementStart);
+	ASSERT_EQ(parser.next(), PullEventKind::None);
+	EXPECT_EQ(describe(parser.getEvent()), L"-");
+
+	parser.pushBack();
+	EXPECT_EQ(parser.next(), PullEventKind::None);
+	EXPECT_EQ(describe(parser.getEvent()), L"-");
+	parser.pushBack();
+	parser.pushBack();
+	EXPECT_EQ(parser.next(), PullEventKind::None);
+	EXPECT_EQ(parser.next(), PullEventKind::None);
+	EXPECT_EQ(parser.next(), PullEventKind::None);
+}
+
 TEST(XmlPullParser, ReadsFromStreamPosition)
 {
 	Ref<IStream> stream = streamOver("garbage<a>x</a>");

@@ -8,6 +8,28 @@
 
 namespace korvane
 {
+namespace
+{
+
+// Calls `transfer` (a system read or write) until `count` bytes have moved or it moves none or
+// fails; an interrupted call is made again. Answers the bytes moved.
+template <typename Byte, typename Transfer>
+int32_t transferAll(Byte* data, int32_t count, Transfer transfer)
+{
+	int32_t total = 0;
+	while (total < count)
+	{
+		const ssize_t n = transfer(data + total, size_t(count - total));
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			break;
+		total += int32_t(n);
+	}
+	return total;
+}
+
+}
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.NativeStream", NativeStream, IStream)
 
@@ -96,36 +118,15 @@ int32_t NativeStream::read(void* block, int32_t count)
 	if (m_handle < 0 || count <= 0)
 		return 0;
 	// A file read delivers everything up to the end at once; keep reading when the system splits it.
-	uint8_t* out = static_cast<uint8_t*>(block);
-	int32_t total = 0;
-	while (total < count)
-	{
-		const ssize_t n = ::read(m_handle, out + total, size_t(count - total));
-		if (n < 0 && errno == EINTR)
-			continue;
-		if (n <= 0)
-			break;
-		total += int32_t(n);
-	}
-	return total;
+	return transferAll(static_cast<uint8_t*>(block), count, [this](uint8_t* at, size_t size) { return ::read(m_handle, at, size); });
 }
 
 int32_t NativeStream::write(const void* block, int32_t count)
 {
 	if (m_handle < 0 || count <= 0)
 		return 0;
-	const uint8_t* in = static_cast<const uint8_t*>(block);
-	int32_t total = 0;
-	while (total < count)
-	{
-		const ssize_t n = ::write(m_handle, in + total, size_t(count - total));
-		if (n < 0 && errno == EINTR)
-			continue;
-		if (n <= 0)
-			break;
-		total += int32_t(n);
-	}
-	return total;
+	return transferAll(static_cast<const uint8_t*>(block), count,
+		[this](const uint8_t* at, size_t size) { return ::write(m_handle, at, size); });
 }
 
 void NativeStream::flush()

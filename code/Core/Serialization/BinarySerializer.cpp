@@ -180,19 +180,6 @@ bool BinarySerializer::enterObjectRead(uint64_t number, Ref<Object>&& object)
 	return true;
 }
 
-bool BinarySerializer::acceptType(const ObjectRefMember<void>& m, const TypeInfo& type) const
-{
-	const TypeInfo* required = m.getType();
-	if (required == &type)
-		return true;
-	if (!isTypeOf(type, ISerializable::getClassTypeInfo()))
-		required = &ISerializable::getClassTypeInfo();
-	else if (!required || isTypeOf(type, *required))
-		return true;
-	log::error << L"Unable to serialize \"" << m.getName() << L"\"; type \"" << type.getName() << L"\" is not of type \"" << required->getName() << L"\"" << Endl;
-	return false;
-}
-
 bool BinarySerializer::readObjectReference(const ObjectRefMember<void>& m)
 {
 	uint8_t flag;

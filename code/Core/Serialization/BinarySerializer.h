@@ -112,9 +112,6 @@ private:
 
 	//! False when the number stands for an object already.
 	bool enterObjectRead(uint64_t number, Ref<Object>&& object);
-
-	//! Whether an object of `type` may be stored in the member; writes the error line when not.
-	bool acceptType(const ObjectRefMember<void>& m, const TypeInfo& type) const;
 };
 
 }

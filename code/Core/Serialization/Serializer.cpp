@@ -56,4 +56,15 @@ Ref<ISerializable> Serializer::readObject()
 	return checkedCast<ISerializable>(pointer);
 }
 
+bool Serializer::acceptType(const ObjectRefMember<void>& m, const TypeInfo& type) const
+{
+	const TypeInfo* required = m.getType();
+	if (!isTypeOf(type, ISerializable::getClassTypeInfo()))
+		required = &ISerializable::getClassTypeInfo();
+	else if (!required || isTypeOf(type, *required))
+		return true;
+	log::error << L"Unable to serialize \"" << m.getName() << L"\"; type \"" << type.getName() << L"\" is not of type \"" << required->getName() << L"\"" << Endl;
+	return false;
+}
+
 }

@@ -34,6 +34,12 @@ public:
 	//! Reads the top-level member "object"; empty unless reading or when reading fails.
 	Ref<ISerializable> readObject();
 
+protected:
+	/*! Whether an object of `type` read from data may go into the member: it must be
+	 * serializable and of the member's type; writes the error line when not.
+	 */
+	bool acceptType(const ObjectRefMember<void>& m, const TypeInfo& type) const;
+
 private:
 	struct Entry
 	{

@@ -180,6 +180,65 @@ void colorToFloats(D3DCOLOR color, float out[4])
 	out[3] = float((color >> 24) & 0xFF) / 255.0f;
 }
 
+// Binds `object` in `slot` (null unbinds); refused unless it is one of the layer's T.
+template <class T, class I>
+HRESULT setBound(std::recursive_mutex& mutex, ComPtr<T>& slot, I* object)
+{
+	T* bound = internal<T>(object);
+	if (object && !bound)
+		return D3DERR_INVALIDCALL;
+	std::lock_guard lock(mutex);
+	slot.reset(bound);
+	return D3D_OK;
+}
+
+// Hands out what `slot` holds, with a reference of its own, or null.
+template <class T, class I>
+HRESULT getBound(std::recursive_mutex& mutex, const ComPtr<T>& slot, I** object)
+{
+	if (!object)
+		return D3DERR_INVALIDCALL;
+	std::lock_guard lock(mutex);
+	*object = slot.get();
+	if (*object)
+		(*object)->AddRef();
+	return D3D_OK;
+}
+
+template <class S, class I>
+HRESULT createShader(Device* device, ShaderCode::Stage stage, const DWORD* function, I** shader)
+{
+	if (!shader)
+		return D3DERR_INVALIDCALL;
+	*shader = nullptr;
+	ShaderCode code;
+	if (!ShaderCode::read(function, code) || code.stage != stage)
+		return D3DERR_INVALIDCALL;
+	const BYTE* bytes = reinterpret_cast<const BYTE*>(function);
+	std::lock_guard lock(device->mutex());
+	*shader = new S(device, std::move(code), std::vector<BYTE>(bytes, bytes + ShaderCode::sizeOf(function)));
+	return D3D_OK;
+}
+
+bool constantRange(UINT registers, UINT start, const float* data, UINT count)
+{
+	return data && start <= registers && count <= registers - start;
+}
+
+// A request for more levels than a full chain has is refused, as in Direct3D 9; none asks for all.
+bool mipLevels(UINT& levels, UINT full)
+{
+	if (levels > full)
+		return false;
+	levels = levels == 0 ? full : levels;
+	return true;
+}
+
+bool bufferArguments(UINT length, DWORD usage, D3DPOOL pool, HANDLE* sharedHandle)
+{
+	return length != 0 && !sharedHandle && pool != D3DPOOL_SCRATCH && !((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED);
+}
+
 }
 
 void setDeviceLost(bool lost)
@@ -731,11 +790,8 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
 		return D3DERR_INVALIDCALL;
 	if ((usage & D3DUSAGE_DEPTHSTENCIL) || ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED))
 		return D3DERR_INVALIDCALL;
-	// More levels than a full chain has are refused, as in Direct3D 9.
-	UINT full = fullMipCount(width, height, 1);
-	if (levels > full)
+	if (!mipLevels(levels, fullMipCount(width, height, 1)))
 		return D3DERR_INVALIDCALL;
-	levels = levels == 0 ? full : levels;
 	std::lock_guard lock(m_mutex);
 	*texture = new Texture(this, *info, width, height, levels, usage, pool);
 	return D3D_OK;
@@ -751,10 +807,8 @@ HRESULT Device::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT le
 	if (!info || !info->texture || width == 0 || height == 0 || depth == 0 || sharedHandle || pool == D3DPOOL_SCRATCH ||
 		(usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)))
 		return D3DERR_INVALIDCALL;
-	UINT full = fullMipCount(width, height, depth);
-	if (levels > full)
+	if (!mipLevels(levels, fullMipCount(width, height, depth)))
 		return D3DERR_INVALIDCALL;
-	levels = levels == 0 ? full : levels;
 	std::lock_guard lock(m_mutex);
 	*texture = new VolumeTexture(this, *info, width, height, depth, levels, usage, pool);
 	return D3D_OK;
@@ -771,10 +825,8 @@ HRESULT Device::CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3D
 		return D3DERR_INVALIDCALL;
 	if ((usage & D3DUSAGE_RENDERTARGET) && (pool != D3DPOOL_DEFAULT || !info->renderTarget))
 		return D3DERR_INVALIDCALL;
-	UINT full = fullMipCount(edgeLength, edgeLength, 1);
-	if (levels > full)
+	if (!mipLevels(levels, fullMipCount(edgeLength, edgeLength, 1)))
 		return D3DERR_INVALIDCALL;
-	levels = levels == 0 ? full : levels;
 	std::lock_guard lock(m_mutex);
 	*texture = new CubeTexture(this, *info, edgeLength, levels, usage, pool);
 	return D3D_OK;
@@ -786,7 +838,7 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
 	if (!buffer)
 		return D3DERR_INVALIDCALL;
 	*buffer = nullptr;
-	if (length == 0 || sharedHandle || pool == D3DPOOL_SCRATCH || ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED))
+	if (!bufferArguments(length, usage, pool, sharedHandle))
 		return D3DERR_INVALIDCALL;
 	std::lock_guard lock(m_mutex);
 	*buffer = new VertexBuffer(this, length, usage, fvf, pool);
@@ -799,8 +851,7 @@ HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3
 	if (!buffer)
 		return D3DERR_INVALIDCALL;
 	*buffer = nullptr;
-	if (length == 0 || sharedHandle || pool == D3DPOOL_SCRATCH || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32) ||
-		((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED))
+	if (!bufferArguments(length, usage, pool, sharedHandle) || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32))
 		return D3DERR_INVALIDCALL;
 	std::lock_guard lock(m_mutex);
 	*buffer = new IndexBuffer(this, length, usage, format, pool);
@@ -810,30 +861,28 @@ HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3
 HRESULT Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample, DWORD quality,
 	BOOL lockable, IDirect3DSurface9** surface, HANDLE* sharedHandle)
 {
-	if (!surface)
-		return D3DERR_INVALIDCALL;
-	*surface = nullptr;
-	const FormatInfo* info = formatInfo(format);
-	if (!info || !info->renderTarget || width == 0 || height == 0 || sharedHandle || multiSample == 1 ||
-		int(multiSample) > m_maxSamples || quality > 0)
-		return D3DERR_INVALIDCALL;
-	std::lock_guard lock(m_mutex);
-	*surface = new Surface(this, *info, width, height, D3DUSAGE_RENDERTARGET, UINT(multiSample), true);
-	return D3D_OK;
+	return createTargetSurface(width, height, format, multiSample, quality, D3DUSAGE_RENDERTARGET, surface, sharedHandle);
 }
 
 HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample, DWORD quality,
 	BOOL discard, IDirect3DSurface9** surface, HANDLE* sharedHandle)
 {
+	return createTargetSurface(width, height, format, multiSample, quality, D3DUSAGE_DEPTHSTENCIL, surface, sharedHandle);
+}
+
+// A render target or depth-stencil surface of its own: `usage` says which.
+HRESULT Device::createTargetSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample, DWORD quality,
+	DWORD usage, IDirect3DSurface9** surface, HANDLE* sharedHandle)
+{
 	if (!surface)
 		return D3DERR_INVALIDCALL;
 	*surface = nullptr;
 	const FormatInfo* info = formatInfo(format);
-	if (!info || !info->depth || width == 0 || height == 0 || sharedHandle || multiSample == 1 || int(multiSample) > m_maxSamples ||
-		quality > 0)
+	bool fits = info && (usage == D3DUSAGE_DEPTHSTENCIL ? info->depth : info->renderTarget);
+	if (!fits || width == 0 || height == 0 || sharedHandle || multiSample == 1 || int(multiSample) > m_maxSamples || quality > 0)
 		return D3DERR_INVALIDCALL;
 	std::lock_guard lock(m_mutex);
-	*surface = new Surface(this, *info, width, height, D3DUSAGE_DEPTHSTENCIL, UINT(multiSample), true);
+	*surface = new Surface(this, *info, width, height, usage, UINT(multiSample), true);
 	return D3D_OK;
 }
 
@@ -1094,13 +1143,9 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
 HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture)
 {
 	int slot = samplerSlot(stage);
-	if (slot < 0 || !texture)
+	if (slot < 0)
 		return D3DERR_INVALIDCALL;
-	std::lock_guard lock(m_mutex);
-	*texture = m_textures[slot].get();
-	if (*texture)
-		(*texture)->AddRef();
-	return D3D_OK;
+	return getBound(m_mutex, m_textures[slot], texture);
 }
 
 HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
@@ -1399,24 +1444,16 @@ HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDire
 
 HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration)
 {
-	VertexDeclaration* d = internal<VertexDeclaration>(declaration);
-	if (declaration && !d)
-		return D3DERR_INVALIDCALL;
 	std::lock_guard lock(m_mutex);
-	m_declaration.reset(d);
-	m_fvf = 0;
-	return D3D_OK;
+	HRESULT hr = setBound(m_mutex, m_declaration, declaration);
+	if (SUCCEEDED(hr))
+		m_fvf = 0;
+	return hr;
 }
 
 HRESULT Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration)
 {
-	if (!declaration)
-		return D3DERR_INVALIDCALL;
-	std::lock_guard lock(m_mutex);
-	*declaration = m_declaration.get();
-	if (*declaration)
-		(*declaration)->AddRef();
-	return D3D_OK;
+	return getBound(m_mutex, m_declaration, declaration);
 }
 
 HRESULT Device::SetFVF(DWORD fvf)
@@ -1447,56 +1484,27 @@ HRESULT Device::GetFVF(DWORD* fvf)
 
 HRESULT Device::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader)
 {
-	if (!shader)
-		return D3DERR_INVALIDCALL;
-	*shader = nullptr;
-	ShaderCode code;
-	if (!ShaderCode::read(function, code) || code.stage != ShaderCode::Vertex)
-		return D3DERR_INVALIDCALL;
-	const BYTE* bytes = reinterpret_cast<const BYTE*>(function);
-	std::lock_guard lock(m_mutex);
-	*shader = new VertexShader(this, std::move(code), std::vector<BYTE>(bytes, bytes + ShaderCode::sizeOf(function)));
-	return D3D_OK;
+	return createShader<VertexShader>(this, ShaderCode::Vertex, function, shader);
 }
 
 HRESULT Device::SetVertexShader(IDirect3DVertexShader9* shader)
 {
-	VertexShader* s = internal<VertexShader>(shader);
-	if (shader && !s)
-		return D3DERR_INVALIDCALL;
-	std::lock_guard lock(m_mutex);
-	m_vertexShader.reset(s);
-	return D3D_OK;
+	return setBound(m_mutex, m_vertexShader, shader);
 }
 
 HRESULT Device::GetVertexShader(IDirect3DVertexShader9** shader)
 {
-	if (!shader)
-		return D3DERR_INVALIDCALL;
-	std::lock_guard lock(m_mutex);
-	*shader = m_vertexShader.get();
-	if (*shader)
-		(*shader)->AddRef();
-	return D3D_OK;
+	return getBound(m_mutex, m_vertexShader, shader);
 }
 
 HRESULT Device::SetVertexShaderConstantF(UINT startRegister, const float* data, UINT vector4fCount)
 {
-	if (!data || startRegister > VertexConstants || vector4fCount > VertexConstants - startRegister)
-		return D3DERR_INVALIDCALL;
-	std::lock_guard lock(m_mutex);
-	std::memcpy(m_vertexConstants[startRegister], data, std::size_t(vector4fCount) * 16);
-	++m_vertexConstantVersion;
-	return D3D_OK;
+	return setConstants(m_vertexConstants, VertexConstants, m_vertexConstantVersion, startRegister, data, vector4fCount);
 }
 
 HRESULT Device::GetVertexShaderConstantF(UINT startRegister, float* data, UINT vector4fCount)
 {
-	if (!data || startRegister > VertexConstants || vector4fCount > VertexConstants - startRegister)
-		return D3DERR_INVALIDCALL;
-	std::lock_guard lock(m_mutex);
-	std::memcpy(data, m_vertexConstants[startRegister], std::size_t(vector4fCount) * 16);
-	return D3D_OK;
+	return getConstants(m_vertexConstants, VertexConstants, startRegister, data, vector4fCount);
 }
 
 HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offsetInBytes, UINT stride)
@@ -1526,76 +1534,55 @@ HRESULT Device::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UI
 
 HRESULT Device::SetIndices(IDirect3DIndexBuffer9* indexData)
 {
-	IndexBuffer* b = internal<IndexBuffer>(indexData);
-	if (indexData && !b)
-		return D3DERR_INVALIDCALL;
-	std::lock_guard lock(m_mutex);
-	m_indices.reset(b);
-	return D3D_OK;
+	return setBound(m_mutex, m_indices, indexData);
 }
 
 HRESULT Device::GetIndices(IDirect3DIndexBuffer9** indexData)
 {
-	if (!indexData)
-		return D3DERR_INVALIDCALL;
-	std::lock_guard lock(m_mutex);
-	*indexData = m_indices.get();
-	if (*indexData)
-		(*indexData)->AddRef();
-	return D3D_OK;
+	return getBound(m_mutex, m_indices, indexData);
 }
 
 HRESULT Device::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader)
 {
-	if (!shader)
-		return D3DERR_INVALIDCALL;
-	*shader = nullptr;
-	ShaderCode code;
-	if (!ShaderCode::read(function, code) || code.stage != ShaderCode::Pixel)
-		return D3DERR_INVALIDCALL;
-	const BYTE* bytes = reinterpret_cast<const BYTE*>(function);
-	std::lock_guard lock(m_mutex);
-	*shader = new PixelShader(this, std::move(code), std::vector<BYTE>(bytes, bytes + ShaderCode::sizeOf(function)));
-	return D3D_OK;
+	return createShader<PixelShader>(this, ShaderCode::Pixel, function, shader);
 }
 
 HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader)
 {
-	PixelShader* s = internal<PixelShader>(shader);
-	if (shader && !s)
-		return D3DERR_INVALIDCALL;
-	std::lock_guard lock(m_mutex);
-	m_pixelShader.reset(s);
-	return D3D_OK;
+	return setBound(m_mutex, m_pixelShader, shader);
 }
 
 HRESULT Device::GetPixelShader(IDirect3DPixelShader9** shader)
 {
-	if (!shader)
-		return D3DERR_INVALIDCALL;
-	std::lock_guard lock(m_mutex);
-	*shader = m_pixelShader.get();
-	if (*shader)
-		(*shader)->AddRef();
-	return D3D_OK;
+	return getBound(m_mutex, m_pixelShader, shader);
 }
 
 HRESULT Device::SetPixelShaderConstantF(UINT startRegister, const float* data, UINT vector4fCount)
 {
-	if (!data || startRegister > PixelConstants || vector4fCount > PixelConstants - startRegister)
-		return D3DERR_INVALIDCALL;
-	std::lock_guard lock(m_mutex);
-	std::memcpy(m_pixelConstants[startRegister], data, std::size_t(vector4fCount) * 16);
-	++m_pixelConstantVersion;
-	return D3D_OK;
+	return setConstants(m_pixelConstants, PixelConstants, m_pixelConstantVersion, startRegister, data, vector4fCount);
 }
 
 HRESULT Device::GetPixelShaderConstantF(UINT startRegister, float* data, UINT vector4fCount)
 {
-	if (!data || startRegister > PixelConstants || vector4fCount > PixelConstants - startRegister)
+	return getConstants(m_pixelConstants, PixelConstants, startRegister, data, vector4fCount);
+}
+
+HRESULT Device::setConstants(float (*registers)[4], UINT count, std::uint64_t& version, UINT start, const float* data, UINT vectors)
+{
+	if (!constantRange(count, start, data, vectors))
 		return D3DERR_INVALIDCALL;
 	std::lock_guard lock(m_mutex);
-	std::memcpy(data, m_pixelConstants[startRegister], std::size_t(vector4fCount) * 16);
+	std::memcpy(registers[start], data, std::size_t(vectors) * 16);
+	++version;
+	return D3D_OK;
+}
+
+HRESULT Device::getConstants(const float (*registers)[4], UINT count, UINT start, float* data, UINT vectors)
+{
+	if (!constantRange(count, start, data, vectors))
+		return D3DERR_INVALIDCALL;
+	std::lock_guard lock(m_mutex);
+	std::memcpy(data, registers[start], std::size_t(vectors) * 16);
 	return D3D_OK;
 }
 

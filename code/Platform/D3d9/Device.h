@@ -189,6 +189,10 @@ private:
 	UINT currentTargetWidth() const;
 	UINT currentTargetHeight() const;
 	HRESULT draw(D3DPRIMITIVETYPE type, UINT primitiveCount, bool indexed, UINT first, INT baseVertex);
+	HRESULT createTargetSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample, DWORD quality, DWORD usage,
+		IDirect3DSurface9** surface, HANDLE* sharedHandle);
+	HRESULT setConstants(float (*registers)[4], UINT count, std::uint64_t& version, UINT start, const float* data, UINT vectors);
+	HRESULT getConstants(const float (*registers)[4], UINT count, UINT start, float* data, UINT vectors);
 
 	Direct3D9* m_direct3D;
 	HWND m_focusWindow;

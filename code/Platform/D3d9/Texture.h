@@ -1,33 +1,25 @@
 #pragma once
 
-#include "Platform/D3d9/DeviceChild.h"
-#include "Platform/D3d9/Surface.h"
-#include "Platform/D3d9/TextureStorage.h"
-
-#include <memory>
-#include <vector>
+#include "Platform/D3d9/SurfaceTexture.h"
 
 namespace korvane::d3d9
 {
 
-class Texture final : public DeviceChild<IDirect3DTexture9>
+class Texture final : public SurfaceTexture<IDirect3DTexture9>
 {
 public:
-	Texture(Device* device, const FormatInfo& format, UINT width, UINT height, UINT levels, DWORD usage, D3DPOOL pool);
-	~Texture() override;
+	Texture(Device* device, const FormatInfo& format, UINT width, UINT height, UINT levels, DWORD usage, D3DPOOL pool)
+		: SurfaceTexture(device, TextureStorage::Kind::Flat, 1, format, width, height, levels, usage, pool)
+	{
+	}
 
 	D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
-	DWORD GetLevelCount() override { return m_storage.levels(); }
-	HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
-	HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
-	HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
-	HRESULT UnlockRect(UINT level) override;
-
-	TextureStorage& storage() { return m_storage; }
-
-private:
-	TextureStorage m_storage;
-	std::vector<std::unique_ptr<Surface>> m_surfaces;
+	HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** result) override { return surface(0, level, result); }
+	HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override
+	{
+		return lockRect(0, level, locked, rect);
+	}
+	HRESULT UnlockRect(UINT level) override { return unlockRect(0, level); }
 };
 
 }
