@@ -10,23 +10,26 @@
 namespace korvane::d3d9
 {
 
+// The layer's objects answer only IUnknown; callers never ask for other interfaces.
+inline HRESULT queryUnknown(IUnknown* self, REFIID riid, void** object)
+{
+	if (!object)
+		return E_POINTER;
+	if (riid == IID_IUnknown)
+	{
+		self->AddRef();
+		*object = self;
+		return S_OK;
+	}
+	*object = nullptr;
+	return E_NOINTERFACE;
+}
+
 template <class Interface>
 class ComObject : public Interface
 {
 public:
-	HRESULT QueryInterface(REFIID riid, void** object) override
-	{
-		if (!object)
-			return E_POINTER;
-		if (riid == IID_IUnknown)
-		{
-			AddRef();
-			*object = static_cast<IUnknown*>(this);
-			return S_OK;
-		}
-		*object = nullptr;
-		return E_NOINTERFACE;
-	}
+	HRESULT QueryInterface(REFIID riid, void** object) override { return queryUnknown(this, riid, object); }
 
 	ULONG AddRef() override { return ++m_references; }
 

@@ -358,16 +358,7 @@ bool Device::initialize(D3DPRESENT_PARAMETERS* parameters, HRESULT& result)
 
 HRESULT Device::QueryInterface(REFIID riid, void** object)
 {
-	if (!object)
-		return E_POINTER;
-	if (riid == IID_IUnknown)
-	{
-		AddRef();
-		*object = static_cast<IUnknown*>(this);
-		return S_OK;
-	}
-	*object = nullptr;
-	return E_NOINTERFACE;
+	return queryUnknown(this, riid, object);
 }
 
 ULONG Device::AddRef()

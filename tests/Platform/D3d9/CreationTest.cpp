@@ -104,3 +104,28 @@ TEST_F(CreationTest, TexturesRefuseMoreLevelsThanAFullChain)
 }
 
 }
+
+TEST_F(CreationTest, ObjectsAnswerOnlyIUnknown)
+{
+	IDirect3DVertexBuffer9* buffer = nullptr;
+	ASSERT_EQ(m_device->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &buffer, nullptr), D3D_OK);
+
+	IUnknown* objects[] = { m_device, buffer };
+	for (IUnknown* object : objects)
+	{
+		void* answer = nullptr;
+		ASSERT_EQ(object->QueryInterface(IID_IUnknown, &answer), S_OK);
+		EXPECT_EQ(answer, static_cast<void*>(object));
+		// The answer holds a reference of its own.
+		object->AddRef();
+		EXPECT_EQ(object->Release(), 2u);
+		static_cast<IUnknown*>(answer)->Release();
+
+		const IID other = { 0x12345678, 0x1234, 0x1234, { 1, 2, 3, 4, 5, 6, 7, 8 } };
+		answer = object;
+		EXPECT_EQ(object->QueryInterface(other, &answer), E_NOINTERFACE);
+		EXPECT_EQ(answer, nullptr);
+		EXPECT_EQ(object->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+	}
+	buffer->Release();
+}
