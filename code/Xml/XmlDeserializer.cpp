@@ -84,39 +84,6 @@ Real parseReal(const std::wstring& text, Real defaultValue)
 	return parseReal(text.data(), text.data() + text.size(), value) ? value : defaultValue;
 }
 
-/*! A decimal integer after white space and an optional sign, up to the first character that
- * is not a digit. An unsigned type takes a minus sign modulo its range, as a stream extraction
- * does; a magnitude beyond the type's range gives 0.
- */
-template <typename Integer>
-Integer parseInteger(const std::wstring& text)
-{
-	using Unsigned = std::make_unsigned_t<Integer>;
-	size_t i = 0;
-	while (i < text.size() && isSpace(text[i]))
-		++i;
-	bool negative = false;
-	if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
-		negative = text[i++] == L'-';
-
-	Unsigned limit = Unsigned(std::numeric_limits<Integer>::max());
-	if (std::is_signed_v<Integer> && negative)
-		limit += 1;
-
-	const size_t first = i;
-	Unsigned magnitude = 0;
-	for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i)
-	{
-		const Unsigned digit = Unsigned(text[i] - L'0');
-		if (magnitude > (limit - digit) / 10)
-			return 0;
-		magnitude = magnitude * 10 + digit;
-	}
-	if (i == first)
-		return 0;
-	return Integer(negative ? Unsigned(0) - magnitude : magnitude);
-}
-
 // The integer part of a colour component, kept as its low 8 bits.
 uint8_t toByte(float value)
 {
@@ -589,7 +556,7 @@ bool XmlDeserializer::operator>>(const Member<uint64_t>& m)
 {
 	if (!readText(m.getName()))
 		return false;
-	*m = parseInteger<uint64_t>(m_text);
+	*m = core::parseInteger<uint64_t>(m_text).value_or(0);
 	return true;
 }
 
@@ -597,7 +564,7 @@ bool XmlDeserializer::operator>>(const Member<int64_t>& m)
 {
 	if (!readText(m.getName()))
 		return false;
-	*m = parseInteger<int64_t>(m_text);
+	*m = core::parseInteger<int64_t>(m_text).value_or(0);
 	return true;
 }
 
@@ -605,7 +572,7 @@ bool XmlDeserializer::operator>>(const Member<uint32_t>& m)
 {
 	if (!readText(m.getName()))
 		return false;
-	*m = parseInteger<uint32_t>(m_text);
+	*m = core::parseInteger<uint32_t>(m_text).value_or(0);
 	return true;
 }
 
@@ -637,7 +604,7 @@ bool XmlDeserializer::operator>>(const Member<uint8_t>& m)
 {
 	if (!readText(m.getName()))
 		return false;
-	*m = uint8_t(parseInteger<uint32_t>(m_text));
+	*m = uint8_t(core::parseInteger<uint32_t>(m_text).value_or(0));
 	return true;
 }
 

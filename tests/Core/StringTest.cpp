@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <cstdint>
+#include <optional>
 
 #include <list>
 #include <string>
@@ -27,6 +29,20 @@ TEST(StringTest, WideToNarrowReplacesWhatItCannotConvertAndGoesOn)
 {
 	const std::wstring wide = { L'a', wchar_t(0x20AC), L'b', wchar_t(0xD83D), wchar_t(0xDE00), wchar_t(0xE9) };
 	EXPECT_EQ(std::string("a?b??\xE9"), core::wideToNarrow(wide));
+}
+
+TEST(StringTest, ParseIntegerOfEveryWidth)
+{
+	const std::optional<uint64_t> none;
+	EXPECT_EQ(core::parseInteger<uint64_t>(L"18446744073709551615"), std::optional<uint64_t>(UINT64_MAX));
+	EXPECT_EQ(core::parseInteger<uint64_t>(L"18446744073709551616"), none);
+	EXPECT_EQ(core::parseInteger<int64_t>(L"-9223372036854775808"), std::optional<int64_t>(INT64_MIN));
+	EXPECT_EQ(core::parseInteger<int64_t>(L"9223372036854775808"), std::optional<int64_t>());
+	EXPECT_EQ(core::parseInteger<uint32_t>(L"4294967295"), std::optional<uint32_t>(UINT32_MAX));
+	EXPECT_EQ(core::parseInteger<uint32_t>(L"4294967296"), std::optional<uint32_t>());
+	// A minus sign on an unsigned type wraps, as a stream extraction does.
+	EXPECT_EQ(core::parseInteger<uint32_t>(L"-1"), std::optional<uint32_t>(UINT32_MAX));
+	EXPECT_EQ(core::parseInteger<int32_t>(L" x"), std::optional<int32_t>());
 }
 
 TEST(StringTest, ParseInt32)

@@ -1,6 +1,8 @@
 #include "Core/Misc/String.h"
 
 #include <charconv>
+#include <limits>
+#include <type_traits>
 
 #include "Core/Misc/Format.h"
 
@@ -40,6 +42,13 @@ std::string wideToNarrow(const std::wstring& text)
 
 int32_t parseInt32(const std::wstring& text, int32_t defaultValue)
 {
+	return parseInteger<int32_t>(text).value_or(defaultValue);
+}
+
+template <typename Integer>
+std::optional<Integer> parseInteger(const std::wstring& text)
+{
+	using Unsigned = std::make_unsigned_t<Integer>;
 	size_t i = 0;
 	while (i < text.size() && isSpace(text[i]))
 		++i;
@@ -47,22 +56,28 @@ int32_t parseInt32(const std::wstring& text, int32_t defaultValue)
 	if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
 		negative = text[i++] == L'-';
 
+	Unsigned limit = Unsigned(std::numeric_limits<Integer>::max());
+	if (std::is_signed_v<Integer> && negative)
+		limit += 1;
+
 	const size_t first = i;
-	int64_t magnitude = 0;
+	Unsigned magnitude = 0;
 	for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i)
 	{
-		magnitude = magnitude * 10 + (text[i] - L'0');
-		if (magnitude > int64_t(std::numeric_limits<int32_t>::max()) + 1)
-			return defaultValue;
+		const Unsigned digit = Unsigned(text[i] - L'0');
+		if (magnitude > (limit - digit) / 10)
+			return std::nullopt;
+		magnitude = magnitude * 10 + digit;
 	}
 	if (i == first)
-		return defaultValue;
-
-	const int64_t value = negative ? -magnitude : magnitude;
-	if (value > std::numeric_limits<int32_t>::max())
-		return defaultValue;
-	return int32_t(value);
+		return std::nullopt;
+	return Integer(negative ? Unsigned(0) - magnitude : magnitude);
 }
+
+template std::optional<int32_t> parseInteger<int32_t>(const std::wstring&);
+template std::optional<uint32_t> parseInteger<uint32_t>(const std::wstring&);
+template std::optional<int64_t> parseInteger<int64_t>(const std::wstring&);
+template std::optional<uint64_t> parseInteger<uint64_t>(const std::wstring&);
 
 std::wstring toString(float value)
 {

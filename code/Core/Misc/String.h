@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 /*! Text helpers. Wide strings hold UTF-16 code units, one per element; 8-bit strings hold
@@ -20,6 +21,14 @@ std::string wideToNarrow(const std::wstring& text);
 
 //! Decimal integer after optional white space and sign; the default when none can be read or it overflows.
 int32_t parseInt32(const std::wstring& text, int32_t defaultValue);
+
+/*! A decimal integer after white space and an optional sign, up to the first character that is
+ * not a digit; nothing when there are no digits or the magnitude is beyond the type's range. An
+ * unsigned type takes a minus sign modulo its range, as a stream extraction does. Made for
+ * int32_t, uint32_t, int64_t and uint64_t.
+ */
+template <typename Integer>
+std::optional<Integer> parseInteger(const std::wstring& text);
 
 //! Decimal text with at most 6 decimals, as the text output streams write a float.
 std::wstring toString(float value);
