@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "Core/Io/IEncoding.h"
 
 namespace korvane
@@ -18,5 +21,25 @@ public:
 
 	int32_t encode(const wchar_t* characters, int32_t count, uint8_t* outBytes) const override;
 };
+
+}
+
+namespace korvane::core
+{
+
+/*! Wide text as standard UTF-8, as the system and other programs expect it: a surrogate pair
+ * becomes one four-byte sequence, an element above U+FFFF is taken as the code point it holds,
+ * and a lone surrogate or a value past U+10FFFF becomes U+FFFD.
+ */
+std::string utf16ToUtf8(const wchar_t* text, size_t length);
+
+std::string utf16ToUtf8(const std::wstring& text);
+
+/*! Standard UTF-8 as wide text, characters past U+FFFF as surrogate pairs. A byte that starts
+ * no valid sequence (overlong, surrogate, cut short) stands for the character of its own value.
+ */
+std::wstring utf8ToUtf16(const char* text, size_t length);
+
+std::wstring utf8ToUtf16(const std::string& text);
 
 }

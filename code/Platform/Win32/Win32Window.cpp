@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include "Core/Io/Utf8Encoding.h"
+
 #include <algorithm>
 #include <cstring>
 #include <atomic>
@@ -841,103 +843,12 @@ void setGlAttributes()
 
 std::string utf16ToUtf8(const WCHAR* text)
 {
-	std::string out;
-	if (!text)
-		return out;
-	for (std::size_t i = 0; text[i]; ++i)
-	{
-		std::uint32_t c = std::uint32_t(text[i]) & 0xFFFF;
-		if (c >= 0xD800 && c < 0xDC00)
-		{
-			std::uint32_t low = std::uint32_t(text[i + 1]) & 0xFFFF;
-			if (low >= 0xDC00 && low < 0xE000)
-			{
-				c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-				++i;
-			}
-			else
-				c = 0xFFFD;
-		}
-		else if (c >= 0xDC00 && c < 0xE000)
-			c = 0xFFFD;
-		if (c < 0x80)
-			out += char(c);
-		else if (c < 0x800)
-		{
-			out += char(0xC0 | (c >> 6));
-			out += char(0x80 | (c & 0x3F));
-		}
-		else if (c < 0x10000)
-		{
-			out += char(0xE0 | (c >> 12));
-			out += char(0x80 | ((c >> 6) & 0x3F));
-			out += char(0x80 | (c & 0x3F));
-		}
-		else
-		{
-			out += char(0xF0 | (c >> 18));
-			out += char(0x80 | ((c >> 12) & 0x3F));
-			out += char(0x80 | ((c >> 6) & 0x3F));
-			out += char(0x80 | (c & 0x3F));
-		}
-	}
-	return out;
+	return text ? core::utf16ToUtf8(std::wstring(text)) : std::string();
 }
 
 std::wstring utf8ToUtf16(const char* text)
 {
-	std::wstring out;
-	if (!text)
-		return out;
-	const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-	while (*p)
-	{
-		std::uint32_t c = *p;
-		int extra = 0;
-		if (c >= 0xF0 && c < 0xF8)
-		{
-			c &= 0x07;
-			extra = 3;
-		}
-		else if (c >= 0xE0)
-		{
-			c &= 0x0F;
-			extra = 2;
-		}
-		else if (c >= 0xC0)
-		{
-			c &= 0x1F;
-			extra = 1;
-		}
-		else if (c >= 0x80)
-		{
-			out += WCHAR(0xFFFD);
-			++p;
-			continue;
-		}
-		++p;
-		bool ok = true;
-		for (int k = 0; k < extra; ++k)
-		{
-			if ((*p & 0xC0) != 0x80)
-			{
-				ok = false;
-				break;
-			}
-			c = (c << 6) | (*p++ & 0x3F);
-		}
-		if (!ok || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
-			c = 0xFFFD;
-		if (c >= 0x10000)
-		{
-			c -= 0x10000;
-			out += WCHAR(0xD800 + (c >> 10));
-			out += WCHAR(0xDC00 + (c & 0x3FF));
-		}
-		else
-			out += WCHAR(c);
-	}
-	return out;
+	return text ? core::utf8ToUtf16(std::string(text)) : std::wstring();
 }
 
 }

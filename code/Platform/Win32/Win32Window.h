@@ -272,7 +272,7 @@ void keepGlLoaded();
 // window can carry the Direct3D layer's context.
 void setGlAttributes();
 
-// UTF-16 code units (one per wchar_t) to UTF-8 and back.
+// UTF-16 code units (one per wchar_t) to UTF-8 and back, with Core's converters.
 std::string utf16ToUtf8(const WCHAR* text);
 std::wstring utf8ToUtf16(const char* text);
 
