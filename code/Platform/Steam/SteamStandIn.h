@@ -1,0 +1,84 @@
+#pragma once
+
+// Control of the local stand-in behind SteamApi.h: where it keeps its data, what the account
+// holds, and switches that make the platform fail the way the engine's binding must handle.
+//
+// The store is a folder: the one given to setStoreFolder, else $KORVANE_STEAM_HOME, else
+// $XDG_DATA_HOME/korvane/steam, else $HOME/.local/share/korvane/steam. It holds the text file
+// "account.txt" (persona name, friends, known statistics and achievements with their values,
+// leaderboards with their entries; see SteamAccount.h for its lines) and the folder "remote"
+// with one file per remote-storage file. SteamAPI_Init reads the account; everything the
+// platform would keep on its servers is written back as soon as it changes.
+
+#include <set>
+#include <string>
+#include "Platform/Steam/SteamTypes.h"
+
+namespace korvane::steam
+{
+
+//! The folder in use, as the next SteamAPI_Init picks it.
+std::string getStoreFolder();
+
+//! Another store folder from the next SteamAPI_Init on; empty gives the environment's choice back.
+void setStoreFolder(const std::string& folder);
+
+struct Switches
+{
+	//! SteamAPI_Init answers false.
+	bool initFails = false;
+	//! The user is not logged on: BLoggedOn answers false.
+	bool loggedOff = false;
+	//! RequestCurrentStats answers false.
+	bool requestStatsRefused = false;
+	//! StoreStats answers false.
+	bool storeStatsRefused = false;
+	//! The result of callback 1101; other than k_EResultOK, no statistics arrive.
+	EResult statsReceivedResult = k_EResultOK;
+	//! The result of callback 1102; other than k_EResultOK, nothing is stored.
+	EResult statsStoredResult = k_EResultOK;
+	//! FindOrCreateLeaderboard answers the call handle 0.
+	bool findCallRefused = false;
+	//! DownloadLeaderboardEntries answers the call handle 0.
+	bool downloadCallRefused = false;
+	//! UploadLeaderboardScore answers the call handle 0.
+	bool uploadCallRefused = false;
+	//! Leaderboards whose find answers the leaderboard handle 0 (not found).
+	std::set<std::string> boardsNotFound;
+	//! Uploads are answered without success; the board keeps its entry.
+	bool uploadFails = false;
+	//! FileWrite answers false and leaves the file as it was.
+	bool fileWriteFails = false;
+	//! The game language; GetCurrentGameLanguage answers null when noGameLanguage is set.
+	std::string gameLanguage = "english";
+	bool noGameLanguage = false;
+	//! Runs of SteamAPI_RunCallbacks that pass before an answer is delivered (0: the next run).
+	int32 answerDelay = 0;
+};
+
+Switches getSwitches();
+
+void setSwitches(const Switches& switches);
+
+//! Back to the defaults: nothing fails, language english, no delay.
+void resetSwitches();
+
+// Account contents, for setting up a store. Each writes the account through at once.
+
+//! Makes the statistic known (name as the game configures it on the platform) with a value.
+void defineStat(const std::string& name, float value);
+
+//! Makes the achievement known, achieved or not.
+void defineAchievement(const std::string& name, bool achieved);
+
+void setPersonaName(const std::string& name);
+
+void addFriend(CSteamID id, const std::string& name);
+
+//! The current user's identifier.
+CSteamID getUserId();
+
+//! Enters or replaces one user's score on a leaderboard, creating it (descending, numeric).
+void setLeaderboardEntry(const std::string& leaderboard, CSteamID user, int32 score);
+
+}
