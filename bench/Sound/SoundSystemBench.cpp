@@ -1,0 +1,162 @@
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+#include "Core/Log/Log.h"
+#include "Core/Math/Vector4.h"
+#include "Sound/ISoundBuffer.h"
+#include "Sound/ISoundDriver.h"
+#include "Sound/LowPassFilter.h"
+#include "Sound/Sound.h"
+#include "Sound/SoundSystem.h"
+#include "Sound/SurroundEnvironment.h"
+#include "Sound/SurroundFilter.h"
+
+using namespace korvane;
+using namespace korvane::sound;
+
+namespace
+{
+
+const uint32_t c_rate = 44100;
+const uint32_t c_blockSamples = 1024;
+// Ten seconds of output, in whole blocks.
+const uint32_t c_blocks = (10 * c_rate + c_blockSamples - 1) / c_blockSamples;
+
+// An endless stereo tone at 22.05 kHz, so every channel also resamples.
+class ToneBuffer : public ISoundBuffer
+{
+public:
+	class Cursor : public ISoundCursor
+	{
+	public:
+		uint64_t position = 0;
+		alignas(16) float samples[2][4096 + 4] = {};
+		void reset() override { position = 0; }
+	};
+
+	ToneBuffer()
+	{
+		for (uint32_t i = 0; i < TableSize; ++i)
+			m_table[i] = 0.25f * std::sin(float(i) * 6.2831853f / float(TableSize) * 7.0f);
+	}
+
+	Ref<ISoundCursor> createCursor() override { return new Cursor(); }
+
+	bool getBlock(const ISoundMixer*, ISoundCursor* cursor, SampleBlock& block) override
+	{
+		auto* c = static_cast<Cursor*>(cursor);
+		const uint32_t count = std::min(block.sampleCount, 4096u);
+		for (uint32_t i = 0; i < count; ++i)
+		{
+			const float value = m_table[(c->position + i) % TableSize];
+			c->samples[0][i] = value;
+			c->samples[1][i] = -value;
+		}
+		c->position += count;
+		block.samples[0] = c->samples[0];
+		block.samples[1] = c->samples[1];
+		block.sampleCount = count;
+		block.sampleRate = 22050;
+		block.channelCount = 2;
+		return true;
+	}
+
+private:
+	static constexpr uint32_t TableSize = 1000;
+	float m_table[TableSize];
+};
+
+// The starved-submit warning is expected here: the driver takes blocks faster than any mixer.
+class SilentSink : public ILogSink
+{
+public:
+	void log(const std::wstring&) override {}
+};
+
+// Takes blocks as fast as they come and counts them.
+class CountingDriver : public ISoundDriver
+{
+public:
+	bool create(const SoundDriverDesc&, Ref<ISoundMixer>&) override { return true; }
+	void destroy() override {}
+	void wait() override {}
+
+	void submit(const SampleBlock& block) override
+	{
+		std::lock_guard<std::mutex> lock(m_lock);
+		if (++m_count == m_target)
+			m_condition.notify_all();
+	}
+
+	void waitFor(uint64_t target)
+	{
+		std::unique_lock<std::mutex> lock(m_lock);
+		m_target = m_count + target;
+		m_condition.wait(lock, [&] { return m_count >= m_target; });
+	}
+
+private:
+	std::mutex m_lock;
+	std::condition_variable m_condition;
+	uint64_t m_count = 0;
+	uint64_t m_target = 0;
+};
+
+// 32 channels, half through a low-pass and half through stereo surround, mixed by the system's
+// threads into 44.1 kHz stereo. The counter is the multiple of real time.
+void BM_Mix32ChannelsThroughFilters(benchmark::State& state)
+{
+	SilentSink silent;
+	ILogSink* previous = log::warning.setTarget(&silent);
+	Ref<CountingDriver> driver = new CountingDriver();
+	Ref<SoundSystem> system = new SoundSystem(driver);
+	SoundSystemCreateDesc desc;
+	desc.channels = 32;
+	desc.driverDesc.sampleRate = c_rate;
+	desc.driverDesc.bitsPerSample = 16;
+	desc.driverDesc.hwChannels = 2;
+	desc.driverDesc.blockSamples = c_blockSamples;
+	desc.driverDesc.queuedBlocks = 3;
+	if (!system->create(desc))
+	{
+		log::warning.setTarget(previous);
+		state.SkipWithError("sound system not created");
+		return;
+	}
+
+	Ref<SurroundEnvironment> environment = new SurroundEnvironment(10.0f, 1.0f, false);
+	Ref<Sound> sound = new Sound(new ToneBuffer());
+	for (uint32_t i = 0; i < 32; ++i)
+	{
+		Ref<SoundChannel> channel = system->getChannel(i);
+		if (i % 2 == 0)
+			channel->setFilter(new LowPassFilter(500.0f + 100.0f * float(i)));
+		else
+		{
+			Ref<SurroundFilter> filter = new SurroundFilter(environment);
+			filter->setSpeakerPosition(Vector4(float(i) - 16.0f, 0.0f, 3.0f, 1.0f));
+			channel->setFilter(filter);
+		}
+		system->playOnChannel(i, sound, 1);
+	}
+
+	double seconds = 0.0;
+	for (auto _ : state)
+	{
+		const auto started = std::chrono::steady_clock::now();
+		driver->waitFor(c_blocks);
+		seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+	}
+	system->destroy();
+	log::warning.setTarget(previous);
+
+	const double played = double(c_blocks) * c_blockSamples / c_rate;
+	state.counters["realtime_multiple"] = played * double(state.iterations()) / seconds;
+}
+
+}
+
+BENCHMARK(BM_Mix32ChannelsThroughFilters)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,8 @@
+#include "Sound/ISoundMixer.h"
+
+namespace korvane::sound
+{
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.sound.ISoundMixer", ISoundMixer, Object)
+
+}

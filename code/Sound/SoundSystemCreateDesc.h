@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include "Sound/SoundDriverDesc.h"
+
+namespace korvane::sound
+{
+
+//! What the sound system is created with: its virtual channels and the driver's part.
+struct SoundSystemCreateDesc
+{
+	uint32_t channels = 0;
+	SoundDriverDesc driverDesc;
+};
+
+}
