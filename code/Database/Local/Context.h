@@ -1,0 +1,81 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include "Core/Io/Path.h"
+#include "Core/Object.h"
+#include "Core/Ref.h"
+#include "Core/Rtti/TypeInfo.h"
+#include "Database/Local/IFileStore.h"
+
+namespace korvane
+{
+
+class Mutex;
+
+}
+
+namespace korvane::db
+{
+
+class LocalInstance;
+class Transaction;
+
+/*! What one opened folder database shares with every group, instance and transaction action
+ * made from it: the form new files are written in, the file store, the root folder, and the lock
+ * that keeps commits of all processes on this folder apart.
+ */
+class Context : public Object
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	Context(bool binary, IFileStore* fileStore, const Path& rootPath);
+
+	~Context() override;
+
+	bool getBinary() const { return m_binary; }
+
+	IFileStore* getFileStore() const { return m_fileStore; }
+
+	const Path& getRootPath() const { return m_rootPath; }
+
+	//! Machine-wide, one per root folder (its letter case ignored).
+	Mutex& getDatabaseLock() const { return *m_databaseLock; }
+
+	/*! An instance whose creation transaction has not yet reached the disk, under its instance
+	 * path; a replacement hands the removal of the old files to it (see LocalInstance).
+	 */
+	void addPendingCreation(const std::wstring& instancePath, LocalInstance* instance);
+
+	void removePendingCreation(const std::wstring& instancePath, LocalInstance* instance);
+
+	/*! Moves the transaction's actions to the front of the latest pending creation at the path
+	 * made by another instance than `asking`; false when there is none.
+	 */
+	bool handOverToPendingCreation(const std::wstring& instancePath, LocalInstance* asking, Transaction* transaction);
+
+	//! A commit runs between these two, with the database lock held.
+	void beginCommit() { m_keptInCommit.clear(); }
+
+	void endCommit() { m_keptInCommit.clear(); }
+
+	//! Whether a step of the running commit has already changed the file.
+	bool isKeptInCommit(const Path& filePath) const { return m_keptInCommit.count(filePath.getPathName()) != 0; }
+
+	void markKeptInCommit(const Path& filePath) { m_keptInCommit.insert(filePath.getPathName()); }
+
+private:
+	bool m_binary;
+	Ref<IFileStore> m_fileStore;
+	Path m_rootPath;
+	std::unique_ptr<Mutex> m_databaseLock;
+	std::set<std::wstring> m_keptInCommit;
+	std::mutex m_pendingLock;
+	std::multimap<std::wstring, LocalInstance*> m_pendingCreations;
+};
+
+}

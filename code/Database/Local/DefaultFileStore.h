@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Database/Local/IFileStore.h"
+
+namespace korvane::db
+{
+
+/*! Keeps the state before a change as a backup beside the file, the file's path followed by
+ * "~". Removing and restoring rename the file, so a restore replaces the file in one step and
+ * never leaves it missing.
+ */
+class DefaultFileStore : public IFileStore
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	bool create(const ConnectionString& connectionString) override;
+
+	void destroy() override;
+
+	//! Whether the file exists.
+	bool add(const Path& filePath) override;
+
+	//! Moves the file onto its backup; true when there is no such file.
+	bool remove(const Path& filePath) override;
+
+	//! Copies the file onto its backup; true when there is no such file, false when it is read-only.
+	bool edit(const Path& filePath) override;
+
+	//! Moves the backup back onto the file; false without a backup.
+	bool rollback(const Path& filePath) override;
+
+	//! Deletes the backup.
+	bool clean(const Path& filePath) override;
+
+	static Path getBackupPath(const Path& filePath);
+};
+
+}

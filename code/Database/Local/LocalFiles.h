@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include "Core/Io/Path.h"
+#include "Core/Ref.h"
+#include "Core/Serialization/ISerializable.h"
+
+namespace korvane::db
+{
+
+class LocalFileLink;
+class LocalInstanceMeta;
+
+//! The instance path followed by ".xdm".
+Path getInstanceMetaPath(const Path& instancePath);
+
+//! The instance path followed by ".xdi".
+Path getInstanceObjectPath(const Path& instancePath);
+
+//! The instance path, "_", the stream name and ".xdd".
+Path getInstanceDataPath(const Path& instancePath, const std::wstring& dataName);
+
+//! Writes the object as the top-level "object", in the binary form when asked, else as XML.
+bool writeObjectFile(ISerializable* object, const Path& filePath, bool binary);
+
+//! Reads either form: a file that begins with "<?xml" is XML. Null when it cannot be read.
+Ref<ISerializable> readObjectFile(const Path& filePath);
+
+Ref<LocalInstanceMeta> readInstanceMeta(const Path& filePath);
+
+Ref<LocalFileLink> readFileLink(const Path& filePath);
+
+/*! A group, instance or data-stream name that stays where it is put: not empty, and holding no
+ * separator, "..", ":", "$(" (which a path would expand from the environment) or control character.
+ */
+bool isSafeName(const std::wstring& name);
+
+/*! The path a link file stands for, when it lies inside the root folder: no environment
+ * reference, no ".." step, and below the root once made absolute. False otherwise.
+ */
+bool resolveLinkPath(const std::wstring& linkText, const Path& rootPath, Path& outPath);
+
+//! Whether a listed entry's text is exactly the folder, "/" and a safe name (the name is returned).
+bool isEntryOf(const Path& entryPath, const Path& folderPath, std::wstring& outName);
+
+}

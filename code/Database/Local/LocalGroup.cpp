@@ -1,0 +1,148 @@
+#include "Database/Local/LocalGroup.h"
+
+#include "Core/Io/FileSystem.h"
+#include "Core/Log/Log.h"
+#include "Core/Misc/String.h"
+#include "Database/Local/LocalFileLink.h"
+#include "Database/Local/LocalFiles.h"
+#include "Database/Local/LocalInstance.h"
+
+namespace korvane::db
+{
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.db.LocalGroup", LocalGroup, IProviderGroup)
+
+LocalGroup::LocalGroup(Context* context, const Path& groupPath)
+:	m_context(context)
+,	m_groupPath(groupPath)
+{
+}
+
+std::wstring LocalGroup::getName()
+{
+	return m_groupPath.getFileNameNoExtension();
+}
+
+bool LocalGroup::rename(const std::wstring& name)
+{
+	if (!isSafeName(name))
+	{
+		log::error << L"Local group rename failed; unsafe name \"" << name << L"\"" << Endl;
+		return false;
+	}
+	if (!FileSystem::getInstance().renameDirectory(m_groupPath, name))
+		return false;
+	m_groupPath = Path(m_groupPath.getPathOnly() + L"/" + name);
+	return true;
+}
+
+bool LocalGroup::remove()
+{
+	return FileSystem::getInstance().removeDirectory(m_groupPath);
+}
+
+Ref<IProviderGroup> LocalGroup::createGroup(const std::wstring& groupName)
+{
+	if (!isSafeName(groupName))
+	{
+		log::error << L"Local group createGroup failed; unsafe name \"" << groupName << L"\"" << Endl;
+		return nullptr;
+	}
+
+	FileSystem& fileSystem = FileSystem::getInstance();
+	const Path groupPath(m_groupPath.getPathName() + L"/" + groupName);
+	if (fileSystem.exist(groupPath) || !fileSystem.makeDirectory(groupPath))
+		return nullptr;
+	return new LocalGroup(m_context, groupPath);
+}
+
+Ref<IProviderInstance> LocalGroup::createInstance(const std::wstring& instanceName, const Guid& instanceGuid)
+{
+	if (!isSafeName(instanceName))
+	{
+		log::error << L"Local group createInstance failed; unsafe name \"" << instanceName << L"\"" << Endl;
+		return nullptr;
+	}
+
+	Ref<LocalInstance> instance = new LocalInstance(m_context, Path(m_groupPath.getPathName() + L"/" + instanceName));
+	if (!instance->internalCreate(instanceGuid))
+		return nullptr;
+	return instance;
+}
+
+bool LocalGroup::getChildGroups(RefArray<IProviderGroup>& outChildGroups)
+{
+	RefArray<File> files;
+	if (!list(files))
+		return false;
+
+	for (File* file : files)
+	{
+		std::wstring name;
+		if (!isEntryOf(file->getPath(), m_groupPath, name))
+			continue;
+		if (file->isDirectory())
+		{
+			if (name != L"." && name != L"..")
+				outChildGroups.push_back(new LocalGroup(m_context, file->getPath()));
+		}
+		else if (core::compareIgnoreCase(file->getPath().getExtension(), L"xgl") == 0)
+		{
+			Path linkedPath;
+			if (readLink(file->getPath(), L"Local group link", linkedPath))
+				outChildGroups.push_back(new LocalGroup(m_context, linkedPath));
+		}
+	}
+	return true;
+}
+
+bool LocalGroup::getChildInstances(RefArray<IProviderInstance>& outChildInstances)
+{
+	RefArray<File> files;
+	if (!list(files))
+		return false;
+
+	for (File* file : files)
+	{
+		std::wstring name;
+		if (file->isDirectory() || !isEntryOf(file->getPath(), m_groupPath, name))
+			continue;
+		const std::wstring extension = file->getPath().getExtension();
+		if (core::compareIgnoreCase(extension, L"xdm") == 0)
+			outChildInstances.push_back(new LocalInstance(m_context, Path(file->getPath().getPathNameNoExtension())));
+		else if (core::compareIgnoreCase(extension, L"xil") == 0)
+		{
+			Path linkedPath;
+			if (readLink(file->getPath(), L"Local instance link", linkedPath))
+				outChildInstances.push_back(new LocalInstance(m_context, Path(linkedPath.getPathNameNoExtension())));
+		}
+	}
+	return true;
+}
+
+bool LocalGroup::readLink(const Path& linkPath, const wchar_t* component, Path& outLinkedPath)
+{
+	// An unreadable link is skipped silently; one that leads out of the root is refused aloud.
+	Ref<LocalFileLink> link = readFileLink(linkPath);
+	if (!link)
+		return false;
+	if (!resolveLinkPath(link->getPath(), m_context->getRootPath(), outLinkedPath))
+	{
+		log::error << component << L" failed; \"" << link->getPath() << L"\" is not inside the database folder" << Endl;
+		return false;
+	}
+	return true;
+}
+
+bool LocalGroup::list(RefArray<File>& outFiles)
+{
+	// A folder that cannot be listed gives nothing; an empty one gives "." and "..".
+	FileSystem& fileSystem = FileSystem::getInstance();
+	Ref<File> folder = fileSystem.get(m_groupPath);
+	if (!folder || !folder->isDirectory())
+		return false;
+	fileSystem.find(Path(m_groupPath.getPathName() + L"/*.*"), outFiles);
+	return true;
+}
+
+}

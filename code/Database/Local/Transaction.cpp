@@ -1,0 +1,79 @@
+#include "Database/Local/Transaction.h"
+
+#include "Core/Log/Log.h"
+#include "Database/Local/ActionRemove.h"
+#include "Database/Local/Context.h"
+
+namespace korvane::db
+{
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.db.Transaction", Transaction, Object)
+
+Transaction::Transaction() = default;
+
+Transaction::~Transaction()
+{
+	if (m_created)
+		log::debug << L"Transaction \"" << m_transactionGuid.format() << L"\" destroyed" << Endl;
+}
+
+bool Transaction::create(const Guid& transactionGuid)
+{
+	m_transactionGuid = transactionGuid;
+	m_created = true;
+	log::debug << L"Transaction \"" << m_transactionGuid.format() << L"\" created successfully" << Endl;
+	return true;
+}
+
+void Transaction::add(Action* action)
+{
+	m_actions.push_back(action);
+}
+
+void Transaction::takeInFront(Transaction* other)
+{
+	RefArray<Action> actions = other->m_actions;
+	for (Action* action : m_actions)
+		actions.push_back(action);
+	m_actions = actions;
+	other->m_actions.clear();
+}
+
+bool Transaction::removesInstance() const
+{
+	for (Action* action : m_actions)
+	{
+		if (checkedCast<ActionRemove>(action))
+			return true;
+	}
+	return false;
+}
+
+bool Transaction::commit(Context* context)
+{
+	context->beginCommit();
+	bool result = true;
+	for (uint32_t i = 0; i < m_actions.size(); ++i)
+	{
+		if (m_actions[i]->execute(context))
+			continue;
+
+		log::error << L"Transaction action " << m_actions[i]->getTypeInfo().getName() << L" failed; performing rollback" << Endl;
+		for (uint32_t j = i + 1; j-- > 0;)
+		{
+			if (!m_actions[j]->undo(context))
+				log::error << L"Unable to undo transaction step " << int32_t(j) << L"; data integrity might be corrupt" << Endl;
+		}
+		result = false;
+		break;
+	}
+
+	for (Action* action : m_actions)
+		action->clean(context);
+	context->endCommit();
+
+	log::debug << L"Transaction \"" << m_transactionGuid.format() << (result ? L"\" commited successfully" : L"\" failed to commit") << Endl;
+	return result;
+}
+
+}
