@@ -1,0 +1,58 @@
+#pragma once
+
+#include <vector>
+#include "Core/Object.h"
+#include "Core/Rtti/TypeInfo.h"
+#include "Flash/Action/ActionValuePool.h"
+
+namespace korvane::flash
+{
+
+class ActionFunction;
+class ActionObject;
+class IActionVM;
+
+/*! The script context of one movie: its interpreter, the movie, the global object, the value
+ * pool and the objects that want "onFrame" once per movie frame.
+ */
+class ActionContext : public Object
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	struct FrameListener
+	{
+		Ref<ActionObject> listener;
+		Ref<ActionFunction> onFrame;
+	};
+
+	//! The movie is held as a plain object; the interpreter is not held (the player owns it).
+	ActionContext(Object* movie, IActionVM* vm, ActionObject* global);
+
+	~ActionContext() override;
+
+	IActionVM* getVM() const { return m_vm; }
+	Object* getMovie() const { return m_movie; }
+	ActionObject* getGlobal() const { return m_global; }
+	ActionValuePool& getPool() { return m_pool; }
+
+	//! Registers the listener's own "onFrame" function as it is now; nothing when it has none.
+	void addFrameListener(ActionObject* listener);
+
+	//! The first entry of that listener.
+	void removeFrameListener(ActionObject* listener);
+
+	//! Calls every registered onFrame with the time; changes made during the calls count from the next time.
+	void notifyFrameListeners(float time);
+
+	const std::vector<FrameListener>& getFrameListeners() const { return m_frameListeners; }
+
+private:
+	IActionVM* m_vm;
+	Ref<Object> m_movie;
+	Ref<ActionObject> m_global;
+	ActionValuePool m_pool;
+	std::vector<FrameListener> m_frameListeners;
+};
+
+}

@@ -1,0 +1,45 @@
+#include "Flash/Action/ActionFunctionNative.h"
+
+#include "Flash/Action/ActionFrame.h"
+#include "Flash/Action/Classes/AsFunction.h"
+
+namespace korvane::flash
+{
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.ActionFunctionNative", ActionFunctionNative, ActionFunction)
+
+ActionFunctionNative::ActionFunctionNative(NativeMethodBinder* binder)
+:	ActionFunction(L"<native>")
+,	m_binder(binder)
+{
+	// While the Function class builds its own prototype it has none yet, so its "call" gets no "__proto__".
+	ActionValue prototype;
+	if (AsFunction::getInstance()->getLocalMember(L"prototype", prototype))
+		setMember(L"__proto__", prototype);
+}
+
+ActionFunctionNative::~ActionFunctionNative()
+{
+	m_binder = nullptr;
+}
+
+ActionValue ActionFunctionNative::call(ActionFrame* callerFrame, ActionObject* self)
+{
+	ActionValueArray args;
+	if (!popArguments(callerFrame, args))
+		return ActionValue();
+	return callWithArguments(callerFrame ? callerFrame->getContext() : nullptr, self, args);
+}
+
+ActionValue ActionFunctionNative::callWithArguments(ActionContext* context, ActionObject* self, const ActionValueArray& args)
+{
+	CallArgs callArgs;
+	callArgs.context = context;
+	callArgs.self = self;
+	callArgs.args = args;
+	if (m_binder)
+		m_binder->call(callArgs);
+	return callArgs.ret;
+}
+
+}

@@ -1,0 +1,152 @@
+#include "Flash/Action/ActionObject.h"
+
+#include "Flash/Action/ActionFunction.h"
+
+namespace korvane::flash
+{
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.ActionObject", ActionObject, Object)
+
+ActionObject::PropertyAccessors::PropertyAccessors() = default;
+
+ActionObject::PropertyAccessors::PropertyAccessors(ActionFunction* getter_, ActionFunction* setter_)
+:	getter(getter_)
+,	setter(setter_)
+{
+}
+
+ActionObject::PropertyAccessors::PropertyAccessors(const PropertyAccessors& accessors) = default;
+
+ActionObject::PropertyAccessors& ActionObject::PropertyAccessors::operator=(const PropertyAccessors& accessors) = default;
+
+ActionObject::PropertyAccessors::~PropertyAccessors() = default;
+
+ActionObject::ActionObject() = default;
+
+ActionObject::ActionObject(const ActionObject* classObject)
+{
+	ActionValue prototype;
+	if (classObject && classObject->getLocalMember(L"prototype", prototype))
+		m_members[L"__proto__"] = prototype;
+}
+
+ActionObject::~ActionObject()
+{
+	m_properties.clear();
+	m_members.clear();
+}
+
+void ActionObject::addInterface(ActionObject* /*object*/)
+{
+}
+
+void ActionObject::setMember(const std::wstring& name, const ActionValue& value)
+{
+	m_members[name] = value;
+}
+
+template <typename Found>
+bool ActionObject::lookup(const std::wstring& name, Found found) const
+{
+	if (found(this))
+		return true;
+
+	ActionValue link;
+	if (getLocalMember(L"__proto__", link))
+	{
+		// Each link is held while it is searched: boxing makes objects nobody else holds.
+		Ref<ActionObject> object = link.asObject();
+		for (int32_t depth = 0; object && depth < c_maxChainLength; ++depth)
+		{
+			if (found(object.ptr()))
+				return true;
+			if (!object->getLocalMember(L"__proto__", link))
+				break;
+			object = link.asObject();
+		}
+	}
+
+	ActionValue prototype;
+	if (getLocalMember(L"prototype", prototype))
+	{
+		Ref<ActionObject> object = prototype.asObject();
+		if (object && found(object.ptr()))
+			return true;
+	}
+	return false;
+}
+
+bool ActionObject::getMember(const std::wstring& name, ActionValue& outValue) const
+{
+	return lookup(name, [&](const ActionObject* object) {
+		return object->getLocalMember(name, outValue);
+	});
+}
+
+bool ActionObject::deleteMember(const std::wstring& name)
+{
+	auto it = m_members.find(name);
+	if (it == m_members.end())
+		return false;
+	// Moved out first: destroying the value may reach back into this object.
+	ActionValue removed = std::move(it->second);
+	m_members.erase(it);
+	return true;
+}
+
+void ActionObject::addProperty(const std::wstring& name, ActionFunction* getter, ActionFunction* setter)
+{
+	m_properties[name] = PropertyAccessors(getter, setter);
+}
+
+bool ActionObject::getPropertyGetter(const std::wstring& name, Ref<ActionFunction>& outGetter) const
+{
+	return lookup(name, [&](const ActionObject* object) {
+		const PropertyAccessors* accessors = object->getLocalProperty(name);
+		if (accessors)
+			outGetter = accessors->getter;
+		return accessors != nullptr;
+	});
+}
+
+bool ActionObject::getPropertySetter(const std::wstring& name, Ref<ActionFunction>& outSetter) const
+{
+	return lookup(name, [&](const ActionObject* object) {
+		const PropertyAccessors* accessors = object->getLocalProperty(name);
+		if (accessors)
+			outSetter = accessors->setter;
+		return accessors != nullptr;
+	});
+}
+
+const ActionObject::PropertyMap& ActionObject::getProperties() const
+{
+	return m_properties;
+}
+
+float ActionObject::valueOf() const
+{
+	return 0.0f;
+}
+
+std::wstring ActionObject::toString() const
+{
+	return std::wstring(L"object (") + getTypeInfo().getName() + L")";
+}
+
+bool ActionObject::getLocalMember(const std::wstring& name, ActionValue& outValue) const
+{
+	auto it = m_members.find(name);
+	if (it == m_members.end())
+		return false;
+	outValue = it->second;
+	return true;
+}
+
+const ActionObject::PropertyAccessors* ActionObject::getLocalProperty(const std::wstring& name) const
+{
+	auto it = m_properties.find(name);
+	return it != m_properties.end() ? &it->second : nullptr;
+}
+
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include "Flash/Action/ActionValue.h"
+
+namespace korvane::flash
+{
+
+/*! Operand stack of one frame: 32 values from the context's pool. A stack whose values could not
+ * be taken has no room at all: pushes are dropped and pops give undefined.
+ */
+class ActionValueStack
+{
+public:
+	static constexpr int32_t c_capacity = 32;
+
+	ActionValueStack() = default;
+
+	ActionValueStack(ActionValue* values) : m_values(values) {}
+
+	ActionValueStack(const ActionValueStack&) = delete;
+	ActionValueStack& operator=(const ActionValueStack&) = delete;
+
+	//! Dropped when the stack is full.
+	void push(const ActionValue& value)
+	{
+		if (m_values && m_count < c_capacity)
+			m_values[m_count++] = value;
+	}
+
+	//! Undefined from an empty stack.
+	ActionValue pop()
+	{
+		if (m_count < 1)
+		{
+			m_count = 0;
+			return ActionValue();
+		}
+		return m_values[--m_count];
+	}
+
+	/*! The slot at count - 1 + offset, to read or overwrite in place. Outside the stack the
+	 * result is a scratch value that is undefined again at every such call.
+	 */
+	ActionValue& top(int32_t offset = 0)
+	{
+		const int32_t index = m_count - 1 + offset;
+		if (!m_values || index < 0 || index >= m_count)
+		{
+			m_outside = ActionValue();
+			return m_outside;
+		}
+		return m_values[index];
+	}
+
+	//! Shortens the stack by count values, never below empty.
+	void drop(int32_t count)
+	{
+		m_count = count >= m_count ? 0 : m_count - (count > 0 ? count : 0);
+	}
+
+	int32_t getCount() const { return m_count; }
+
+	bool empty() const { return m_count == 0; }
+
+	//! False for a stack that got no values from the pool.
+	bool hasRoom() const { return m_values != nullptr; }
+
+private:
+	ActionValue* m_values = nullptr;
+	int32_t m_count = 0;
+	ActionValue m_outside;
+};
+
+}

@@ -1,0 +1,203 @@
+#include "Flash/Action/Classes/Array.h"
+
+#include <algorithm>
+#include "Core/Misc/String.h"
+#include "Flash/Action/Classes/AsArray.h"
+
+namespace korvane::flash
+{
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.Array", Array, ActionObject)
+
+namespace
+{
+
+/* Bottom-up merge sort into a new vector. Every step is bounded by the element count whatever
+ * the predicate answers, so a predicate that contradicts itself (or a script that changes the
+ * array while it is asked) leaves an undefined order but never leaves the buffers.
+ */
+std::vector<ActionValue> mergeSort(std::vector<ActionValue> values, const Array::Precedes& precedes)
+{
+	const size_t count = values.size();
+	std::vector<ActionValue> scratch(count);
+	for (size_t width = 1; width < count; width *= 2)
+	{
+		for (size_t left = 0; left < count; left += 2 * width)
+		{
+			const size_t middle = std::min(left + width, count);
+			const size_t right = std::min(left + 2 * width, count);
+			size_t i = left, j = middle, k = left;
+			while (i < middle && j < right)
+			{
+				// Take from the right only when it strictly precedes: equal elements keep their order.
+				if (precedes(values[j], values[i]))
+					scratch[k++] = std::move(values[j++]);
+				else
+					scratch[k++] = std::move(values[i++]);
+			}
+			while (i < middle)
+				scratch[k++] = std::move(values[i++]);
+			while (j < right)
+				scratch[k++] = std::move(values[j++]);
+		}
+		values.swap(scratch);
+	}
+	return values;
+}
+
+}
+
+Array::Array() : ActionObject(AsArray::getInstance())
+{
+}
+
+int32_t Array::findElement(const std::wstring& name) const
+{
+	if (name.empty())
+		return -1;
+	const std::optional<int32_t> index = core::parseInteger<int32_t>(name);
+	if (!index || *index < 0 || uint32_t(*index) >= m_elements.size())
+		return -1;
+	return *index;
+}
+
+void Array::setMember(const std::wstring& name, const ActionValue& value)
+{
+	const int32_t index = findElement(name);
+	if (index >= 0)
+		m_elements[size_t(index)] = value;
+	else
+		ActionObject::setMember(name, value);
+}
+
+bool Array::getMember(const std::wstring& name, ActionValue& outValue) const
+{
+	const int32_t index = findElement(name);
+	if (index >= 0)
+	{
+		outValue = m_elements[size_t(index)];
+		return true;
+	}
+	return ActionObject::getMember(name, outValue);
+}
+
+std::wstring Array::toString() const
+{
+	std::wstring text;
+	for (const ActionValue& element : m_elements)
+	{
+		if (!text.empty())
+			text += L", ";
+		text += element.asString();
+	}
+	return text;
+}
+
+void Array::push(const ActionValue& value)
+{
+	m_elements.push_back(value);
+}
+
+ActionValue Array::pop()
+{
+	if (m_elements.empty())
+		return ActionValue();
+	ActionValue value = std::move(m_elements.back());
+	m_elements.pop_back();
+	return value;
+}
+
+ActionValue Array::shift()
+{
+	if (m_elements.empty())
+		return ActionValue();
+	ActionValue value = std::move(m_elements.front());
+	m_elements.erase(m_elements.begin());
+	return value;
+}
+
+void Array::unshift(const ActionValue* values, uint32_t count)
+{
+	if (values && count > 0)
+		m_elements.insert(m_elements.begin(), values, values + count);
+}
+
+void Array::reverse()
+{
+	std::reverse(m_elements.begin(), m_elements.end());
+}
+
+Ref<Array> Array::splice(int32_t start, uint32_t deleteCount, const ActionValue* items, uint32_t itemCount)
+{
+	Ref<Array> removed(new Array());
+	const int64_t length = int64_t(m_elements.size());
+	int64_t first = start < 0 ? start + length : start;
+	// Still before the first element after adding the length: start there.
+	if (first < 0)
+		first = 0;
+
+	if (first < length)
+	{
+		const int64_t count = std::min<int64_t>(deleteCount, length - first);
+		auto begin = m_elements.begin() + first;
+		removed->m_elements.assign(begin, begin + count);
+		m_elements.erase(begin, begin + count);
+	}
+
+	if (items && itemCount > 0)
+	{
+		if (first < int64_t(m_elements.size()))
+			m_elements.insert(m_elements.begin() + first, items, items + itemCount);
+		else
+			m_elements.insert(m_elements.end(), items, items + itemCount);
+	}
+	return removed;
+}
+
+Ref<Array> Array::slice(int32_t start, int32_t end) const
+{
+	Ref<Array> result(new Array());
+	const int64_t length = int64_t(m_elements.size());
+	int64_t from = start < 0 ? int64_t(start) + length : start;
+	int64_t to = end < 0 ? int64_t(end) + length : end;
+	// Indices outside the elements are skipped, so only the overlap is copied.
+	from = std::max<int64_t>(from, 0);
+	to = std::min<int64_t>(to, length);
+	if (from < to)
+		result->m_elements.assign(m_elements.begin() + from, m_elements.begin() + to);
+	return result;
+}
+
+Ref<Array> Array::concat(const ActionValue* values, uint32_t count) const
+{
+	Ref<Array> result(new Array());
+	result->m_elements = m_elements;
+	if (values && count > 0)
+		result->m_elements.insert(result->m_elements.end(), values, values + count);
+	return result;
+}
+
+std::wstring Array::join(const std::wstring& separator) const
+{
+	std::wstring text;
+	for (size_t i = 0; i < m_elements.size(); ++i)
+	{
+		if (i > 0)
+			text += separator;
+		text += m_elements[i].asString();
+	}
+	return text;
+}
+
+void Array::sortValues(const Precedes& precedes)
+{
+	stableSortValues(precedes);
+}
+
+void Array::stableSortValues(const Precedes& precedes)
+{
+	// Sorted as a copy: the predicate may run script that changes this array meanwhile.
+	m_elements = mergeSort(m_elements, precedes);
+}
+
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+#include "Flash/Action/ActionObject.h"
+
+namespace korvane::flash
+{
+
+/*! Script array: a script object that also holds a sequence of values, addressed by index
+ * names (a name read as a decimal integer, like a wide input stream reads an int). Only names
+ * of existing elements reach them: writing past the end makes an ordinary member, so the array
+ * never grows by assignment and has no holes.
+ */
+class Array : public ActionObject
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	//! a precedes b.
+	using Precedes = std::function<bool(const ActionValue& a, const ActionValue& b)>;
+
+	Array();
+
+	void setMember(const std::wstring& name, const ActionValue& value) override;
+
+	bool getMember(const std::wstring& name, ActionValue& outValue) const override;
+
+	//! The elements as text, each after ", " unless the text so far is empty.
+	std::wstring toString() const override;
+
+	uint32_t size() const { return uint32_t(m_elements.size()); }
+
+	const ActionValue& operator[](uint32_t index) const { return m_elements[index]; }
+
+	const std::vector<ActionValue>& getElements() const { return m_elements; }
+
+	void push(const ActionValue& value);
+
+	//! The last element, removed; undefined when empty.
+	ActionValue pop();
+
+	//! The first element, removed; undefined when empty.
+	ActionValue shift();
+
+	//! Inserts the values, in their order, before the first element.
+	void unshift(const ActionValue* values, uint32_t count);
+
+	void reverse();
+
+	//! Removes up to deleteCount elements from start into a new array, then inserts the items at start (appends them when start is past the end).
+	Ref<Array> splice(int32_t start, uint32_t deleteCount, const ActionValue* items, uint32_t itemCount);
+
+	//! Elements start to end - 1 that exist; negative bounds count once from the end.
+	Ref<Array> slice(int32_t start, int32_t end) const;
+
+	//! Own elements followed by the values, arrays among them as single values.
+	Ref<Array> concat(const ActionValue* values, uint32_t count) const;
+
+	std::wstring join(const std::wstring& separator) const;
+
+	//! Not required to keep equal elements in order.
+	void sortValues(const Precedes& precedes);
+
+	//! Keeps equal elements in order.
+	void stableSortValues(const Precedes& precedes);
+
+private:
+	// Index of the element a name addresses, or -1.
+	int32_t findElement(const std::wstring& name) const;
+
+	std::vector<ActionValue> m_elements;
+};
+
+}
