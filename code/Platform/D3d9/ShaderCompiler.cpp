@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -137,6 +138,67 @@ std::string typeUntypedSamplers(const std::string& source)
 	return result;
 }
 
+// Words glslang's HLSL front end reserves (later shader models' types, modifiers and
+// primitives) that Direct3D 9's compiler takes as plain identifiers. Stored shader graphs
+// name uniforms after such words ("point", "linear", "texture" ...).
+const char* const ReservedWords[] = {
+	"AppendStructuredBuffer", "Buffer", "ByteAddressBuffer", "ConstantBuffer", "ConsumeStructuredBuffer", "InputPatch",
+	"LineStream", "OutputPatch", "PointStream", "RWBuffer", "RWByteAddressBuffer", "RWStructuredBuffer", "RWTexture1D",
+	"RWTexture1DArray", "RWTexture2D", "RWTexture2DArray", "RWTexture3D", "SamplerComparisonState", "SamplerState",
+	"StructuredBuffer", "SubpassInput", "SubpassInputMS", "Texture1D", "Texture1DArray", "Texture2D", "Texture2DArray",
+	"Texture2DMS", "Texture2DMSArray", "Texture3D", "TextureCube", "TextureCubeArray", "TriangleStream", "cbuffer",
+	"centroid", "dword", "globallycoherent", "groupshared", "line", "lineadj", "linear", "min10float", "min12int",
+	"min16float", "min16int", "min16uint", "nointerpolation", "noperspective", "packoffset", "point", "precise",
+	"sample", "sampler_state", "snorm", "tbuffer", "texture", "triangle", "triangleadj", "unorm",
+};
+
+const char* const RenamePrefix = "_k_w_";
+
+/*! Renames the reserved words that the source declares as identifiers ("float point;",
+ * "uniform float4 linear : register(c3);"): every use of such a word that is not followed by
+ * a further name, so that a word used as a type or modifier keeps its meaning. Answers the
+ * words renamed, for mapping names back.
+ */
+std::string renameReservedWords(const std::string& source, std::vector<std::string>& renamed)
+{
+	std::string result = source;
+	for (const char* word : ReservedWords)
+	{
+		if (result.find(word) == std::string::npos)
+			continue;
+		const std::string w = word;
+		std::regex declared(R"(\b[A-Za-z_]\w*\s+)" + w + R"(\s*[;:=,\[\)])");
+		if (!std::regex_search(result, declared))
+			continue;
+		std::regex use(R"(\b)" + w + R"(\b(?!\s*[A-Za-z_]))");
+		result = std::regex_replace(result, use, RenamePrefix + w);
+		renamed.push_back(w);
+	}
+	return result;
+}
+
+// A renamed word back as the source wrote it.
+std::string originalName(const std::string& name, const std::vector<std::string>& renamed)
+{
+	const std::size_t prefix = std::strlen(RenamePrefix);
+	if (name.compare(0, prefix, RenamePrefix) == 0 &&
+		std::find(renamed.begin(), renamed.end(), name.substr(prefix)) != renamed.end())
+		return name.substr(prefix);
+	return name;
+}
+
+// Compiler messages name the words as the source wrote them.
+std::string originalNames(std::string text, const std::vector<std::string>& renamed)
+{
+	for (const std::string& w : renamed)
+	{
+		const std::string from = RenamePrefix + w;
+		for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + w.size()))
+			text.replace(at, from.size(), w);
+	}
+	return text;
+}
+
 // Instructions inside function bodies, as an estimate of the instruction slots.
 DWORD countInstructions(const std::vector<unsigned>& spirv)
 {
@@ -215,7 +277,7 @@ private:
 	spvc_context m_context = nullptr;
 };
 
-bool translate(const std::vector<unsigned>& spirv, ShaderCode& code, std::string& errors)
+bool translate(const std::vector<unsigned>& spirv, const std::vector<std::string>& renamed, ShaderCode& code, std::string& errors)
 {
 	SpvcContext context;
 	spvc_parsed_ir ir = nullptr;
@@ -258,7 +320,7 @@ bool translate(const std::vector<unsigned>& spirv, ShaderCode& code, std::string
 		{
 			spvc_type member = spvc_compiler_get_type_handle(compiler, spvc_type_get_member_type(block, m));
 			const char* memberName = spvc_compiler_get_member_name(compiler, list[b].base_type_id, m);
-			std::string name = memberName ? memberName : "";
+			std::string name = originalName(memberName ? memberName : "", renamed);
 			unsigned offset = 0;
 			spvc_compiler_type_struct_member_offset(compiler, block, m, &offset);
 			if (spvc_type_get_basetype(member) != SPVC_BASETYPE_FP32)
@@ -353,7 +415,7 @@ bool translate(const std::vector<unsigned>& spirv, ShaderCode& code, std::string
 		spvc_compiler_set_decoration(compiler, list[i].id, SpvDecorationBinding, s.unit);
 		code.samplers.push_back(s);
 		ShaderConstant c;
-		c.name = list[i].name;
+		c.name = originalName(list[i].name, renamed);
 		c.registerSet = D3DXRS_SAMPLER;
 		c.registerIndex = s.registerIndex;
 		c.registerCount = 1;
@@ -596,7 +658,8 @@ bool ShaderCompiler::compile(const std::string& source, const std::vector<std::p
 	std::string preamble;
 	for (const auto& d : defines)
 		preamble += "#define " + d.first + " " + d.second + "\n";
-	std::string text = typeUntypedSamplers(source);
+	std::vector<std::string> renamed;
+	std::string text = renameReservedWords(typeUntypedSamplers(source), renamed);
 
 	EShLanguage language = result.stage == ShaderCode::Vertex ? EShLangVertex : EShLangFragment;
 	glslang::TShader shader(language);
@@ -615,14 +678,14 @@ bool ShaderCompiler::compile(const std::string& source, const std::vector<std::p
 	EShMessages messages = EShMessages(EShMsgReadHlsl | EShMsgSpvRules | EShMsgVulkanRules | EShMsgHlslDX9Compatible | EShMsgHlslOffsets);
 	if (!shader.parse(GetDefaultResources(), 100, false, messages))
 	{
-		errors = shader.getInfoLog();
+		errors = originalNames(shader.getInfoLog(), renamed);
 		return false;
 	}
 	glslang::TProgram program;
 	program.addShader(&shader);
 	if (!program.link(messages) || !program.mapIO())
 	{
-		errors = program.getInfoLog();
+		errors = originalNames(program.getInfoLog(), renamed);
 		return false;
 	}
 	std::vector<unsigned> spirv;
@@ -636,8 +699,11 @@ bool ShaderCompiler::compile(const std::string& source, const std::vector<std::p
 		return false;
 	}
 	result.instructionSlots = countInstructions(spirv);
-	if (!translate(spirv, result, errors))
+	if (!translate(spirv, renamed, result, errors))
+	{
+		errors = originalNames(errors, renamed);
 		return false;
+	}
 	code = std::move(result);
 	return true;
 }

@@ -1,0 +1,24 @@
+#include "Render/Shader/ArcusCos.h"
+
+namespace korvane::render
+{
+namespace
+{
+
+const ImmutableNode::InputPinDesc InputPins[] = {
+	{ L"Theta", false },
+	{ nullptr, false }
+};
+
+const wchar_t* const OutputPins[] = { L"Output", nullptr };
+
+}
+
+KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"korvane.render.ArcusCos", 0, ArcusCos, ImmutableNode)
+
+ArcusCos::ArcusCos()
+:	ImmutableNode(InputPins, OutputPins)
+{
+}
+
+}

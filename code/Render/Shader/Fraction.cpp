@@ -1,0 +1,24 @@
+#include "Render/Shader/Fraction.h"
+
+namespace korvane::render
+{
+namespace
+{
+
+const ImmutableNode::InputPinDesc InputPins[] = {
+	{ L"Input", false },
+	{ nullptr, false }
+};
+
+const wchar_t* const OutputPins[] = { L"Output", nullptr };
+
+}
+
+KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"korvane.render.Fraction", 0, Fraction, ImmutableNode)
+
+Fraction::Fraction()
+:	ImmutableNode(InputPins, OutputPins)
+{
+}
+
+}

@@ -1,0 +1,24 @@
+#include "Render/Shader/Interpolator.h"
+
+namespace korvane::render
+{
+namespace
+{
+
+const ImmutableNode::InputPinDesc InputPins[] = {
+	{ L"Input", false },
+	{ nullptr, false }
+};
+
+const wchar_t* const OutputPins[] = { L"Output", nullptr };
+
+}
+
+KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"korvane.render.Interpolator", 0, Interpolator, ImmutableNode)
+
+Interpolator::Interpolator()
+:	ImmutableNode(InputPins, OutputPins)
+{
+}
+
+}

@@ -1,0 +1,25 @@
+#include "Render/Shader/Min.h"
+
+namespace korvane::render
+{
+namespace
+{
+
+const ImmutableNode::InputPinDesc InputPins[] = {
+	{ L"Input1", false },
+	{ L"Input2", false },
+	{ nullptr, false }
+};
+
+const wchar_t* const OutputPins[] = { L"Output", nullptr };
+
+}
+
+KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"korvane.render.Min", 0, Min, ImmutableNode)
+
+Min::Min()
+:	ImmutableNode(InputPins, OutputPins)
+{
+}
+
+}

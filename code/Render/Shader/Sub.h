@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include "Render/Shader/ImmutableNode.h"
+
+namespace korvane::render
+{
+
+//! Input1 - Input2.
+class Sub : public ImmutableNode
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	Sub();
+};
+
+}
