@@ -44,14 +44,14 @@ public:
 			m_object->release();
 	}
 
-	// Add the new reference before releasing the old one: self-assignment stays safe.
+	// Add the new reference before releasing the old one, so self-assignment stays safe, and
+	// store before releasing: the release may destroy the object that owns this holder.
 	Ref& operator=(T* object)
 	{
 		if (object)
 			object->addReference();
-		if (m_object)
-			m_object->release();
-		m_object = object;
+		if (T* old = std::exchange(m_object, object))
+			old->release();
 		return *this;
 	}
 

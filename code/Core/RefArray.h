@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iterator>
 #include <new>
+#include <utility>
 #include "Core/Assert.h"
 #include "Core/Ref.h"
 
@@ -21,13 +22,13 @@ public:
 	operator T*() const noexcept { return *m_slot; }
 	T* operator->() const noexcept { return *m_slot; }
 
+	// Stores before releasing the old object, whose destruction may free the array.
 	RefSlot& operator=(T* object)
 	{
 		if (object)
 			object->addReference();
-		if (*m_slot)
-			(*m_slot)->release();
-		*m_slot = object;
+		if (T* old = std::exchange(*m_slot, object))
+			old->release();
 		return *this;
 	}
 

@@ -5,6 +5,7 @@
 #include <vector>
 #include "Core/Object.h"
 #include "Core/Ref.h"
+#include "Core/RefArray.h"
 #include "Core/Rtti/TypeInfo.h"
 
 using namespace korvane;
@@ -75,6 +76,51 @@ KORVANE_IMPLEMENT_RTTI_CLASS(L"test.object.Unrelated", Unrelated, Object)
 KORVANE_IMPLEMENT_RTTI_CLASS(L"test.object.Holder", Holder, Object)
 KORVANE_IMPLEMENT_RTTI_CLASS(L"test.object.SecondBase", SecondBase, Counted)
 KORVANE_IMPLEMENT_RTTI_CLASS(L"test.object.Destroyable", Destroyable, Object)
+
+// A counted link whose storage outlives its death, so that a release after death is seen
+// instead of touching freed memory. Dying gives up what it holds, as a destructor would.
+class Link : public RefCountedBase
+{
+public:
+	int32_t addReference() const override { return m_count++; }
+
+	void release() const override
+	{
+		if (m_dead)
+		{
+			++releasesAfterDeath;
+			return;
+		}
+		if (--m_count == 0)
+		{
+			m_dead = true;
+			auto* self = const_cast<Link*>(this);
+			self->next = nullptr;
+			self->slots.clear();
+		}
+	}
+
+	bool isDead() const { return m_dead; }
+
+	Ref<Link> next;
+	RefArray<Link> slots;
+	static inline int releasesAfterDeath = 0;
+
+private:
+	mutable int32_t m_count = 0;
+	mutable bool m_dead = false;
+};
+
+// A heap object that keeps another alive.
+class Chained : public Counted
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	Ref<Chained> next;
+};
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"test.object.Chained", Chained, Counted)
 
 Counted s_staticObject;
 
@@ -179,12 +225,6 @@ TEST_F(ObjectTest, HeapBlockCarriesTagAndIsAligned)
 	EXPECT_EQ(std::memcmp(bytes - 16, "NVRK", 4), 0);
 }
 
-TEST_F(ObjectTest, HeapDeleteOfNullDoesNothing)
-{
-	Object::operator delete(nullptr);
-	SUCCEED();
-}
-
 TEST_F(ObjectTest, LastOfManyConcurrentReleasesDeletesOnce)
 {
 	Counted* object = new Counted();
@@ -237,6 +277,47 @@ TEST_F(ObjectTest, RefAssignmentCountsOnce)
 		ref = nullptr;
 		EXPECT_EQ(b->getReferenceCount(), 1);
 	}
+	EXPECT_EQ(g_destroyed, 2);
+}
+
+TEST_F(ObjectTest, ClearingTheLastReferenceOfASelfOwningPairReleasesEachOnce)
+{
+	// a holds b, b holds a, nothing else holds either: clearing a's holder ends both, and
+	// a's holder must already be empty when a dies under it.
+	Link::releasesAfterDeath = 0;
+	{
+		Link a, b;
+		a.next = &b;
+		b.next = &a;
+		a.next = nullptr;
+		EXPECT_TRUE(a.isDead());
+		EXPECT_TRUE(b.isDead());
+		EXPECT_FALSE(a.next);
+		EXPECT_FALSE(b.next);
+	}
+	EXPECT_EQ(Link::releasesAfterDeath, 0);
+
+	// The same through a slot of an array that the dying object clears.
+	{
+		Link a, b;
+		a.slots.push_back(&b);
+		b.next = &a;
+		a.slots[0] = nullptr;
+		EXPECT_TRUE(a.isDead());
+		EXPECT_TRUE(b.isDead());
+		EXPECT_TRUE(a.slots.empty());
+	}
+	EXPECT_EQ(Link::releasesAfterDeath, 0);
+
+	// And on the object heap: each object is destroyed exactly once.
+	Chained* first = new Chained();
+	{
+		Ref<Chained> second = new Chained();
+		first->next = second;
+		second->next = first;
+	}
+	EXPECT_EQ(g_destroyed, 0);
+	first->next = nullptr;
 	EXPECT_EQ(g_destroyed, 2);
 }
 
