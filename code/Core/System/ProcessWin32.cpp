@@ -1,7 +1,9 @@
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <poll.h>
 #include <sys/syscall.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -42,10 +44,21 @@ void closeHandle(int& handle)
 
 }
 
-ProcessWin32::ProcessWin32(pid_t process, const Pipes& pipes, IStream* inputStream, IStream* outputStream)
-	: m_process(process)
-	, m_processHandle(openProcessHandle(process))
-	, m_pipes(pipes)
+static_assert(sizeof(pid_t) <= sizeof(int32_t), "process ids fit the constructor's argument");
+
+struct ProcessWin32::Child
+{
+	pid_t process;
+	// Becomes readable when the process ends; -1 when the system gives none.
+	int processHandle;
+	Pipes pipes;
+	std::mutex lock;
+	bool ended = false;
+	int32_t exitCode = 0;
+};
+
+ProcessWin32::ProcessWin32(int32_t process, const Pipes& pipes, IStream* inputStream, IStream* outputStream)
+	: m_child(new Child{ pid_t(process), openProcessHandle(pid_t(process)), pipes })
 	, m_inputStream(inputStream)
 	, m_outputStream(outputStream)
 {
@@ -55,13 +68,14 @@ ProcessWin32::~ProcessWin32()
 {
 	// An ended child is collected so that it does not linger as a zombie.
 	reap();
-	closeHandle(m_processHandle);
-	closeHandle(m_pipes.inputRead);
-	closeHandle(m_pipes.inputWrite);
-	closeHandle(m_pipes.outputRead);
-	closeHandle(m_pipes.outputWrite);
-	closeHandle(m_pipes.errorRead);
-	closeHandle(m_pipes.errorWrite);
+	closeHandle(m_child->processHandle);
+	Pipes& pipes = m_child->pipes;
+	closeHandle(pipes.inputRead);
+	closeHandle(pipes.inputWrite);
+	closeHandle(pipes.outputRead);
+	closeHandle(pipes.outputWrite);
+	closeHandle(pipes.errorRead);
+	closeHandle(pipes.errorWrite);
 	m_inputStream = nullptr;
 	m_outputStream = nullptr;
 }
@@ -81,11 +95,11 @@ bool ProcessWin32::wait(int32_t timeout)
 		return left.count() > 0 ? int(left.count()) : 0;
 	};
 
-	if (m_processHandle >= 0)
+	if (m_child->processHandle >= 0)
 	{
 		for (;;)
 		{
-			pollfd entry{ m_processHandle, POLLIN, 0 };
+			pollfd entry{ m_child->processHandle, POLLIN, 0 };
 			int result = poll(&entry, 1, remaining());
 			if (result >= 0)
 				return reap();
@@ -108,37 +122,38 @@ bool ProcessWin32::wait(int32_t timeout)
 int32_t ProcessWin32::getExitCode() const
 {
 	reap();
-	std::lock_guard<std::mutex> lock(m_lock);
-	return m_exitCode;
+	std::lock_guard<std::mutex> lock(m_child->lock);
+	return m_child->exitCode;
 }
 
 bool ProcessWin32::reap() const
 {
-	std::lock_guard<std::mutex> lock(m_lock);
-	if (m_ended)
+	Child& child = *m_child;
+	std::lock_guard<std::mutex> lock(child.lock);
+	if (child.ended)
 		return true;
 
 	int status = 0;
 	pid_t result;
 	do
-		result = waitpid(m_process, &status, WNOHANG);
+		result = waitpid(child.process, &status, WNOHANG);
 	while (result < 0 && errno == EINTR);
 
-	if (result == m_process)
+	if (result == child.process)
 	{
-		m_ended = true;
+		child.ended = true;
 		if (WIFEXITED(status))
-			m_exitCode = WEXITSTATUS(status);
+			child.exitCode = WEXITSTATUS(status);
 		else if (WIFSIGNALED(status))
-			m_exitCode = 128 + WTERMSIG(status);
+			child.exitCode = 128 + WTERMSIG(status);
 		return true;
 	}
 	if (result == 0)
 		return false;
 
 	// Not a child of ours, or collected elsewhere: the status is lost, only the end can be seen.
-	m_ended = m_processHandle < 0 || handleSignalled(m_processHandle, 0);
-	return m_ended;
+	child.ended = child.processHandle < 0 || handleSignalled(child.processHandle, 0);
+	return child.ended;
 }
 
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <mutex>
-#include <sys/types.h>
+#include <cstdint>
+#include <memory>
 
 #include "Core/Io/IStream.h"
 #include "Core/Ref.h"
@@ -30,7 +30,8 @@ public:
 		int errorWrite = -1;
 	};
 
-	ProcessWin32(pid_t process, const Pipes& pipes, IStream* inputStream, IStream* outputStream);
+	//! `process` is the system's id of the child.
+	ProcessWin32(int32_t process, const Pipes& pipes, IStream* inputStream, IStream* outputStream);
 
 	//! Closes every handle and releases both streams; a process still running goes on.
 	~ProcessWin32() override;
@@ -45,16 +46,12 @@ public:
 	IStream* getOutputStream() const { return m_outputStream; }
 
 private:
-	pid_t m_process;
-	// Becomes readable when the process ends; -1 when the system gives none.
-	int m_processHandle;
-	Pipes m_pipes;
+	// The child's id, handles and exit status, in the system's own types.
+	struct Child;
+
+	std::unique_ptr<Child> m_child;
 	Ref<IStream> m_inputStream;
 	Ref<IStream> m_outputStream;
-
-	mutable std::mutex m_lock;
-	mutable bool m_ended = false;
-	mutable int32_t m_exitCode = 0;
 
 	// Collects the exit status when the process has ended; true when it has.
 	bool reap() const;

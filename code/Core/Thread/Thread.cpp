@@ -1,3 +1,4 @@
+#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 #include <chrono>
@@ -32,6 +33,7 @@ std::string systemThreadName(const std::wstring& name)
 struct Thread::Run
 {
 	Functor* functor = nullptr;
+	pthread_t handle{};
 	std::atomic<uint32_t> id{ 0 };
 	// The new thread reports its id, then waits at the gate until its creator has stored it:
 	// the body never runs before its Thread object knows which system thread it is.
@@ -53,9 +55,9 @@ Thread::~Thread()
 		return;
 	// An ended thread is joined; one still running is let go, and keeps its shared state alive.
 	if (m_run->ended.wait(0))
-		pthread_join(m_handle, nullptr);
+		pthread_join(m_run->handle, nullptr);
 	else
-		pthread_detach(m_handle);
+		pthread_detach(m_run->handle);
 }
 
 bool Thread::start()
@@ -76,7 +78,7 @@ bool Thread::start()
 
 	pthread_setname_np(handle, systemThreadName(m_name).c_str());
 	run->idKnown.wait(-1);
-	m_handle = handle;
+	run->handle = handle;
 	m_id.store(run->id.load(), std::memory_order_release);
 	m_run = run;
 	run->gate.set();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <pthread.h>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -63,8 +62,8 @@ private:
 	// Flags all its workers before stopping them one by one.
 	friend class JobManager;
 
-	// What the running thread shares with this object; it outlives the object when a thread is
-	// destroyed while still running.
+	// What the running thread shares with this object, its system handle among it; it outlives
+	// the object when a thread is destroyed while still running.
 	struct Run;
 
 	Functor* m_functor;
@@ -72,7 +71,6 @@ private:
 	int32_t m_hardwareCore;
 	std::atomic<bool> m_stopped{ false };
 	std::atomic<uint32_t> m_id{ 0 };
-	pthread_t m_handle{};
 	std::shared_ptr<Run> m_run;
 
 	Thread(Functor* functor, const std::wstring& name, int32_t hardwareCore);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <pthread.h>
+#include <memory>
 
 #include "Core/Object.h"
 #include "Core/Rtti/TypeInfo.h"
@@ -24,15 +24,17 @@ public:
 	ThreadLocal& operator=(const ThreadLocal&) = delete;
 
 	//! False when the system had no free slot; then get answers null and set does nothing.
-	bool isValid() const { return m_valid; }
+	bool isValid() const { return m_key != nullptr; }
 
 	void* get() const;
 
 	void set(void* pointer);
 
 private:
-	pthread_key_t m_slot;
-	bool m_valid;
+	// The system's key; null when none could be had.
+	struct Key;
+
+	std::unique_ptr<Key> m_key;
 };
 
 }
