@@ -42,7 +42,7 @@ bool isForbidden(wchar_t c)
 bool needsCare(wchar_t c)
 {
 	return c == L'&' || c == L'<' || c == L'>' || c == L'"' || c == L'\'' || c == L']' ||
-		(c >= 0xD800 && c <= 0xDFFF) || isForbidden(c);
+		(c >= 0xD800 && c <= 0xDFFF) || uint32_t(c) > 0xFFFF || isForbidden(c);
 }
 
 bool isPlain(const std::wstring& text)
@@ -86,7 +86,13 @@ void walk(const std::wstring& text, Plain plain, Pair pair)
 			pair(c, text[i + 1]);
 			++i;
 		}
-		else if (isHighSurrogate(c) || isLowSurrogate(c) || isForbidden(c))
+		else if (uint32_t(c) > 0xFFFF && uint32_t(c) <= 0x10FFFF)
+		{
+			// A code point in one wide element: the same character as its surrogate pair.
+			const uint32_t v = uint32_t(c) - 0x10000;
+			pair(wchar_t(0xD800 + (v >> 10)), wchar_t(0xDC00 + (v & 0x3FF)));
+		}
+		else if (isHighSurrogate(c) || isLowSurrogate(c) || isForbidden(c) || uint32_t(c) > 0x10FFFF)
 			plain(ReplacementCharacter);
 		else
 			plain(c);

@@ -411,6 +411,21 @@ TEST_F(BinarySerializerTest, EveryMemberKindReadsBackEqual)
 	EXPECT_EQ(blankCopy->differences(*blank), std::vector<std::wstring>());
 }
 
+TEST_F(BinarySerializerTest, WideElementAboveFfffIsWrittenAsItsSurrogatePair)
+{
+	Ref<Node> node = new Node(1);
+	node->label = std::wstring{ L'a', wchar_t(0x1F600), L'b' };
+	const Bytes bytes = writeGraph(node);
+
+	// The string: byte count 8, then a, the pair as two three-byte units, b.
+	const Bytes text = { 8, 0, 0, 0, 'a', 0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80, 'b' };
+	EXPECT_NE(std::search(bytes.begin(), bytes.end(), text.begin(), text.end()), bytes.end());
+
+	Ref<Node> copy = checkedCast<Node>(readGraph(bytes).object);
+	ASSERT_TRUE(copy);
+	EXPECT_EQ(copy->label, (std::wstring{ L'a', wchar_t(0xD83D), wchar_t(0xDE00), L'b' }));
+}
+
 TEST_F(BinarySerializerTest, DirectionIsFixedByTheStream)
 {
 	Ref<Leaf> leaf = new Leaf();

@@ -17,7 +17,8 @@ std::vector<uint8_t> encode(const IEncoding& encoding, const std::wstring& text)
 	std::vector<uint8_t> bytes(text.size() * IEncoding::MaxEncodedSize + 1, 0xCD);
 	const int32_t count = encoding.encode(text.data(), int32_t(text.size()), bytes.data());
 	EXPECT_GE(count, 0);
-	EXPECT_LE(size_t(count), text.size() * 3);
+	// Three bytes per 16-bit unit; an element above U+FFFF is two units.
+	EXPECT_LE(size_t(count), text.size() * 6);
 	EXPECT_EQ(0xCD, bytes[count]) << "wrote past its result";
 	bytes.resize(count);
 	return bytes;
@@ -54,6 +55,11 @@ TEST(EncodingTest, Utf8EncodeTable)
 		// A character beyond the BMP: each surrogate unit on its own, six bytes in all.
 		{ units({ 0xD83D, 0xDE00 }), { 0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80 } },
 		{ units({ 0x61, 0xE9, 0x20AC }), { 0x61, 0xC3, 0xA9, 0xE2, 0x82, 0xAC } },
+		// A code point in one wide element travels as its surrogate pair.
+		{ units({ 0x1F600 }), { 0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80 } },
+		{ units({ 0x10000, 0x41 }), { 0xED, 0xA0, 0x80, 0xED, 0xB0, 0x80, 0x41 } },
+		{ units({ 0x10FFFF }), { 0xED, 0xAF, 0xBF, 0xED, 0xBF, 0xBF } },
+		{ units({ 0x110000 }), { 0xEF, 0xBF, 0xBD } },
 		{ L"", {} },
 	};
 	Utf8Encoding utf8;
@@ -123,12 +129,35 @@ TEST(EncodingTest, Utf16)
 	Utf16Encoding utf16;
 	EXPECT_EQ((std::vector<uint8_t>{ 0x41, 0x00, 0x42, 0x00 }), encode(utf16, L"AB"));
 	EXPECT_EQ((std::vector<uint8_t>{ 0xAC, 0x20, 0x3D, 0xD8, 0x00, 0xDE }), encode(utf16, units({ 0x20AC, 0xD83D, 0xDE00 })));
+	EXPECT_EQ((std::vector<uint8_t>{ 0xAC, 0x20, 0x3D, 0xD8, 0x00, 0xDE }), encode(utf16, units({ 0x20AC, 0x1F600 })));
 
 	const uint8_t bytes[] = { 0x3D, 0xD8 };
 	wchar_t ch = 0;
 	EXPECT_EQ(2, utf16.decode(bytes, 2, ch));
 	EXPECT_EQ(0xD83Du, uint32_t(ch));
 	EXPECT_GE(0, utf16.decode(bytes, 1, ch));
+}
+
+TEST(EncodingTest, StandardUtf8BothWays)
+{
+	struct Case
+	{
+		std::wstring wide;
+		std::string utf8;
+		std::wstring back;
+	};
+	const Case cases[] = {
+		{ L"a\u00E9", "a\xC3\xA9", L"a\u00E9" },
+		{ units({ 0xD83D, 0xDE00 }), "\xF0\x9F\x98\x80", units({ 0xD83D, 0xDE00 }) },
+		{ units({ 0x1F600 }), "\xF0\x9F\x98\x80", units({ 0xD83D, 0xDE00 }) },
+		{ units({ 0xD800, 0x78 }), "\xEF\xBF\xBDx", units({ 0xFFFD, 0x78 }) },
+		{ units({ 0x110000 }), "\xEF\xBF\xBD", units({ 0xFFFD }) },
+	};
+	for (const Case& c : cases)
+	{
+		EXPECT_EQ(c.utf8, core::utf16ToUtf8(c.wide));
+		EXPECT_EQ(c.back, core::utf8ToUtf16(c.utf8));
+	}
 }
 
 TEST(EncodingTest, TypeNames)

@@ -107,6 +107,15 @@ TEST(SystemTest, MalformedNativeBytesStandForThemselves)
 		EXPECT_EQ(core::nativeToWide(c.native), c.wide);
 }
 
+TEST(SystemTest, WideElementAboveFfffIsItsCodePoint)
+{
+	EXPECT_EQ(core::wideToNative(std::wstring{ L'a', wchar_t(0x1F600), L'b' }), "a\xf0\x9f\x98\x80" "b");
+	EXPECT_EQ(core::wideToNative(std::wstring(1, wchar_t(0x10000))), "\xf0\x90\x80\x80");
+	EXPECT_EQ(core::wideToNative(std::wstring(1, wchar_t(0x110000))), "\xef\xbf\xbd");
+	EXPECT_EQ(core::nativeToWide(core::wideToNative(std::wstring(1, wchar_t(0x1F600)))),
+		(std::wstring{ wchar_t(0xD83D), wchar_t(0xDE00) }));
+}
+
 TEST(SystemTest, LoneSurrogatesBecomeReplacementCharacters)
 {
 	EXPECT_EQ(core::wideToNative(std::wstring{ L'a', wchar_t(0xd800) }), "a\xef\xbf\xbd");

@@ -197,6 +197,10 @@ TEST_F(XmlObjectTest, TextThatXmlCannotHoldAsItIsReadsBack)
 	} cases[] = {
 		{ std::wstring(L"smile ") + emoji + L" end", std::wstring(L"smile ") + emoji + L" end" },
 		{ emoji, emoji },
+		// A code point in one wide element (a wide literal here) is the same character: its pair.
+		{ std::wstring(L"a") + wchar_t(0x1F600) + L"b", std::wstring(L"a") + emoji + L"b" },
+		{ std::wstring(1, wchar_t(0x10FFFF)), std::wstring{ wchar_t(0xDBFF), wchar_t(0xDFFF) } },
+		{ std::wstring(L"a") + wchar_t(0x110000), std::wstring(L"a") + wchar_t(0xFFFD) },
 		{ L"x ]]> y ]] > ]]]>", L"x ]]> y ]] > ]]]>" },
 		{ L"&amp; <![CDATA[ x ]]>", L"&amp; <![CDATA[ x ]]>" },
 		{ std::wstring(L"accents \u00E9\u20AC"), std::wstring(L"accents \u00E9\u20AC") },

@@ -9,7 +9,8 @@ namespace korvane
 {
 
 /*! Turns 16-bit text units into bytes and back. Each unit is taken on its own: a character
- * outside the Basic Multilingual Plane travels as its two surrogate units.
+ * outside the Basic Multilingual Plane travels as its two surrogate units. A wide element above
+ * U+FFFF (a code point, as a wide literal holds it here) is written as that surrogate pair.
  */
 class IEncoding : public Object
 {

@@ -147,10 +147,10 @@ bool BinarySerializer::readText(std::wstring& outText)
 
 bool BinarySerializer::writeText(const std::wstring& text)
 {
-	if (text.size() > size_t(INT32_MAX / 4))
+	if (text.size() > size_t(INT32_MAX / IEncoding::MaxEncodedSize))
 		return false;
 	const int32_t length = int32_t(text.size());
-	m_buffer.resize(size_t(length) * 4);
+	m_buffer.resize(size_t(length) * IEncoding::MaxEncodedSize);
 	const int32_t count = m_encoding.encode(text.c_str(), length, m_buffer.data());
 	if (!writeValue(uint32_t(count)))
 		return false;
