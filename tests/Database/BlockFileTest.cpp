@@ -306,11 +306,6 @@ TEST_F(BlockFileTest, DamagedHeaderFailsToOpenWithAnErrorLine)
 		{ "version 2", [](std::string& b) { putLe32(b, 4, 2); } },
 		{ "count above the header's room", [](std::string& b) { putLe32(b, 8, 5462); } },
 		{ "count of all ones", [](std::string& b) { putLe32(b, 8, 0xffffffffu); } },
-		{ "offset beyond the end", [](std::string& b) { putLe32(b, 16, uint32_t(b.size())); } },
-		{ "size beyond the end", [](std::string& b) { putLe32(b, 32, 4); } },
-		{ "negative size", [](std::string& b) { putLe32(b, 20, 0xfffffffeu); } },
-		{ "offset inside the header", [](std::string& b) { putLe32(b, 16, 100); } },
-		{ "negative offset", [](std::string& b) { putLe32(b, 16, 0x80000000u); } },
 		{ "id twice", [](std::string& b) { putLe32(b, 24, 1); } },
 		{ "id 0", [](std::string& b) { putLe32(b, 12, 0); } },
 		{ "padding not zero", [](std::string& b) { b[40000] = 1; } },
@@ -351,6 +346,62 @@ TEST_F(BlockFileTest, DamagedHeaderFailsToOpenWithAnErrorLine)
 	ASSERT_TRUE(intact->open(path(), true, false));
 	EXPECT_EQ("two", readBlock(intact, 2));
 	intact->close();
+}
+
+// Records: block 1 at bytes 12 (id), 16 (offset), 20 (size); block 2 at 24, 28, 32.
+TEST_F(BlockFileTest, RecordOutsideTheFileFailsOnlyItsOwnBlock)
+{
+	struct Case
+	{
+		const char* name;
+		void (*damage)(std::string& bytes);
+		uint32_t damagedId;
+	};
+	const Case cases[] = {
+		{ "offset beyond the end", [](std::string& b) { putLe32(b, 16, uint32_t(b.size())); }, 1 },
+		{ "size beyond the end", [](std::string& b) { putLe32(b, 32, 4); }, 2 },
+		{ "negative size", [](std::string& b) { putLe32(b, 20, 0xfffffffeu); }, 1 },
+		{ "offset inside the header", [](std::string& b) { putLe32(b, 16, 100); }, 1 },
+		{ "negative offset", [](std::string& b) { putLe32(b, 28, 0x80000000u); }, 2 },
+		{ "size of all but one byte", [](std::string& b) { putLe32(b, 20, 0x7fffffffu); }, 1 },
+	};
+
+	Ref<BlockFile> blockFile = new BlockFile();
+	ASSERT_TRUE(blockFile->create(path(), false));
+	ASSERT_EQ(1u, blockFile->newBlockId());
+	ASSERT_EQ(2u, blockFile->newBlockId());
+	ASSERT_TRUE(writeBlock(blockFile, 1, "one"));
+	ASSERT_TRUE(writeBlock(blockFile, 2, "two"));
+	blockFile->close();
+	const std::string valid = readFile(native());
+
+	for (const Case& c : cases)
+	{
+		std::string bytes = valid;
+		c.damage(bytes);
+		writeFile(native(), bytes);
+		const uint32_t soundId = c.damagedId == 1 ? 2 : 1;
+		for (const bool readOnly : { true, false })
+		{
+			Ref<BlockFile> damaged = new BlockFile();
+			{
+				test::LogCapture errors;
+				ASSERT_TRUE(damaged->open(path(), readOnly, false)) << c.name;
+				EXPECT_TRUE(errors.lines().empty()) << c.name;
+				EXPECT_EQ(soundId == 1 ? "one" : "two", readBlock(damaged, soundId)) << c.name;
+				EXPECT_TRUE(errors.lines().empty()) << c.name;
+				EXPECT_EQ("<null>", readBlock(damaged, c.damagedId)) << c.name;
+				EXPECT_EQ(1u, errors.lines().size()) << c.name;
+			}
+			// Writing the block again gives it a sound copy.
+			if (!readOnly)
+			{
+				ASSERT_TRUE(writeBlock(damaged, c.damagedId, "new")) << c.name;
+				EXPECT_EQ("new", readBlock(damaged, c.damagedId)) << c.name;
+			}
+			damaged->close();
+		}
+	}
 }
 
 TEST_F(BlockFileTest, BlockGivenAnIdButNeverWrittenOpensAsEmpty)

@@ -207,6 +207,56 @@ TEST_F(CompactDamageTest, RandomBytesInTheIndexFailTheOpenOrLeaveASoundTree)
 	EXPECT_GT(failed, 0);
 }
 
+TEST_F(CompactDamageTest, RecordOutsideTheFileFailsOnlyItsOwnObjectOrStream)
+{
+	const std::string valid = makeValidFile();
+	const uint32_t count = le32(valid, 8);
+	ASSERT_EQ(1u, le32(valid, 12));
+
+	// The index's record pointing past the end: the database is refused.
+	{
+		std::string bytes = valid;
+		compacttest::putLe32(bytes, 16, uint32_t(bytes.size()));
+		writeFile(native(), bytes);
+		EXPECT_FALSE(opens(true));
+	}
+
+	// Any other record pointing past the end fails only what it holds, with an error line.
+	for (uint32_t record = 1; record < count; ++record)
+	{
+		std::string bytes = valid;
+		compacttest::putLe32(bytes, 12 + 12 * record + 4, uint32_t(bytes.size()));
+		writeFile(native(), bytes);
+
+		test::LogCapture errors;
+		Ref<Database> database = new Database();
+		ASSERT_TRUE(database->open(connection(true))) << record;
+		size_t unreadable = 0;
+		size_t read = 0;
+		std::function<void(Group*)> visit = [&](Group* group) {
+			for (auto it = group->childInstancesBegin(); it != group->childInstancesEnd(); ++it)
+			{
+				Instance* instance = *it;
+				(instance->getObject() ? read : unreadable) += 1;
+				Ref<IStream> stream = instance->readData(L"Data");
+				if (stream && readAll(stream).size() >= 2000)
+					++read;
+				else
+					++unreadable;
+				if (stream)
+					stream->close();
+			}
+			for (auto it = group->childGroupsBegin(); it != group->childGroupsEnd(); ++it)
+				visit(*it);
+		};
+		visit(database->getRootGroup());
+		database->close();
+		EXPECT_EQ(1u, unreadable) << record;
+		EXPECT_EQ(23u, read) << record;
+		EXPECT_FALSE(errors.lines().empty()) << record;
+	}
+}
+
 TEST_F(CompactDamageTest, IndexWithAnUnsoundTreeFailsToOpen)
 {
 	struct Case

@@ -3,45 +3,17 @@
 #include <algorithm>
 #include "Core/Io/AccessMode.h"
 #include "Core/Io/FileSystem.h"
+#include "Core/Io/MemoryStream.h"
+#include "Core/Io/ReadExact.h"
+#include "Core/Io/Reader.h"
 #include "Core/Io/StreamStream.h"
+#include "Core/Io/Writer.h"
 #include "Core/Log/Log.h"
 #include "Core/Thread/ScopedLock.h"
 #include "Database/Compact/BlockWriteStream.h"
 
 namespace korvane::db
 {
-namespace
-{
-
-uint32_t readUInt32(const uint8_t* at)
-{
-	return uint32_t(at[0]) | (uint32_t(at[1]) << 8) | (uint32_t(at[2]) << 16) | (uint32_t(at[3]) << 24);
-}
-
-void writeUInt32(uint8_t* at, uint32_t value)
-{
-	at[0] = uint8_t(value);
-	at[1] = uint8_t(value >> 8);
-	at[2] = uint8_t(value >> 16);
-	at[3] = uint8_t(value >> 24);
-}
-
-//! Bytes read until the count or the end of the stream.
-int32_t readFully(IStream* stream, uint8_t* block, int32_t count)
-{
-	int32_t total = 0;
-	while (total < count)
-	{
-		const int32_t got = stream->read(block + total, count - total);
-		if (got <= 0)
-			break;
-		total += got;
-	}
-	return total;
-}
-
-}
-
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.db.BlockFile", BlockFile, Object)
 
 BlockFile::BlockFile() = default;
@@ -108,35 +80,26 @@ bool BlockFile::open(const Path& fileName, bool readOnly, bool flushAlways)
 		return fail(L"header is truncated");
 
 	std::vector<uint8_t> header(HeaderSize);
-	if (readFully(m_fileStream, header.data(), HeaderSize) != HeaderSize)
+	if (!readExact(m_fileStream, header.data(), HeaderSize))
 		return fail(L"header cannot be read");
 
-	if (readUInt32(&header[0]) != Magic)
+	Reader reader(new MemoryStream(header.data(), HeaderSize, true, false));
+	uint32_t magic, version, count;
+	reader >> magic >> version >> count;
+	if (magic != Magic)
 		return fail(L"not a block file");
-	if (readUInt32(&header[4]) != Version)
+	if (version != Version)
 		return fail(L"unknown version");
-
-	const uint32_t count = readUInt32(&header[8]);
 	if (count > MaxBlockCount)
 		return fail(L"block count beyond the header");
 
+	// A record whose copy lies outside the file fails only its own block, when it is read.
 	m_blocks.resize(count);
-	for (uint32_t i = 0; i < count; ++i)
+	for (Block& block : m_blocks)
 	{
-		const uint8_t* at = &header[12 + 12 * i];
-		Block& block = m_blocks[i];
-		block.id = readUInt32(at);
-		block.offset = int32_t(readUInt32(at + 4));
-		block.size = int32_t(readUInt32(at + 8));
-
+		reader >> block.id >> block.offset >> block.size;
 		if (block.id == 0)
 			return fail(L"block without id");
-		if (block.size < 0)
-			return fail(L"block of negative size");
-		// A block given an id but never written keeps offset 0 and size 0.
-		const bool unwritten = block.offset == 0 && block.size == 0;
-		if (!unwritten && (block.offset < HeaderSize || int64_t(block.offset) + block.size > fileSize))
-			return fail(L"block outside the file");
 	}
 
 	const size_t tableEnd = 12 + 12 * size_t(count);
@@ -205,6 +168,15 @@ Ref<IStream> BlockFile::readStream(uint32_t blockId)
 	Ref<IStream> stream = FileSystem::getInstance().open(m_fileName, OpenRead);
 	if (!stream)
 		return nullptr;
+
+	// A block given an id but never written keeps offset 0 and size 0.
+	const bool unwritten = block->offset == 0 && block->size == 0;
+	const int32_t fileSize = stream->seek(IStream::SeekEnd, 0);
+	if (!unwritten && (block->offset < HeaderSize || block->size < 0 || int64_t(block->offset) + block->size > fileSize))
+	{
+		log::error << L"Block read failed; block " << block->id << L" lies outside \"" << m_fileName.getPathName() << L"\"" << Endl;
+		return nullptr;
+	}
 	if (stream->seek(IStream::SeekSet, block->offset) < 0)
 		return nullptr;
 	return new StreamStream(stream, block->offset + block->size);
@@ -238,16 +210,10 @@ void BlockFile::writeHeader()
 		return;
 
 	std::vector<uint8_t> header(HeaderSize, 0);
-	writeUInt32(&header[0], Magic);
-	writeUInt32(&header[4], Version);
-	writeUInt32(&header[8], uint32_t(m_blocks.size()));
-	for (size_t i = 0; i < m_blocks.size(); ++i)
-	{
-		uint8_t* at = &header[12 + 12 * i];
-		writeUInt32(at, m_blocks[i].id);
-		writeUInt32(at + 4, uint32_t(m_blocks[i].offset));
-		writeUInt32(at + 8, uint32_t(m_blocks[i].size));
-	}
+	Writer writer(new MemoryStream(header.data(), HeaderSize, false, true));
+	writer << Magic << Version << uint32_t(m_blocks.size());
+	for (const Block& block : m_blocks)
+		writer << block.id << block.offset << block.size;
 
 	if (m_fileStream->seek(IStream::SeekSet, 0) == 0)
 		m_fileStream->write(header.data(), HeaderSize);

@@ -45,7 +45,8 @@ public:
 	bool create(const Path& fileName, bool flushAlways);
 
 	/*! Fails, with an error line, when the file is missing, not a block file of this version,
-	 * or its header lists a block that the file cannot hold.
+	 * or its table is damaged (a count beyond the header, an id 0 or twice, padding not zero).
+	 * A record whose copy lies outside the file fails only its own block.
 	 */
 	bool open(const Path& fileName, bool readOnly, bool flushAlways);
 
@@ -57,7 +58,9 @@ public:
 
 	void dropBlockId(uint32_t blockId);
 
-	//! The block's current copy, through a handle of its own; null when there is no such block.
+	/*! The block's current copy, through a handle of its own; null when there is no such block,
+	 * and null with an error line when its record points outside the file.
+	 */
 	Ref<IStream> readStream(uint32_t blockId);
 
 	/*! A stream that appends a new copy of the block. The block's record moves to the new copy
