@@ -221,4 +221,18 @@ bool isDeviceLostSet();
 void setHardwareVertexProcessingUnavailable(bool unavailable);
 bool isHardwareVertexProcessingUnavailableSet();
 
+// Switches for the refusals a real adapter can give and OpenGL never does.
+// A refused render-target format fails CheckDeviceFormat with
+// D3DUSAGE_RENDERTARGET (the format stays usable as a texture); a refused
+// multisample count fails CheckDeviceMultiSampleType for every format.
+void setRenderTargetFormatRefused(D3DFORMAT format, bool refused);
+void setMultiSampleTypeRefused(D3DMULTISAMPLE_TYPE type, bool refused);
+
+// Shader versions the capabilities report instead of 3.0 (0 restores 3.0),
+// as an older adapter would.
+void setReportedShaderVersions(DWORD vertexShaderVersion, DWORD pixelShaderVersion);
+
+// Clears every switch above, and device loss and the vertex-processing switch.
+void resetSwitches();
+
 }

@@ -179,7 +179,8 @@ private:
 	void applyWindowMode(const D3DPRESENT_PARAMETERS& parameters);
 
 	static int samplerSlot(DWORD stage);
-	void bindFramebuffer();
+	bool depthStencilUsable() const;
+	bool bindFramebuffer();
 	void attachSurface(GLuint framebuffer, GLenum attachment, Surface* surface);
 	bool prepareDraw();
 	void applyRenderStates();
@@ -239,6 +240,7 @@ private:
 	std::uint64_t m_pixelConstantVersion = 1;
 
 	bool m_framebufferDirty = true;
+	bool m_framebufferComplete = false;
 	bool m_statesDirty = true;
 	GLuint m_framebuffer = 0;
 	GLuint m_readFramebuffer = 0;

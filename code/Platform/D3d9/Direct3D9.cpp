@@ -8,6 +8,8 @@
 #include <GL/glcorearb.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <vector>
 
 using namespace korvane::d3d9;
@@ -16,6 +18,25 @@ namespace
 {
 
 std::atomic<bool> g_hardwareVertexProcessingUnavailable { false };
+
+// The refusal switches are set by tests between calls, never while a device is used.
+std::mutex g_switchMutex;
+std::set<D3DFORMAT> g_refusedTargetFormats;
+std::set<D3DMULTISAMPLE_TYPE> g_refusedSampleTypes;
+DWORD g_vertexShaderVersion = 0;
+DWORD g_pixelShaderVersion = 0;
+
+bool targetFormatRefused(D3DFORMAT format)
+{
+	std::lock_guard lock(g_switchMutex);
+	return g_refusedTargetFormats.count(format) != 0;
+}
+
+bool sampleTypeRefused(D3DMULTISAMPLE_TYPE type)
+{
+	std::lock_guard lock(g_switchMutex);
+	return g_refusedSampleTypes.count(type) != 0;
+}
 
 // Display modes of the first display; a driver that lists none (the offscreen
 // driver) offers its desktop mode.
@@ -76,6 +97,44 @@ void setHardwareVertexProcessingUnavailable(bool unavailable)
 bool isHardwareVertexProcessingUnavailableSet()
 {
 	return g_hardwareVertexProcessingUnavailable;
+}
+
+void setRenderTargetFormatRefused(D3DFORMAT format, bool refused)
+{
+	std::lock_guard lock(g_switchMutex);
+	if (refused)
+		g_refusedTargetFormats.insert(format);
+	else
+		g_refusedTargetFormats.erase(format);
+}
+
+void setMultiSampleTypeRefused(D3DMULTISAMPLE_TYPE type, bool refused)
+{
+	std::lock_guard lock(g_switchMutex);
+	if (refused)
+		g_refusedSampleTypes.insert(type);
+	else
+		g_refusedSampleTypes.erase(type);
+}
+
+void setReportedShaderVersions(DWORD vertexShaderVersion, DWORD pixelShaderVersion)
+{
+	std::lock_guard lock(g_switchMutex);
+	g_vertexShaderVersion = vertexShaderVersion;
+	g_pixelShaderVersion = pixelShaderVersion;
+}
+
+void resetSwitches()
+{
+	{
+		std::lock_guard lock(g_switchMutex);
+		g_refusedTargetFormats.clear();
+		g_refusedSampleTypes.clear();
+		g_vertexShaderVersion = 0;
+		g_pixelShaderVersion = 0;
+	}
+	g_hardwareVertexProcessingUnavailable = false;
+	setDeviceLost(false);
 }
 
 bool Direct3D9::probe()
@@ -162,7 +221,7 @@ HRESULT Direct3D9::CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFOR
 	if (format->depth)
 		return D3DERR_NOTAVAILABLE;
 	if (usage & D3DUSAGE_RENDERTARGET)
-		return format->renderTarget && resourceType != D3DRTYPE_VOLUMETEXTURE ? D3D_OK : D3DERR_NOTAVAILABLE;
+		return format->renderTarget && !targetFormatRefused(checkFormat) && resourceType != D3DRTYPE_VOLUMETEXTURE ? D3D_OK : D3DERR_NOTAVAILABLE;
 	return format->texture ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
@@ -174,7 +233,8 @@ HRESULT Direct3D9::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE deviceTyp
 	const FormatInfo* format = formatInfo(surfaceFormat);
 	bool usable = format && (format->renderTarget || format->depth) && probe();
 	bool supported = usable &&
-		(multiSampleType == D3DMULTISAMPLE_NONE || (multiSampleType >= 2 && int(multiSampleType) <= m_maxSamples));
+		(multiSampleType == D3DMULTISAMPLE_NONE || (multiSampleType >= 2 && int(multiSampleType) <= m_maxSamples)) &&
+		!sampleTypeRefused(multiSampleType);
 	if (qualityLevels)
 		*qualityLevels = supported ? 1 : 0;
 	return supported ? D3D_OK : D3DERR_NOTAVAILABLE;
@@ -200,6 +260,13 @@ HRESULT Direct3D9::GetDeviceCaps(UINT adapter, D3DDEVTYPE deviceType, D3DCAPS9* 
 	caps->VertexShaderVersion = D3DVS_VERSION(3, 0);
 	caps->MaxVertexShaderConst = 256;
 	caps->PixelShaderVersion = D3DPS_VERSION(3, 0);
+	{
+		std::lock_guard lock(g_switchMutex);
+		if (g_vertexShaderVersion)
+			caps->VertexShaderVersion = g_vertexShaderVersion;
+		if (g_pixelShaderVersion)
+			caps->PixelShaderVersion = g_pixelShaderVersion;
+	}
 	caps->NumSimultaneousRTs = 1;
 	return D3D_OK;
 }

@@ -1,0 +1,8 @@
+#include "Render/IVolumeTexture.h"
+
+namespace korvane::render
+{
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.render.IVolumeTexture", IVolumeTexture, ITexture)
+
+}
