@@ -1,0 +1,28 @@
+#include "Flash/FlashMorphShape.h"
+
+#include "Flash/ShapeBuilder.h"
+
+namespace korvane::flash
+{
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.FlashMorphShape", FlashMorphShape, FlashCharacter)
+
+FlashMorphShape::FlashMorphShape(uint16_t id)
+:	FlashCharacter(id)
+{
+}
+
+bool FlashMorphShape::create(const SwfRect& shapeBounds, const SwfStyles& styles, const SwfShapeRecord* records, uint32_t recordCount)
+{
+	m_fillStyles.clear();
+	m_lineStyles.clear();
+	m_paths.clear();
+	if (!ShapeBuilder::appendStyles(styles, m_fillStyles, m_lineStyles))
+		return false;
+	if (!ShapeBuilder::build(records, recordCount, &m_fillStyles, &m_lineStyles, m_paths))
+		return false;
+	m_shapeBounds = shapeBounds;
+	return true;
+}
+
+}

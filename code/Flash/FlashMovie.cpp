@@ -1,0 +1,89 @@
+#include "Flash/FlashMovie.h"
+
+#include "Flash/FlashBitmap.h"
+#include "Flash/FlashCharacter.h"
+#include "Flash/FlashFont.h"
+#include "Flash/FlashSprite.h"
+
+namespace korvane::flash
+{
+namespace
+{
+
+template <typename T>
+T* lookup(const std::map<uint16_t, Ref<T>>& map, uint16_t id)
+{
+	const auto it = map.find(id);
+	return it != map.end() ? it->second.ptr() : nullptr;
+}
+
+}
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.FlashMovie", FlashMovie, Object)
+
+FlashMovie::FlashMovie(const SwfRect& frameBounds, FlashSprite* movieClip)
+:	m_frameBounds(frameBounds)
+,	m_movieClip(movieClip)
+{
+}
+
+FlashMovie::~FlashMovie() = default;
+
+void FlashMovie::defineFont(uint16_t id, FlashFont* font)
+{
+	m_fonts[id] = font;
+}
+
+void FlashMovie::defineBitmap(uint16_t id, FlashBitmap* bitmap)
+{
+	m_bitmaps[id] = bitmap;
+}
+
+void FlashMovie::defineCharacter(uint16_t id, FlashCharacter* character)
+{
+	m_characters[id] = character;
+}
+
+void FlashMovie::setExport(const std::wstring& name, uint16_t id)
+{
+	m_exports[name] = id;
+}
+
+FlashFont* FlashMovie::getFont(uint16_t id) const
+{
+	return lookup(m_fonts, id);
+}
+
+FlashBitmap* FlashMovie::getBitmap(uint16_t id) const
+{
+	return lookup(m_bitmaps, id);
+}
+
+FlashCharacter* FlashMovie::getCharacter(uint16_t id) const
+{
+	return lookup(m_characters, id);
+}
+
+bool FlashMovie::findExportId(const std::wstring& name, uint16_t& outId) const
+{
+	const auto it = m_exports.find(name);
+	if (it == m_exports.end())
+		return false;
+	outId = it->second;
+	return true;
+}
+
+bool FlashMovie::getExportName(uint16_t id, std::wstring& outName) const
+{
+	for (const auto& [name, exportedId] : m_exports)
+	{
+		if (exportedId == id)
+		{
+			outName = name;
+			return true;
+		}
+	}
+	return false;
+}
+
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include "Core/Ref.h"
+#include "Core/Rtti/TypeInfo.h"
+#include "Flash/SwfTypes.h"
+
+namespace korvane::flash
+{
+
+class FlashBitmap;
+class FlashCharacter;
+class FlashFont;
+class FlashSprite;
+
+/*! A loaded SWF movie: the header's frame bounds, the root sprite (the main timeline, id 0, not
+ * in the character dictionary), the separate dictionaries of characters, fonts and bitmaps, and
+ * the exported names. A later definition under an id replaces the earlier one.
+ */
+class FlashMovie : public Object
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	FlashMovie(const SwfRect& frameBounds, FlashSprite* movieClip);
+
+	~FlashMovie() override;
+
+	void defineFont(uint16_t id, FlashFont* font);
+
+	void defineBitmap(uint16_t id, FlashBitmap* bitmap);
+
+	void defineCharacter(uint16_t id, FlashCharacter* character);
+
+	void setExport(const std::wstring& name, uint16_t id);
+
+	FlashFont* getFont(uint16_t id) const;
+
+	FlashBitmap* getBitmap(uint16_t id) const;
+
+	FlashCharacter* getCharacter(uint16_t id) const;
+
+	//! Exact, case-sensitive match.
+	bool findExportId(const std::wstring& name, uint16_t& outId) const;
+
+	//! The first name in name order exported under the id.
+	bool getExportName(uint16_t id, std::wstring& outName) const;
+
+	const SwfRect& getFrameBounds() const { return m_frameBounds; }
+
+	FlashSprite* getMovieClip() const { return m_movieClip; }
+
+	const std::map<uint16_t, Ref<FlashFont>>& getFonts() const { return m_fonts; }
+
+	const std::map<uint16_t, Ref<FlashBitmap>>& getBitmaps() const { return m_bitmaps; }
+
+	const std::map<uint16_t, Ref<FlashCharacter>>& getCharacters() const { return m_characters; }
+
+	const std::map<std::wstring, uint16_t>& getExports() const { return m_exports; }
+
+private:
+	SwfRect m_frameBounds;
+	Ref<FlashSprite> m_movieClip;
+	std::map<uint16_t, Ref<FlashFont>> m_fonts;
+	std::map<uint16_t, Ref<FlashBitmap>> m_bitmaps;
+	std::map<uint16_t, Ref<FlashCharacter>> m_characters;
+	std::map<std::wstring, uint16_t> m_exports;
+};
+
+}

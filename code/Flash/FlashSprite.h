@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include "Core/RefArray.h"
+#include "Flash/Action/ActionScript.h"
+#include "Flash/FlashCharacter.h"
+#include "Flash/FlashFrame.h"
+
+namespace korvane::flash
+{
+
+//! A movie clip definition, the main timeline included: frames in order and the clip's init actions.
+class FlashSprite : public FlashCharacter
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	FlashSprite(uint16_t id, uint16_t frameRate);
+
+	//! Only the root sprite's rate paces a movie; nested clips keep what their tag gave.
+	uint16_t getFrameRate() const { return m_frameRate; }
+
+	void addFrame(FlashFrame* frame);
+
+	uint32_t getFrameCount() const { return m_frames.size(); }
+
+	//! The caller keeps the index below the frame count.
+	FlashFrame* getFrame(uint32_t index) const { return m_frames[index]; }
+
+	//! Index of the first frame whose label matches, ignoring case; -1 when none does.
+	int32_t findFrame(const std::wstring& label) const;
+
+	void addInitActionScript(ActionScript* actionScript);
+
+	const RefArray<ActionScript>& getInitActionScripts() const { return m_initActionScripts; }
+
+private:
+	uint16_t m_frameRate;
+	RefArray<FlashFrame> m_frames;
+	RefArray<ActionScript> m_initActionScripts;
+};
+
+}

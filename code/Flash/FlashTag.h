@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+#include "Core/Object.h"
+#include "Core/Ref.h"
+#include "Flash/Action/ActionScript.h"
+#include "Flash/FlashFrame.h"
+#include "Flash/FlashMovie.h"
+#include "Flash/FlashSprite.h"
+
+namespace korvane::drawing
+{
+class ImageFormatJpeg;
+}
+
+namespace korvane::flash
+{
+
+class SwfReader;
+
+/*! Reads the body of one kind of tag into the movie being built. The reader stands at the
+ * body's first byte; false fails the tag and with it the movie.
+ */
+class FlashTag : public Object
+{
+public:
+	struct ReadContext
+	{
+		uint8_t version = 0;
+		Ref<FlashMovie> movie;
+		Ref<FlashSprite> sprite;
+		Ref<FlashFrame> frame;
+		Ref<drawing::ImageFormatJpeg> jpegTables;
+		int32_t tagSize = 0;
+		uint32_t tagEndPosition = 0;
+
+		ReadContext();
+		~ReadContext();
+	};
+
+	virtual bool read(SwfReader* swf, ReadContext& context) = 0;
+};
+
+/*! One action block: action records up to and including the end action, found by walking the
+ * records. A block never reaches past the current tag's end; one cut short there gets an end
+ * action of its own, so that code run from it stops inside the block.
+ */
+Ref<ActionScript> readActionScript(SwfReader* swf);
+
+/*! Up to count bytes of the current stream, read in pieces so that a size from the file never
+ * decides an allocation alone; true when all of them arrived.
+ */
+bool readTagBytes(SwfReader* swf, int64_t count, std::vector<uint8_t>& outBytes);
+
+//! Moves the stream to the tag's end and drops the bits left of the current byte.
+void skipToTagEnd(SwfReader* swf, const FlashTag::ReadContext& context);
+
+//! A JPEG block that begins with an end marker and then a start marker gets the two swapped.
+void fixJpegMarkers(std::vector<uint8_t>& bytes);
+
+}
