@@ -162,6 +162,8 @@ bool SessionSteam::getAvailableSaveGames(RefArray<ISaveGame>& outSaveGames) cons
 bool SessionSteam::update()
 {
 	ScopedLock lock(m_lock);
+	if (m_destroyed)
+		return false;
 
 	if (!m_statsRequested && SteamUser()->BLoggedOn() && SteamUserStats()->RequestCurrentStats())
 		m_statsRequested = true;
@@ -182,8 +184,7 @@ bool SessionSteam::update()
 
 	for (auto& [name, leaderboard] : m_leaderboards)
 		leaderboard->update();
-
-	return !m_destroyed;
+	return true;
 }
 
 bool SessionSteam::changeAchievement(const std::wstring& achievementId, bool reward)

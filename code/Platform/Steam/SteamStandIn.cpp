@@ -270,23 +270,29 @@ public:
 		return homeFolder() + "/.local/share/korvane/steam";
 	}
 
-	//! Changes the account, loaded from the store for the moment when the platform is not running.
-	void changeAccount(const std::function<void(SteamAccount&)>& change)
+	/*! Lets `visit` see or change the account, loaded from the store for the moment when the
+	 * platform is not running; a change is written back.
+	 */
+	void visitAccount(const std::function<void(SteamAccount&)>& visit, bool change)
 	{
 		std::lock_guard<std::mutex> lock(m_lock);
 		if (m_initialised)
 		{
-			change(m_account);
-			m_account.save(accountFile());
+			visit(m_account);
+			if (change)
+				m_account.save(accountFile());
 			return;
 		}
 		const std::string folder = storeFolder();
-		std::error_code error;
-		std::filesystem::create_directories(folder, error);
 		SteamAccount account;
 		account.load(folder + "/" + AccountFileName);
-		change(account);
-		account.save(folder + "/" + AccountFileName);
+		visit(account);
+		if (change)
+		{
+			std::error_code error;
+			std::filesystem::create_directories(folder, error);
+			account.save(folder + "/" + AccountFileName);
+		}
 	}
 
 	// ISteamUser
@@ -762,31 +768,31 @@ void resetSwitches()
 void defineStat(const std::string& name, float value)
 {
 	if (SteamAccount::isStorableName(name))
-		StandIn::get().changeAccount([&](SteamAccount& account) { account.stats[name] = value; });
+		StandIn::get().visitAccount([&](SteamAccount& account) { account.stats[name] = value; }, true);
 }
 
 void defineAchievement(const std::string& name, bool achieved)
 {
 	if (SteamAccount::isStorableName(name))
-		StandIn::get().changeAccount([&](SteamAccount& account) { account.achievements[name] = achieved; });
+		StandIn::get().visitAccount([&](SteamAccount& account) { account.achievements[name] = achieved; }, true);
 }
 
 void setPersonaName(const std::string& name)
 {
 	if (SteamAccount::isStorableName(name))
-		StandIn::get().changeAccount([&](SteamAccount& account) { account.personaName = name; });
+		StandIn::get().visitAccount([&](SteamAccount& account) { account.personaName = name; }, true);
 }
 
 void addFriend(CSteamID id, const std::string& name)
 {
 	if (SteamAccount::isStorableName(name))
-		StandIn::get().changeAccount([&](SteamAccount& account) { account.friends.push_back({ id.ConvertToUint64(), name }); });
+		StandIn::get().visitAccount([&](SteamAccount& account) { account.friends.push_back({ id.ConvertToUint64(), name }); }, true);
 }
 
 CSteamID getUserId()
 {
 	CSteamID id;
-	StandIn::get().changeAccount([&](SteamAccount& account) { id = CSteamID(account.userId); });
+	StandIn::get().visitAccount([&](SteamAccount& account) { id = CSteamID(account.userId); }, false);
 	return id;
 }
 
@@ -794,7 +800,7 @@ void setLeaderboardEntry(const std::string& leaderboard, CSteamID user, int32 sc
 {
 	if (!SteamAccount::isStorableName(leaderboard))
 		return;
-	StandIn::get().changeAccount([&](SteamAccount& account) {
+	StandIn::get().visitAccount([&](SteamAccount& account) {
 		SteamAccount::Board* board = account.findBoard(leaderboard);
 		if (!board)
 		{
@@ -802,7 +808,7 @@ void setLeaderboardEntry(const std::string& leaderboard, CSteamID user, int32 sc
 			board = &account.boards.back();
 		}
 		board->setScore(user.ConvertToUint64(), score);
-	});
+	}, true);
 }
 
 }
