@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+#include "Common/LogCapture.h"
+#include "Core/FileSystemTestSupport.h"
+#include "Core/Misc/String.h"
+#include "Core/System/SharedMemoryNames.h"
+#include "Core/System/SharedMemoryWin32.h"
+#include "Core/System/NativeString.h"
+#include "Database/Database.h"
+#include "Database/Local/LocalBus.h"
+#include "Database/Local/LocalDatabase.h"
+#include "Database/Local/LocalTestSupport.h"
+
+namespace korvane::db::localtest
+{
+namespace
+{
+
+constexpr int32_t Deadline = 20000;
+
+struct Received
+{
+	ProviderEvent event;
+	Guid eventId;
+	bool remote;
+
+	bool operator==(const Received&) const = default;
+};
+
+std::vector<Received> drain(IProviderBus* bus)
+{
+	std::vector<Received> events;
+	Received event{};
+	while (bus->getEvent(event.event, event.eventId, event.remote))
+		events.push_back(event);
+	return events;
+}
+
+std::vector<Received> drain(Database* database)
+{
+	std::vector<Received> events;
+	Received event{};
+	while (database->getEvent(event.event, event.eventId, event.remote))
+		events.push_back(event);
+	return events;
+}
+
+Guid newGuid()
+{
+	Guid guid;
+	guid.create();
+	return guid;
+}
+
+class LocalBusTest : public ::testing::Test
+{
+protected:
+	korvane::test::TempFolder m_folder;
+
+	void SetUp() override
+	{
+		ASSERT_TRUE(m_folder.valid());
+		forceLinkType(LocalDatabase::getClassTypeInfo());
+		FaultFileStore::plan() = FaultFileStore::Plan();
+	}
+
+	std::wstring eventFile() const { return m_folder.wide("db") + L"/Events.shm"; }
+
+	/*! Binary files: the XML reader parses on the job manager's worker threads, which a forked
+	 * child does not inherit, so a child must not meet XML once the parent has started them.
+	 */
+	ConnectionString connection(const std::wstring& extra = L"") const
+	{
+		return ConnectionString(L"provider=korvane.db.LocalDatabase;binary=yes;groupPath=" + m_folder.wide("db") + extra);
+	}
+
+	Ref<Database> open(const std::wstring& extra = L"")
+	{
+		Ref<Database> database = new Database();
+		if (!database->create(connection(extra)))
+			return nullptr;
+		return database;
+	}
+
+	//! Creates and commits an instance; its GUID.
+	static Guid commitNew(Database* database, const std::wstring& path)
+	{
+		Ref<Instance> instance = database->createInstance(path);
+		if (!instance || !instance->setObject(makeThing(1, L"x")) || !instance->commit())
+			return Guid();
+		return instance->getGuid();
+	}
+};
+
+TEST_F(LocalBusTest, EveryConnectionReceivesEachEventOnceFlaggedByWhoPutIt)
+{
+	LocalBus a(eventFile());
+	LocalBus b(eventFile());
+	const Guid first = newGuid();
+	const Guid second = newGuid();
+	const Guid third = newGuid();
+
+	ASSERT_TRUE(a.putEvent(PeCommited, first));
+	EXPECT_EQ(drain(&a), (std::vector<Received>{ { PeCommited, first, false } }));
+
+	ASSERT_TRUE(b.putEvent(PeRenamed, second));
+	ASSERT_TRUE(a.putEvent(PeRemoved, third));
+	EXPECT_EQ(drain(&b), (std::vector<Received>{ { PeCommited, first, true }, { PeRenamed, second, false }, { PeRemoved, third, true } }));
+	EXPECT_EQ(drain(&a), (std::vector<Received>{ { PeRenamed, second, true }, { PeRemoved, third, false } }));
+
+	// A kind without a stored name is refused rather than spoiling the log.
+	EXPECT_FALSE(a.putEvent(ProviderEvent(1), first));
+
+	// Paths that differ in letter case share one log; a detached bus gets nothing more.
+	LocalBus c(toUpper(eventFile()));
+	b.detach();
+	ASSERT_TRUE(c.putEvent(PeReverted, first));
+	EXPECT_EQ(drain(&a), (std::vector<Received>{ { PeReverted, first, true } }));
+	EXPECT_EQ(drain(&c), (std::vector<Received>{ { PeReverted, first, false } }));
+}
+
+TEST_F(LocalBusTest, AReaderThatStopsTakingEventsIsDroppedInsteadOfFillingTheLog)
+{
+	LocalBus active(eventFile());
+	LocalBus stopped(eventFile());
+	const Guid guid = newGuid();
+
+	korvane::test::LogCapture warnings(log::warning);
+	for (uint32_t i = 0; i <= LocalBus::MaxPendingPerReader; ++i)
+	{
+		ASSERT_TRUE(active.putEvent(PeCommited, guid));
+		ASSERT_EQ(drain(&active).size(), 1u);
+	}
+	EXPECT_EQ(warnings.lines(), (std::vector<std::wstring>{ L"Event log dropped reader " + stopped.getBusGuid().format() + L"; it stopped taking events" }));
+
+	// Back again, it registers anew and receives what comes from then on.
+	EXPECT_TRUE(drain(&stopped).empty());
+	ASSERT_TRUE(active.putEvent(PeRemoved, guid));
+	EXPECT_EQ(drain(&stopped), (std::vector<Received>{ { PeRemoved, guid, true } }));
+}
+
+TEST_F(LocalBusTest, ABlockWithGarbageAndAnImpossibleSizeReadsAsNoLog)
+{
+	LocalBus bus(eventFile());
+	ASSERT_TRUE(bus.putEvent(PeCommited, newGuid()));
+
+	// Scribbled over from outside, size word included.
+	const std::string name = "/korvane-" + detail::hexOf(detail::hashName(core::toLower(eventFile())));
+	const int handle = ::shm_open(name.c_str(), O_RDWR, 0600);
+	ASSERT_GE(handle, 0);
+	const size_t size = LocalBus::SharedMemorySize + SharedMemoryWin32::HeaderSize;
+	void* view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, handle, 0);
+	::close(handle);
+	ASSERT_NE(view, MAP_FAILED);
+	std::memset(static_cast<uint8_t*>(view) + 12, 0xa7, size - 12);
+	const int32_t huge = 0x7fffffff;
+	std::memcpy(static_cast<uint8_t*>(view) + 8, &huge, 4);
+	::munmap(view, size);
+
+	Received event{};
+	EXPECT_FALSE(bus.getEvent(event.event, event.eventId, event.remote));
+	// A put starts a new log; the bus registers again with its next look.
+	EXPECT_TRUE(bus.putEvent(PeCommited, newGuid()));
+	EXPECT_TRUE(drain(&bus).empty());
+	const Guid guid = newGuid();
+	EXPECT_TRUE(bus.putEvent(PeRenamed, guid));
+	EXPECT_EQ(drain(&bus), (std::vector<Received>{ { PeRenamed, guid, false } }));
+}
+
+TEST_F(LocalBusTest, CommitsInAnotherProcessArriveAsRemoteEvents)
+{
+	Ref<Database> database = open();
+	ASSERT_TRUE(database);
+
+	Child child = startChild([&](int toParent, int fromParent) {
+		Ref<Database> other = open();
+		if (!other)
+			return 2;
+		const Guid guid = commitNew(other, L"Remote/Tree");
+		if (!guid.isValid())
+			return 3;
+		writeLine(toParent, core::wideToNative(guid.format()));
+		other->close();
+		return 0;
+	});
+	ASSERT_GT(child.pid, 0);
+	std::string line;
+	ASSERT_TRUE(readLine(child.fromChild, line, Deadline));
+	ASSERT_EQ(child.finish(Deadline), 0);
+
+	const Guid guid(core::nativeToWide(line));
+	ASSERT_TRUE(guid.isValid());
+	EXPECT_EQ(drain(database), (std::vector<Received>{ { PeCommited, guid, true } }));
+
+	Ref<Database> fresh = open();
+	ASSERT_TRUE(fresh);
+	EXPECT_TRUE(fresh->getInstance(guid));
+	fresh->close();
+	database->close();
+}
+
+TEST_F(LocalBusTest, AProcessKilledWhileCommittingDoesNotBlockTheOthers)
+{
+	// The child stops inside its commit, holding the folder's commit lock.
+	Child holder = startChild([&](int toParent, int fromParent) {
+		FaultFileStore::plan().stopHook = L"edit";
+		FaultFileStore::plan().stopPipe = toParent;
+		Ref<Database> other = open(L";fileStore=test.db.FaultFileStore");
+		if (!other)
+			return 2;
+		commitNew(other, L"Stuck");
+		return 3;
+	});
+	ASSERT_GT(holder.pid, 0);
+	std::string line;
+	ASSERT_TRUE(readLine(holder.fromChild, line, Deadline));
+	ASSERT_EQ(line, "stopped");
+	holder.kill();
+
+	// Should the lock still be held, the commit below would hang: it runs where it can be stopped.
+	Child committer = startChild([&](int toParent, int fromParent) {
+		Ref<Database> database = open();
+		if (!database)
+			return 2;
+		const Guid guid = commitNew(database, L"Free");
+		database->close();
+		return guid.isValid() ? 0 : 3;
+	});
+	EXPECT_EQ(committer.finish(Deadline), 0);
+}
+
+TEST_F(LocalBusTest, AProcessKilledHoldingTheLogBlockDoesNotBlockTheOthers)
+{
+	// A connection of this process keeps the block alive, so the killed writer's flag stays in it.
+	Ref<Database> keeper = open();
+	ASSERT_TRUE(keeper);
+
+	Child writer = startChild([&](int toParent, int fromParent) {
+		Ref<SharedMemoryWin32> block = new SharedMemoryWin32();
+		if (!block->create(core::toLower(eventFile()), LocalBus::SharedMemorySize))
+			return 2;
+		Ref<IStream> stream = block->write();
+		writeLine(toParent, "writing");
+		for (;;)
+			::pause();
+	});
+	ASSERT_GT(writer.pid, 0);
+	std::string line;
+	ASSERT_TRUE(readLine(writer.fromChild, line, Deadline));
+	writer.kill();
+
+	Child user = startChild([&](int toParent, int fromParent) {
+		Ref<Database> database = open();
+		if (!database)
+			return 2;
+		const Guid guid = commitNew(database, L"After");
+		std::vector<Received> events = drain(database);
+		database->close();
+		return events == std::vector<Received>{ { PeCommited, guid, false } } ? 0 : 3;
+	});
+	EXPECT_EQ(user.finish(Deadline), 0);
+
+	// The writer died before its write ended, so the log it began is empty and the keeper's
+	// registration went with it; its next look registers it again.
+	EXPECT_TRUE(drain(keeper).empty());
+	const Guid guid = commitNew(keeper, L"Later");
+	EXPECT_EQ(drain(keeper), (std::vector<Received>{ { PeCommited, guid, false } }));
+	keeper->close();
+}
+
+}
+}
