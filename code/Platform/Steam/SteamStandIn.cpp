@@ -1,761 +1,32 @@
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <deque>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <map>
-#include <mutex>
-#include <pwd.h>
-#include <unistd.h>
-#include <vector>
-#include "Platform/Steam/SteamAccount.h"
-#include "Platform/Steam/SteamApi.h"
-#include "Platform/Steam/SteamStandIn.h"
+#include "Platform/Steam/SteamPlatform.h"
 
 namespace korvane::steam
 {
-namespace
-{
-
-const AppId_t GameId = 0;
-const char* const AccountFileName = "account.txt";
-const char* const RemoteFolderName = "remote";
-
-std::string homeFolder()
-{
-	if (const char* home = std::getenv("HOME"); home && *home)
-		return home;
-	std::vector<char> buffer(16384);
-	passwd entry{};
-	passwd* found = nullptr;
-	if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
-		return found->pw_dir;
-	return ".";
-}
-
-std::string systemUserName()
-{
-	std::vector<char> buffer(16384);
-	passwd entry{};
-	passwd* found = nullptr;
-	if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name && *found->pw_name)
-		return found->pw_name;
-	if (const char* user = std::getenv("USER"); user && *user)
-		return user;
-	return "Player";
-}
-
-/*! Remote-storage names are free text; as file names every byte outside a small safe set is
- * written as %XX, a leading dot included, so no name reaches outside the folder or hides.
- */
-std::string encodeFileName(const std::string& name)
-{
-	static const char* const Hex = "0123456789ABCDEF";
-	std::string out;
-	for (size_t i = 0; i < name.size(); ++i)
-	{
-		const unsigned char c = static_cast<unsigned char>(name[i]);
-		const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || (c == '.' && i > 0);
-		if (safe)
-			out += char(c);
-		else
-		{
-			out += '%';
-			out += Hex[c >> 4];
-			out += Hex[c & 15];
-		}
-	}
-	return out;
-}
-
-int hexValue(char c)
-{
-	if (c >= '0' && c <= '9')
-		return c - '0';
-	if (c >= 'A' && c <= 'F')
-		return c - 'A' + 10;
-	return -1;
-}
-
-//! False for a name that encodeFileName cannot have made.
-bool decodeFileName(const std::string& file, std::string& outName)
-{
-	outName.clear();
-	for (size_t i = 0; i < file.size(); ++i)
-	{
-		if (file[i] != '%')
-		{
-			outName += file[i];
-			continue;
-		}
-		if (i + 2 >= file.size())
-			return false;
-		const int high = hexValue(file[i + 1]);
-		const int low = hexValue(file[i + 2]);
-		if (high < 0 || low < 0)
-			return false;
-		outName += char(high * 16 + low);
-		i += 2;
-	}
-	return !outName.empty() && encodeFileName(outName) == file;
-}
-
-struct Answer
-{
-	int number;
-	//! The request's handle for a call result; 0 for a callback.
-	SteamAPICall_t call;
-	std::vector<uint8_t> payload;
-	int32 runsLeft;
-	//! The statistics request's answer: the local copy is filled when it is delivered.
-	bool loadsStats;
-};
-
-/*! The platform: one object behind every interface. Its lock guards all state; answers run
- * outside it, so a callback may call the platform again and take locks of its own.
- */
-class StandIn final : public ISteamUser, public ISteamFriends, public ISteamApps, public ISteamUserStats, public ISteamRemoteStorage
-{
-public:
-	// Never destroyed: objects in static storage may unregister their callbacks at exit.
-	static StandIn& get()
-	{
-		static StandIn* s_standIn = new StandIn();
-		return *s_standIn;
-	}
-
-	std::mutex m_lock;
-	std::string m_folderOverride;
-	Switches m_switches;
-
-	bool init()
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		if (m_switches.initFails)
-			return false;
-		if (m_initialised)
-			return true;
-		m_folder = storeFolder();
-		std::error_code error;
-		std::filesystem::create_directories(std::filesystem::path(m_folder) / RemoteFolderName, error);
-		if (error || !m_account.load(accountFile()))
-			return false;
-		if (m_account.personaName.empty())
-			m_account.personaName = systemUserName();
-		m_initialised = true;
-		return true;
-	}
-
-	void shutdown()
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		m_initialised = false;
-		m_answers.clear();
-		m_downloads.clear();
-		m_statsLoaded = false;
-		m_localStats.clear();
-		m_localAchievements.clear();
-		m_unstoredAchievements.clear();
-		m_listing.clear();
-	}
-
-	void runCallbacks()
-	{
-		std::vector<Answer> due;
-		{
-			std::lock_guard<std::mutex> lock(m_lock);
-			for (auto it = m_answers.begin(); it != m_answers.end();)
-			{
-				if (it->runsLeft-- <= 0)
-				{
-					due.push_back(std::move(*it));
-					it = m_answers.erase(it);
-				}
-				else
-					++it;
-			}
-		}
-
-		for (Answer& answer : due)
-		{
-			std::vector<CCallbackBase*> targets;
-			{
-				std::lock_guard<std::mutex> lock(m_lock);
-				if (!m_initialised)
-					return;
-				if (answer.loadsStats)
-				{
-					m_localStats = m_account.stats;
-					m_localAchievements = m_account.achievements;
-					m_unstoredAchievements.clear();
-					m_statsLoaded = true;
-				}
-				if (answer.call != k_uAPICallInvalid)
-				{
-					// A call result is answered once: it is unregistered before it runs.
-					auto it = m_callResults.find(answer.call);
-					if (it != m_callResults.end())
-					{
-						targets.push_back(it->second);
-						m_callResults.erase(it);
-					}
-				}
-				else
-				{
-					for (const auto& [callback, number] : m_callbacks)
-					{
-						if (number == answer.number)
-							targets.push_back(callback);
-					}
-				}
-			}
-			for (CCallbackBase* callback : targets)
-			{
-				if (answer.call != k_uAPICallInvalid)
-					callback->Run(answer.payload.data(), false, answer.call);
-				else if (isRegistered(callback, answer.number))
-					callback->Run(answer.payload.data());
-			}
-		}
-	}
-
-	bool isRegistered(CCallbackBase* callback, int number)
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		for (const auto& [registered, registeredNumber] : m_callbacks)
-		{
-			if (registered == callback && registeredNumber == number)
-				return true;
-		}
-		return false;
-	}
-
-	void registerCallback(CCallbackBase* callback, int number)
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		m_callbacks.emplace_back(callback, number);
-	}
-
-	void unregisterCallback(CCallbackBase* callback)
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		std::erase_if(m_callbacks, [&](const auto& entry) { return entry.first == callback; });
-	}
-
-	void registerCallResult(CCallbackBase* callback, SteamAPICall_t call)
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		m_callResults[call] = callback;
-	}
-
-	void unregisterCallResult(CCallbackBase* callback, SteamAPICall_t call)
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		auto it = m_callResults.find(call);
-		if (it != m_callResults.end() && it->second == callback)
-			m_callResults.erase(it);
-	}
-
-	std::string storeFolder() const
-	{
-		if (!m_folderOverride.empty())
-			return m_folderOverride;
-		if (const char* folder = std::getenv("KORVANE_STEAM_HOME"); folder && *folder)
-			return folder;
-		// The XDG rule: a relative data home is ignored.
-		if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/')
-			return std::string(data) + "/korvane/steam";
-		return homeFolder() + "/.local/share/korvane/steam";
-	}
-
-	/*! Lets `visit` see or change the account, loaded from the store for the moment when the
-	 * platform is not running; a change is written back.
-	 */
-	void visitAccount(const std::function<void(SteamAccount&)>& visit, bool change)
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		if (m_initialised)
-		{
-			visit(m_account);
-			if (change)
-				m_account.save(accountFile());
-			return;
-		}
-		const std::string folder = storeFolder();
-		SteamAccount account;
-		account.load(folder + "/" + AccountFileName);
-		visit(account);
-		if (change)
-		{
-			std::error_code error;
-			std::filesystem::create_directories(folder, error);
-			account.save(folder + "/" + AccountFileName);
-		}
-	}
-
-	// ISteamUser
-
-	bool BLoggedOn() override
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		return loggedOn();
-	}
-
-	CSteamID GetSteamID() override
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		return m_initialised ? CSteamID(m_account.userId) : CSteamID();
-	}
-
-	// ISteamFriends
-
-	const char* GetPersonaName() override
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		return m_initialised ? m_account.personaName.c_str() : "";
-	}
-
-	int GetFriendCount(int friendFlags) override
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		if (!m_initialised || (friendFlags & k_EFriendFlagImmediate) == 0)
-			return 0;
-		return int(m_account.friends.size());
-	}
-
-	CSteamID GetFriendByIndex(int index, int friendFlags) override
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		if (!m_initialised || (friendFlags & k_EFriendFlagImmediate) == 0 || index < 0 || size_t(index) >= m_account.friends.size())
-			return CSteamID();
-		return CSteamID(m_account.friends[size_t(index)].id);
-	}
-
-	const char* GetFriendPersonaName(CSteamID friendId) override
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		if (m_initialised)
-		{
-			for (const SteamAccount::Friend& f : m_account.friends)
-			{
-				if (f.id == friendId.ConvertToUint64())
-					return f.name.c_str();
-			}
-		}
-		return "";
-	}
-
-	// ISteamApps
-
-	const char* GetCurrentGameLanguage() override
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		if (!m_initialised || m_switches.noGameLanguage)
-			return nullptr;
-		m_language = m_switches.gameLanguage;
-		return m_language.c_str();
-	}
-
-	// ISteamUserStats
-
-	bool RequestCurrentStats() override
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		if (!loggedOn() || m_switches.requestStatsRefused)
-			return false;
-		UserStatsReceived_t answer{};
-		answer.m_nGameID = GameId;
-		answer.m_eResult = m_switches.statsReceivedResult;
-		answer.m_steamIDUser = CSteamID(m_account.userId);
-		queue(answer, k_uAPICallInvalid, answer.m_eResult == k_EResultOK);
-		return true;
-	}
-
-	bool GetStat(const char* name, float* value) override
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		const float* found = findLocal(m_localStats, name);
-		if (!found || !value)
-			return false;
-		*value = *found;
-		return true;
-	}
-
-	bool SetStat(const char* name, float value) override
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		float* found = findLocal(m_localStats, name);
-		if (found)
-			*found = value;
-		return found != nullptr;
-	}
-
-	bool GetAchievement(const char* name, bool* achieved) override
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		const bool* found = findLocal(m_localAchievements, name);
-		if (!found || !achieved)
-			return false;
-		*achieved = *found;
-		return true;
-	}
-
-	bool SetAchievement(const char* name) override
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		bool* found = findLocal(m_localAchievements, name);
-		if (!found)
-			return false;
-		if (!*found)
-			m_unstoredAchievements.insert(name);
-		*found = true;
-		return true;
-	}
-
-	bool ClearAchievement(const char* name) override
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		bool* found = findLocal(m_localAchievements, name);
-		if (!found)
-			return false;
-		*found = false;
-		m_unstoredAchievements.erase(name);
-		return true;
-	}
-
-	bool StoreStats() override
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		if (!loggedOn() || !m_statsLoaded || m_switches.storeStatsRefused)
-			return false;
-		const EResult result = m_switches.statsStoredResult;
-		if (result == k_EResultOK)
-		{
-			for (const auto& [name, value] : m_localStats)
-				m_account.stats[name] = value;
-			for (const auto& [name, achieved] : m_localAchievements)
-				m_account.achievements[name] = achieved;
-			m_account.save(accountFile());
-			for (const std::string& name : m_unstoredAchievements)
-			{
-				UserAchievementStored_t stored{};
-				stored.m_nGameID = GameId;
-				std::strncpy(stored.m_rgchAchievementName, name.c_str(), sizeof(stored.m_rgchAchievementName) - 1);
-				queue(stored, k_uAPICallInvalid, false);
-			}
-			m_unstoredAchievements.clear();
-		}
-		UserStatsStored_t answer{};
-		answer.m_nGameID = GameId;
-		answer.m_eResult = result;
-		queue(answer, k_uAPICallInvalid, false);
-		return true;
-	}
-
-	SteamAPICall_t FindOrCreateLeaderboard(const char* name, ELeaderboardSortMethod sortMethod, ELeaderboardDisplayType displayType) override
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		if (!m_initialised || !name || m_switches.findCallRefused)
-			return k_uAPICallInvalid;
-		LeaderboardFindResult_t answer{};
-		if (SteamAccount::isStorableName(name) && m_switches.boardsNotFound.count(name) == 0)
-		{
-			if (!m_account.findBoard(name))
-			{
-				m_account.boards.push_back({ name, sortMethod, displayType, {} });
-				m_account.save(accountFile());
-			}
-			answer.m_hSteamLeaderboard = boardHandle(name);
-			answer.m_bLeaderboardFound = 1;
-		}
-		return queueCall(answer);
-	}
-
-	const char* GetLeaderboardName(SteamLeaderboard_t leaderboard) override
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		const SteamAccount::Board* board = findBoard(leaderboard);
-		return board ? board->name.c_str() : nullptr;
-	}
-
-	SteamAPICall_t DownloadLeaderboardEntries(SteamLeaderboard_t leaderboard, ELeaderboardDataRequest request, int rangeStart, int rangeEnd) override
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		const SteamAccount::Board* board = findBoard(leaderboard);
-		if (!board || m_switches.downloadCallRefused)
-			return k_uAPICallInvalid;
-
-		const std::vector<SteamAccount::Entry> ranked = board->ranked();
-		int64_t first = 0;
-		int64_t last = -1;
-		if (request == k_ELeaderboardDataRequestGlobal)
-		{
-			first = rangeStart;
-			last = rangeEnd;
-		}
-		else if (request == k_ELeaderboardDataRequestGlobalAroundUser)
-		{
-			const int32 rank = board->rankOf(m_account.userId);
-			if (rank > 0)
-			{
-				first = int64_t(rank) + rangeStart;
-				last = int64_t(rank) + rangeEnd;
-			}
-		}
-		std::vector<LeaderboardEntry_t> entries;
-		for (int64_t rank = std::max<int64_t>(first, 1); rank <= last && rank <= int64_t(ranked.size()); ++rank)
-		{
-			LeaderboardEntry_t entry{};
-			entry.m_steamIDUser = CSteamID(ranked[size_t(rank - 1)].user);
-			entry.m_nGlobalRank = int32(rank);
-			entry.m_nScore = ranked[size_t(rank - 1)].score;
-			entries.push_back(entry);
-		}
-
-		LeaderboardScoresDownloaded_t answer{};
-		answer.m_hSteamLeaderboard = leaderboard;
-		answer.m_hSteamLeaderboardEntries = m_nextEntries++;
-		answer.m_cEntryCount = int32(entries.size());
-		m_downloads[answer.m_hSteamLeaderboardEntries] = std::move(entries);
-		return queueCall(answer);
-	}
-
-	bool GetDownloadedLeaderboardEntry(SteamLeaderboardEntries_t entries, int index, LeaderboardEntry_t* entry, int32* details, int detailsMax) override
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		auto it = m_downloads.find(entries);
-		if (!entry || it == m_downloads.end() || index < 0 || size_t(index) >= it->second.size())
-			return false;
-		*entry = it->second[size_t(index)];
-		return true;
-	}
-
-	SteamAPICall_t UploadLeaderboardScore(SteamLeaderboard_t leaderboard, ELeaderboardUploadScoreMethod method, int32 score, const int32* details, int detailCount) override
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		SteamAccount::Board* board = findBoard(leaderboard);
-		if (!board || m_switches.uploadCallRefused)
-			return k_uAPICallInvalid;
-
-		LeaderboardScoreUploaded_t answer{};
-		answer.m_hSteamLeaderboard = leaderboard;
-		answer.m_nScore = score;
-		answer.m_nGlobalRankPrevious = board->rankOf(m_account.userId);
-		answer.m_nGlobalRankNew = answer.m_nGlobalRankPrevious;
-		if (!m_switches.uploadFails)
-		{
-			const SteamAccount::Entry* old = board->find(m_account.userId);
-			bool better = !old;
-			if (old && method == k_ELeaderboardUploadScoreMethodKeepBest)
-				better = board->sortMethod == k_ELeaderboardSortMethodAscending ? score < old->score : score > old->score;
-			if (better || method == k_ELeaderboardUploadScoreMethodForceUpdate)
-			{
-				answer.m_bScoreChanged = !old || old->score != score;
-				board->setScore(m_account.userId, score);
-				m_account.save(accountFile());
-			}
-			answer.m_bSuccess = 1;
-			answer.m_nGlobalRankNew = board->rankOf(m_account.userId);
-		}
-		return queueCall(answer);
-	}
-
-	// ISteamRemoteStorage
-
-	bool FileWrite(const char* name, const void* data, int32 size) override
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		if (!m_initialised || !name || !*name || size < 0 || (size > 0 && !data) || m_switches.fileWriteFails)
-			return false;
-		const std::string file = remoteFile(name);
-		const std::string temporary = remoteFolder() + "/.new-" + encodeFileName(name);
-		{
-			std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-			out.write(static_cast<const char*>(data), size);
-			out.flush();
-			if (!out)
-			{
-				std::remove(temporary.c_str());
-				return false;
-			}
-		}
-		return std::rename(temporary.c_str(), file.c_str()) == 0;
-	}
-
-	int32 FileRead(const char* name, void* data, int32 size) override
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		if (!m_initialised || !name || !*name || !data || size <= 0)
-			return 0;
-		std::ifstream in(remoteFile(name), std::ios::binary);
-		if (!in)
-			return 0;
-		in.read(static_cast<char*>(data), size);
-		return int32(in.gcount());
-	}
-
-	bool FileExists(const char* name) override
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		std::error_code error;
-		return m_initialised && name && *name && std::filesystem::is_regular_file(remoteFile(name), error);
-	}
-
-	bool FileDelete(const char* name) override
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		std::error_code error;
-		return m_initialised && name && *name && std::filesystem::remove(remoteFile(name), error);
-	}
-
-	int32 GetFileSize(const char* name) override
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		if (!m_initialised || !name || !*name)
-			return 0;
-		std::error_code error;
-		const std::uintmax_t size = std::filesystem::file_size(remoteFile(name), error);
-		return error || size > uintmax_t(INT32_MAX) ? 0 : int32(size);
-	}
-
-	int32 GetFileCount() override
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		buildListing();
-		return int32(m_listing.size());
-	}
-
-	const char* GetFileNameAndSize(int index, int32* size) override
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		if (m_listing.empty())
-			buildListing();
-		if (index < 0 || size_t(index) >= m_listing.size())
-			return nullptr;
-		if (size)
-		{
-			std::error_code error;
-			const std::uintmax_t bytes = std::filesystem::file_size(remoteFile(m_listing[size_t(index)].c_str()), error);
-			*size = error || bytes > uintmax_t(INT32_MAX) ? 0 : int32(bytes);
-		}
-		return m_listing[size_t(index)].c_str();
-	}
-
-private:
-	bool m_initialised = false;
-	std::string m_folder;
-	SteamAccount m_account;
-	bool m_statsLoaded = false;
-	std::map<std::string, float> m_localStats;
-	std::map<std::string, bool> m_localAchievements;
-	std::set<std::string> m_unstoredAchievements;
-	std::deque<Answer> m_answers;
-	std::vector<std::pair<CCallbackBase*, int>> m_callbacks;
-	std::map<SteamAPICall_t, CCallbackBase*> m_callResults;
-	SteamAPICall_t m_nextCall = 1;
-	std::map<SteamLeaderboardEntries_t, std::vector<LeaderboardEntry_t>> m_downloads;
-	SteamLeaderboardEntries_t m_nextEntries = 1;
-	std::vector<std::string> m_listing;
-	std::string m_language;
-
-	StandIn() = default;
-
-	bool loggedOn() const { return m_initialised && !m_switches.loggedOff; }
-
-	//! A known statistic's or achievement's local value; null until the statistics arrived.
-	template <typename Value>
-	Value* findLocal(std::map<std::string, Value>& values, const char* name)
-	{
-		if (!m_initialised || !m_statsLoaded || !name)
-			return nullptr;
-		auto it = values.find(name);
-		return it != values.end() ? &it->second : nullptr;
-	}
-
-	std::string accountFile() const { return m_folder + "/" + AccountFileName; }
-
-	std::string remoteFolder() const { return m_folder + "/" + RemoteFolderName; }
-
-	std::string remoteFile(const char* name) const { return remoteFolder() + "/" + encodeFileName(name); }
-
-	SteamLeaderboard_t boardHandle(const std::string& name) const
-	{
-		for (size_t i = 0; i < m_account.boards.size(); ++i)
-		{
-			if (m_account.boards[i].name == name)
-				return SteamLeaderboard_t(i + 1);
-		}
-		return 0;
-	}
-
-	SteamAccount::Board* findBoard(SteamLeaderboard_t handle)
-	{
-		if (!m_initialised || handle == 0 || handle > m_account.boards.size())
-			return nullptr;
-		return &m_account.boards[size_t(handle - 1)];
-	}
-
-	template <typename Payload>
-	void queue(const Payload& payload, SteamAPICall_t call, bool loadsStats)
-	{
-		Answer answer{ Payload::k_iCallback, call, std::vector<uint8_t>(sizeof(Payload)), m_switches.answerDelay, loadsStats };
-		std::memcpy(answer.payload.data(), &payload, sizeof(Payload));
-		m_answers.push_back(std::move(answer));
-	}
-
-	template <typename Payload>
-	SteamAPICall_t queueCall(const Payload& payload)
-	{
-		const SteamAPICall_t call = m_nextCall++;
-		queue(payload, call, false);
-		return call;
-	}
-
-	void buildListing()
-	{
-		m_listing.clear();
-		if (!m_initialised)
-			return;
-		std::error_code error;
-		for (const auto& entry : std::filesystem::directory_iterator(remoteFolder(), error))
-		{
-			std::string name;
-			const std::string file = entry.path().filename().string();
-			if (entry.is_regular_file(error) && decodeFileName(file, name))
-				m_listing.push_back(name);
-		}
-		std::sort(m_listing.begin(), m_listing.end());
-	}
-};
-
-}
 
 std::string getStoreFolder()
 {
-	StandIn& standIn = StandIn::get();
+	SteamPlatform& standIn = SteamPlatform::get();
 	std::lock_guard<std::mutex> lock(standIn.m_lock);
 	return standIn.storeFolder();
 }
 
 void setStoreFolder(const std::string& folder)
 {
-	StandIn& standIn = StandIn::get();
+	SteamPlatform& standIn = SteamPlatform::get();
 	std::lock_guard<std::mutex> lock(standIn.m_lock);
 	standIn.m_folderOverride = folder;
 }
 
 Switches getSwitches()
 {
-	StandIn& standIn = StandIn::get();
+	SteamPlatform& standIn = SteamPlatform::get();
 	std::lock_guard<std::mutex> lock(standIn.m_lock);
 	return standIn.m_switches;
 }
 
 void setSwitches(const Switches& switches)
 {
-	StandIn& standIn = StandIn::get();
+	SteamPlatform& standIn = SteamPlatform::get();
 	std::lock_guard<std::mutex> lock(standIn.m_lock);
 	standIn.m_switches = switches;
 }
@@ -768,31 +39,31 @@ void resetSwitches()
 void defineStat(const std::string& name, float value)
 {
 	if (SteamAccount::isStorableName(name))
-		StandIn::get().visitAccount([&](SteamAccount& account) { account.stats[name] = value; }, true);
+		SteamPlatform::get().visitAccount([&](SteamAccount& account) { account.stats[name] = value; }, true);
 }
 
 void defineAchievement(const std::string& name, bool achieved)
 {
 	if (SteamAccount::isStorableName(name))
-		StandIn::get().visitAccount([&](SteamAccount& account) { account.achievements[name] = achieved; }, true);
+		SteamPlatform::get().visitAccount([&](SteamAccount& account) { account.achievements[name] = achieved; }, true);
 }
 
 void setPersonaName(const std::string& name)
 {
 	if (SteamAccount::isStorableName(name))
-		StandIn::get().visitAccount([&](SteamAccount& account) { account.personaName = name; }, true);
+		SteamPlatform::get().visitAccount([&](SteamAccount& account) { account.personaName = name; }, true);
 }
 
 void addFriend(CSteamID id, const std::string& name)
 {
 	if (SteamAccount::isStorableName(name))
-		StandIn::get().visitAccount([&](SteamAccount& account) { account.friends.push_back({ id.ConvertToUint64(), name }); }, true);
+		SteamPlatform::get().visitAccount([&](SteamAccount& account) { account.friends.push_back({ id.ConvertToUint64(), name }); }, true);
 }
 
 CSteamID getUserId()
 {
 	CSteamID id;
-	StandIn::get().visitAccount([&](SteamAccount& account) { id = CSteamID(account.userId); }, false);
+	SteamPlatform::get().visitAccount([&](SteamAccount& account) { id = CSteamID(account.userId); }, false);
 	return id;
 }
 
@@ -800,7 +71,7 @@ void setLeaderboardEntry(const std::string& leaderboard, CSteamID user, int32 sc
 {
 	if (!SteamAccount::isStorableName(leaderboard))
 		return;
-	StandIn::get().visitAccount([&](SteamAccount& account) {
+	SteamPlatform::get().visitAccount([&](SteamAccount& account) {
 		SteamAccount::Board* board = account.findBoard(leaderboard);
 		if (!board)
 		{
@@ -813,7 +84,7 @@ void setLeaderboardEntry(const std::string& leaderboard, CSteamID user, int32 sc
 
 }
 
-using korvane::steam::StandIn;
+using korvane::steam::SteamPlatform;
 
 bool CSteamID::IsValid() const
 {
@@ -830,20 +101,20 @@ bool CSteamID::IsValid() const
 	return true;
 }
 
-bool SteamAPI_Init() { return StandIn::get().init(); }
-void SteamAPI_Shutdown() { StandIn::get().shutdown(); }
-void SteamAPI_RunCallbacks() { StandIn::get().runCallbacks(); }
+bool SteamAPI_Init() { return SteamPlatform::get().init(); }
+void SteamAPI_Shutdown() { SteamPlatform::get().shutdown(); }
+void SteamAPI_RunCallbacks() { SteamPlatform::get().runCallbacks(); }
 
 void SteamAPI_SetMiniDumpComment(const char*) {}
 void SteamAPI_WriteMiniDump(uint32, void*, uint32) {}
 
-void SteamAPI_RegisterCallback(CCallbackBase* callback, int callbackNumber) { StandIn::get().registerCallback(callback, callbackNumber); }
-void SteamAPI_UnregisterCallback(CCallbackBase* callback) { StandIn::get().unregisterCallback(callback); }
-void SteamAPI_RegisterCallResult(CCallbackBase* callback, SteamAPICall_t call) { StandIn::get().registerCallResult(callback, call); }
-void SteamAPI_UnregisterCallResult(CCallbackBase* callback, SteamAPICall_t call) { StandIn::get().unregisterCallResult(callback, call); }
+void SteamAPI_RegisterCallback(CCallbackBase* callback, int callbackNumber) { SteamPlatform::get().registerCallback(callback, callbackNumber); }
+void SteamAPI_UnregisterCallback(CCallbackBase* callback) { SteamPlatform::get().unregisterCallback(callback); }
+void SteamAPI_RegisterCallResult(CCallbackBase* callback, SteamAPICall_t call) { SteamPlatform::get().registerCallResult(callback, call); }
+void SteamAPI_UnregisterCallResult(CCallbackBase* callback, SteamAPICall_t call) { SteamPlatform::get().unregisterCallResult(callback, call); }
 
-ISteamUser* SteamUser() { return &StandIn::get(); }
-ISteamFriends* SteamFriends() { return &StandIn::get(); }
-ISteamApps* SteamApps() { return &StandIn::get(); }
-ISteamUserStats* SteamUserStats() { return &StandIn::get(); }
-ISteamRemoteStorage* SteamRemoteStorage() { return &StandIn::get(); }
+ISteamUser* SteamUser() { return &SteamPlatform::get(); }
+ISteamFriends* SteamFriends() { return &SteamPlatform::get(); }
+ISteamApps* SteamApps() { return &SteamPlatform::get(); }
+ISteamUserStats* SteamUserStats() { return &SteamPlatform::get(); }
+ISteamRemoteStorage* SteamRemoteStorage() { return &SteamPlatform::get(); }

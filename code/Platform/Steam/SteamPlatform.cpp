@@ -1,0 +1,647 @@
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <pwd.h>
+#include <unistd.h>
+#include "Platform/Steam/SteamPlatform.h"
+
+namespace korvane::steam
+{
+namespace
+{
+
+const AppId_t GameId = 0;
+const char* const AccountFileName = "account.txt";
+const char* const RemoteFolderName = "remote";
+
+std::string homeFolder()
+{
+	if (const char* home = std::getenv("HOME"); home && *home)
+		return home;
+	std::vector<char> buffer(16384);
+	passwd entry{};
+	passwd* found = nullptr;
+	if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+		return found->pw_dir;
+	return ".";
+}
+
+std::string systemUserName()
+{
+	std::vector<char> buffer(16384);
+	passwd entry{};
+	passwd* found = nullptr;
+	if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name && *found->pw_name)
+		return found->pw_name;
+	if (const char* user = std::getenv("USER"); user && *user)
+		return user;
+	return "Player";
+}
+
+/*! Remote-storage names are free text; as file names every byte outside a small safe set is
+ * written as %XX, a leading dot included, so no name reaches outside the folder or hides.
+ */
+std::string encodeFileName(const std::string& name)
+{
+	static const char* const Hex = "0123456789ABCDEF";
+	std::string out;
+	for (size_t i = 0; i < name.size(); ++i)
+	{
+		const unsigned char c = static_cast<unsigned char>(name[i]);
+		const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || (c == '.' && i > 0);
+		if (safe)
+			out += char(c);
+		else
+		{
+			out += '%';
+			out += Hex[c >> 4];
+			out += Hex[c & 15];
+		}
+	}
+	return out;
+}
+
+int hexValue(char c)
+{
+	if (c >= '0' && c <= '9')
+		return c - '0';
+	if (c >= 'A' && c <= 'F')
+		return c - 'A' + 10;
+	return -1;
+}
+
+//! False for a name that encodeFileName cannot have made.
+bool decodeFileName(const std::string& file, std::string& outName)
+{
+	outName.clear();
+	for (size_t i = 0; i < file.size(); ++i)
+	{
+		if (file[i] != '%')
+		{
+			outName += file[i];
+			continue;
+		}
+		if (i + 2 >= file.size())
+			return false;
+		const int high = hexValue(file[i + 1]);
+		const int low = hexValue(file[i + 2]);
+		if (high < 0 || low < 0)
+			return false;
+		outName += char(high * 16 + low);
+		i += 2;
+	}
+	return !outName.empty() && encodeFileName(outName) == file;
+}
+
+}
+
+bool SteamPlatform::init()
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	if (m_switches.initFails)
+		return false;
+	if (m_initialised)
+		return true;
+	m_folder = storeFolder();
+	std::error_code error;
+	std::filesystem::create_directories(std::filesystem::path(m_folder) / RemoteFolderName, error);
+	if (error || !m_account.load(accountFile()))
+		return false;
+	if (m_account.personaName.empty())
+		m_account.personaName = systemUserName();
+	m_initialised = true;
+	return true;
+}
+
+void SteamPlatform::shutdown()
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	m_initialised = false;
+	m_answers.clear();
+	m_downloads.clear();
+	m_statsLoaded = false;
+	m_localStats.clear();
+	m_localAchievements.clear();
+	m_unstoredAchievements.clear();
+	m_listing.clear();
+}
+
+void SteamPlatform::runCallbacks()
+{
+	std::vector<Answer> due;
+	{
+		std::lock_guard<std::mutex> lock(m_lock);
+		for (auto it = m_answers.begin(); it != m_answers.end();)
+		{
+			if (it->runsLeft-- <= 0)
+			{
+				due.push_back(std::move(*it));
+				it = m_answers.erase(it);
+			}
+			else
+				++it;
+		}
+	}
+
+	for (Answer& answer : due)
+	{
+		std::vector<CCallbackBase*> targets;
+		{
+			std::lock_guard<std::mutex> lock(m_lock);
+			if (!m_initialised)
+				return;
+			if (answer.loadsStats)
+			{
+				m_localStats = m_account.stats;
+				m_localAchievements = m_account.achievements;
+				m_unstoredAchievements.clear();
+				m_statsLoaded = true;
+			}
+			if (answer.call != k_uAPICallInvalid)
+			{
+				// A call result is answered once: it is unregistered before it runs.
+				auto it = m_callResults.find(answer.call);
+				if (it != m_callResults.end())
+				{
+					targets.push_back(it->second);
+					m_callResults.erase(it);
+				}
+			}
+			else
+			{
+				for (const auto& [callback, number] : m_callbacks)
+				{
+					if (number == answer.number)
+						targets.push_back(callback);
+				}
+			}
+		}
+		for (CCallbackBase* callback : targets)
+		{
+			if (answer.call != k_uAPICallInvalid)
+				callback->Run(answer.payload.data(), false, answer.call);
+			else if (isRegistered(callback, answer.number))
+				callback->Run(answer.payload.data());
+		}
+	}
+}
+
+bool SteamPlatform::isRegistered(CCallbackBase* callback, int number)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	for (const auto& [registered, registeredNumber] : m_callbacks)
+	{
+		if (registered == callback && registeredNumber == number)
+			return true;
+	}
+	return false;
+}
+
+void SteamPlatform::registerCallback(CCallbackBase* callback, int number)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	m_callbacks.emplace_back(callback, number);
+}
+
+void SteamPlatform::unregisterCallback(CCallbackBase* callback)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	std::erase_if(m_callbacks, [&](const auto& entry) { return entry.first == callback; });
+}
+
+void SteamPlatform::registerCallResult(CCallbackBase* callback, SteamAPICall_t call)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	m_callResults[call] = callback;
+}
+
+void SteamPlatform::unregisterCallResult(CCallbackBase* callback, SteamAPICall_t call)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	auto it = m_callResults.find(call);
+	if (it != m_callResults.end() && it->second == callback)
+		m_callResults.erase(it);
+}
+
+std::string SteamPlatform::storeFolder() const
+{
+	if (!m_folderOverride.empty())
+		return m_folderOverride;
+	if (const char* folder = std::getenv("KORVANE_STEAM_HOME"); folder && *folder)
+		return folder;
+	// The XDG rule: a relative data home is ignored.
+	if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/')
+		return std::string(data) + "/korvane/steam";
+	return homeFolder() + "/.local/share/korvane/steam";
+}
+
+void SteamPlatform::visitAccount(const std::function<void(SteamAccount&)>& visit, bool change)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	if (m_initialised)
+	{
+		visit(m_account);
+		if (change)
+			m_account.save(accountFile());
+		return;
+	}
+	const std::string folder = storeFolder();
+	SteamAccount account;
+	account.load(folder + "/" + AccountFileName);
+	visit(account);
+	if (change)
+	{
+		std::error_code error;
+		std::filesystem::create_directories(folder, error);
+		account.save(folder + "/" + AccountFileName);
+	}
+}
+
+bool SteamPlatform::BLoggedOn()
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	return loggedOn();
+}
+
+CSteamID SteamPlatform::GetSteamID()
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	return m_initialised ? CSteamID(m_account.userId) : CSteamID();
+}
+
+const char* SteamPlatform::GetPersonaName()
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	return m_initialised ? m_account.personaName.c_str() : "";
+}
+
+int SteamPlatform::GetFriendCount(int friendFlags)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	if (!m_initialised || (friendFlags & k_EFriendFlagImmediate) == 0)
+		return 0;
+	return int(m_account.friends.size());
+}
+
+CSteamID SteamPlatform::GetFriendByIndex(int index, int friendFlags)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	if (!m_initialised || (friendFlags & k_EFriendFlagImmediate) == 0 || index < 0 || size_t(index) >= m_account.friends.size())
+		return CSteamID();
+	return CSteamID(m_account.friends[size_t(index)].id);
+}
+
+const char* SteamPlatform::GetFriendPersonaName(CSteamID friendId)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	if (m_initialised)
+	{
+		for (const SteamAccount::Friend& f : m_account.friends)
+		{
+			if (f.id == friendId.ConvertToUint64())
+				return f.name.c_str();
+		}
+	}
+	return "";
+}
+
+const char* SteamPlatform::GetCurrentGameLanguage()
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	if (!m_initialised || m_switches.noGameLanguage)
+		return nullptr;
+	m_language = m_switches.gameLanguage;
+	return m_language.c_str();
+}
+
+bool SteamPlatform::RequestCurrentStats()
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	if (!loggedOn() || m_switches.requestStatsRefused)
+		return false;
+	UserStatsReceived_t answer{};
+	answer.m_nGameID = GameId;
+	answer.m_eResult = m_switches.statsReceivedResult;
+	answer.m_steamIDUser = CSteamID(m_account.userId);
+	queue(answer, k_uAPICallInvalid, answer.m_eResult == k_EResultOK);
+	return true;
+}
+
+bool SteamPlatform::GetStat(const char* name, float* value)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	const float* found = findLocal(m_localStats, name);
+	if (!found || !value)
+		return false;
+	*value = *found;
+	return true;
+}
+
+bool SteamPlatform::SetStat(const char* name, float value)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	float* found = findLocal(m_localStats, name);
+	if (found)
+		*found = value;
+	return found != nullptr;
+}
+
+bool SteamPlatform::GetAchievement(const char* name, bool* achieved)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	const bool* found = findLocal(m_localAchievements, name);
+	if (!found || !achieved)
+		return false;
+	*achieved = *found;
+	return true;
+}
+
+bool SteamPlatform::SetAchievement(const char* name)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	bool* found = findLocal(m_localAchievements, name);
+	if (!found)
+		return false;
+	if (!*found)
+		m_unstoredAchievements.insert(name);
+	*found = true;
+	return true;
+}
+
+bool SteamPlatform::ClearAchievement(const char* name)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	bool* found = findLocal(m_localAchievements, name);
+	if (!found)
+		return false;
+	*found = false;
+	m_unstoredAchievements.erase(name);
+	return true;
+}
+
+bool SteamPlatform::StoreStats()
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	if (!loggedOn() || !m_statsLoaded || m_switches.storeStatsRefused)
+		return false;
+	const EResult result = m_switches.statsStoredResult;
+	if (result == k_EResultOK)
+	{
+		for (const auto& [name, value] : m_localStats)
+			m_account.stats[name] = value;
+		for (const auto& [name, achieved] : m_localAchievements)
+			m_account.achievements[name] = achieved;
+		m_account.save(accountFile());
+		for (const std::string& name : m_unstoredAchievements)
+		{
+			UserAchievementStored_t stored{};
+			stored.m_nGameID = GameId;
+			std::strncpy(stored.m_rgchAchievementName, name.c_str(), sizeof(stored.m_rgchAchievementName) - 1);
+			queue(stored, k_uAPICallInvalid, false);
+		}
+		m_unstoredAchievements.clear();
+	}
+	UserStatsStored_t answer{};
+	answer.m_nGameID = GameId;
+	answer.m_eResult = result;
+	queue(answer, k_uAPICallInvalid, false);
+	return true;
+}
+
+SteamAPICall_t SteamPlatform::FindOrCreateLeaderboard(const char* name, ELeaderboardSortMethod sortMethod, ELeaderboardDisplayType displayType)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	if (!m_initialised || !name || m_switches.findCallRefused)
+		return k_uAPICallInvalid;
+	LeaderboardFindResult_t answer{};
+	if (SteamAccount::isStorableName(name) && m_switches.boardsNotFound.count(name) == 0)
+	{
+		if (!m_account.findBoard(name))
+		{
+			m_account.boards.push_back({ name, sortMethod, displayType, {} });
+			m_account.save(accountFile());
+		}
+		answer.m_hSteamLeaderboard = boardHandle(name);
+		answer.m_bLeaderboardFound = 1;
+	}
+	return queueCall(answer);
+}
+
+const char* SteamPlatform::GetLeaderboardName(SteamLeaderboard_t leaderboard)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	const SteamAccount::Board* board = findBoard(leaderboard);
+	return board ? board->name.c_str() : nullptr;
+}
+
+SteamAPICall_t SteamPlatform::DownloadLeaderboardEntries(SteamLeaderboard_t leaderboard, ELeaderboardDataRequest request, int rangeStart, int rangeEnd)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	const SteamAccount::Board* board = findBoard(leaderboard);
+	if (!board || m_switches.downloadCallRefused)
+		return k_uAPICallInvalid;
+
+	const std::vector<SteamAccount::Entry> ranked = board->ranked();
+	int64_t first = 0;
+	int64_t last = -1;
+	if (request == k_ELeaderboardDataRequestGlobal)
+	{
+		first = rangeStart;
+		last = rangeEnd;
+	}
+	else if (request == k_ELeaderboardDataRequestGlobalAroundUser)
+	{
+		const int32 rank = board->rankOf(m_account.userId);
+		if (rank > 0)
+		{
+			first = int64_t(rank) + rangeStart;
+			last = int64_t(rank) + rangeEnd;
+		}
+	}
+	std::vector<LeaderboardEntry_t> entries;
+	for (int64_t rank = std::max<int64_t>(first, 1); rank <= last && rank <= int64_t(ranked.size()); ++rank)
+	{
+		LeaderboardEntry_t entry{};
+		entry.m_steamIDUser = CSteamID(ranked[size_t(rank - 1)].user);
+		entry.m_nGlobalRank = int32(rank);
+		entry.m_nScore = ranked[size_t(rank - 1)].score;
+		entries.push_back(entry);
+	}
+
+	LeaderboardScoresDownloaded_t answer{};
+	answer.m_hSteamLeaderboard = leaderboard;
+	answer.m_hSteamLeaderboardEntries = m_nextEntries++;
+	answer.m_cEntryCount = int32(entries.size());
+	m_downloads[answer.m_hSteamLeaderboardEntries] = std::move(entries);
+	return queueCall(answer);
+}
+
+bool SteamPlatform::GetDownloadedLeaderboardEntry(SteamLeaderboardEntries_t entries, int index, LeaderboardEntry_t* entry, int32* details, int detailsMax)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	auto it = m_downloads.find(entries);
+	if (!entry || it == m_downloads.end() || index < 0 || size_t(index) >= it->second.size())
+		return false;
+	*entry = it->second[size_t(index)];
+	return true;
+}
+
+SteamAPICall_t SteamPlatform::UploadLeaderboardScore(SteamLeaderboard_t leaderboard, ELeaderboardUploadScoreMethod method, int32 score, const int32* details, int detailCount)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	SteamAccount::Board* board = findBoard(leaderboard);
+	if (!board || m_switches.uploadCallRefused)
+		return k_uAPICallInvalid;
+
+	LeaderboardScoreUploaded_t answer{};
+	answer.m_hSteamLeaderboard = leaderboard;
+	answer.m_nScore = score;
+	answer.m_nGlobalRankPrevious = board->rankOf(m_account.userId);
+	answer.m_nGlobalRankNew = answer.m_nGlobalRankPrevious;
+	if (!m_switches.uploadFails)
+	{
+		const SteamAccount::Entry* old = board->find(m_account.userId);
+		bool better = !old;
+		if (old && method == k_ELeaderboardUploadScoreMethodKeepBest)
+			better = board->sortMethod == k_ELeaderboardSortMethodAscending ? score < old->score : score > old->score;
+		if (better || method == k_ELeaderboardUploadScoreMethodForceUpdate)
+		{
+			answer.m_bScoreChanged = !old || old->score != score;
+			board->setScore(m_account.userId, score);
+			m_account.save(accountFile());
+		}
+		answer.m_bSuccess = 1;
+		answer.m_nGlobalRankNew = board->rankOf(m_account.userId);
+	}
+	return queueCall(answer);
+}
+
+bool SteamPlatform::FileWrite(const char* name, const void* data, int32 size)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	if (!m_initialised || !name || !*name || size < 0 || (size > 0 && !data) || m_switches.fileWriteFails)
+		return false;
+	const std::string file = remoteFile(name);
+	const std::string temporary = remoteFolder() + "/.new-" + encodeFileName(name);
+	{
+		std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+		out.write(static_cast<const char*>(data), size);
+		out.flush();
+		if (!out)
+		{
+			std::remove(temporary.c_str());
+			return false;
+		}
+	}
+	return std::rename(temporary.c_str(), file.c_str()) == 0;
+}
+
+int32 SteamPlatform::FileRead(const char* name, void* data, int32 size)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	if (!m_initialised || !name || !*name || !data || size <= 0)
+		return 0;
+	std::ifstream in(remoteFile(name), std::ios::binary);
+	if (!in)
+		return 0;
+	in.read(static_cast<char*>(data), size);
+	return int32(in.gcount());
+}
+
+bool SteamPlatform::FileExists(const char* name)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	std::error_code error;
+	return m_initialised && name && *name && std::filesystem::is_regular_file(remoteFile(name), error);
+}
+
+bool SteamPlatform::FileDelete(const char* name)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	std::error_code error;
+	return m_initialised && name && *name && std::filesystem::remove(remoteFile(name), error);
+}
+
+int32 SteamPlatform::GetFileSize(const char* name)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	if (!m_initialised || !name || !*name)
+		return 0;
+	std::error_code error;
+	const std::uintmax_t size = std::filesystem::file_size(remoteFile(name), error);
+	return error || size > uintmax_t(INT32_MAX) ? 0 : int32(size);
+}
+
+int32 SteamPlatform::GetFileCount()
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	buildListing();
+	return int32(m_listing.size());
+}
+
+const char* SteamPlatform::GetFileNameAndSize(int index, int32* size)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	if (m_listing.empty())
+		buildListing();
+	if (index < 0 || size_t(index) >= m_listing.size())
+		return nullptr;
+	if (size)
+	{
+		std::error_code error;
+		const std::uintmax_t bytes = std::filesystem::file_size(remoteFile(m_listing[size_t(index)].c_str()), error);
+		*size = error || bytes > uintmax_t(INT32_MAX) ? 0 : int32(bytes);
+	}
+	return m_listing[size_t(index)].c_str();
+}
+
+SteamLeaderboard_t SteamPlatform::boardHandle(const std::string& name) const
+{
+	for (size_t i = 0; i < m_account.boards.size(); ++i)
+	{
+		if (m_account.boards[i].name == name)
+			return SteamLeaderboard_t(i + 1);
+	}
+	return 0;
+}
+
+SteamAccount::Board* SteamPlatform::findBoard(SteamLeaderboard_t handle)
+{
+	if (!m_initialised || handle == 0 || handle > m_account.boards.size())
+		return nullptr;
+	return &m_account.boards[size_t(handle - 1)];
+}
+
+void SteamPlatform::buildListing()
+{
+	m_listing.clear();
+	if (!m_initialised)
+		return;
+	std::error_code error;
+	for (const auto& entry : std::filesystem::directory_iterator(remoteFolder(), error))
+	{
+		std::string name;
+		const std::string file = entry.path().filename().string();
+		if (entry.is_regular_file(error) && decodeFileName(file, name))
+			m_listing.push_back(name);
+	}
+	std::sort(m_listing.begin(), m_listing.end());
+}
+
+std::string SteamPlatform::accountFile() const
+{
+	return m_folder + "/" + AccountFileName;
+}
+
+std::string SteamPlatform::remoteFolder() const
+{
+	return m_folder + "/" + RemoteFolderName;
+}
+
+std::string SteamPlatform::remoteFile(const char* name) const
+{
+	return remoteFolder() + "/" + encodeFileName(name);
+}
+
+}

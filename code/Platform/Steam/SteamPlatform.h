@@ -1,0 +1,194 @@
+#pragma once
+
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+#include "Platform/Steam/SteamAccount.h"
+#include "Platform/Steam/SteamApi.h"
+#include "Platform/Steam/SteamStandIn.h"
+
+namespace korvane::steam
+{
+
+//! One queued answer of the platform.
+struct Answer
+{
+	int number;
+	//! The request's handle for a call result; 0 for a callback.
+	SteamAPICall_t call;
+	std::vector<uint8_t> payload;
+	int32 runsLeft;
+	//! The statistics request's answer: the local copy is filled when it is delivered.
+	bool loadsStats;
+};
+
+/*! The stand-in's platform: one object behind every interface. Its lock guards all state; answers run
+ * outside it, so a callback may call the platform again and take locks of its own.
+ */
+class SteamPlatform final : public ISteamUser, public ISteamFriends, public ISteamApps, public ISteamUserStats, public ISteamRemoteStorage
+{
+public:
+	// Never destroyed: objects in static storage may unregister their callbacks at exit.
+	static SteamPlatform& get()
+	{
+		static SteamPlatform* s_platform = new SteamPlatform();
+		return *s_platform;
+	}
+
+	// The stand-in's control functions set these under the lock.
+	std::mutex m_lock;
+	std::string m_folderOverride;
+	Switches m_switches;
+
+	bool init();
+
+	void shutdown();
+
+	void runCallbacks();
+
+	bool isRegistered(CCallbackBase* callback, int number);
+
+	void registerCallback(CCallbackBase* callback, int number);
+
+	void unregisterCallback(CCallbackBase* callback);
+
+	void registerCallResult(CCallbackBase* callback, SteamAPICall_t call);
+
+	void unregisterCallResult(CCallbackBase* callback, SteamAPICall_t call);
+
+	std::string storeFolder() const;
+
+	/*! Lets `visit` see or change the account, loaded from the store for the moment when the
+	 * platform is not running; a change is written back.
+	 */
+	void visitAccount(const std::function<void(SteamAccount&)>& visit, bool change);
+
+	// ISteamUser
+
+	bool BLoggedOn() override;
+
+	CSteamID GetSteamID() override;
+
+	// ISteamFriends
+
+	const char* GetPersonaName() override;
+
+	int GetFriendCount(int friendFlags) override;
+
+	CSteamID GetFriendByIndex(int index, int friendFlags) override;
+
+	const char* GetFriendPersonaName(CSteamID friendId) override;
+
+	// ISteamApps
+
+	const char* GetCurrentGameLanguage() override;
+
+	// ISteamUserStats
+
+	bool RequestCurrentStats() override;
+
+	bool GetStat(const char* name, float* value) override;
+
+	bool SetStat(const char* name, float value) override;
+
+	bool GetAchievement(const char* name, bool* achieved) override;
+
+	bool SetAchievement(const char* name) override;
+
+	bool ClearAchievement(const char* name) override;
+
+	bool StoreStats() override;
+
+	SteamAPICall_t FindOrCreateLeaderboard(const char* name, ELeaderboardSortMethod sortMethod, ELeaderboardDisplayType displayType) override;
+
+	const char* GetLeaderboardName(SteamLeaderboard_t leaderboard) override;
+
+	SteamAPICall_t DownloadLeaderboardEntries(SteamLeaderboard_t leaderboard, ELeaderboardDataRequest request, int rangeStart, int rangeEnd) override;
+
+	bool GetDownloadedLeaderboardEntry(SteamLeaderboardEntries_t entries, int index, LeaderboardEntry_t* entry, int32* details, int detailsMax) override;
+
+	SteamAPICall_t UploadLeaderboardScore(SteamLeaderboard_t leaderboard, ELeaderboardUploadScoreMethod method, int32 score, const int32* details, int detailCount) override;
+
+	// ISteamRemoteStorage
+
+	bool FileWrite(const char* name, const void* data, int32 size) override;
+
+	int32 FileRead(const char* name, void* data, int32 size) override;
+
+	bool FileExists(const char* name) override;
+
+	bool FileDelete(const char* name) override;
+
+	int32 GetFileSize(const char* name) override;
+
+	int32 GetFileCount() override;
+
+	const char* GetFileNameAndSize(int index, int32* size) override;
+
+private:
+	bool m_initialised = false;
+	std::string m_folder;
+	SteamAccount m_account;
+	bool m_statsLoaded = false;
+	std::map<std::string, float> m_localStats;
+	std::map<std::string, bool> m_localAchievements;
+	std::set<std::string> m_unstoredAchievements;
+	std::deque<Answer> m_answers;
+	std::vector<std::pair<CCallbackBase*, int>> m_callbacks;
+	std::map<SteamAPICall_t, CCallbackBase*> m_callResults;
+	SteamAPICall_t m_nextCall = 1;
+	std::map<SteamLeaderboardEntries_t, std::vector<LeaderboardEntry_t>> m_downloads;
+	SteamLeaderboardEntries_t m_nextEntries = 1;
+	std::vector<std::string> m_listing;
+	std::string m_language;
+
+	SteamPlatform() = default;
+
+	bool loggedOn() const { return m_initialised && !m_switches.loggedOff; }
+
+	//! A known statistic's or achievement's local value; null until the statistics arrived.
+	template <typename Value>
+	Value* findLocal(std::map<std::string, Value>& values, const char* name)
+	{
+		if (!m_initialised || !m_statsLoaded || !name)
+			return nullptr;
+		auto it = values.find(name);
+		return it != values.end() ? &it->second : nullptr;
+	}
+
+	std::string accountFile() const;
+
+	std::string remoteFolder() const;
+
+	//! The file standing for a remote-storage name; every name stays inside the folder.
+	std::string remoteFile(const char* name) const;
+
+	SteamLeaderboard_t boardHandle(const std::string& name) const;
+
+	SteamAccount::Board* findBoard(SteamLeaderboard_t handle);
+
+	template <typename Payload>
+	void queue(const Payload& payload, SteamAPICall_t call, bool loadsStats)
+	{
+		Answer answer{ Payload::k_iCallback, call, std::vector<uint8_t>(sizeof(Payload)), m_switches.answerDelay, loadsStats };
+		std::memcpy(answer.payload.data(), &payload, sizeof(Payload));
+		m_answers.push_back(std::move(answer));
+	}
+
+	template <typename Payload>
+	SteamAPICall_t queueCall(const Payload& payload)
+	{
+		const SteamAPICall_t call = m_nextCall++;
+		queue(payload, call, false);
+		return call;
+	}
+
+	void buildListing();
+};
+
+}
