@@ -174,8 +174,13 @@ Ref<SoundChannel> SoundSystem::play(Sound* sound, uint32_t priority, bool wait)
 					bound = channel->getPriority();
 				}
 			}
-			if (candidate && candidate->playSound(sound, priority))
-				return candidate;
+			if (candidate)
+			{
+				// A channel that refuses the sound would refuse it again: no point in waiting.
+				if (candidate->playSound(sound, priority))
+					return candidate;
+				return nullptr;
+			}
 		}
 
 		// Nothing ever clears a reservation: with no channel open to automatic choice, waiting cannot help.

@@ -58,7 +58,8 @@ public:
 
 	/*! Plays on the first free channel, else takes over the busy channel of lowest priority below
 	 * the sound's own; reserved channels are never chosen. With wait, a pass that finds nothing
-	 * waits for a channel to finish and tries again, until a deadline. Null when no channel was had.
+	 * waits for a channel to finish and tries again, until a deadline. Null when no channel was had
+	 * or the chosen channel refused the sound.
 	 */
 	Ref<SoundChannel> play(Sound* sound, uint32_t priority, bool wait);
 

@@ -361,3 +361,14 @@ TEST_F(SoundSystemTest, ChannelsSurviveDestroy)
 	EXPECT_TRUE(m_system->getChannel(3));
 	m_system = nullptr;
 }
+
+TEST_F(SoundSystemTest, RefusedSoundIsNotWaitedFor)
+{
+	m_system = new SoundSystem(m_driver);
+	ASSERT_TRUE(m_system->create(m_desc));
+	korvane::test::LogCapture errors;
+	const auto started = Clock::now();
+	EXPECT_FALSE(m_system->play(nullptr, 1, true));
+	EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(900));
+	EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ L"playSound failed; no sound" });
+}
