@@ -41,8 +41,8 @@ bool Conditional::serialize(ISerializer& serializer)
 	if (serializer.getVersion() >= 1)
 	{
 		serializer >> EnumMember<BranchMode>(L"branch", m_branch, BranchModeKeys);
-		serializer >> EnumMember<CompareOperator>(L"operator", m_operator, CompareOperatorKeys);
 	}
+	serializer >> EnumMember<CompareOperator>(L"operator", m_operator, CompareOperatorKeys);
 	return true;
 }
 

@@ -1,6 +1,7 @@
 #include "Render/Shader/ShaderGraph.h"
 
 #include "Core/Serialization/RefArrayMember.h"
+#include "Render/Shader/ShaderGraphNodes.h"
 
 namespace korvane::render
 {
@@ -16,6 +17,9 @@ bool isOf(const TypeInfo* type, const TypeInfo& base)
 	}
 	return false;
 }
+
+// Whatever reads graphs links this file, and with it every node type.
+const bool s_nodesLinked = (linkShaderGraphNodes(), true);
 
 }
 
