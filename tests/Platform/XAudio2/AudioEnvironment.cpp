@@ -1,0 +1,1 @@
+#include "Platform/XAudio2/AudioEnvironment.h"
