@@ -57,6 +57,12 @@ bool FlashTagDefineBitsJpeg::read(SwfReader* swf, ReadContext& context)
 			if (!image)
 				return false;
 		}
+		else if (data.size() < 2 || data[data.size() - 2] != 0xFF || data.back() != 0xD9)
+		{
+			// The decoder made up an end for data that stops inside its markers.
+			log::error << L"DefineBitsJPEG" << m_version << L" failed; JPEG data cut short" << Endl;
+			return false;
+		}
 	}
 
 	if (m_version == 3 && image && int64_t(alphaOffset) < size)
