@@ -1,3 +1,5 @@
+#include <atomic>
+#include <thread>
 #include "Online/OnlineTestSupport.h"
 
 namespace korvane::test
@@ -232,6 +234,35 @@ TEST_F(LeaderboardTest, DestroySendsAKeptScore)
 	EXPECT_TRUE(warnings.lines().empty());
 	EXPECT_EQ(6, board->getScore());
 	EXPECT_NE(std::string::npos, account().find("entry\t" + std::to_string(steam::getUserId().ConvertToUint64()) + "\t6\n"));
+}
+
+
+TEST_F(LeaderboardTest, GameCallsFromAnotherThreadWhileFramesRun)
+{
+	Ref<online::ISession> session;
+	Ref<online::ILeaderboard> board = boardOfNewSession(L"LB_A", session);
+	ASSERT_NE(nullptr, board);
+
+	std::atomic<bool> done{ false };
+	std::thread game([&] {
+		for (int32_t i = 1; i <= 200; ++i)
+		{
+			board->setScore(i);
+			board->getRank();
+			session->setStatValue(L"stat_1", float(i));
+			session->rewardAchievement(L"ACHIEVEMENT_REPLAY");
+		}
+		done = true;
+	});
+	while (!done)
+		frames(1);
+	game.join();
+
+	// Whatever interleaving happened, the last score and value reach the platform.
+	frames(3);
+	EXPECT_EQ(200, board->getScore());
+	EXPECT_EQ(1, board->getRank());
+	EXPECT_NE(std::string::npos, account().find("stat\tstat_1\t200\n"));
 }
 
 }
