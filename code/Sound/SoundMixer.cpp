@@ -33,6 +33,23 @@ void SoundMixer::stretch(float* dst, uint32_t dstCount, const float* src, uint32
 {
 	if (dstCount == 0)
 		return;
+
+	// Doubling (22.05 to 44.1 kHz, the usual case) repeats each source sample twice, four at a time.
+	if (dstCount == 2 * srcCount)
+	{
+		const __m128 f = _mm_set1_ps(factor);
+		uint32_t i = 0;
+		for (; i + 4 <= srcCount; i += 4)
+		{
+			const __m128 v = _mm_mul_ps(_mm_loadu_ps(src + i), f);
+			_mm_storeu_ps(dst + 2 * i, _mm_unpacklo_ps(v, v));
+			_mm_storeu_ps(dst + 2 * i + 4, _mm_unpackhi_ps(v, v));
+		}
+		for (; i < srcCount; ++i)
+			dst[2 * i] = dst[2 * i + 1] = src[i] * factor;
+		return;
+	}
+
 	// Steps through (i * srcCount) / dstCount by adding the quotient and carrying the remainder:
 	// the same indices without a division per sample.
 	const uint32_t step = srcCount / dstCount;

@@ -91,3 +91,22 @@ TEST(SoundMixerTest, StretchIsNearestSample)
 	EXPECT_EQ(down[0], 1.0f);
 	EXPECT_EQ(down[1], 2.0f);
 }
+
+TEST(SoundMixerTest, StretchMatchesNearestSampleFormulaForManyRatios)
+{
+	SoundMixer mixer;
+	std::vector<float> src(2000);
+	for (std::size_t i = 0; i < src.size(); ++i)
+		src[i] = float(i) * 0.5f;
+	const struct { uint32_t dst; uint32_t src; } cases[] = {
+		{ 14, 7 }, { 2048, 1024 }, { 12, 4 }, { 1380, 1001 }, { 1001, 1380 }, { 5, 5 }, { 3, 1000 }, { 1, 1 },
+	};
+	for (const auto& c : cases)
+	{
+		std::vector<float> dst(c.dst + 1, -1.0f);
+		mixer.stretch(dst.data(), c.dst, src.data(), c.src, 2.0f);
+		for (uint32_t i = 0; i < c.dst; ++i)
+			ASSERT_EQ(dst[i], src[(uint64_t(i) * c.src) / c.dst] * 2.0f) << c.dst << "/" << c.src << " at " << i;
+		EXPECT_EQ(dst[c.dst], -1.0f);
+	}
+}
