@@ -79,7 +79,9 @@ TEST_F(ArrayTest, IndexNames)
 		const bool found = array->getMember(c.name, value);
 		EXPECT_EQ(found, c.element != nullptr) << c.name;
 		if (found && c.element)
+		{
 			EXPECT_EQ(value.asString(), c.element) << c.name;
+		}
 	}
 
 	// Writing past the end makes a member; the length stays.
