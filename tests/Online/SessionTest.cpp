@@ -199,6 +199,38 @@ TEST_F(OnlineTest, DestroyStoresChangesAndWarnsWhenNoAnswerComes)
 	EXPECT_EQ(3.0f, value);
 }
 
+TEST_F(OnlineTest, DestroyResendsAStoreThatFailsWhileItWaits)
+{
+	ASSERT_TRUE(m_manager->create());
+	Ref<online::ISession> session = createSession();
+	frames(1);
+	ASSERT_TRUE(session->rewardAchievement(L"ACHIEVEMENT_PIXELATE"));
+	// The frame's store is taken and will be answered with a failure one run later.
+	switches([](steam::Switches& s) { s.statsStoredResult = k_EResultFail; s.answerDelay = 1; });
+	frames(1);
+	switches([](steam::Switches& s) { s.statsStoredResult = k_EResultOK; s.answerDelay = 0; });
+
+	LogCapture warnings(log::warning);
+	LogCapture errors;
+	session->destroy();
+	EXPECT_TRUE(warnings.lines().empty());
+	EXPECT_EQ(std::vector<std::wstring>{ L"Steam session event; failure storing stats (m_eResult = 2)" }, errors.lines());
+	EXPECT_NE(std::string::npos, account().find("achievement\tACHIEVEMENT_PIXELATE\t1\n"));
+}
+
+TEST_F(OnlineTest, DestroyWarnsAtOnceWhenTheStoreIsRefused)
+{
+	ASSERT_TRUE(m_manager->create());
+	Ref<online::ISession> session = createSession();
+	frames(1);
+	ASSERT_TRUE(session->setStatValue(L"stat_1", 5.0f));
+	switches([](steam::Switches& s) { s.storeStatsRefused = true; });
+	LogCapture warnings(log::warning);
+	session->destroy();
+	EXPECT_EQ(std::vector<std::wstring>{ L"Steam stats not stored properly" }, warnings.lines());
+	EXPECT_NE(std::string::npos, account().find("stat\tstat_1\t0\n"));
+}
+
 TEST_F(OnlineTest, ManagerDestroyStoresTheSessionsChanges)
 {
 	ASSERT_TRUE(m_manager->create());

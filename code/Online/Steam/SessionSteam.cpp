@@ -46,24 +46,33 @@ void SessionSteam::destroy()
 	m_destroyed = true;
 
 	// Scores the game set are as much the player's as the statistics: they go out too.
-	const bool storing = m_statsDirty && storeStats();
+	if (m_statsDirty)
+		storeStats();
 	for (auto& [name, leaderboard] : m_leaderboards)
 		leaderboard->update();
-	if (!storing && !uploadsPending())
+	if (m_storesPending == 0 && !uploadsPending())
+	{
+		// Nothing went out and nothing is in flight: there is no answer to wait for.
+		if (m_statsDirty)
+			log::warning << L"Steam stats not stored properly" << Endl;
 		return;
+	}
 
 	// Under the lock, which is recursive: the answers run in here and take it again.
 	Thread* thread = ThreadManager::getInstance().getCurrentThread();
 	for (int32_t pass = 0; pass < DestroyWaitPasses; ++pass)
 	{
 		SteamAPI_RunCallbacks();
+		// A store the platform failed marked the changes again; they go out again while there is time.
+		if (m_statsDirty && m_storesPending == 0)
+			storeStats();
 		for (auto& [name, leaderboard] : m_leaderboards)
 			leaderboard->update();
-		if (m_storesPending == 0 && !uploadsPending())
+		if (!m_statsDirty && m_storesPending == 0 && !uploadsPending())
 			break;
 		thread->sleep(DestroyWaitSleep);
 	}
-	if (storing && !m_statsStored)
+	if (m_statsDirty || m_storesPending > 0)
 		log::warning << L"Steam stats not stored properly" << Endl;
 	if (uploadsPending())
 		log::warning << L"Steam leaderboard scores not uploaded properly" << Endl;
