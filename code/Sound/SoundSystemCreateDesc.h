@@ -6,7 +6,7 @@
 namespace korvane::sound
 {
 
-//! What the sound system is created with: its virtual channels and the driver's part.
+//! What the sound system is created with: its number of virtual channels and the driver's description.
 struct SoundSystemCreateDesc
 {
 	uint32_t channels = 0;
