@@ -1,0 +1,112 @@
+#include <benchmark/benchmark.h>
+#include "Flash/Action/ActionContext.h"
+#include "Flash/Action/ActionFrame.h"
+#include "Flash/Action/ActionGlobal.h"
+#include "Flash/Action/CreateNativeMethod.h"
+#include "Flash/Action/Classes/Array.h"
+#include "Flash/Action/Classes/AsArray.h"
+
+using namespace korvane;
+using namespace korvane::flash;
+
+namespace
+{
+
+Ref<ActionContext> makeContext()
+{
+	return Ref<ActionContext>(new ActionContext(nullptr, nullptr, Ref<ActionGlobal>(new ActionGlobal())));
+}
+
+void add(CallArgs& ca)
+{
+	ca.ret = ActionValue(ca.args[0].asNumber() + ca.args[1].asNumber());
+}
+
+void subtract(CallArgs& ca)
+{
+	ca.ret = ActionValue(ca.args[0].asNumber() - ca.args[1].asNumber());
+}
+
+// Copying a string value shares its text: one count increment, no allocation.
+void BM_CopyStringValue(benchmark::State& state)
+{
+	const ActionValue source(L"a text of some length that is never copied");
+	for (auto _ : state)
+	{
+		ActionValue copy(source);
+		benchmark::DoNotOptimize(copy);
+	}
+}
+BENCHMARK(BM_CopyStringValue);
+
+// A script call of a native function with two arguments, as the interpreter makes it.
+void BM_NativeCallFromFrame(benchmark::State& state)
+{
+	Ref<ActionContext> context = makeContext();
+	Ref<ActionFunction> function = createNativeMethod(&add);
+	ActionFrame frame(context, nullptr, nullptr, 0, 4, nullptr, nullptr);
+	ActionValuePool& pool = context->getPool();
+	const int32_t mark = pool.getOffset();
+	for (auto _ : state)
+	{
+		frame.getStack().push(ActionValue(2.0f));
+		frame.getStack().push(ActionValue(1.0f));
+		frame.getStack().push(ActionValue(2.0f));
+		ActionValue result = function->call(&frame, nullptr);
+		benchmark::DoNotOptimize(result);
+		pool.setOffset(mark);
+	}
+}
+BENCHMARK(BM_NativeCallFromFrame);
+
+// A member found three links up the "__proto__" chain.
+void BM_InheritedMemberLookup(benchmark::State& state)
+{
+	Ref<ActionObject> objects[4];
+	for (int32_t i = 0; i < 4; ++i)
+	{
+		objects[i] = new ActionObject();
+		for (int32_t j = 0; j < 8; ++j)
+			objects[i]->setMember(L"member" + std::to_wstring(j), ActionValue(float(j)));
+		if (i > 0)
+			objects[i]->setMember(L"__proto__", ActionValue(objects[i - 1]));
+	}
+	objects[0]->setMember(L"inherited", ActionValue(1.0f));
+	const std::wstring name = L"inherited";
+	ActionValue value;
+	for (auto _ : state)
+		benchmark::DoNotOptimize(objects[3]->getMember(name, value));
+}
+BENCHMARK(BM_InheritedMemberLookup);
+
+void BM_NumberToText(benchmark::State& state)
+{
+	const ActionValue value(3.14159265f);
+	for (auto _ : state)
+		benchmark::DoNotOptimize(value.asString());
+}
+BENCHMARK(BM_NumberToText);
+
+// Array.sort with a native compare function over reversed numbers.
+void BM_ArraySortWithCompareFunction(benchmark::State& state)
+{
+	Ref<ActionContext> context = makeContext();
+	Ref<ActionFunction> compare = createNativeMethod(&subtract);
+	ActionValue sort;
+	for (auto _ : state)
+	{
+		state.PauseTiming();
+		Ref<Array> array(new Array());
+		for (int64_t i = state.range(0); i > 0; --i)
+			array->push(ActionValue(float(i)));
+		array->getMember(L"sort", sort);
+		ActionValue argument(compare);
+		context->getPool().flush();
+		state.ResumeTiming();
+		sort.getFunction()->callWithArguments(context, array, ActionValueArray(&argument, 1));
+	}
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ArraySortWithCompareFunction)->Arg(100)->Arg(1000);
+
+}
