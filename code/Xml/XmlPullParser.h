@@ -23,7 +23,9 @@ class XmlPullParserImpl;
  * later call. After a parse error or a failed stream the events before it stay readable and
  * None follows, on every later call; the current event is then a None event.
  *
- * expat parses on a job worker while the caller consumes, up to 1023 events ahead. Text is
+ * expat parses on a job worker while the caller consumes, up to 1023 events ahead; when no
+ * worker has taken the parse by the time the caller needs events (every worker may be busy,
+ * the caller's own among them), the caller parses itself, a little at a time. Text is
  * delivered without leading and trailing blanks, tabs and line feeds; whitespace-only text is
  * not delivered at all.
  */
@@ -36,9 +38,9 @@ public:
 	static constexpr int32_t DefaultWatchdogTimeout = 10000;
 
 	/*! Starts parsing at once. The stream must be readable; it is read from its current
-	 * position. A silent producer that is still at work (queued behind other jobs, or reading a
-	 * slow stream) is waited for however long it takes; `watchdogTimeout` only sets how often
-	 * the wait checks for a producer that has gone for good, and tests shorten it.
+	 * position. A silent producer that is at work (reading a slow stream) is waited for however
+	 * long it takes; `watchdogTimeout` only sets how often the wait checks for a producer that
+	 * has gone for good, and tests shorten it.
 	 */
 	explicit XmlPullParser(IStream* stream, int32_t watchdogTimeout = DefaultWatchdogTimeout);
 

@@ -1,4 +1,5 @@
 #include <expat.h>
+#include <algorithm>
 #include <sched.h>
 #include <type_traits>
 #include "Core/Io/IStream.h"
@@ -110,6 +111,9 @@ XmlPullParserImpl::XmlPullParserImpl(IStream* stream, int32_t watchdogTimeout)
 XmlPullParserImpl::~XmlPullParserImpl()
 {
 	m_stop.store(true, std::memory_order_release);
+	// A job that no worker has taken yet may never be taken (this may be the last free worker).
+	if (!m_job.isFinished())
+		JobManager::getInstance().cancel(m_job);
 	m_job.wait();
 	if (m_parser)
 		XML_ParserFree(m_parser);
@@ -138,6 +142,12 @@ bool XmlPullParserImpl::take(PullEvent& outEvent)
 			return false;
 		}
 
+		if (m_producer.load(std::memory_order_relaxed) == OnConsumer)
+		{
+			parseInline();
+			continue;
+		}
+
 		bool arrived = false;
 		for (int spin = 0; spin < ConsumerSpins && !arrived; ++spin)
 		{
@@ -146,6 +156,12 @@ bool XmlPullParserImpl::take(PullEvent& outEvent)
 				m_producerDone.load(std::memory_order_relaxed);
 		}
 		if (arrived)
+			continue;
+
+		// No worker has taken the parse job: perhaps none ever will, when every worker is busy
+		// (this consumer's own among them). Parse here instead of waiting for it.
+		int32_t expected = NotStarted;
+		if (m_producer.compare_exchange_strong(expected, OnConsumer, std::memory_order_acq_rel))
 			continue;
 
 		// Reset, announce the wait, then look again: the producer either sees the announcement
@@ -172,14 +188,29 @@ bool XmlPullParserImpl::take(PullEvent& outEvent)
 
 void XmlPullParserImpl::parse()
 {
+	// The consumer took the parse over before this worker came.
+	int32_t expected = NotStarted;
+	if (!m_producer.compare_exchange_strong(expected, OnWorker, std::memory_order_acq_rel))
+		return;
+
 	while (m_parser && !m_stop.load(std::memory_order_acquire))
 	{
-		if (!parseStep())
+		if (!parseStep(BlockSize))
 			break;
 	}
 	publish();
 	m_producerDone.store(true, std::memory_order_release);
 	m_eventSignal.set();
+}
+
+void XmlPullParserImpl::parseInline()
+{
+	// Producer and consumer are one thread now: every step starts on an empty ring and its slice
+	// cannot fill it, so the step never waits for room.
+	if (m_parser && parseStep(InlineSlice) && m_parser)
+		return;
+	publish();
+	m_producerDone.store(true, std::memory_order_release);
 }
 
 void XmlPullParserImpl::wakeConsumer()
@@ -189,9 +220,9 @@ void XmlPullParserImpl::wakeConsumer()
 		m_eventSignal.set();
 }
 
-bool XmlPullParserImpl::parseStep()
+bool XmlPullParserImpl::parseStep(int32_t slice)
 {
-	if (m_endOfData)
+	if (m_finalFed)
 	{
 		if (PullEvent* event = beginEvent())
 		{
@@ -204,14 +235,23 @@ bool XmlPullParserImpl::parseStep()
 		return true;
 	}
 
-	int32_t count = m_stream->read(m_buffer.data(), BlockSize);
-	// A failing stream ends the data like a short read; expat judges what arrived.
-	if (count < 0)
-		count = 0;
-	m_endOfData = count < BlockSize;
+	if (m_bufferUsed == m_bufferFilled)
+	{
+		int32_t count = m_stream->read(m_buffer.data(), BlockSize);
+		// A failing stream ends the data like a short read; expat judges what arrived.
+		if (count < 0)
+			count = 0;
+		m_endOfData = count < BlockSize;
+		m_bufferUsed = 0;
+		m_bufferFilled = count;
+	}
 
-	const bool parsed = XML_Parse(m_parser, reinterpret_cast<const char*>(m_buffer.data()), int(count),
-		m_endOfData ? 1 : 0) == XML_STATUS_OK;
+	const int32_t piece = std::min(slice, m_bufferFilled - m_bufferUsed);
+	const bool final = m_endOfData && m_bufferUsed + piece == m_bufferFilled;
+	const bool parsed = XML_Parse(m_parser, reinterpret_cast<const char*>(m_buffer.data() + m_bufferUsed), int(piece),
+		final ? 1 : 0) == XML_STATUS_OK;
+	m_bufferUsed += piece;
+	m_finalFed = final;
 	// Everything the block gave is handed over before the next read, which may wait for a slow
 	// stream; the consumer is woken once per block rather than per event.
 	publish();

@@ -32,6 +32,9 @@ public:
 	static constexpr int32_t RingSize = 1024;
 	static constexpr int32_t BlockSize = 4096;
 	static constexpr int32_t PublishBatch = 128;
+	// What a consumer that parses itself hands expat at a time: few enough bytes that their
+	// events always fit the empty ring it parses into.
+	static constexpr int32_t InlineSlice = 512;
 
 	//! Puts DocumentStart in the ring and queues the parse job.
 	XmlPullParserImpl(IStream* stream, int32_t watchdogTimeout);
@@ -71,6 +74,16 @@ private:
 	// Set by the consumer while it waits on the signal, so that the producer sets it only then.
 	std::atomic<bool> m_consumerWaiting{ false };
 
+	// Who parses: the job, once a worker has started it, or the consumer, when it needed events
+	// before any worker came (every worker may be busy, its own thread among them).
+	enum Producer : int32_t
+	{
+		NotStarted,
+		OnWorker,
+		OnConsumer
+	};
+	std::atomic<int32_t> m_producer{ NotStarted };
+
 	// Each index that a side publishes has a cache line of its own, and so has each side's own
 	// state, so that the threads touch each other's lines only to hand events over.
 	alignas(64) std::atomic<int32_t> m_readIndex{ 0 };
@@ -86,6 +99,9 @@ private:
 	int32_t m_knownReadIndex = 0;
 	XML_ParserStruct* m_parser = nullptr;
 	bool m_endOfData = false;
+	bool m_finalFed = false;
+	int32_t m_bufferUsed = 0;
+	int32_t m_bufferFilled = 0;
 	// Kept in expat's own units until flushed, so collecting it is a plain copy.
 	std::basic_string<unsigned short> m_pendingText;
 	std::array<uint8_t, BlockSize> m_buffer;
@@ -93,7 +109,11 @@ private:
 	// The whole producer: runs as the parse job until the document ends, fails or is stopped.
 	void parse();
 
-	bool parseStep();
+	// Hands expat the next `slice` bytes of the block, reading the next block when it is used up.
+	bool parseStep(int32_t slice);
+
+	// The consumer's own parse step, taken while the ring is empty; ends the producer when done.
+	void parseInline();
 
 	// The slot to fill, kind and value cleared, waiting while the ring is full; null once stopping.
 	PullEvent* beginEvent();

@@ -215,6 +215,37 @@ TEST(JobManager, TenJobsQueuedWhileWorkersAreBusyEachRunOnce)
 	}
 }
 
+TEST(JobManager, CancelTakesOnlyAJobThatNoWorkerStarted)
+{
+	JobManager& manager = JobManager::getInstance();
+	HeldWorkers held(manager, processors());
+	ASSERT_TRUE(held.allHeld());
+
+	Counter counters[3];
+	Job jobs[3];
+	for (int i = 0; i < 3; ++i)
+	{
+		jobs[i] = bindFunctor(&counters[i], &Counter::run);
+		manager.add(jobs[i]);
+	}
+	EXPECT_TRUE(manager.cancel(jobs[1]));
+	EXPECT_TRUE(jobs[1].isFinished());
+	EXPECT_NE(jobs[1].getFunctor(), nullptr);
+	EXPECT_FALSE(manager.cancel(jobs[1]));
+	EXPECT_FALSE(jobs[0].isFinished());
+
+	held.release();
+	jobs[0].wait(-1);
+	jobs[2].wait(-1);
+	EXPECT_EQ(counters[0].runs.load(), 1);
+	EXPECT_EQ(counters[1].runs.load(), 0);
+	EXPECT_EQ(counters[2].runs.load(), 1);
+	// Run or never queued: nothing to take.
+	EXPECT_FALSE(manager.cancel(jobs[0]));
+	Job idle;
+	EXPECT_FALSE(manager.cancel(idle));
+}
+
 TEST(JobManager, JobsStartInQueueOrder)
 {
 	// With a single worker the start order is the queue's order, to the job.

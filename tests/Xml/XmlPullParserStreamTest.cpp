@@ -1,4 +1,6 @@
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -327,6 +329,75 @@ TEST(XmlPullParser, JobQueuedBehindBusyWorkersIsWaitedFor)
 	EXPECT_EQ(parser.getEvent().value, L"r");
 	releaser.join();
 	EXPECT_EQ(parser.next(), PullEventKind::ElementStart);
+}
+
+// Parsers used on job workers while every worker is busy with one, so that no parse job can
+// start: each consumer parses its document itself.
+class ParsersOnEveryWorker
+{
+public:
+	ParsersOnEveryWorker(int32_t count, int children)
+		: m_count(count)
+		, m_children(children)
+		, m_jobs(size_t(count))
+	{
+		for (Job& job : m_jobs)
+		{
+			job = bindFunctor(this, &ParsersOnEveryWorker::parse);
+			JobManager::getInstance().add(job);
+		}
+	}
+
+	// The number of documents read to their end; -1 when the parsers did not finish in time.
+	int32_t waitForEnds()
+	{
+		std::unique_lock<std::mutex> lock(m_lock);
+		if (!m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_finished == m_count; }))
+			return -1;
+		for (Job& job : m_jobs)
+			job.wait();
+		return m_complete;
+	}
+
+private:
+	int32_t m_count;
+	int m_children;
+	std::vector<Job> m_jobs;
+	std::atomic<int32_t> m_started{ 0 };
+	std::mutex m_lock;
+	std::condition_variable m_changed;
+	int32_t m_finished = 0;
+	int32_t m_complete = 0;
+
+	void parse()
+	{
+		// Every worker holds one of these jobs before any parser starts.
+		m_started.fetch_add(1);
+		while (m_started.load() < m_count)
+			std::this_thread::yield();
+
+		XmlPullParser parser(streamOver(makeDocument(m_children)));
+		const bool complete = pullChildren(parser, m_children) == PullEventKind::DocumentEnd;
+
+		std::lock_guard<std::mutex> lock(m_lock);
+		++m_finished;
+		m_complete += complete ? 1 : 0;
+		m_changed.notify_all();
+	}
+};
+
+TEST(XmlPullParser, ParsersOnEveryBusyWorkerReadTheirDocuments)
+{
+	const int32_t workers = OS::getInstance().getCPUCoreCount();
+	ParsersOnEveryWorker parsers(workers, 3000);
+	const int32_t complete = parsers.waitForEnds();
+	if (complete < 0)
+	{
+		// The workers are stuck for good; nothing can end this process cleanly.
+		ADD_FAILURE() << "parsers on busy workers never finished";
+		std::abort();
+	}
+	EXPECT_EQ(complete, workers);
 }
 
 // Destroying the parser stops a producer that waits for room in a full ring.

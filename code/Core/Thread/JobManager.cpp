@@ -82,6 +82,14 @@ void JobManager::add(Job& job)
 	m_jobEvent.pulse(1);
 }
 
+bool JobManager::cancel(Job& job)
+{
+	if (!m_queue.remove(&job))
+		return false;
+	job.m_finished.store(1, std::memory_order_release);
+	return true;
+}
+
 void JobManager::fork(Job (&jobs)[4])
 {
 	for (int32_t i = 1; i < 4; ++i)

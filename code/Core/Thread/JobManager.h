@@ -38,6 +38,11 @@ public:
 	//! Queues the job; wait on it (or test isFinished) for its end.
 	void add(Job& job);
 
+	/*! Takes a job that no worker has started out of the queue and marks it finished without
+	 * running it (it keeps its functor); false when the job was not queued any more.
+	 */
+	bool cancel(Job& job);
+
 	//! Runs jobs 1 to 3 on the workers and job 0 on the calling thread; returns once all four ran.
 	void fork(Job (&jobs)[4]);
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "Core/Thread/Job.h"
 #include "Core/Thread/JobQueue.h"
 #include "Core/Thread/ScopedLock.h"
@@ -19,6 +20,16 @@ bool JobQueue::pop(Job*& outJob)
 		return false;
 	outJob = m_jobs.front();
 	m_jobs.pop_front();
+	return true;
+}
+
+bool JobQueue::remove(Job* job)
+{
+	ScopedLock lock(m_lock);
+	auto it = std::find(m_jobs.begin(), m_jobs.end(), job);
+	if (it == m_jobs.end())
+		return false;
+	m_jobs.erase(it);
 	return true;
 }
 

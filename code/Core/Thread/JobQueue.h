@@ -25,6 +25,9 @@ public:
 	//! Takes the first job out; false when the queue is empty.
 	bool pop(Job*& outJob);
 
+	//! Takes the job out wherever it waits; false when it is not queued (any more).
+	bool remove(Job* job);
+
 private:
 	Semaphore m_lock;
 	std::deque<Job*> m_jobs;
