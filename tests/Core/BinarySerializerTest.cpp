@@ -546,18 +546,27 @@ TEST_F(BinarySerializerTest, DamagedBytesNeverCrash)
 	holder->items.push_back(kinds);
 	const Bytes bytes = writeGraph(holder);
 
-	// Whatever a damaged byte turns into, the read ends; many damages still read.
+	// Whatever a damaged byte turns into, the read ends. Damage to a value still reads; damage
+	// to a type name or an object number fails with its error line.
 	ErrorLines errors;
+	size_t succeeded = 0;
+	size_t failedWithLine = 0;
 	for (uint8_t mask : { uint8_t(0xFF), uint8_t(0x80), uint8_t(0x01) })
 	{
 		for (size_t i = 0; i < bytes.size(); ++i)
 		{
 			Bytes damaged = bytes;
 			damaged[i] ^= mask;
-			readGraph(damaged);
+			const size_t linesBefore = errors.lines().size();
+			if (readGraph(damaged).object)
+				++succeeded;
+			else if (errors.lines().size() > linesBefore)
+				++failedWithLine;
 			Node::breakCycles();
 		}
 	}
+	EXPECT_GT(succeeded, 0u);
+	EXPECT_GT(failedWithLine, 0u);
 }
 
 TEST_F(BinarySerializerTest, MalformedObjectsFailWithTheirReason)
