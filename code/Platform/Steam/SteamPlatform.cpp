@@ -385,14 +385,22 @@ bool SteamPlatform::StoreStats()
 	std::lock_guard<std::mutex> lock(m_lock);
 	if (!loggedOn() || !m_statsLoaded || m_switches.storeStatsRefused)
 		return false;
-	const EResult result = m_switches.statsStoredResult;
+	EResult result = m_switches.statsStoredResult;
 	if (result == k_EResultOK)
 	{
+		// Kept only once it is on disk: a store that could not be written is answered as failed.
+		SteamAccount stored = m_account;
 		for (const auto& [name, value] : m_localStats)
-			m_account.stats[name] = value;
+			stored.stats[name] = value;
 		for (const auto& [name, achieved] : m_localAchievements)
-			m_account.achievements[name] = achieved;
-		m_account.save(accountFile());
+			stored.achievements[name] = achieved;
+		if (stored.save(accountFile()))
+			m_account = std::move(stored);
+		else
+			result = k_EResultFail;
+	}
+	if (result == k_EResultOK)
+	{
 		for (const std::string& name : m_unstoredAchievements)
 		{
 			UserAchievementStored_t stored{};
@@ -505,13 +513,19 @@ SteamAPICall_t SteamPlatform::UploadLeaderboardScore(SteamLeaderboard_t leaderbo
 		bool better = !old;
 		if (old && method == k_ELeaderboardUploadScoreMethodKeepBest)
 			better = board->sortMethod == k_ELeaderboardSortMethodAscending ? score < old->score : score > old->score;
+		const SteamAccount::Board before = *board;
 		if (better || method == k_ELeaderboardUploadScoreMethodForceUpdate)
 		{
 			answer.m_bScoreChanged = !old || old->score != score;
 			board->setScore(m_account.userId, score);
-			m_account.save(accountFile());
 		}
-		answer.m_bSuccess = 1;
+		// An entry that could not be written is taken back and the upload answered as failed.
+		answer.m_bSuccess = m_account.save(accountFile()) ? 1 : 0;
+		if (!answer.m_bSuccess)
+		{
+			*board = before;
+			answer.m_bScoreChanged = 0;
+		}
 		answer.m_nGlobalRankNew = board->rankOf(m_account.userId);
 	}
 	return queueCall(answer);

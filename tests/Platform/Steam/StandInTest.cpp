@@ -187,6 +187,50 @@ TEST_F(StandInTest, LeaderboardSwitches)
 	EXPECT_EQ(std::string::npos, readFile(m_folder.native("account.txt")).find("entry\t"));
 }
 
+TEST_F(StandInTest, WhatCannotBeWrittenIsAnsweredAsFailed)
+{
+	steam::defineStat("stat_1", 1.0f);
+	steam::setLeaderboardEntry("LB_A", Other1, 10);
+	ASSERT_TRUE(SteamAPI_Init());
+	CallbackRecorder<UserStatsStored_t> stored;
+	ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
+	SteamAPI_RunCallbacks();
+	ASSERT_TRUE(SteamUserStats()->SetStat("stat_1", 4.0f));
+
+	// A folder where the new account file would go: no write of the account succeeds.
+	ASSERT_TRUE(std::filesystem::create_directory(m_folder.native("account.txt.new")));
+	writeFile(m_folder.native("account.txt.new/keep"), "x");
+	ASSERT_TRUE(SteamUserStats()->StoreStats());
+	SteamAPI_RunCallbacks();
+	ASSERT_EQ(1u, stored.answers.size());
+	EXPECT_NE(k_EResultOK, stored.answers[0].m_eResult);
+
+	CallResultRecorder<LeaderboardFindResult_t> found;
+	found.wait(SteamUserStats()->FindOrCreateLeaderboard("LB_A", k_ELeaderboardSortMethodDescending, k_ELeaderboardDisplayTypeNumeric));
+	SteamAPI_RunCallbacks();
+	ASSERT_EQ(1u, found.answers.size());
+	CallResultRecorder<LeaderboardScoreUploaded_t> uploaded;
+	uploaded.wait(SteamUserStats()->UploadLeaderboardScore(found.answers[0].m_hSteamLeaderboard, k_ELeaderboardUploadScoreMethodForceUpdate, 20, nullptr, 0));
+	SteamAPI_RunCallbacks();
+	ASSERT_EQ(1u, uploaded.answers.size());
+	EXPECT_EQ(0, uploaded.answers[0].m_bSuccess);
+	EXPECT_EQ(0, uploaded.answers[0].m_nGlobalRankNew) << "the entry was taken back";
+
+	// Once the account can be written again, both go through.
+	std::filesystem::remove_all(m_folder.native("account.txt.new"));
+	ASSERT_TRUE(SteamUserStats()->StoreStats());
+	uploaded.answers.clear();
+	uploaded.wait(SteamUserStats()->UploadLeaderboardScore(found.answers[0].m_hSteamLeaderboard, k_ELeaderboardUploadScoreMethodForceUpdate, 20, nullptr, 0));
+	SteamAPI_RunCallbacks();
+	ASSERT_EQ(2u, stored.answers.size());
+	EXPECT_EQ(k_EResultOK, stored.answers[1].m_eResult);
+	ASSERT_EQ(1u, uploaded.answers.size());
+	EXPECT_EQ(1, uploaded.answers[0].m_nGlobalRankNew);
+	const std::string account = readFile(m_folder.native("account.txt"));
+	EXPECT_NE(std::string::npos, account.find("stat\tstat_1\t4\n"));
+	EXPECT_NE(std::string::npos, account.find("\t20\n"));
+}
+
 TEST_F(StandInTest, CancelledCallResultIsNotRun)
 {
 	ASSERT_TRUE(SteamAPI_Init());
