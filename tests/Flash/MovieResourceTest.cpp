@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include "Common/LogCapture.h"
+#include "Core/FileSystemTestSupport.h"
+#include "Database/Compact/CompactDatabase.h"
+#include "Database/ConnectionString.h"
+#include "Database/Database.h"
+#include "Database/Instance.h"
+#include "Flash/FlashBitmap.h"
+#include "Flash/FlashButton.h"
+#include "Flash/FlashEdit.h"
+#include "Flash/FlashFont.h"
+#include "Flash/FlashFrame.h"
+#include "Flash/FlashMorphShape.h"
+#include "Flash/FlashMovieResource.h"
+#include "Flash/FlashMovieResourceFactory.h"
+#include "Flash/FlashShape.h"
+#include "Flash/FlashSprite.h"
+#include "Flash/FlashText.h"
+#include "Resource/ResourceManager.h"
+#include "SwfTestSupport.h"
+
+using namespace korvane;
+using namespace korvane::flash;
+using namespace korvane::flash::test;
+
+namespace
+{
+
+//! Any stored object that is not a movie resource.
+class NotAMovie : public ISerializable
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	bool serialize(ISerializer&) override { return true; }
+};
+
+}
+
+KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"test.flash.NotAMovie", 0, NotAMovie, ISerializable)
+
+namespace
+{
+
+class MovieResourceTest : public ::testing::Test
+{
+protected:
+	korvane::test::TempFolder m_folder;
+	Ref<db::Database> m_database;
+
+	void SetUp() override
+	{
+		ASSERT_TRUE(m_folder.valid());
+		forceLinkType(db::CompactDatabase::getClassTypeInfo());
+		m_database = new db::Database();
+		ASSERT_TRUE(m_database->create(db::ConnectionString(L"provider=korvane.db.CompactDatabase;fileName=" + m_folder.wide("movies.compact"))));
+	}
+
+	Guid addAsset(const std::wstring& path, ISerializable* object, const Bytes* data)
+	{
+		Ref<db::Instance> instance = m_database->createInstance(path);
+		EXPECT_TRUE(instance && instance->checkout());
+		if (!instance)
+			return Guid();
+		EXPECT_TRUE(instance->setObject(object));
+		if (data)
+		{
+			Ref<IStream> stream = instance->writeData(L"Data");
+			EXPECT_TRUE(stream);
+			EXPECT_EQ(stream->write(data->data(), int32_t(data->size())), int32_t(data->size()));
+			stream->close();
+		}
+		EXPECT_TRUE(instance->commit());
+		return instance->getGuid();
+	}
+};
+
+}
+
+TEST_F(MovieResourceTest, MovieAssetBindsOnceForEveryBinder)
+{
+	Movie movie;
+	movie.compressed = true;
+	movie.tags = { tag(43, { 'm', 0 }), tag(1, {}) };
+	const Bytes swf = file(movie);
+	const Guid guid = addAsset(L"movies/menu", new FlashMovieResource(), &swf);
+
+	Ref<resource::ResourceManager> manager = new resource::ResourceManager();
+	Ref<FlashMovieResourceFactory> factory = new FlashMovieResourceFactory(m_database);
+	EXPECT_TRUE(factory->isCacheable());
+	EXPECT_EQ(factory->getResourceTypes(), resource::IResourceFactory::TypeSet{ &FlashMovie::getClassTypeInfo() });
+	manager->addFactory(factory);
+
+	resource::ResourceRef<FlashMovie> first(guid);
+	resource::ResourceRef<FlashMovie> second(guid);
+	ASSERT_TRUE(manager->bind(first));
+	ASSERT_TRUE(manager->bind(second));
+	ASSERT_TRUE(first.get());
+	EXPECT_EQ(first.get().ptr(), second.get().ptr());
+	EXPECT_EQ(first.get()->getMovieClip()->getFrame(0)->getLabel(), L"m");
+	manager->removeAllFactories();
+}
+
+TEST_F(MovieResourceTest, AssetsThatAreNoMoviesGiveNothing)
+{
+	const Bytes swf = file(Movie{});
+	Bytes broken = swf;
+	broken[0] = 'X';
+	const Guid wrongType = addAsset(L"a/other", new NotAMovie(), &swf);
+	const Guid noData = addAsset(L"a/nodata", new FlashMovieResource(), nullptr);
+	const Guid badFile = addAsset(L"a/bad", new FlashMovieResource(), &broken);
+	const Guid good = addAsset(L"a/good", new FlashMovieResource(), &swf);
+	Ref<FlashMovieResourceFactory> factory = new FlashMovieResourceFactory(m_database);
+
+	korvane::test::LogCapture errors;
+	EXPECT_FALSE(factory->create(nullptr, FlashMovie::getClassTypeInfo(), Guid()));
+	EXPECT_FALSE(factory->create(nullptr, FlashMovie::getClassTypeInfo(), wrongType));
+	EXPECT_FALSE(factory->create(nullptr, FlashMovie::getClassTypeInfo(), noData));
+	EXPECT_TRUE(errors.lines().empty());
+	EXPECT_FALSE(factory->create(nullptr, FlashMovie::getClassTypeInfo(), badFile));
+	EXPECT_EQ(errors.lines(), (std::vector<std::wstring>{ L"Unknown signature; invalid SWF", L"Unable to read SWF movie; invalid header" }));
+	EXPECT_TRUE(factory->create(nullptr, FlashMovie::getClassTypeInfo(), good));
+}
+
+TEST(MovieClassRegistryTest, RecordsOfTheMovieClasses)
+{
+	const TypeInfo* resourceType = TypeInfo::find(L"korvane.flash.FlashMovieResource");
+	ASSERT_TRUE(resourceType);
+	Ref<Object> created = TypeInfo::createInstanceByName(L"korvane.flash.FlashMovieResource");
+	EXPECT_TRUE(checkedCast<FlashMovieResource>(created));
+	EXPECT_TRUE(isTypeOf(*resourceType, ISerializable::getClassTypeInfo()));
+	EXPECT_FALSE(isTypeOf(*resourceType, ActionObject::getClassTypeInfo()));
+
+	korvane::test::LogCapture errors;
+	EXPECT_FALSE(TypeInfo::createInstanceByName(L"korvane.flash.FlashMovie"));
+
+	const TypeInfo* records[] = { &FlashMovie::getClassTypeInfo(), &FlashCharacter::getClassTypeInfo(), &FlashSprite::getClassTypeInfo(),
+		&FlashFrame::getClassTypeInfo(), &FlashShape::getClassTypeInfo(), &FlashMorphShape::getClassTypeInfo(), &FlashText::getClassTypeInfo(),
+		&FlashFont::getClassTypeInfo(), &FlashBitmap::getClassTypeInfo(), &FlashButton::getClassTypeInfo(), &FlashEdit::getClassTypeInfo(),
+		&SwfReader::getClassTypeInfo(), &FlashMovieResource::getClassTypeInfo(), &FlashMovieResourceFactory::getClassTypeInfo() };
+	for (const TypeInfo* type : records)
+	{
+		EXPECT_EQ(type->getVersion(), 0) << type->getName();
+		EXPECT_FALSE(type->isEditable());
+		EXPECT_EQ(TypeInfo::find(type->getName()), type) << type->getName();
+		EXPECT_EQ(std::wstring(type->getName()).rfind(L"korvane.flash.", 0), 0u);
+		EXPECT_EQ(type->getInstanceFactory() != nullptr, type == resourceType) << type->getName();
+	}
+	EXPECT_TRUE(isTypeOf(FlashButton::getClassTypeInfo(), FlashCharacter::getClassTypeInfo()));
+	EXPECT_TRUE(isTypeOf(FlashFont::getClassTypeInfo(), ActionObject::getClassTypeInfo()));
+	EXPECT_FALSE(isTypeOf(FlashFont::getClassTypeInfo(), FlashCharacter::getClassTypeInfo()));
+	EXPECT_TRUE(isTypeOf(FlashMovieResourceFactory::getClassTypeInfo(), resource::IResourceFactory::getClassTypeInfo()));
+}
