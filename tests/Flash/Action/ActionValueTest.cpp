@@ -1,4 +1,6 @@
 #include <cmath>
+#include <thread>
+#include <vector>
 #include <limits>
 #include <gtest/gtest.h>
 #include "Flash/Action/ActionFunction.h"
@@ -131,6 +133,43 @@ TEST(ActionValueTest, CopiesShareOneText)
 	first = first;
 	EXPECT_EQ(first.getStringShareCount(), 1);
 	EXPECT_EQ(first.getWideString(), L"shared");
+}
+
+TEST(ActionValueTest, ShareCountSurvivesCopiesOnSeveralThreads)
+{
+	const ActionValue source(L"contended");
+	std::vector<std::thread> threads;
+	for (int32_t t = 0; t < 4; ++t)
+	{
+		threads.emplace_back([&source] {
+			for (int32_t i = 0; i < 100000; ++i)
+			{
+				ActionValue copy(source);
+				ActionValue other;
+				other = copy;
+			}
+		});
+	}
+	for (std::thread& thread : threads)
+		thread.join();
+	EXPECT_EQ(source.getStringShareCount(), 1);
+	EXPECT_EQ(source.getWideString(), L"contended");
+}
+
+TEST(ActionValueTest, StuckShareCountNeverFreesTheText)
+{
+	// The empty text is shared by every empty string and kept at the stuck count.
+	const ActionValue empty(L"");
+	const int32_t stuck = empty.getStringShareCount();
+	EXPECT_EQ(stuck, std::numeric_limits<int32_t>::max());
+	{
+		ActionValue copy(empty);
+		ActionValue another(std::wstring{});
+		EXPECT_EQ(copy.getString(), another.getString());
+		EXPECT_EQ(empty.getStringShareCount(), stuck);
+	}
+	EXPECT_EQ(empty.getStringShareCount(), stuck);
+	EXPECT_EQ(empty.getWideString(), L"");
 }
 
 TEST(ActionValueTest, AssignmentReleasesTheOldContent)
