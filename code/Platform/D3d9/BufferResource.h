@@ -21,6 +21,9 @@ public:
 
 	HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override
 	{
+		// Direct3D 9 takes either flag, never both.
+		if ((flags & D3DLOCK_DISCARD) && (flags & D3DLOCK_NOOVERWRITE))
+			return D3DERR_INVALIDCALL;
 		if (!data || offset > m_data.size() || (size && size > m_data.size() - offset))
 			return D3DERR_INVALIDCALL;
 		std::lock_guard lock(this->device().mutex());

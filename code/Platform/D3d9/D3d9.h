@@ -232,6 +232,28 @@ void setMultiSampleTypeRefused(D3DMULTISAMPLE_TYPE type, bool refused);
 // as an older adapter would.
 void setReportedShaderVersions(DWORD vertexShaderVersion, DWORD pixelShaderVersion);
 
+// Calls of the device's state setters since the process started, over all
+// devices, for tests that check which calls the engine makes.
+enum class DeviceCall
+{
+	SetRenderState,
+	SetSamplerState,
+	SetTexture,
+	SetVertexShader,
+	SetPixelShader,
+	SetVertexShaderConstantF,
+	SetPixelShaderConstantF,
+	SetStreamSource,
+	SetVertexDeclaration,
+	SetIndices,
+	SetRenderTarget,
+	SetDepthStencilSurface,
+	SetViewport,
+	Count
+};
+
+unsigned long long getDeviceCallCount(DeviceCall call);
+
 // Clears every switch above, and device loss and the vertex-processing switch.
 void resetSwitches();
 

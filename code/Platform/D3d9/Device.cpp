@@ -32,6 +32,7 @@ namespace
 {
 
 std::atomic<bool> g_deviceLost { false };
+std::atomic<unsigned long long> g_callCounts[int(DeviceCall::Count)];
 
 }
 
@@ -43,6 +44,16 @@ void setDeviceLost(bool lost)
 bool isDeviceLostSet()
 {
 	return g_deviceLost;
+}
+
+unsigned long long getDeviceCallCount(DeviceCall call)
+{
+	return g_callCounts[int(call)].load(std::memory_order_relaxed);
+}
+
+void detail::countCall(DeviceCall call)
+{
+	g_callCounts[int(call)].fetch_add(1, std::memory_order_relaxed);
 }
 
 

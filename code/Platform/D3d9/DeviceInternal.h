@@ -15,6 +15,8 @@
 namespace korvane::d3d9::detail
 {
 
+void countCall(DeviceCall call);
+
 
 // Direct3D's front faces are the ones wound clockwise on screen; with the
 // upper-left clip origin OpenGL sees the same winding, so its front face is

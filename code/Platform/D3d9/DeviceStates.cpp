@@ -33,6 +33,7 @@ using namespace detail;
 
 HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9* renderTarget)
 {
+	countCall(DeviceCall::SetRenderTarget);
 	Surface* surface = internal<Surface>(renderTarget);
 	if (index != 0 || !surface || surface->kind() == Surface::Kind::SystemMemory || surface->format().depth)
 		return D3DERR_INVALIDCALL;
@@ -63,6 +64,7 @@ HRESULT Device::GetRenderTarget(DWORD index, IDirect3DSurface9** renderTarget)
 
 HRESULT Device::SetDepthStencilSurface(IDirect3DSurface9* depthStencil)
 {
+	countCall(DeviceCall::SetDepthStencilSurface);
 	Surface* surface = internal<Surface>(depthStencil);
 	if (depthStencil && (!surface || !surface->format().depth))
 		return D3DERR_INVALIDCALL;
@@ -171,6 +173,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
 
 HRESULT Device::SetViewport(const D3DVIEWPORT9* viewport)
 {
+	countCall(DeviceCall::SetViewport);
 	if (!viewport)
 		return D3DERR_INVALIDCALL;
 	std::lock_guard lock(m_mutex);
@@ -190,6 +193,7 @@ HRESULT Device::GetViewport(D3DVIEWPORT9* viewport)
 
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
+	countCall(DeviceCall::SetRenderState);
 	if (DWORD(state) >= 256)
 		return D3DERR_INVALIDCALL;
 	std::lock_guard lock(m_mutex);
@@ -218,6 +222,7 @@ int Device::samplerSlot(DWORD stage)
 
 HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
 {
+	countCall(DeviceCall::SetTexture);
 	int slot = samplerSlot(stage);
 	if (slot < 0 || (texture && !storageOf(texture)))
 		return D3DERR_INVALIDCALL;
@@ -236,6 +241,7 @@ HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture)
 
 HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
 {
+	countCall(DeviceCall::SetSamplerState);
 	int slot = samplerSlot(sampler);
 	if (slot < 0 || type < 1 || type > 13)
 		return D3DERR_INVALIDCALL;
@@ -278,6 +284,7 @@ HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDire
 
 HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration)
 {
+	countCall(DeviceCall::SetVertexDeclaration);
 	std::lock_guard lock(m_mutex);
 	HRESULT hr = setBound(m_mutex, m_declaration, declaration);
 	if (SUCCEEDED(hr))
@@ -323,6 +330,7 @@ HRESULT Device::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9
 
 HRESULT Device::SetVertexShader(IDirect3DVertexShader9* shader)
 {
+	countCall(DeviceCall::SetVertexShader);
 	return setBound(m_mutex, m_vertexShader, shader);
 }
 
@@ -333,6 +341,7 @@ HRESULT Device::GetVertexShader(IDirect3DVertexShader9** shader)
 
 HRESULT Device::SetVertexShaderConstantF(UINT startRegister, const float* data, UINT vector4fCount)
 {
+	countCall(DeviceCall::SetVertexShaderConstantF);
 	return setConstants(m_vertexConstants, VertexConstants, m_vertexConstantVersion, startRegister, data, vector4fCount);
 }
 
@@ -343,6 +352,7 @@ HRESULT Device::GetVertexShaderConstantF(UINT startRegister, float* data, UINT v
 
 HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offsetInBytes, UINT stride)
 {
+	countCall(DeviceCall::SetStreamSource);
 	VertexBuffer* b = internal<VertexBuffer>(buffer);
 	if (stream != 0 || (buffer && !b))
 		return D3DERR_INVALIDCALL;
@@ -368,6 +378,7 @@ HRESULT Device::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UI
 
 HRESULT Device::SetIndices(IDirect3DIndexBuffer9* indexData)
 {
+	countCall(DeviceCall::SetIndices);
 	return setBound(m_mutex, m_indices, indexData);
 }
 
@@ -383,6 +394,7 @@ HRESULT Device::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9**
 
 HRESULT Device::SetPixelShader(IDirect3DPixelShader9* shader)
 {
+	countCall(DeviceCall::SetPixelShader);
 	return setBound(m_mutex, m_pixelShader, shader);
 }
 
@@ -393,6 +405,7 @@ HRESULT Device::GetPixelShader(IDirect3DPixelShader9** shader)
 
 HRESULT Device::SetPixelShaderConstantF(UINT startRegister, const float* data, UINT vector4fCount)
 {
+	countCall(DeviceCall::SetPixelShaderConstantF);
 	return setConstants(m_pixelConstants, PixelConstants, m_pixelConstantVersion, startRegister, data, vector4fCount);
 }
 

@@ -28,6 +28,10 @@ struct HWND__
 	std::vector<BYTE> extra;
 	std::wstring title;
 	bool destroying = false;
+	// SDL windows are at least one pixel wide and high; a Win32 window can have
+	// an empty client area, which these remember.
+	bool emptyWidth = false;
+	bool emptyHeight = false;
 };
 
 // Handles given out for the module, icons and cursors: only their identity matters.
@@ -401,6 +405,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
 	if (!(style & WS_CAPTION) && (style & WS_POPUP))
 		flags |= SDL_WINDOW_BORDERLESS;
 	window->sdl = SDL_CreateWindow(title.c_str(), x, y, std::max(width, 1), std::max(height, 1), flags);
+	window->emptyWidth = width <= 0;
+	window->emptyHeight = height <= 0;
 	if (!window->sdl)
 	{
 		delete window;
@@ -509,7 +515,11 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
 	int left, top, right, bottom;
 	frameSize(window, left, top, right, bottom);
 	if (!(flags & SWP_NOSIZE))
+	{
 		SDL_SetWindowSize(window->sdl, std::max(cx - left - right, 1), std::max(cy - top - bottom, 1));
+		window->emptyWidth = cx - left - right <= 0;
+		window->emptyHeight = cy - top - bottom <= 0;
+	}
 	if (!(flags & SWP_NOMOVE))
 		SDL_SetWindowPosition(window->sdl, x + left, y + top);
 	if (flags & SWP_SHOWWINDOW)
@@ -525,7 +535,7 @@ BOOL GetClientRect(HWND window, RECT* rect)
 		return FALSE;
 	int w = 0, h = 0;
 	SDL_GetWindowSize(window->sdl, &w, &h);
-	*rect = { 0, 0, w, h };
+	*rect = { 0, 0, window->emptyWidth ? 0 : w, window->emptyHeight ? 0 : h };
 	return TRUE;
 }
 
@@ -536,6 +546,8 @@ BOOL GetWindowRect(HWND window, RECT* rect)
 	int x = 0, y = 0, w = 0, h = 0;
 	SDL_GetWindowPosition(window->sdl, &x, &y);
 	SDL_GetWindowSize(window->sdl, &w, &h);
+	w = window->emptyWidth ? 0 : w;
+	h = window->emptyHeight ? 0 : h;
 	int left, top, right, bottom;
 	frameSize(window, left, top, right, bottom);
 	*rect = { x - left, y - top, x + w + right, y + h + bottom };

@@ -248,7 +248,12 @@ TEST_F(DeviceTest, TextureLocksOneAtATimeAndBuffersValidateRanges)
 	IDirect3DVertexBuffer9* buffer = nullptr;
 	ASSERT_EQ(m_device->CreateVertexBuffer(64, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT, &buffer, nullptr), D3D_OK);
 	void* data = nullptr;
-	EXPECT_EQ(buffer->Lock(32, 32, &data, D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE), D3D_OK);
+	// Direct3D 9 refuses the two lock flags together.
+	EXPECT_EQ(buffer->Lock(32, 32, &data, D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE), D3DERR_INVALIDCALL);
+	EXPECT_EQ(buffer->Unlock(), D3DERR_INVALIDCALL);
+	EXPECT_EQ(buffer->Lock(0, 64, &data, D3DLOCK_DISCARD), D3D_OK);
+	EXPECT_EQ(buffer->Unlock(), D3D_OK);
+	EXPECT_EQ(buffer->Lock(32, 32, &data, D3DLOCK_NOOVERWRITE), D3D_OK);
 	EXPECT_EQ(buffer->Unlock(), D3D_OK);
 	EXPECT_EQ(buffer->Lock(48, 32, &data, 0), D3DERR_INVALIDCALL);
 	buffer->Release();

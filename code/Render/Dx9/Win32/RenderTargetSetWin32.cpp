@@ -140,7 +140,7 @@ void RenderTargetSetWin32::releaseTargets()
 	for (RenderTargetWin32* target : m_colorTargets)
 	{
 		if (target)
-			target->release();
+			target->releaseResources();
 	}
 	m_colorTargets.clear();
 	m_device.release();

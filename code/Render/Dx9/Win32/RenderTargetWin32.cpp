@@ -92,7 +92,7 @@ bool RenderTargetWin32::create(int32_t width, int32_t height, D3DMULTISAMPLE_TYP
 	return true;
 }
 
-void RenderTargetWin32::release()
+void RenderTargetWin32::releaseResources()
 {
 	m_clearEffect.release();
 	m_clearTechnique = nullptr;

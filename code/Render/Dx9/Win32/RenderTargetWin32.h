@@ -27,7 +27,7 @@ public:
 	bool create(int32_t width, int32_t height, D3DMULTISAMPLE_TYPE multiSample, D3DFORMAT d3dFormat, TextureFormat format);
 
 	//! Frees the effect, texture and surfaces (the set's destroy and device loss).
-	void release();
+	void releaseResources();
 
 	void destroy() override {}
 
