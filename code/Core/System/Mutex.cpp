@@ -44,19 +44,17 @@ Mutex::Mutex(const Guid& id)
 	const std::string base = fileNameOf(m_name);
 	m_lockFile = ::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
 	m_presenceFile = ::open((base + ".presence").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-	if (m_lockFile < 0 || m_presenceFile < 0)
-		return;
-
-	// Probed under the mutex itself, so that two objects made at once cannot both find
-	// themselves first while one of them changes its presence lock from exclusive to shared.
-	if (!lockFile(m_lockFile, LOCK_EX))
-		return;
-	if (::flock(m_presenceFile, LOCK_EX | LOCK_NB) == 0)
-		m_existed = false;
-	else
-		m_existed = true;
-	lockFile(m_presenceFile, LOCK_SH);
-	lockFile(m_lockFile, LOCK_UN);
+	const int probeFile = ::open((base + ".probe").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+	if (m_lockFile >= 0 && m_presenceFile >= 0 && probeFile >= 0 && lockFile(probeFile, LOCK_EX))
+	{
+		// One probe at a time, so that two objects made at once cannot both find themselves
+		// first while one of them turns its presence lock from exclusive to shared. The probe
+		// lock is held only here, never while the mutex itself is waited for.
+		m_existed = ::flock(m_presenceFile, LOCK_EX | LOCK_NB) != 0;
+		lockFile(m_presenceFile, LOCK_SH);
+	}
+	if (probeFile >= 0)
+		::close(probeFile);
 }
 
 Mutex::~Mutex()
