@@ -137,14 +137,16 @@ void DeviceStateCache::setPixelConstants(uint32_t startRegister, const float* da
 		m_device->SetPixelShaderConstantF(startRegister, data, registerCount);
 }
 
-void DeviceStateCache::unbindTextures()
+bool DeviceStateCache::unbindTextures()
 {
+	bool unbound = false;
 	for (uint32_t stage = 0; stage < TextureStages; ++stage)
 	{
 		if (m_vertexTextures[stage])
 		{
 			m_device->SetTexture(D3DVERTEXTEXTURESAMPLER0 + stage, nullptr);
 			m_vertexTextures[stage] = nullptr;
+			unbound = true;
 		}
 	}
 	for (uint32_t stage = 0; stage < TextureStages; ++stage)
@@ -153,8 +155,10 @@ void DeviceStateCache::unbindTextures()
 		{
 			m_device->SetTexture(stage, nullptr);
 			m_pixelTextures[stage] = nullptr;
+			unbound = true;
 		}
 	}
+	return unbound;
 }
 
 }

@@ -61,8 +61,8 @@ public:
 
 	const float* getPixelConstant(uint32_t index) const { return m_pixelConstants + index * 4; }
 
-	//! Unbinds every texture recorded as bound.
-	void unbindTextures();
+	//! Unbinds every texture recorded as bound; true when there was one.
+	bool unbindTextures();
 
 private:
 	ComRef<IDirect3DDevice9> m_device;

@@ -3,6 +3,7 @@
 #include "Core/Serialization/MapMember.h"
 #include "Core/Serialization/PairMember.h"
 #include "Core/Serialization/VectorMember.h"
+#include "Render/Dx9/DeviceStateCache.h"
 #include "Platform/D3d9/D3d9Types.h"
 
 namespace korvane::render
@@ -68,6 +69,17 @@ bool StateBlockDx9::serialize(ISerializer& serializer)
 	if (serializer.getVersion() >= 1)
 		return serializer >> Member<bool>(L"opaque", m_opaque);
 	return true;
+}
+
+void StateBlockDx9::apply(DeviceStateCache& stateCache) const
+{
+	for (const StatePair& state : m_renderStates)
+		stateCache.setRenderState(state.first, state.second);
+	for (const auto& [sampler, states] : m_samplerStates)
+	{
+		for (const StatePair& state : states)
+			stateCache.setSamplerState(sampler, state.first, state.second);
+	}
 }
 
 }

@@ -9,6 +9,8 @@
 namespace korvane::render
 {
 
+class DeviceStateCache;
+
 /*! Render and sampler states a program sets before it draws. Filled once by the program
  * compiler (or by reading), then only copied. Each list keeps its states in first-set order;
  * setting a state again replaces its value in place.
@@ -39,6 +41,9 @@ public:
 	bool isOpaque() const { return m_opaque; }
 
 	bool serialize(ISerializer& serializer) override;
+
+	//! Every render state in list order, then sampler by sampler in ascending order, through the cache.
+	void apply(DeviceStateCache& stateCache) const;
 
 private:
 	StateList m_renderStates;

@@ -11,6 +11,7 @@
 #include "Core/Settings/PropertyString.h"
 #include "Core/Settings/Settings.h"
 #include "Platform/D3d9/D3dx9.h"
+#include "Platform/Win32/Win32Window.h"
 #include "Render/Dx9/ProgramResourceDx9.h"
 #include "Render/Dx9/Win32/RenderSystemWin32.h"
 #include "Render/IRenderSystem.h"
@@ -165,6 +166,10 @@ protected:
 		if (m_renderSystem)
 			m_renderSystem->destroy();
 		m_renderSystem = nullptr;
+		// Destroying the window posts the quit message; the next test starts with an empty queue.
+		MSG message;
+		while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+			;
 		d3d9::resetSwitches();
 	}
 

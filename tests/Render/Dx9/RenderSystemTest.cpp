@@ -39,6 +39,9 @@ protected:
 	{
 		if (m_renderSystem)
 			m_renderSystem->destroy();
+		MSG message;
+		while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+			;
 		d3d9::resetSwitches();
 	}
 
@@ -408,6 +411,9 @@ TEST_F(RenderSystemCreateTest, ShaderModelsBelow3Fail)
 		}
 		m_renderSystem->destroy();
 		m_renderSystem = nullptr;
+		MSG message;
+		while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+			;
 	}
 }
 

@@ -183,13 +183,7 @@ bool ProgramWin32::activate()
 	m_stateCache->setVertexShader(m_vertexShader);
 	m_stateCache->setPixelShader(m_pixelShader);
 
-	for (const auto& [state, value] : m_stateBlock.getRenderStates())
-		m_stateCache->setRenderState(state, value);
-	for (const auto& [sampler, states] : m_stateBlock.getSamplerStates())
-	{
-		for (const auto& [state, value] : states)
-			m_stateCache->setSamplerState(sampler, state, value);
-	}
+	m_stateBlock.apply(*m_stateCache);
 
 	const uint32_t dataSize = m_scalarParameterData.size();
 	for (const auto& entry : m_vertexScalars)

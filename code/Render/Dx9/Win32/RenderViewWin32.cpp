@@ -245,7 +245,10 @@ bool RenderViewWin32::begin()
 
 void RenderViewWin32::bindTargets()
 {
-	m_stateCache->unbindTextures();
+	// The current program's textures are gone from the device now: it must be applied again,
+	// or a program still current would draw without them.
+	if (m_stateCache->unbindTextures())
+		CurrentBindings::program = nullptr;
 
 	const TargetState& state = m_targetStack.back();
 	checkResult(m_device->SetRenderTarget(0, state.colorSurface), __LINE__, L"SetRenderTarget failed");
