@@ -10,14 +10,6 @@ namespace korvane::render::test
 namespace
 {
 
-std::string narrowText(const std::wstring& text)
-{
-	std::string out;
-	for (wchar_t c : text)
-		out += char(c);
-	return out;
-}
-
 const NodeSpec Position = { "VertexInput", "<name>Position</name><type>DtFloat3</type>" };
 const NodeSpec TexCoord = { "VertexInput", "<name>TexCoord</name><usage>DuCustom</usage><type>DtFloat2</type>" };
 const NodeSpec Texture = { "Texture", "<external>{01234567-89AB-CDEF-0123-456789ABCDEF}</external>" };

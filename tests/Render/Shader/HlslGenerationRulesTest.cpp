@@ -283,6 +283,9 @@ TEST(HlslGenerationRulesTest, SamplersShareByTextureAndVertexSamplersHaveStagesO
 			{ D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP }, { D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP }, { D3DSAMP_ADDRESSW, D3DTADDRESS_WRAP },
 			{ D3DSAMP_BORDERCOLOR, 0xFFFFFFFFu } }));
 	EXPECT_EQ(samplers.count(D3DVERTEXTEXTURESAMPLER0 + 1), 1u);
+
+	EXPECT_EQ(compileError(vertex, "vs_3_0"), "");
+	EXPECT_EQ(compileError(pixel, "ps_3_0"), "");
 }
 
 TEST(HlslGenerationRulesTest, LoopsInTheVertexShaderHaveNoUnrollAttribute)

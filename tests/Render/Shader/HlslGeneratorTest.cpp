@@ -2,7 +2,6 @@
 #include <string>
 #include <vector>
 #include "Common/LogCapture.h"
-#include "Platform/D3d9/D3dx9.h"
 #include "Render/Dx9/Hlsl/Hlsl.h"
 #include "Render/Dx9/Hlsl/HlslProgram.h"
 #include "ShaderGraphTestSupport.h"
@@ -98,31 +97,6 @@ NodeSpec vector(const std::string& xyzw)
 NodeSpec plain(const std::string& type)
 {
 	return { type, "" };
-}
-
-std::string narrowText(const std::wstring& text)
-{
-	std::string out;
-	for (wchar_t c : text)
-		out += char(c);
-	return out;
-}
-
-// Compiles through the platform layer's D3DX compile; the compiler's message on failure.
-std::string compileError(const std::wstring& text, const char* profile, ID3DXConstantTable** table = nullptr)
-{
-	const std::string source = narrowText(text);
-	ID3DXBuffer* code = nullptr;
-	ID3DXBuffer* errors = nullptr;
-	const HRESULT hr = D3DXCompileShader(source.c_str(), UINT(source.size()), nullptr, nullptr, "main", profile, 0, &code, &errors, table);
-	std::string message;
-	if (FAILED(hr))
-		message = errors ? static_cast<const char*>(errors->GetBufferPointer()) : "failed without a message";
-	if (code)
-		code->Release();
-	if (errors)
-		errors->Release();
-	return message;
 }
 
 const std::vector<GraphCase>& graphCases()

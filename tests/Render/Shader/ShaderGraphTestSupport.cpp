@@ -4,6 +4,7 @@
 #include "Core/Io/MemoryStream.h"
 #include "Core/Rtti/TypeInfo.h"
 #include "Core/Serialization/BinarySerializer.h"
+#include "Platform/D3d9/D3dx9.h"
 #include "Xml/XmlDeserializer.h"
 #include "Xml/XmlSerializer.h"
 
@@ -66,6 +67,30 @@ std::wstring crlf(const std::wstring& text)
 		out += c;
 	}
 	return out;
+}
+
+std::string narrowText(const std::wstring& text)
+{
+	std::string out;
+	for (wchar_t c : text)
+		out += char(c);
+	return out;
+}
+
+std::string compileError(const std::wstring& text, const char* profile)
+{
+	const std::string source = narrowText(text);
+	ID3DXBuffer* code = nullptr;
+	ID3DXBuffer* errors = nullptr;
+	const HRESULT hr = D3DXCompileShader(source.c_str(), UINT(source.size()), nullptr, nullptr, "main", profile, 0, &code, &errors, nullptr);
+	std::string message;
+	if (FAILED(hr))
+		message = errors ? static_cast<const char*>(errors->GetBufferPointer()) : "failed without a message";
+	if (code)
+		code->Release();
+	if (errors)
+		errors->Release();
+	return message;
 }
 
 std::vector<uint8_t> writeBinary(ISerializable* object)

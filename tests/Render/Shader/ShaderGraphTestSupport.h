@@ -36,6 +36,12 @@ Ref<ShaderGraph> makeGraph(const std::vector<NodeSpec>& nodes, const std::vector
 //! Text with every LF turned into CR LF, as generated text ends its lines.
 std::wstring crlf(const std::wstring& text);
 
+//! The text as 8-bit characters; generated text is ASCII.
+std::string narrowText(const std::wstring& text);
+
+//! Compiles through the platform layer's D3DX compile; empty on success, else the compiler's message.
+std::string compileError(const std::wstring& text, const char* profile);
+
 std::vector<uint8_t> writeBinary(ISerializable* object);
 
 Ref<ISerializable> readBinary(const std::vector<uint8_t>& bytes);
