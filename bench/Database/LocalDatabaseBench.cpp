@@ -1,0 +1,165 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include <unistd.h>
+#include "Core/Guid.h"
+#include "Core/Settings/PropertyString.h"
+#include "Core/System/NativeString.h"
+#include "Database/Compact/CompactDatabase.h"
+#include "Database/ConnectionString.h"
+#include "Database/Database.h"
+#include "Database/Local/LocalDatabase.h"
+
+// Committing and reopening 1,000 instances, each with an object and one 64-byte data stream,
+// through the asset database: the folder provider (XML or binary files, with its event log)
+// against the compact provider (one block file).
+namespace korvane::db::localbench
+{
+namespace
+{
+
+constexpr int32_t InstanceCount = 1000;
+
+enum Provider : int64_t
+{
+	Compact = 0,
+	FolderXml = 1,
+	FolderBinary = 2
+};
+
+class Scratch
+{
+public:
+	Scratch()
+	{
+		char pattern[] = "/tmp/korvane-local-bench-XXXXXX";
+		if (!::mkdtemp(pattern))
+			std::abort();
+		m_path = pattern;
+	}
+
+	~Scratch()
+	{
+		std::error_code error;
+		std::filesystem::remove_all(m_path, error);
+	}
+
+	const std::string& path() const { return m_path; }
+
+private:
+	std::string m_path;
+};
+
+ConnectionString connection(Provider provider, const std::string& place)
+{
+	const std::wstring wide = core::nativeToWide(place);
+	switch (provider)
+	{
+	case Compact:
+		return ConnectionString(L"provider=korvane.db.CompactDatabase;fileName=" + wide + L"/content.compact");
+	case FolderXml:
+		return ConnectionString(L"provider=korvane.db.LocalDatabase;groupPath=" + wide + L"/content");
+	default:
+		return ConnectionString(L"provider=korvane.db.LocalDatabase;binary=yes;groupPath=" + wide + L"/content");
+	}
+}
+
+void linkProviders()
+{
+	forceLinkType(CompactDatabase::getClassTypeInfo());
+	forceLinkType(LocalDatabase::getClassTypeInfo());
+}
+
+//! Creates the database with every instance committed; false on any failure.
+bool fill(Provider provider, const std::string& place)
+{
+	Ref<Database> database = new Database();
+	if (!database->create(connection(provider, place)))
+		return false;
+
+	const std::vector<uint8_t> data(64, 0x5a);
+	bool result = true;
+	for (int32_t i = 0; i < InstanceCount && result; ++i)
+	{
+		Ref<Instance> instance = database->createInstance(L"Assets/Group" + std::to_wstring(i % 10) + L"/Asset" + std::to_wstring(i));
+		Ref<PropertyString> asset = new PropertyString(L"asset number " + std::to_wstring(i));
+		// One stream at a time: the compact provider writes each into its block file at once.
+		result = instance && instance->setObject(asset);
+		Ref<IStream> stream = result ? instance->writeData(L"Data") : nullptr;
+		result = stream && stream->write(data.data(), int32_t(data.size())) == int32_t(data.size());
+		if (stream)
+			stream->close();
+		result = result && instance->commit();
+	}
+	database->close();
+	return result;
+}
+
+void BM_CommitInstances(benchmark::State& state)
+{
+	linkProviders();
+	const Provider provider = Provider(state.range(0));
+	for (auto _ : state)
+	{
+		state.PauseTiming();
+		{
+			Scratch scratch;
+			state.ResumeTiming();
+			const bool filled = fill(provider, scratch.path());
+			state.PauseTiming();
+			if (!filled)
+			{
+				state.SkipWithError("commit failed");
+				break;
+			}
+		}
+		state.ResumeTiming();
+	}
+	state.SetItemsProcessed(state.iterations() * InstanceCount);
+}
+
+void BM_ReopenInstances(benchmark::State& state)
+{
+	linkProviders();
+	const Provider provider = Provider(state.range(0));
+	Scratch scratch;
+	if (!fill(provider, scratch.path()))
+	{
+		state.SkipWithError("commit failed");
+		return;
+	}
+
+	for (auto _ : state)
+	{
+		Ref<Database> database = new Database();
+		if (!database->open(connection(provider, scratch.path())))
+		{
+			state.SkipWithError("open failed");
+			break;
+		}
+		int32_t read = 0;
+		for (int32_t i = 0; i < InstanceCount; ++i)
+		{
+			Ref<Instance> instance = database->getInstanceByPath(L"Assets/Group" + std::to_wstring(i % 10) + L"/Asset" + std::to_wstring(i));
+			if (instance && instance->getObject())
+				++read;
+		}
+		database->close();
+		if (read != InstanceCount)
+		{
+			state.SkipWithError("instance missing");
+			break;
+		}
+	}
+	state.SetItemsProcessed(state.iterations() * InstanceCount);
+}
+
+BENCHMARK(BM_CommitInstances)->ArgName("provider")->Arg(Compact)->Arg(FolderXml)->Arg(FolderBinary)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReopenInstances)->ArgName("provider")->Arg(Compact)->Arg(FolderXml)->Arg(FolderBinary)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}
+}
