@@ -293,10 +293,7 @@ bool SwfReader::readGradientInto(int32_t shapeVersion, SwfGradient& outGradient)
 
 SwfGradient* SwfReader::readGradient(int32_t shapeVersion)
 {
-	SwfGradient* gradient = alloc<SwfGradient>();
-	if (!gradient || !readGradientInto(shapeVersion, *gradient))
-		return nullptr;
-	return gradient;
+	return allocRead<SwfGradient>([&](SwfGradient& out) { return readGradientInto(shapeVersion, out); });
 }
 
 SwfGradient* SwfReader::readFocalGradient(int32_t shapeVersion)
@@ -354,10 +351,7 @@ bool SwfReader::readFillStyleInto(int32_t shapeVersion, SwfFillStyle& outStyle)
 
 SwfFillStyle* SwfReader::readFillStyle(int32_t shapeVersion)
 {
-	SwfFillStyle* style = alloc<SwfFillStyle>();
-	if (!style || !readFillStyleInto(shapeVersion, *style))
-		return nullptr;
-	return style;
+	return allocRead<SwfFillStyle>([&](SwfFillStyle& out) { return readFillStyleInto(shapeVersion, out); });
 }
 
 bool SwfReader::readLineStyleInto(int32_t shapeVersion, SwfLineStyle& outStyle)
@@ -407,10 +401,7 @@ bool SwfReader::readLineStyle2Flags()
 
 SwfLineStyle* SwfReader::readLineStyle(int32_t shapeVersion)
 {
-	SwfLineStyle* style = alloc<SwfLineStyle>();
-	if (!style || !readLineStyleInto(shapeVersion, *style))
-		return nullptr;
-	return style;
+	return allocRead<SwfLineStyle>([&](SwfLineStyle& out) { return readLineStyleInto(shapeVersion, out); });
 }
 
 SwfStyles* SwfReader::readStyles(int32_t shapeVersion)
@@ -518,10 +509,7 @@ bool SwfReader::readShapeRecordInto(uint32_t fillBits, uint32_t lineBits, int32_
 
 SwfShapeRecord* SwfReader::readShapeRecord(uint32_t fillBits, uint32_t lineBits, int32_t shapeVersion)
 {
-	SwfShapeRecord* record = alloc<SwfShapeRecord>();
-	if (!record || !readShapeRecordInto(fillBits, lineBits, shapeVersion, *record))
-		return nullptr;
-	return record;
+	return allocRead<SwfShapeRecord>([&](SwfShapeRecord& out) { return readShapeRecordInto(fillBits, lineBits, shapeVersion, out); });
 }
 
 bool SwfReader::readShapeRecords(uint32_t fillBits, uint32_t lineBits, int32_t shapeVersion, SwfStyles* trackStyles, uint32_t maxRecords,

@@ -124,6 +124,14 @@ public:
 	T* alloc(uint32_t count = 1);
 
 private:
+	//! One record from the pool, filled by `read`; null when either fails.
+	template <typename T, typename Read>
+	T* allocRead(Read read)
+	{
+		T* record = alloc<T>();
+		return record && read(*record) ? record : nullptr;
+	}
+
 	Ref<SwfStream> m_stream;
 	Ref<BitReader> m_bitReader;
 	Ref<PoolAllocator> m_pool;

@@ -346,25 +346,30 @@ TEST(ControlTagTest, DoAbcIsSkippedWithAWarning)
 
 TEST(ControlTagTest, NestedSpriteTimelineWithClipEvents)
 {
-	SwfBits sprite;
-	sprite.u16(8);
-	sprite.u16(2);
-	sprite.bytes(placeWithClipActions(6, 1, { { 1, actions({ 0x06 }) } }));
-	sprite.bytes(tag(12, actions({ 0x07 })));
-	sprite.bytes(tag(1, {}));
-	sprite.bytes(tag(43, { 'e', 'n', 'd', 0 }));
-	sprite.bytes(tag(28, { 1, 0 }));
-	sprite.bytes(tag(1, {}));
-	sprite.bytes(tag(0, {}));
-	Ref<FlashMovie> movie = readTags({ tag(39, sprite.data()), tag(26, { 0x02, 1, 0, 8, 0 }) }, 6);
-	ASSERT_TRUE(movie);
-	FlashSprite* clip = checkedCast<FlashSprite>(movie->getCharacter(8));
-	ASSERT_TRUE(clip);
-	ASSERT_EQ(clip->getFrameCount(), 2u);
-	EXPECT_EQ(clip->getFrame(0)->getPlaceObjects().at(1).events.size(), 1u);
-	EXPECT_EQ(clip->getFrame(0)->getActionScripts().size(), 1u);
-	EXPECT_EQ(clip->getFrame(1)->getLabel(), L"end");
-	EXPECT_EQ(clip->getFrame(1)->getRemoveObjects().count(1), 1u);
-	EXPECT_EQ(clip->findFrame(L"End"), 1);
-	EXPECT_EQ(firstFrame(movie)->getPlaceObjects().at(1).characterId, 8);
+	for (uint8_t version : { 5, 6 })
+	{
+		SwfBits sprite;
+		sprite.u16(8);
+		sprite.u16(2);
+		sprite.bytes(placeWithClipActions(version, 1, { { 1, actions({ 0x06 }) }, { 2, actions({ 0x07 }) } }));
+		sprite.bytes(tag(12, actions({ 0x07 })));
+		sprite.bytes(tag(1, {}));
+		sprite.bytes(tag(43, { 'e', 'n', 'd', 0 }));
+		sprite.bytes(tag(28, { 1, 0 }));
+		sprite.bytes(tag(1, {}));
+		sprite.bytes(tag(0, {}));
+		Ref<FlashMovie> movie = readTags({ tag(39, sprite.data()), tag(26, { 0x02, 1, 0, 8, 0 }) }, version);
+		ASSERT_TRUE(movie);
+		FlashSprite* clip = checkedCast<FlashSprite>(movie->getCharacter(8));
+		ASSERT_TRUE(clip);
+		ASSERT_EQ(clip->getFrameCount(), 2u);
+		const Place& inner = clip->getFrame(0)->getPlaceObjects().at(1);
+		ASSERT_EQ(inner.events.size(), 2u);
+		EXPECT_EQ(inner.events[1].eventMask, 2u);
+		EXPECT_EQ(clip->getFrame(0)->getActionScripts().size(), 1u);
+		EXPECT_EQ(clip->getFrame(1)->getLabel(), L"end");
+		EXPECT_EQ(clip->getFrame(1)->getRemoveObjects().count(1), 1u);
+		EXPECT_EQ(clip->findFrame(L"End"), 1);
+		EXPECT_EQ(firstFrame(movie)->getPlaceObjects().at(1).characterId, 8);
+	}
 }

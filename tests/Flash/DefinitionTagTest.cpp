@@ -704,3 +704,18 @@ TEST(DefinitionTagTest, SpriteFramesAndReplacement)
 	EXPECT_EQ(six->getFrame(0)->getLabel(), L"");
 	EXPECT_EQ(movie->getMovieClip()->getFrameCount(), 1u);
 }
+
+// Mended: a tag whose records need more than the reader's pool fails instead of writing past it.
+TEST(DefinitionTagTest, StylesBeyondThePoolFailTheTag)
+{
+	SwfBits b;
+	b.u16(1);
+	rect(b, 0, 10, 0, 10);
+	b.u8(0xFF);
+	b.u16(0xFFFF);
+	for (int i = 0; i < 64; ++i)
+		fillStyle(b, Fill::solid({}), 3);
+	korvane::test::LogCapture errors;
+	EXPECT_FALSE(readTags({ tag(32, b.data()) }));
+	EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ L"Unable to read SWF; error when reading tag 32" });
+}
