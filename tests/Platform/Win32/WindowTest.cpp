@@ -164,6 +164,24 @@ TEST_F(WindowTest, ShowSizeAndMoveSetClientArea)
 	EXPECT_FALSE(IsWindowVisible(m_window));
 }
 
+// A window made 0 × 0 has an empty client area until it is sized, as in Win32, although the
+// window underneath is at least one pixel.
+TEST_F(WindowTest, ZeroSizedWindowHasAnEmptyClientArea)
+{
+	RECT client = { 1, 1, 1, 1 };
+	ASSERT_TRUE(GetClientRect(m_window, &client));
+	EXPECT_EQ(client.right, 0);
+	EXPECT_EQ(client.bottom, 0);
+	SetWindowPos(m_window, nullptr, 0, 0, 40, 30, SWP_NOMOVE | SWP_NOZORDER);
+	ASSERT_TRUE(GetClientRect(m_window, &client));
+	EXPECT_EQ(client.right, 40);
+	EXPECT_EQ(client.bottom, 30);
+	SetWindowPos(m_window, nullptr, 0, 0, 0, 30, SWP_NOMOVE | SWP_NOZORDER);
+	ASSERT_TRUE(GetClientRect(m_window, &client));
+	EXPECT_EQ(client.right, 0);
+	EXPECT_EQ(client.bottom, 30);
+}
+
 TEST_F(WindowTest, ClosedWindowIsSeenAsQuitAfterOtherMessages)
 {
 	PostMessageW(m_window, WM_USER, 0, 0);
