@@ -37,7 +37,7 @@ class LocalBus : public IProviderBus
 
 public:
 	static constexpr uint32_t SharedMemorySize = 4 * 1024 * 1024;
-	static constexpr uint32_t MaxPendingPerReader = 1024;
+	static constexpr uint32_t MaxPendingPerReader = 256;
 
 	//! Registers the bus as a reader of the log named by the event file's path (any letter case).
 	explicit LocalBus(const std::wstring& eventFile);

@@ -206,7 +206,7 @@ TEST_F(LocalBusTest, CommitsInAnotherProcessArriveAsRemoteEvents)
 	database->close();
 }
 
-TEST_F(LocalBusTest, AProcessKilledWhileCommittingDoesNotBlockTheOthers)
+TEST_F(LocalBusTest, CommitsOfTwoProcessesWaitForEachOtherAndAKilledHolderFreesTheLock)
 {
 	// The child stops inside its commit, holding the folder's commit lock.
 	Child holder = startChild([&](int toParent, int fromParent) {
@@ -222,18 +222,29 @@ TEST_F(LocalBusTest, AProcessKilledWhileCommittingDoesNotBlockTheOthers)
 	std::string line;
 	ASSERT_TRUE(readLine(holder.fromChild, line, Deadline));
 	ASSERT_EQ(line, "stopped");
-	holder.kill();
 
-	// Should the lock still be held, the commit below would hang: it runs where it can be stopped.
+	// Should the lock outlive its holder, this commit would hang: it runs where it can be stopped.
 	Child committer = startChild([&](int toParent, int fromParent) {
 		Ref<Database> database = open();
 		if (!database)
 			return 2;
-		const Guid guid = commitNew(database, L"Free");
+		Ref<Instance> instance = database->createInstance(L"Free");
+		if (!instance || !instance->setObject(makeThing(1, L"x")))
+			return 3;
+		writeLine(toParent, "committing");
+		const bool committed = instance->commit();
+		writeLine(toParent, "done");
 		database->close();
-		return guid.isValid() ? 0 : 3;
+		return committed ? 0 : 4;
 	});
+	ASSERT_TRUE(readLine(committer.fromChild, line, Deadline));
+	ASSERT_EQ(line, "committing");
+	// While the holder lives the commit waits.
+	EXPECT_FALSE(readLine(committer.fromChild, line, 500));
+
+	holder.kill();
 	EXPECT_EQ(committer.finish(Deadline), 0);
+	EXPECT_TRUE(std::filesystem::exists(m_folder.native("db/Free.xdm")));
 }
 
 TEST_F(LocalBusTest, AProcessKilledHoldingTheLogBlockDoesNotBlockTheOthers)
