@@ -1,0 +1,102 @@
+#pragma once
+
+// The state the window services share between their source files: the window,
+// class and queue records of the process and the helpers over them.
+
+#include "Platform/Win32/Win32Window.h"
+
+#include <SDL2/SDL.h>
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct HWND__
+{
+	SDL_Window* sdl = nullptr;
+	Uint32 sdlId = 0;
+	WNDPROC proc = nullptr;
+	HCURSOR classCursor = nullptr;
+	DWORD style = 0;
+	DWORD exStyle = 0;
+	LONG_PTR userData = 0;
+	std::vector<BYTE> extra;
+	std::wstring title;
+	bool destroying = false;
+	// SDL windows are at least one pixel wide and high; a Win32 window can have
+	// an empty client area, which these remember.
+	bool emptyWidth = false;
+	bool emptyHeight = false;
+};
+
+// Handles given out for the module, icons and cursors: only their identity matters.
+struct HINSTANCE__
+{
+	int unused;
+};
+struct HICON__
+{
+	int unused;
+};
+struct HCURSOR__
+{
+	int unused;
+};
+
+
+namespace korvane::win32::detail
+{
+
+struct WindowClass
+{
+	WNDCLASSEXW desc;
+	std::wstring name;
+};
+
+// Window, class and queue state of the process. Windows belong to the thread
+// that made the first one (SDL video must stay on one thread); the queue is shared.
+struct State
+{
+	std::recursive_mutex mutex;
+	std::map<std::wstring, WindowClass> classes;
+	std::set<HWND> windows;
+	std::map<Uint32, HWND> bySdlId;
+	std::deque<MSG> queue;
+	bool quitPosted = false;
+	int quitCode = 0;
+	HWND foreground = nullptr;
+	HCURSOR cursor = nullptr;
+	bool videoReady = false;
+	std::thread::id videoThread;
+	bool keyDown[256] = {};
+};
+
+State& state();
+
+extern HINSTANCE__ g_module;
+extern HICON__ g_icon;
+extern HCURSOR__ g_arrow;
+extern SDL_Cursor* g_sdlArrow;
+
+std::wstring toWide(LPCWSTR text);
+bool ensureVideo();
+bool valid(HWND window);
+DWORD tickCount();
+void frameSize(HWND window, int& left, int& top, int& right, int& bottom);
+void applyStyle(HWND window);
+HWND windowOf(Uint32 sdlId);
+
+// Message queue.
+void post(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Key translation and cursor.
+int virtualKey(SDL_Keycode key);
+void trackKey(int vk, bool down, Uint16 mod);
+void translate(const SDL_Event& event);
+void showCursor(HCURSOR cursor);
+
+}
