@@ -68,6 +68,28 @@ TEST_F(FullScreenTest, AltEnterAndCtrlEnterToggleAndPlainEnterDoesNot)
 	EXPECT_FALSE(system()->isDeviceLost());
 }
 
+// The mip bias and anisotropy reach every sampler, vertex-texture samplers included, with the
+// device reset sequence only (not at creation, not with the default view's own reset).
+TEST_F(FullScreenTest, SamplerDefaultsComeWithTheDeviceReset)
+{
+	const float bias = -0.4f;
+	DWORD biasBits;
+	std::memcpy(&biasBits, &bias, sizeof(biasBits));
+	IDirect3DDevice9* device = system()->getDevice();
+	DWORD value = 0;
+	device->GetSamplerState(0, D3DSAMP_MIPMAPLODBIAS, &value);
+	EXPECT_EQ(value, 0u);
+	pressEnter(KMOD_LALT);
+	ASSERT_TRUE(m_view->isFullScreen());
+	for (DWORD sampler : { 0u, 7u, D3DVERTEXTEXTURESAMPLER0, D3DVERTEXTEXTURESAMPLER0 + 7 })
+	{
+		device->GetSamplerState(sampler, D3DSAMP_MIPMAPLODBIAS, &value);
+		EXPECT_EQ(value, biasBits) << sampler;
+		device->GetSamplerState(sampler, D3DSAMP_MAXANISOTROPY, &value);
+		EXPECT_EQ(value, 1u) << sampler;
+	}
+}
+
 TEST_F(FullScreenTest, CursorIsTheArrowWindowedAndHiddenInFullScreen)
 {
 	HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
