@@ -26,8 +26,11 @@ function(korvane_tests module)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${target} PRIVATE KORVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  # The environment comes through env(1) as the target's launcher: test discovery splits a list-valued
+  # ENVIRONMENT property, so only its first entry would reach the tests.
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "env;${KORVANE_TEST_ENVIRONMENT}")
   gtest_discover_tests(${target}
-    PROPERTIES ENVIRONMENT "${KORVANE_TEST_ENVIRONMENT}" TIMEOUT 120
+    PROPERTIES TIMEOUT 120
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
