@@ -200,12 +200,7 @@ TEST_F(FrameCallTest, SecondFrameSendsNothingThatDidNotChange)
 		m_view->setProgram(program);
 		m_view->setVertexBuffer(quad);
 		m_view->setIndexBuffer(indices);
-		Primitives primitives;
-		primitives.type = PtTriangles;
-		primitives.indexed = true;
-		primitives.count = 2;
-		primitives.minIndex = 0;
-		primitives.maxIndex = 4;
+		const Primitives primitives = indexedQuad();
 		m_view->draw(primitives);
 		// A second draw with the same bindings binds nothing.
 		m_view->draw(primitives);
@@ -246,16 +241,7 @@ TEST_F(FrameCallTest, TexturedProgramKeepsItsTextureAcrossTargetChanges)
 	for (int frame = 0; frame < 2; ++frame)
 	{
 		CallCounter calls;
-		ASSERT_TRUE(m_view->begin());
-		ASSERT_TRUE(m_view->begin(set, 0, false));
-		const Color4f black = { 0.0f, 0.0f, 0.0f, 1.0f };
-		m_view->clear(ClearColor, &black, 1.0f, 0);
-		m_view->setProgram(program);
-		m_view->setVertexBuffer(quad);
-		m_view->draw(strip());
-		m_view->end();
-		m_view->end();
-		m_view->present();
+		drawFrame(set, program, quad, nullptr, strip());
 		// The second frame only unbinds the texture for the new target and binds it again.
 		if (frame == 1)
 			EXPECT_EQ(calls[DeviceCall::SetTexture], 2u);

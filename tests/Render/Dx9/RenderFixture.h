@@ -231,6 +231,32 @@ protected:
 		return primitives;
 	}
 
+	// One frame: target 0 of the set cleared, then one draw into it.
+	void drawFrame(RenderTargetSet* set, IProgram* program, VertexBuffer* vertices, IndexBuffer* indices, const Primitives& primitives,
+		const Color4f& clearColor = Color4f())
+	{
+		ASSERT_TRUE(m_view->begin());
+		ASSERT_TRUE(m_view->begin(set, 0, false));
+		m_view->clear(ClearColor, &clearColor, 1.0f, 0);
+		m_view->setProgram(program);
+		m_view->setVertexBuffer(vertices);
+		m_view->setIndexBuffer(indices);
+		m_view->draw(primitives);
+		m_view->end();
+		m_view->end();
+		m_view->present();
+	}
+
+	static Primitives indexedQuad()
+	{
+		Primitives primitives;
+		primitives.type = PtTriangles;
+		primitives.indexed = true;
+		primitives.count = 2;
+		primitives.maxIndex = 4;
+		return primitives;
+	}
+
 	// Reads target 0 of a set as bytes B, G, R, A per pixel.
 	static std::vector<uint8_t> readTarget(RenderTargetSet* set)
 	{

@@ -27,6 +27,26 @@ bool containsLine(const std::vector<std::wstring>& lines, const std::wstring& te
 
 class RenderSystemTest : public RenderFixture
 {
+protected:
+	// One frame: target 0 of `source` cleared, then sampled over the whole of `readSet`.
+	void clearAndSample(RenderTargetSet* source, uint32_t clearMask, const Color4f& color, RenderTargetSet* readSet)
+	{
+		Ref<IProgram> program = createProgram(TexturePixelShader, 2);
+		Ref<VertexBuffer> quad = createQuad();
+		ASSERT_TRUE(program && quad);
+		ASSERT_TRUE(m_view->begin());
+		ASSERT_TRUE(m_view->begin(source, 0, false));
+		m_view->clear(clearMask, &color, 1.0f, 0);
+		m_view->end();
+		ASSERT_TRUE(m_view->begin(readSet, 0, false));
+		program->setTextureParameter(getParameterHandle(L"Texture"), source->getColorTexture(0));
+		m_view->setProgram(program);
+		m_view->setVertexBuffer(quad);
+		m_view->draw(strip());
+		m_view->end();
+		m_view->end();
+		m_view->present();
+	}
 };
 
 // A system without a view, for the creation paths.
@@ -294,24 +314,9 @@ TEST_F(RenderSystemTest, FloatTargetClearsByDrawingAndIsSampledBack)
 {
 	Ref<RenderTargetSet> floatSet = createTargetSet(4, 4, TfR16G16B16A16F);
 	Ref<RenderTargetSet> readSet = createTargetSet(4, 4, TfR8G8B8A8);
-	Ref<IProgram> program = createProgram(TexturePixelShader, 2);
-	Ref<VertexBuffer> quad = createQuad();
-	ASSERT_TRUE(floatSet && readSet && program && quad);
-
-	ASSERT_TRUE(m_view->begin());
-	ASSERT_TRUE(m_view->begin(floatSet, 0, false));
+	ASSERT_TRUE(floatSet && readSet);
 	// 0.2 and 0.6 stay exact enough in half floats to give 51 and 153.
-	const Color4f color = { 0.2f, 0.6f, 1.0f, 1.0f };
-	m_view->clear(ClearColor, &color, 1.0f, 0);
-	m_view->end();
-	ASSERT_TRUE(m_view->begin(readSet, 0, false));
-	program->setTextureParameter(getParameterHandle(L"Texture"), floatSet->getColorTexture(0));
-	m_view->setProgram(program);
-	m_view->setVertexBuffer(quad);
-	m_view->draw(strip());
-	m_view->end();
-	m_view->end();
-	m_view->present();
+	clearAndSample(floatSet, ClearColor, { 0.2f, 0.6f, 1.0f, 1.0f }, readSet);
 	expectEveryPixel(readTarget(readSet), 0xFF, 0x99, 0x33, 0xFF);
 }
 
@@ -319,26 +324,12 @@ TEST_F(RenderSystemTest, MultisampledTargetIsResolvedWhenItEnds)
 {
 	Ref<RenderTargetSet> msaaSet = createTargetSet(4, 4, TfR8G8B8A8, 4, true);
 	Ref<RenderTargetSet> readSet = createTargetSet(4, 4, TfR8G8B8A8);
-	Ref<IProgram> program = createProgram(TexturePixelShader, 2);
-	Ref<VertexBuffer> quad = createQuad();
-	ASSERT_TRUE(msaaSet && readSet && program && quad);
+	ASSERT_TRUE(msaaSet && readSet);
 	auto* target = checkedCast<RenderTargetWin32>(msaaSet->getColorTexture(0).ptr());
 	ASSERT_TRUE(target->getResolveSurface());
 	EXPECT_NE(target->getResolveSurface(), target->getRenderSurface());
 
-	ASSERT_TRUE(m_view->begin());
-	ASSERT_TRUE(m_view->begin(msaaSet, 0, false));
-	const Color4f color = { 0.0f, 0.0f, 1.0f, 1.0f };
-	m_view->clear(ClearColor | ClearDepth, &color, 1.0f, 0);
-	m_view->end();
-	ASSERT_TRUE(m_view->begin(readSet, 0, false));
-	program->setTextureParameter(getParameterHandle(L"Texture"), msaaSet->getColorTexture(0));
-	m_view->setProgram(program);
-	m_view->setVertexBuffer(quad);
-	m_view->draw(strip());
-	m_view->end();
-	m_view->end();
-	m_view->present();
+	clearAndSample(msaaSet, ClearColor | ClearDepth, { 0.0f, 0.0f, 1.0f, 1.0f }, readSet);
 	expectEveryPixel(readTarget(readSet), 0xFF, 0x00, 0x00, 0xFF);
 }
 

@@ -35,16 +35,7 @@ protected:
 		EXPECT_TRUE(set);
 		if (!set)
 			return {};
-		EXPECT_TRUE(m_view->begin());
-		EXPECT_TRUE(m_view->begin(set, 0, false));
-		const Color4f black = { 0.0f, 0.0f, 0.0f, 0.0f };
-		m_view->clear(ClearColor, &black, 1.0f, 0);
-		m_view->setProgram(program);
-		m_view->setVertexBuffer(quad);
-		m_view->draw(strip());
-		m_view->end();
-		m_view->end();
-		m_view->present();
+		drawFrame(set, program, quad, nullptr, strip());
 		return readTarget(set);
 	}
 };
@@ -322,22 +313,8 @@ TEST_F(TextureBufferTest, StaticAndDynamicIndexedDraws)
 		indices->unlock();
 
 		Ref<RenderTargetSet> set = createTargetSet(4, 4, TfR8G8B8A8);
-		ASSERT_TRUE(m_view->begin());
-		ASSERT_TRUE(m_view->begin(set, 0, false));
-		const Color4f black = { 0.0f, 0.0f, 0.0f, 0.0f };
-		m_view->clear(ClearColor, &black, 1.0f, 0);
-		m_view->setProgram(program);
-		m_view->setVertexBuffer(quad);
-		m_view->setIndexBuffer(indices);
-		Primitives primitives;
-		primitives.type = PtTriangles;
-		primitives.indexed = true;
-		primitives.count = 2;
-		primitives.maxIndex = 4;
-		m_view->draw(primitives);
-		m_view->end();
-		m_view->end();
-		m_view->present();
+		ASSERT_TRUE(set);
+		drawFrame(set, program, quad, indices, indexedQuad());
 		expectEveryPixel(readTarget(set), 0x00, 0xFF, 0xFF, 0xFF);
 	}
 }
