@@ -1,3 +1,4 @@
+#include "Sound/Resources/ISoundResource.h"
 #include "Sound/Sound.h"
 
 namespace korvane::sound
@@ -8,6 +9,16 @@ KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.sound.Sound", Sound, Object)
 Sound::Sound(ISoundBuffer* buffer)
 	: m_buffer(buffer)
 {
+}
+
+}
+
+namespace korvane::resource
+{
+
+const TypeInfo& AssetType<sound::Sound>::getTypeInfo()
+{
+	return sound::ISoundResource::getClassTypeInfo();
 }
 
 }

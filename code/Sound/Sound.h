@@ -3,6 +3,7 @@
 #include "Core/Object.h"
 #include "Core/Ref.h"
 #include "Core/Rtti/TypeInfo.h"
+#include "Resource/AssetType.h"
 #include "Sound/ISoundBuffer.h"
 
 namespace korvane::sound
@@ -20,6 +21,18 @@ public:
 
 private:
 	Ref<ISoundBuffer> m_buffer;
+};
+
+}
+
+namespace korvane::resource
+{
+
+//! Sounds are made from assets whose object is a sound resource.
+template <>
+struct AssetType<sound::Sound>
+{
+	static const TypeInfo& getTypeInfo();
 };
 
 }

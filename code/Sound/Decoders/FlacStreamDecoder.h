@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include "Sound/IStreamDecoder.h"
+
+namespace korvane::sound
+{
+
+/*! FLAC through libFLAC's stream decoder, fed from the data stream by its read callback. Left
+ * and right are kept (a mono stream gives one channel); any sample width is scaled to full
+ * scale. The buffers hold a request plus the largest frame a stream may have (65,535 samples).
+ */
+class FlacStreamDecoder : public IStreamDecoder
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	FlacStreamDecoder();
+
+	~FlacStreamDecoder() override;
+
+	bool create(IStream* stream) override;
+
+	void destroy() override;
+
+	double getDuration() const override;
+
+	bool getBlock(SampleBlock& outBlock) override;
+
+	void rewind() override;
+
+private:
+	struct State;
+
+	Ref<IStream> m_stream;
+	std::unique_ptr<State> m_state;
+
+	bool open();
+};
+
+}

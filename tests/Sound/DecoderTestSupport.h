@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+#include "Core/FileSystemTestSupport.h"
+#include "Core/Io/DynamicMemoryStream.h"
+#include "Sound/IStreamDecoder.h"
+
+namespace korvane::sound::test
+{
+
+//! Runs a shell command quietly; true when it exited with 0.
+inline bool runTool(const std::string& command)
+{
+	return std::system(("( " + command + " ) >/dev/null 2>&1").c_str()) == 0;
+}
+
+inline std::vector<uint8_t> readFileBytes(const std::string& path)
+{
+	std::ifstream file(path, std::ios::binary);
+	return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+//! The little-endian values of type T in a raw file written by a tool.
+template <typename T>
+std::vector<T> readRaw(const std::string& path)
+{
+	const std::vector<uint8_t> bytes = readFileBytes(path);
+	std::vector<T> values(bytes.size() / sizeof(T));
+	std::memcpy(values.data(), bytes.data(), values.size() * sizeof(T));
+	return values;
+}
+
+//! Interleaved samples split into channels.
+template <typename T>
+std::vector<std::vector<T>> deinterleave(const std::vector<T>& samples, uint32_t channels)
+{
+	std::vector<std::vector<T>> out(channels);
+	for (std::size_t i = 0; i < samples.size(); ++i)
+		out[i % channels].push_back(samples[i]);
+	return out;
+}
+
+inline Ref<IStream> memoryStream(const std::vector<uint8_t>& bytes)
+{
+	auto* buffer = new std::vector<uint8_t>(bytes);
+	// The stream reads a caller's vector; keep it alive beside the stream.
+	struct Holder : public DynamicMemoryStream
+	{
+		std::unique_ptr<std::vector<uint8_t>> owned;
+		explicit Holder(std::vector<uint8_t>* v) : DynamicMemoryStream(v, true, false), owned(v) {}
+	};
+	return new Holder(buffer);
+}
+
+struct Decoded
+{
+	std::vector<std::vector<float>> channels;
+	std::vector<uint32_t> blockSizes;
+	uint32_t sampleRate = 0;
+	uint32_t channelCount = 0;
+	bool rateChanged = false;
+	bool channelsChanged = false;
+};
+
+//! Every block the decoder gives for requests of `request` samples, up to a limit of blocks.
+inline Decoded decodeAll(IStreamDecoder* decoder, uint32_t request, uint32_t maxBlocks = 100000)
+{
+	Decoded out;
+	for (uint32_t n = 0; n < maxBlocks; ++n)
+	{
+		SampleBlock block;
+		block.sampleCount = request;
+		if (!decoder->getBlock(block))
+			break;
+		if (out.blockSizes.empty())
+		{
+			out.sampleRate = block.sampleRate;
+			out.channelCount = block.channelCount;
+			out.channels.resize(block.channelCount);
+		}
+		out.rateChanged |= block.sampleRate != out.sampleRate;
+		out.channelsChanged |= block.channelCount != out.channelCount;
+		out.blockSizes.push_back(block.sampleCount);
+		for (uint32_t c = 0; c < out.channelCount && c < block.channelCount; ++c)
+		{
+			if (block.samples[c])
+				out.channels[c].insert(out.channels[c].end(), block.samples[c], block.samples[c] + block.sampleCount);
+			else
+				out.channels[c].insert(out.channels[c].end(), block.sampleCount, 0.0f);
+		}
+	}
+	return out;
+}
+
+//! The largest difference over the first `count` samples.
+inline float maxDifference(const std::vector<float>& a, const std::vector<float>& b, std::size_t count)
+{
+	float worst = 0.0f;
+	for (std::size_t i = 0; i < count && i < a.size() && i < b.size(); ++i)
+		worst = std::max(worst, std::abs(a[i] - b[i]));
+	return worst;
+}
+
+}
