@@ -23,7 +23,8 @@ const uint64_t MaxInflateRatio = 1032;
 //! Whether `bytes` stored bytes can hold the channels' samples at all.
 bool fitsStream(uint64_t bytes, uint8_t flags, uint32_t samples, uint32_t channels)
 {
-	if (samples == 0)
+	// Channel counts out of range are the buffer's to refuse.
+	if (samples == 0 || channels > MaxChannels)
 		return true;
 	const uint64_t dataBits = ((flags & FlagCompressed) ? bytes * MaxInflateRatio + 64 : bytes) * 8;
 	const uint64_t channelBits = (flags & FlagDelta) ? 16 + (uint64_t(samples) - 1) * 4 : uint64_t(samples) * 16;
@@ -107,8 +108,13 @@ Ref<Sound> StaticSoundResource::createSound(resource::IResourceManager* resource
 	// The header's counts must fit the bytes that follow before anything is allocated.
 	const int32_t available = stream->available();
 	Ref<StaticSoundBuffer> buffer = new StaticSoundBuffer();
-	if (!fitsStream(uint64_t(std::max(available, 0)), flags, samplesCount, channelsCount) ||
-		!buffer->create(sampleRate, samplesCount, channelsCount))
+	if (!fitsStream(uint64_t(std::max(available, 0)), flags, samplesCount, channelsCount))
+	{
+		log::error << L"Failed to create sound; unable to read samples" << Endl;
+		stream->close();
+		return nullptr;
+	}
+	if (!buffer->create(sampleRate, samplesCount, channelsCount))
 	{
 		log::error << L"Failed to create sound; unable to create static sound buffer" << Endl;
 		stream->close();
