@@ -426,6 +426,32 @@ TEST_F(BinarySerializerTest, WideElementAboveFfffIsWrittenAsItsSurrogatePair)
 	EXPECT_EQ(copy->label, (std::wstring{ L'a', wchar_t(0xD83D), wchar_t(0xDE00), L'b' }));
 }
 
+TEST_F(BinarySerializerTest, StreamStandsJustAfterTheObjectRead)
+{
+	Ref<AllKinds> kinds = new AllKinds();
+	kinds->fill();
+	Ref<Holder> holder = new Holder();
+	for (int i = 0; i < 300; ++i)
+		holder->items.push_back(new Node(i));
+	holder->items.push_back(kinds);
+	Bytes bytes = writeGraph(holder);
+	const size_t objectSize = bytes.size();
+	ASSERT_GT(objectSize, 8192u);
+	// A second object follows the first; each read leaves the stream at the next one.
+	const Bytes second = writeGraph(kinds);
+	bytes.insert(bytes.end(), second.begin(), second.end());
+
+	Ref<IStream> stream = new MemoryStream(bytes.data(), int32_t(bytes.size()), true, false);
+	BinarySerializer first(stream);
+	ASSERT_TRUE(checkedCast<Holder>(first.readObject()));
+	EXPECT_EQ(stream->tell(), int32_t(objectSize));
+	BinarySerializer next(stream);
+	Ref<AllKinds> copy = checkedCast<AllKinds>(next.readObject());
+	ASSERT_TRUE(copy);
+	EXPECT_EQ(copy->differences(*kinds), std::vector<std::wstring>());
+	EXPECT_EQ(stream->available(), 0);
+}
+
 TEST_F(BinarySerializerTest, DirectionIsFixedByTheStream)
 {
 	Ref<Leaf> leaf = new Leaf();

@@ -47,6 +47,7 @@ KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.BinarySerializer", BinarySerializer, Seri
 BinarySerializer::BinarySerializer(IStream* stream)
 :	m_stream(stream)
 ,	m_direction((stream && stream->canRead()) ? Direction::Read : Direction::Write)
+,	m_canReadAhead(m_direction == Direction::Read && stream->canSeek())
 {
 }
 
@@ -63,6 +64,26 @@ bool BinarySerializer::readBlock(void* block, int32_t count)
 	uint8_t* to = static_cast<uint8_t*>(block);
 	while (count > 0)
 	{
+		if (m_aheadAt < m_aheadEnd)
+		{
+			const int32_t taken = std::min(count, m_aheadEnd - m_aheadAt);
+			std::memcpy(to, m_ahead.data() + m_aheadAt, size_t(taken));
+			m_aheadAt += taken;
+			to += taken;
+			count -= taken;
+			m_bytesRead += uint64_t(taken);
+			continue;
+		}
+		if (m_canReadAhead && m_readDepth > 0 && count < ReadAheadSize)
+		{
+			m_ahead.resize(ReadAheadSize);
+			const int32_t got = m_stream->read(m_ahead.data(), ReadAheadSize);
+			if (got <= 0)
+				return false;
+			m_aheadAt = 0;
+			m_aheadEnd = got;
+			continue;
+		}
 		const int32_t got = m_stream->read(to, count);
 		if (got <= 0)
 			return false;
@@ -71,6 +92,14 @@ bool BinarySerializer::readBlock(void* block, int32_t count)
 		m_bytesRead += uint64_t(got);
 	}
 	return true;
+}
+
+void BinarySerializer::giveBackReadAhead()
+{
+	const int32_t unused = m_aheadEnd - m_aheadAt;
+	m_aheadAt = m_aheadEnd = 0;
+	if (unused > 0)
+		m_stream->seek(IStream::SeekCurrent, -unused);
 }
 
 bool BinarySerializer::writeBlock(const void* block, int32_t count)
@@ -335,7 +364,7 @@ bool BinarySerializer::operator>>(const ArrayMember& m)
 	if (reserved > TrustedCount)
 	{
 		const int32_t left = m_stream->available();
-		if (left < 0 || reserved > uint32_t(left))
+		if (left < 0 || reserved > uint32_t(left) + uint32_t(m_aheadEnd - m_aheadAt))
 			reserved = TrustedCount;
 	}
 	m.reserve(reserved);
@@ -376,7 +405,13 @@ bool BinarySerializer::operator>>(const DataMember& m)
 
 bool BinarySerializer::operator>>(const ObjectRefMember<void>& m)
 {
-	return m_direction == Direction::Read ? readObjectReference(m) : writeObjectReference(m);
+	if (m_direction != Direction::Read)
+		return writeObjectReference(m);
+	++m_readDepth;
+	const bool result = readObjectReference(m);
+	if (--m_readDepth == 0)
+		giveBackReadAhead();
+	return result;
 }
 
 bool BinarySerializer::operator>>(const InlineObjectMember& m)

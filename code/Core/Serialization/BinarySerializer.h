@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -78,12 +79,36 @@ private:
 	std::vector<uint8_t> m_buffer;
 	Utf8Encoding m_encoding;
 
+	/*! Inside an object, bytes are read from a seekable stream a block at a time and taken from
+	 * here; what is left when the outermost object ends goes back to the stream by a seek, so
+	 * the stream stands just after the object as if read value by value.
+	 */
+	static constexpr int32_t ReadAheadSize = 4096;
+	bool m_canReadAhead = false;
+	int32_t m_readDepth = 0;
+	int32_t m_aheadAt = 0;
+	int32_t m_aheadEnd = 0;
+	std::vector<uint8_t> m_ahead;
+
 	bool readBlock(void* block, int32_t count);
 
 	bool writeBlock(const void* block, int32_t count);
 
 	template <typename T>
-	bool readValue(T& value) { return readBlock(&value, int32_t(sizeof(T))); }
+	bool readValue(T& value)
+	{
+		if (m_aheadEnd - m_aheadAt >= int32_t(sizeof(T)))
+		{
+			std::memcpy(&value, m_ahead.data() + m_aheadAt, sizeof(T));
+			m_aheadAt += int32_t(sizeof(T));
+			m_bytesRead += sizeof(T);
+			return true;
+		}
+		return readBlock(&value, int32_t(sizeof(T)));
+	}
+
+	//! Seeks the stream back over the bytes read ahead but not used.
+	void giveBackReadAhead();
 
 	template <typename T>
 	bool writeValue(const T& value) { return writeBlock(&value, int32_t(sizeof(T))); }
