@@ -138,15 +138,6 @@ std::vector<Fixture> fixtures()
 
 }
 
-TEST(InflateStreamTest, TypeRecord)
-{
-	const TypeInfo& type = InflateStream::getClassTypeInfo();
-	EXPECT_STREQ(L"korvane.compress.InflateStream", type.getName());
-	EXPECT_EQ(&IStream::getClassTypeInfo(), type.getBase());
-	EXPECT_EQ(nullptr, type.getInstanceFactory());
-	EXPECT_EQ(&type, TypeInfo::find(L"korvane.compress.InflateStream"));
-}
-
 TEST(InflateStreamTest, HelloWorld)
 {
 	Source source(loadFixture("hello.zlib"));

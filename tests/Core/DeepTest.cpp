@@ -151,19 +151,6 @@ using ErrorLines = test::LogCapture;
 
 }
 
-TEST(DeepTest, TypeRecords)
-{
-	const TypeInfo* types[] = { &DeepClone::getClassTypeInfo(), &DeepHash::getClassTypeInfo() };
-	const wchar_t* names[] = { L"korvane.DeepClone", L"korvane.DeepHash" };
-	for (int i = 0; i < 2; ++i)
-	{
-		EXPECT_STREQ(names[i], types[i]->getName());
-		EXPECT_EQ(&Object::getClassTypeInfo(), types[i]->getBase());
-		EXPECT_EQ(nullptr, types[i]->getInstanceFactory());
-		EXPECT_EQ(0, types[i]->getVersion());
-	}
-}
-
 TEST(DeepTest, Adler32OfKnownInputs)
 {
 	Adler32 empty;

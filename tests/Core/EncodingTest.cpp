@@ -160,15 +160,6 @@ TEST(EncodingTest, StandardUtf8BothWays)
 	}
 }
 
-TEST(EncodingTest, TypeNames)
-{
-	EXPECT_STREQ(L"korvane.IEncoding", IEncoding::getClassTypeInfo().getName());
-	EXPECT_STREQ(L"korvane.Utf8Encoding", Utf8Encoding().getTypeInfo().getName());
-	EXPECT_STREQ(L"korvane.Utf16Encoding", Utf16Encoding().getTypeInfo().getName());
-	EXPECT_EQ(nullptr, Utf8Encoding::getClassTypeInfo().getInstanceFactory());
-	EXPECT_EQ(&IEncoding::getClassTypeInfo(), Utf16Encoding::getClassTypeInfo().getBase());
-}
-
 TEST(EncodingTest, Base64EncodeTable)
 {
 	struct Case

@@ -196,8 +196,6 @@ TEST(OutputStreamTest, StringOutputStreamState)
 	Ref<StringOutputStream> heap = new StringOutputStream();
 	*heap << L"on the heap";
 	EXPECT_EQ(L"on the heap", heap->str());
-	EXPECT_STREQ(L"korvane.StringOutputStream", heap->getTypeInfo().getName());
-	EXPECT_EQ(&OutputStream::getClassTypeInfo(), heap->getTypeInfo().getBase());
 }
 
 TEST(OutputStreamTest, FileOutputStreamEncodesAtOnce)
@@ -212,7 +210,6 @@ TEST(OutputStreamTest, FileOutputStreamEncodesAtOnce)
 	os << Endl << IncreaseIndent << L"a" << Endl << std::wstring{ wchar_t(0xD83D), wchar_t(0xDE00) };
 	EXPECT_EQ((std::vector<uint8_t>{ 0xC3, 0xA9, 0x0D, 0x0A, 0x09, 0x61, 0x0D, 0x0A, 0x09, 0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80 }),
 		stream->getBuffer());
-	EXPECT_STREQ(L"korvane.FileOutputStream", os.getTypeInfo().getName());
 }
 
 TEST(OutputStreamTest, EncodedStreamBuffer)

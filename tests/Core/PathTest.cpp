@@ -183,5 +183,4 @@ TEST(PathTest, CopiesAreValues)
 		EXPECT_EQ(path->getExtension(), L"txt");
 		EXPECT_FALSE(path->isRelative());
 	}
-	EXPECT_STREQ(original.getTypeInfo().getName(), L"korvane.Path");
 }

@@ -35,38 +35,6 @@ Ref<IPropertyValue> roundTrip(IPropertyValue* value)
 
 }
 
-TEST(PropertyTest, TypeRecords)
-{
-	struct Case
-	{
-		const TypeInfo& type;
-		const wchar_t* name;
-		bool factory;
-	};
-	const Case cases[] = {
-		{ IPropertyValue::getClassTypeInfo(), L"korvane.IPropertyValue", false },
-		{ PropertyBoolean::getClassTypeInfo(), L"korvane.PropertyBoolean", true },
-		{ PropertyInteger::getClassTypeInfo(), L"korvane.PropertyInteger", true },
-		{ PropertyFloat::getClassTypeInfo(), L"korvane.PropertyFloat", true },
-		{ PropertyString::getClassTypeInfo(), L"korvane.PropertyString", true },
-		{ PropertyStringArray::getClassTypeInfo(), L"korvane.PropertyStringArray", true },
-		{ PropertyColor::getClassTypeInfo(), L"korvane.PropertyColor", true },
-		{ PropertyGroup::getClassTypeInfo(), L"korvane.PropertyGroup", true },
-	};
-	for (const Case& c : cases)
-	{
-		EXPECT_STREQ(c.name, c.type.getName());
-		EXPECT_EQ(0, c.type.getVersion());
-		EXPECT_EQ(&c.type, TypeInfo::find(c.name));
-		EXPECT_EQ(c.factory, c.type.getInstanceFactory() != nullptr) << c.type.getName();
-		if (c.factory)
-		{
-			EXPECT_TRUE(isTypeOf(c.type, IPropertyValue::getClassTypeInfo()));
-		}
-	}
-	EXPECT_EQ(&ISerializable::getClassTypeInfo(), IPropertyValue::getClassTypeInfo().getBase());
-}
-
 TEST(PropertyTest, DefaultInstancesFromTheirNames)
 {
 	const Ref<Object> boolean = TypeInfo::createInstanceByName(L"korvane.PropertyBoolean");

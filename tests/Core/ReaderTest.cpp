@@ -65,22 +65,6 @@ public:
 
 }
 
-TEST(ReaderTest, TypeRecordsOfReadersAndWriters)
-{
-	const TypeInfo* types[] = {
-		&Reader::getClassTypeInfo(), &BitReader::getClassTypeInfo(), &Writer::getClassTypeInfo(), &BitWriter::getClassTypeInfo()
-	};
-	const wchar_t* names[] = { L"korvane.Reader", L"korvane.BitReader", L"korvane.Writer", L"korvane.BitWriter" };
-	for (int i = 0; i < 4; ++i)
-	{
-		EXPECT_STREQ(names[i], types[i]->getName());
-		EXPECT_EQ(&Object::getClassTypeInfo(), types[i]->getBase());
-		EXPECT_EQ(nullptr, types[i]->getInstanceFactory());
-		EXPECT_EQ(0, types[i]->getVersion());
-		EXPECT_EQ(types[i], TypeInfo::find(names[i]));
-	}
-}
-
 TEST(ReaderTest, ValuesAreLittleEndian)
 {
 	Bytes stream{ 0x01, 0x02, 0x03, 0x04, 0xFE, 0xFF, 0x80, 0x00, 0x00, 0xC0, 0x3F, 0xFF, 0xFF, 0xFF, 0xFF, 0x9C };

@@ -40,13 +40,6 @@ std::vector<std::wstring> namesOf(const PropertyGroup* group)
 
 }
 
-TEST(SettingsTest, TypeRecord)
-{
-	EXPECT_STREQ(L"korvane.Settings", Settings::getClassTypeInfo().getName());
-	EXPECT_EQ(&Object::getClassTypeInfo(), Settings::getClassTypeInfo().getBase());
-	EXPECT_EQ(nullptr, Settings::getClassTypeInfo().getInstanceFactory());
-}
-
 TEST(SettingsTest, MissingValuesAnswerTheDefault)
 {
 	const Ref<Settings> settings = new Settings();

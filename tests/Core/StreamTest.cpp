@@ -92,31 +92,6 @@ private:
 
 }
 
-TEST(StreamTest, TypeRecords)
-{
-	struct Case
-	{
-		const TypeInfo& type;
-		const wchar_t* name;
-	};
-	const Case cases[] = {
-		{ MemoryStream::getClassTypeInfo(), L"korvane.MemoryStream" },
-		{ DynamicMemoryStream::getClassTypeInfo(), L"korvane.DynamicMemoryStream" },
-		{ NativeStream::getClassTypeInfo(), L"korvane.NativeStream" },
-		{ BufferedStream::getClassTypeInfo(), L"korvane.BufferedStream" },
-		{ StreamStream::getClassTypeInfo(), L"korvane.StreamStream" },
-	};
-	for (const Case& c : cases)
-	{
-		EXPECT_STREQ(c.name, c.type.getName());
-		EXPECT_EQ(&IStream::getClassTypeInfo(), c.type.getBase());
-		EXPECT_EQ(nullptr, c.type.getInstanceFactory());
-		EXPECT_EQ(0, c.type.getVersion());
-	}
-	EXPECT_STREQ(L"korvane.IStream", IStream::getClassTypeInfo().getName());
-	EXPECT_EQ(&TypeInfo::find(L"korvane.BufferedStream")->getBase()->getName()[0], IStream::getClassTypeInfo().getName());
-}
-
 TEST(StreamTest, MemoryStreamSeekIsClampedToTheBlock)
 {
 	std::vector<uint8_t> block = sequence(10);

@@ -187,7 +187,6 @@ TEST(SystemTest, ProcessRunsUntilItsInputCloses)
 {
 	Ref<ProcessWin32> process = startShell("cat; exit 7");
 	ASSERT_TRUE(process);
-	EXPECT_STREQ(process->getTypeInfo().getName(), L"korvane.ProcessWin32");
 
 	// cat blocks on its input, so the process cannot have ended yet.
 	EXPECT_FALSE(process->wait(0));

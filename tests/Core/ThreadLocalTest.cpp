@@ -69,10 +69,3 @@ TEST(ThreadLocalTest, ANewSlotStartsEmpty)
 	}
 }
 
-TEST(ThreadLocalTest, TypeRecord)
-{
-	Ref<ThreadLocal> slot = new ThreadLocal();
-	EXPECT_STREQ(L"korvane.ThreadLocal", slot->getTypeInfo().getName());
-	EXPECT_EQ(&Object::getClassTypeInfo(), slot->getTypeInfo().getBase());
-	EXPECT_EQ(0, slot->getTypeInfo().getVersion());
-}

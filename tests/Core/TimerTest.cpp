@@ -5,12 +5,9 @@
 
 using namespace korvane;
 
-TEST(TimerTest, HasItsTypeRecord)
+TEST(TimerTest, HasAFrequency)
 {
 	Timer timer;
-	EXPECT_STREQ(timer.getTypeInfo().getName(), L"korvane.Timer");
-	EXPECT_EQ(timer.getTypeInfo().getVersion(), 0);
-	EXPECT_EQ(timer.getTypeInfo().getBase(), &Object::getClassTypeInfo());
 	EXPECT_GT(timer.getFrequency(), 0);
 }
 

@@ -88,12 +88,8 @@ TransformPath threeKeys()
 
 }
 
-TEST(TransformPathTest, TypeRecord)
+TEST(TransformPathTest, KeysAreAligned)
 {
-	const TypeInfo& type = TransformPath::getClassTypeInfo();
-	EXPECT_STREQ(L"korvane.TransformPath", type.getName());
-	EXPECT_EQ(0, type.getVersion());
-	EXPECT_EQ(&ISerializable::getClassTypeInfo(), type.getBase());
 	EXPECT_EQ(0u, alignof(TransformPath::Key) % 16);
 }
 

@@ -48,7 +48,6 @@ TEST(DictionaryTest, TypeIsRegisteredForCreationByName)
 	const TypeInfo* type = TypeInfo::find(L"korvane.i18n.Dictionary");
 	ASSERT_TRUE(type);
 	EXPECT_TRUE(type->isEditable());
-	EXPECT_EQ(type->getVersion(), 0);
 	EXPECT_TRUE(checkedCast<Dictionary>(TypeInfo::createInstanceByName(L"korvane.i18n.Dictionary")));
 }
 

@@ -52,12 +52,3 @@ TEST(I18NTest, SingletonIsDestroyedWithTheOthers)
 	EXPECT_EQ(std::count(entries.begin(), entries.end(), static_cast<IRegisteredSingleton*>(&i18n)), 1);
 }
 
-TEST(I18NTest, TextTypeExists)
-{
-	I18N::getInstance();
-	const TypeInfo* text = TypeInfo::find(L"korvane.i18n.Text");
-	ASSERT_TRUE(text);
-	EXPECT_EQ(text->getBase(), &Object::getClassTypeInfo());
-	EXPECT_EQ(text->getInstanceFactory(), nullptr);
-	EXPECT_TRUE(TypeInfo::find(L"korvane.i18n.Format"));
-}

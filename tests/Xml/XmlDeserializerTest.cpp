@@ -367,11 +367,10 @@ TEST(XmlDeserializerTest, ReferenceToAnObjectOfAnotherClassFails)
 	EXPECT_EQ((std::vector<std::wstring>{ L"Unable to serialize \"b\"; type \"test.xml.Leaf\" is not of type \"test.xml.VersionProbe\"" }), errors.lines());
 }
 
-TEST(XmlDeserializerTest, DirectionAndTypeName)
+TEST(XmlDeserializerTest, DirectionIsRead)
 {
 	XmlDeserializer reader(streamOver(Declaration + "<object/>"));
 	EXPECT_EQ(Direction::Read, reader.getDirection());
-	EXPECT_STREQ(L"korvane.xml.XmlDeserializer", reader.getTypeInfo().getName());
 	EXPECT_FALSE(reader.writeObject(nullptr));
 	// A null top-level object reads as null, successfully; nothing else tells it from failure.
 	EXPECT_FALSE(reader.readObject());

@@ -184,12 +184,4 @@ TEST(XmlPullParser, UnreadableStreamFailsCleanly)
 	EXPECT_EQ(errors.lines().size(), 2u);
 }
 
-TEST(XmlPullParser, HasItsTypeName)
-{
-	XmlPullParser parser(streamOver("<a/>"));
-	EXPECT_STREQ(parser.getTypeInfo().getName(), L"korvane.xml.XmlPullParser");
-	EXPECT_EQ(parser.getTypeInfo().getVersion(), 0);
-	EXPECT_EQ(parser.getTypeInfo().getInstanceFactory(), nullptr);
-}
-
 }

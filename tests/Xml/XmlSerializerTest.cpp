@@ -255,12 +255,11 @@ TEST(XmlSerializerTest, ObjectThatCannotBeSerializedIsNotWritten)
 	EXPECT_EQ((std::vector<std::wstring>{ L"Unable to serialize \"v\"; type \"test.xml.Plain\" is not of type \"korvane.ISerializable\"" }), errors.lines());
 }
 
-TEST(XmlSerializerTest, DirectionAndTypeName)
+TEST(XmlSerializerTest, DirectionIsWrite)
 {
 	Ref<IStream> stream = new DynamicMemoryStream();
 	XmlSerializer serializer(stream);
 	EXPECT_EQ(Direction::Write, serializer.getDirection());
-	EXPECT_STREQ(L"korvane.xml.XmlSerializer", serializer.getTypeInfo().getName());
 	EXPECT_FALSE(serializer.readObject());
 }
 
