@@ -43,6 +43,19 @@ HlslVariable* HlslContext::emitInput(const Node* node, const std::wstring& input
 	return inputPin ? emitInput(inputPin) : nullptr;
 }
 
+bool HlslContext::emitInputs(const Node* node, std::initializer_list<const wchar_t*> inputPinNames, std::vector<HlslVariable*>& outVariables)
+{
+	outVariables.clear();
+	for (const wchar_t* name : inputPinNames)
+	{
+		HlslVariable* variable = emitInput(node, name);
+		if (!variable)
+			return false;
+		outVariables.push_back(variable);
+	}
+	return true;
+}
+
 HlslVariable* HlslContext::emitOutput(Node* node, const std::wstring& outputPinName, HlslType type)
 {
 	const OutputPin* outputPin = node->findOutputPin(outputPinName);

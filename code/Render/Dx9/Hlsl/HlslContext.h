@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ public:
 	HlslVariable* emitInput(const InputPin* inputPin);
 
 	HlslVariable* emitInput(const Node* node, const std::wstring& inputPinName);
+
+	//! The variables of several inputs in order; false as soon as one has none.
+	bool emitInputs(const Node* node, std::initializer_list<const wchar_t*> inputPinNames, std::vector<HlslVariable*>& outVariables);
 
 	//! A new temporary for the node's output pin of that name; null when the node has no such pin.
 	HlslVariable* emitOutput(Node* node, const std::wstring& outputPinName, HlslType type);

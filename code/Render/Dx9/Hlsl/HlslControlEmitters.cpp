@@ -115,14 +115,11 @@ void writeCaptured(StringOutputStream& f, const Captured& captured, const std::w
 
 bool emitConditional(HlslContext& cx, Conditional* node)
 {
-	HlslVariable* in = cx.emitInput(node, L"Input");
-	if (!in)
+	std::vector<HlslVariable*> compared;
+	if (!cx.emitInputs(node, { L"Input", L"Reference" }, compared))
 		return false;
-	HlslVariable* reference = cx.emitInput(node, L"Reference");
-	if (!reference)
-		return false;
-	const std::wstring inName = in->getName();
-	const std::wstring referenceName = reference->getName();
+	const std::wstring inName = compared[0]->getName();
+	const std::wstring referenceName = compared[1]->getName();
 
 	const Captured caseTrue = capture(cx, node, L"CaseTrue");
 	if (!caseTrue.found)
@@ -217,16 +214,13 @@ bool emitSwitch(HlslContext& cx, Switch* node)
 
 bool emitDiscard(HlslContext& cx, Discard* node)
 {
-	HlslVariable* in = cx.emitInput(node, L"Input");
-	if (!in)
-		return false;
-	HlslVariable* reference = cx.emitInput(node, L"Reference");
-	if (!reference)
+	std::vector<HlslVariable*> compared;
+	if (!cx.emitInputs(node, { L"Input", L"Reference" }, compared))
 		return false;
 	StringOutputStream& f = body(cx);
 	f << L"[branch]" << Endl;
 	if (const wchar_t* op = opposite(node->getOperator()))
-		f << L"if (" << in->getName() << op << reference->getName() << L")" << Endl;
+		f << L"if (" << compared[0]->getName() << op << compared[1]->getName() << L")" << Endl;
 	f << L"\tdiscard;" << Endl;
 
 	HlslVariable* pass = cx.emitInput(node, L"Pass");

@@ -55,27 +55,6 @@ StringOutputStream& body(HlslContext& cx)
 	return cx.getShader().getBlock(HlslShader::BtBody);
 }
 
-HlslType larger(std::initializer_list<const HlslVariable*> variables)
-{
-	HlslType type = HtVoid;
-	for (const HlslVariable* v : variables)
-		type = std::max(type, v->getType());
-	return type;
-}
-
-// The casts an expression needs; false when one of them has no text.
-bool castAll(std::initializer_list<const HlslVariable*> variables, HlslType type, std::vector<std::wstring>& out)
-{
-	for (const HlslVariable* v : variables)
-	{
-		std::wstring text = v->cast(type);
-		if (text.empty())
-			return false;
-		out.push_back(std::move(text));
-	}
-	return true;
-}
-
 // Functions of one input whose output has the input's type: "name(A)".
 template <typename NodeType>
 bool emitUnary(HlslContext& cx, NodeType* node, const wchar_t* prefix, const wchar_t* suffix)
@@ -107,14 +86,9 @@ bool emitAngle(HlslContext& cx, NodeType* node, const wchar_t* function)
 bool emitCombined(HlslContext& cx, Node* node, std::initializer_list<const wchar_t*> pins, std::initializer_list<const wchar_t*> separators,
 	const wchar_t* prefix, const wchar_t* suffix, HlslType castType = HtVoid, HlslType outputType = HtVoid)
 {
-	std::vector<const HlslVariable*> inputs;
-	for (const wchar_t* pin : pins)
-	{
-		const HlslVariable* input = cx.emitInput(node, pin);
-		if (!input)
-			return false;
-		inputs.push_back(input);
-	}
+	std::vector<HlslVariable*> inputs;
+	if (!cx.emitInputs(node, pins, inputs))
+		return false;
 	HlslType t = castType;
 	if (t == HtVoid)
 	{
@@ -244,49 +218,39 @@ bool emitPow(HlslContext& cx, Pow* node)
 
 bool emitReflect(HlslContext& cx, Reflect* node)
 {
-	HlslVariable* d = cx.emitInput(node, L"Direction");
-	if (!d)
+	std::vector<HlslVariable*> in;
+	if (!cx.emitInputs(node, { L"Direction", L"Normal" }, in))
 		return false;
-	HlslVariable* n = cx.emitInput(node, L"Normal");
-	if (!n)
-		return false;
-	const std::wstring normal = n->cast(d->getType());
+	const std::wstring normal = in[1]->cast(in[0]->getType());
 	if (normal.empty())
 		return false;
-	HlslVariable* out = cx.emitOutput(node, L"Output", d->getType());
-	declareVariable(body(cx), out) << L"reflect(" << d->getName() << L", " << normal << L");" << Endl;
+	HlslVariable* out = cx.emitOutput(node, L"Output", in[0]->getType());
+	declareVariable(body(cx), out) << L"reflect(" << in[0]->getName() << L", " << normal << L");" << Endl;
 	return true;
 }
 
 bool emitTransform(HlslContext& cx, Transform* node)
 {
-	HlslVariable* x = cx.emitInput(node, L"Input");
-	if (!x)
+	std::vector<HlslVariable*> in;
+	if (!cx.emitInputs(node, { L"Input", L"Transform" }, in))
 		return false;
-	HlslVariable* m = cx.emitInput(node, L"Transform");
-	if (!m)
-		return false;
-	HlslVariable* out = cx.emitOutput(node, L"Output", x->getType());
-	declareVariable(body(cx), out) << L"mul(" << m->getName() << L", " << x->getName() << L");" << Endl;
+	HlslVariable* out = cx.emitOutput(node, L"Output", in[0]->getType());
+	declareVariable(body(cx), out) << L"mul(" << in[1]->getName() << L", " << in[0]->getName() << L");" << Endl;
 	return true;
 }
 
 bool emitLerp(HlslContext& cx, Lerp* node)
 {
-	HlslVariable* a = cx.emitInput(node, L"Input1");
-	if (!a)
+	std::vector<HlslVariable*> in;
+	if (!cx.emitInputs(node, { L"Input1", L"Input2", L"Blend" }, in) || in[2]->getType() != HtFloat)
 		return false;
-	HlslVariable* b = cx.emitInput(node, L"Input2");
-	if (!b)
+	const HlslType t = std::max(in[0]->getType(), in[1]->getType());
+	const std::wstring a = in[0]->cast(t);
+	const std::wstring b = in[1]->cast(t);
+	if (a.empty() || b.empty())
 		return false;
-	HlslVariable* w = cx.emitInput(node, L"Blend");
-	if (!w || w->getType() != HtFloat)
-		return false;
-	std::vector<std::wstring> e;
-	if (!castAll({ a, b }, larger({ a, b }), e))
-		return false;
-	HlslVariable* out = cx.emitOutput(node, L"Output", a->getType());
-	declareVariable(body(cx), out) << L"lerp(" << e[0] << L", " << e[1] << L", " << w->getName() << L");" << Endl;
+	HlslVariable* out = cx.emitOutput(node, L"Output", in[0]->getType());
+	declareVariable(body(cx), out) << L"lerp(" << a << L", " << b << L", " << in[2]->getName() << L");" << Endl;
 	return true;
 }
 
@@ -454,18 +418,15 @@ bool emitMatrix(HlslContext& cx, Matrix* node)
 
 bool emitPolynomial(HlslContext& cx, Polynomial* node)
 {
-	HlslVariable* x = cx.emitInput(node, L"X");
-	if (!x)
-		return false;
-	HlslVariable* c = cx.emitInput(node, L"Coefficients");
-	if (!c)
+	std::vector<HlslVariable*> in;
+	if (!cx.emitInputs(node, { L"X", L"Coefficients" }, in))
 		return false;
 	HlslVariable* out = cx.emitOutput(node, L"Output", HtFloat);
 	StringOutputStream& f = body(cx);
 	declareVariable(f, out);
-	const std::wstring& X = x->getName();
-	const std::wstring& C = c->getName();
-	switch (c->getType())
+	const std::wstring& X = in[0]->getName();
+	const std::wstring& C = in[1]->getName();
+	switch (in[1]->getType())
 	{
 	case HtFloat:
 		f << C << L".x * " << X;
