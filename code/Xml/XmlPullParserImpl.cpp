@@ -128,7 +128,10 @@ bool XmlPullParserImpl::take(PullEvent& outEvent)
 			m_knownWriteIndex = m_writeIndex.load(std::memory_order_acquire);
 		if (read != m_knownWriteIndex)
 		{
-			std::swap(outEvent, m_ring[read].event);
+			PullEvent& slot = m_ring[read].event;
+			outEvent.kind = slot.kind;
+			outEvent.value.swap(slot.value);
+			outEvent.attributes.swap(slot.attributes);
 			m_readIndex.store((read + 1) % RingSize, std::memory_order_release);
 			return true;
 		}
@@ -142,7 +145,12 @@ bool XmlPullParserImpl::take(PullEvent& outEvent)
 			return false;
 		}
 
-		if (m_producer.load(std::memory_order_relaxed) == OnConsumer)
+		// No worker has taken the parse job: perhaps none ever will, when every worker is busy
+		// (this consumer's own among them). Parse here instead of waiting for it.
+		int32_t producer = m_producer.load(std::memory_order_acquire);
+		if (producer == NotStarted && m_producer.compare_exchange_strong(producer, OnConsumer, std::memory_order_acq_rel))
+			producer = OnConsumer;
+		if (producer == OnConsumer)
 		{
 			parseInline();
 			continue;
@@ -156,12 +164,6 @@ bool XmlPullParserImpl::take(PullEvent& outEvent)
 				m_producerDone.load(std::memory_order_relaxed);
 		}
 		if (arrived)
-			continue;
-
-		// No worker has taken the parse job: perhaps none ever will, when every worker is busy
-		// (this consumer's own among them). Parse here instead of waiting for it.
-		int32_t expected = NotStarted;
-		if (m_producer.compare_exchange_strong(expected, OnConsumer, std::memory_order_acq_rel))
 			continue;
 
 		// Reset, announce the wait, then look again: the producer either sees the announcement
