@@ -1,0 +1,8 @@
+#include "Database/Remote/IMessage.h"
+
+namespace korvane::db
+{
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.db.IMessage", IMessage, ISerializable)
+
+}

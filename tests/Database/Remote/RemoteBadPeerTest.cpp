@@ -1,0 +1,329 @@
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+#include "Common/LogCapture.h"
+#include "Core/FileSystemTestSupport.h"
+#include "Core/Serialization/ISerializer.h"
+#include "Database/Compact/CompactDatabase.h"
+#include "Database/ConnectionString.h"
+#include "Database/Remote/Messages/DbmGetGroupName.h"
+#include "Database/Remote/Messages/MsgStringResult.h"
+#include "Database/Remote/RemoteBus.h"
+#include "Database/Remote/RemoteGroup.h"
+#include "Database/Remote/RemoteConnection.h"
+#include "Database/Remote/RemoteDatabase.h"
+#include "Database/Remote/RemoteStream.h"
+#include "RemoteTestServer.h"
+#include "ScriptedPeer.h"
+
+namespace korvane::db
+{
+namespace remotetest
+{
+
+//! A registered class with a factory that is no message; counts how often one is made.
+class Probe : public ISerializable
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	Probe() { ++made; }
+
+	bool serialize(ISerializer&) override { return true; }
+
+	static inline int32_t made = 0;
+};
+
+KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"test.db.remote.Probe", 0, Probe, ISerializable)
+
+}
+
+namespace
+{
+
+using remotetest::ScriptedPeer;
+using remotetest::WireRequest;
+using remotetest::WireWriter;
+using remotetest::sendBytes;
+using Clock = std::chrono::steady_clock;
+
+const int32_t Timeout = 200;
+
+Ref<RemoteDatabase> openPeer(const ScriptedPeer& peer)
+{
+	Ref<RemoteDatabase> database = new RemoteDatabase();
+	database->setReplyTimeout(Timeout);
+	EXPECT_TRUE(database->open(ConnectionString(L"host=" + peer.host() + L";database=Content")));
+	return database;
+}
+
+std::vector<uint8_t> handleReply(uint32_t handle)
+{
+	return WireWriter("korvane.db.MsgHandleResult").u32(handle).data();
+}
+
+std::vector<uint8_t> statReply(bool canRead, bool canWrite)
+{
+	return WireWriter("korvane.db.StmStatResult").boolean(canRead).boolean(canWrite).boolean(false).i32(0).i32(0).data();
+}
+
+//! After the bad peer, a good server still serves a new connection.
+void expectUsableAfterwards()
+{
+	test::TempFolder folder;
+	Ref<CompactDatabase> provider = new CompactDatabase();
+	ASSERT_TRUE(provider->create(ConnectionString(L"fileName=" + folder.wide("content.compact"))));
+	{
+		remotetest::RemoteTestServer server(provider, L"Content");
+		Ref<RemoteDatabase> database = new RemoteDatabase();
+		ASSERT_TRUE(database->open(ConnectionString(L"host=" + server.host() + L";database=Content")));
+		Ref<IProviderGroup> root = database->getRootGroup();
+		ASSERT_TRUE(root);
+		EXPECT_EQ(root->getName(), L"#Root");
+		root = nullptr;
+		database->close();
+	}
+	provider->close();
+}
+
+}
+
+TEST(RemoteBadPeerTest, EveryBadAnswerToARequestFailsItWithOneErrorLine)
+{
+	struct Case
+	{
+		const char* what;
+		ScriptedPeer::Script script;
+		const wchar_t* line;
+		bool connectionKept;
+	};
+	const std::vector<uint8_t> reply = handleReply(3);
+	const Case cases[] = {
+		{ "silent", [](int, const WireRequest&) { return true; },
+			L"Remote database exchange failed; no reply to \"korvane.db.DbmGetRootGroup\" within 200 ms; connection closed", false },
+		{ "truncated", [&](int handle, const WireRequest&) { sendBytes(handle, std::vector<uint8_t>(reply.begin(), reply.begin() + 20)); return true; },
+			L"Remote database exchange failed; the reply to \"korvane.db.DbmGetRootGroup\" stopped short for 200 ms; connection closed", false },
+		{ "cut in its member", [&](int handle, const WireRequest&) { sendBytes(handle, std::vector<uint8_t>(reply.begin(), reply.end() - 1)); return true; },
+			L"Remote database exchange failed; the reply to \"korvane.db.DbmGetRootGroup\" stopped short for 200 ms; connection closed", false },
+		{ "closing", [](int, const WireRequest&) { return false; },
+			L"Remote database exchange failed; the server closed the connection before answering \"korvane.db.DbmGetRootGroup\"; connection closed", false },
+		{ "closing mid-reply", [&](int handle, const WireRequest&) { sendBytes(handle, std::vector<uint8_t>(reply.begin(), reply.begin() + 30)); return false; },
+			L"Remote database exchange failed; the server closed the connection before answering \"korvane.db.DbmGetRootGroup\"; connection closed", false },
+		{ "unknown type", [](int handle, const WireRequest&) { sendBytes(handle, WireWriter("korvane.db.NoSuchReply").u32(3).data()); return true; },
+			L"Remote database exchange failed; invalid reply to \"korvane.db.DbmGetRootGroup\"; connection closed", false },
+		{ "not a message", [](int handle, const WireRequest&) { sendBytes(handle, WireWriter("test.db.remote.Probe").data()); return true; },
+			L"Remote database exchange failed; invalid reply to \"korvane.db.DbmGetRootGroup\"; connection closed", false },
+		{ "type by index", [](int handle, const WireRequest&) {
+				sendBytes(handle, std::vector<uint8_t>{ 0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x00, 0x80, 0, 0, 0, 0, 3, 0, 0, 0 });
+				return true; },
+			L"Remote database exchange failed; invalid reply to \"korvane.db.DbmGetRootGroup\"; connection closed", false },
+		{ "wrong class", [](int handle, const WireRequest&) { sendBytes(handle, WireWriter("korvane.db.MsgStatus").i32(0).data()); return true; },
+			L"Remote database exchange failed; reply \"korvane.db.MsgStatus\" to \"korvane.db.DbmGetRootGroup\" where \"korvane.db.MsgHandleResult\" was expected", true },
+	};
+	for (const Case& c : cases)
+	{
+		remotetest::Probe::made = 0;
+		ScriptedPeer peer(c.script);
+		Ref<RemoteDatabase> database = openPeer(peer);
+		test::LogCapture errors;
+		const Clock::time_point start = Clock::now();
+		EXPECT_FALSE(database->getRootGroup()) << c.what;
+		EXPECT_LT(Clock::now() - start, std::chrono::seconds(5)) << c.what;
+		ASSERT_EQ(errors.lines().size(), 1u) << c.what;
+		EXPECT_EQ(errors.lines()[0], c.line) << c.what;
+		EXPECT_EQ(database->getConnection()->isConnected(), c.connectionKept) << c.what;
+		EXPECT_EQ(remotetest::Probe::made, 0) << c.what;
+
+		// A dropped connection fails the next request at once, silently and without sending it.
+		if (!c.connectionKept)
+		{
+			EXPECT_FALSE(database->getBus()) << c.what;
+			EXPECT_EQ(errors.lines().size(), 1u) << c.what;
+			EXPECT_EQ(peer.requestsSeen(), 1) << c.what;
+		}
+		database->close();
+	}
+	expectUsableAfterwards();
+}
+
+TEST(RemoteBadPeerTest, LateReplyIsNeverTakenForTheNextOne)
+{
+	std::promise<void> clientGaveUp;
+	std::shared_future<void> gaveUp = clientGaveUp.get_future().share();
+	ScriptedPeer peer([&](int handle, const WireRequest& request) {
+		if (request.type == "korvane.db.DbmGetRootGroup")
+		{
+			gaveUp.wait();
+			sendBytes(handle, handleReply(3));
+		}
+		return true;
+	});
+	Ref<RemoteDatabase> database = openPeer(peer);
+	test::LogCapture errors;
+	EXPECT_FALSE(database->getRootGroup());
+	clientGaveUp.set_value();
+	// Had the connection stayed, this would read the late handle reply as the bus.
+	EXPECT_FALSE(database->getBus());
+	EXPECT_EQ(errors.lines().size(), 1u);
+	EXPECT_EQ(peer.requestsSeen(), 1);
+	database->close();
+}
+
+TEST(RemoteBadPeerTest, FailureStatusInPlaceOfAnAnswerKeepsTheConnectionQuietly)
+{
+	ScriptedPeer peer([](int handle, const WireRequest& request) {
+		if (request.type == "korvane.db.DbmGetRootGroup" && request.numbers.empty())
+			sendBytes(handle, WireWriter("korvane.db.MsgStatus").i32(1).data());
+		else
+			sendBytes(handle, handleReply(8));
+		return true;
+	});
+	Ref<RemoteDatabase> database = openPeer(peer);
+	test::LogCapture errors;
+	EXPECT_FALSE(database->getRootGroup());
+	EXPECT_TRUE(errors.lines().empty());
+	EXPECT_TRUE(database->getConnection()->isConnected());
+	Ref<IProviderBus> bus = database->getBus();
+	EXPECT_TRUE(bus);
+	bus = nullptr;
+	database->close();
+}
+
+TEST(RemoteBadPeerTest, CountsBeyondWhatArrivesFailWithinTheLimit)
+{
+	struct Case
+	{
+		const char* what;
+		std::vector<uint8_t> reply;
+	};
+	const Case cases[] = {
+		{ "string count near 2^31", WireWriter("korvane.db.MsgStringResult").u32(0x7FFFFFF0u).bytes("abc", 3).data() },
+		{ "string count of 2^32 - 1", WireWriter("korvane.db.MsgStringResult").u32(0xFFFFFFFFu).data() },
+	};
+	for (const Case& c : cases)
+	{
+		ScriptedPeer peer([&](int handle, const WireRequest&) { sendBytes(handle, c.reply); return true; });
+		Ref<RemoteDatabase> database = openPeer(peer);
+		test::LogCapture errors;
+		DbmGetGroupName request(1);
+		const Clock::time_point start = Clock::now();
+		EXPECT_FALSE(database->getConnection()->sendMessage<MsgStringResult>(&request)) << c.what;
+		EXPECT_LT(Clock::now() - start, std::chrono::seconds(5)) << c.what;
+		EXPECT_EQ(errors.lines().size(), 1u) << c.what;
+		database->close();
+	}
+
+	// A child list claiming four billion handles, then the end of the connection.
+	ScriptedPeer peer([](int handle, const WireRequest&) {
+		sendBytes(handle, WireWriter("korvane.db.MsgHandleArrayResult").u32(0xFFFFFFFFu).u32(1).u32(2).data());
+		return false;
+	});
+	Ref<RemoteDatabase> database = openPeer(peer);
+	test::LogCapture errors;
+	RefArray<IProviderGroup> children;
+	Ref<IProviderGroup> root = new RemoteGroup(database->getConnection(), 1);
+	EXPECT_FALSE(root->getChildGroups(children));
+	EXPECT_EQ(children.size(), 0u);
+	EXPECT_EQ(errors.lines().size(), 1u);
+	root = nullptr;
+	database->close();
+}
+
+TEST(RemoteBadPeerTest, StreamAnswersThatDoNotFit)
+{
+	struct Case
+	{
+		const char* what;
+		int32_t blockSize;
+		int32_t result;
+		int32_t requests;
+	};
+	// blockSize answered to a read of 5000 bytes, and what the read returns.
+	const Case cases[] = {
+		{ "partial first block stops the read", 1000, 1000, 1 },
+		{ "empty first block", 0, 0, 1 },
+		{ "more than asked", 2048, 5000, 3 },
+	};
+	for (const Case& c : cases)
+	{
+		ScriptedPeer peer([&](int handle, const WireRequest& request) {
+			if (request.type == "korvane.db.StmGetStat")
+				sendBytes(handle, statReply(true, true));
+			else if (request.type == "korvane.db.StmRead")
+			{
+				// The last read asks for 904: answering 2048 to it is more than asked.
+				const int32_t n = std::min(c.blockSize, 2048);
+				std::vector<uint8_t> block(size_t(n), 0x5A);
+				sendBytes(handle, WireWriter("korvane.db.StmReadResult").i32(n).u32(uint32_t(n)).bytes(block.data(), block.size()).data());
+			}
+			else
+				sendBytes(handle, WireWriter("korvane.db.MsgStatus").i32(0).data());
+			return true;
+		});
+		Ref<RemoteDatabase> database = openPeer(peer);
+		Ref<RemoteStream> stream = new RemoteStream(database->getConnection(), 4);
+		std::vector<uint8_t> buffer(5000 + 16, 0);
+		const int32_t expected = c.blockSize > 2048 || c.requests == 3 ? -1 : c.result;
+		EXPECT_EQ(stream->read(buffer.data(), 5000), expected) << c.what;
+		// Nothing beyond the 5000 bytes asked for was touched.
+		for (size_t i = 5000; i < buffer.size(); ++i)
+			ASSERT_EQ(buffer[i], 0) << c.what;
+		EXPECT_EQ(peer.requestsSeen(), 1 + c.requests) << c.what;
+		stream->close();
+		database->close();
+	}
+
+	// A write result above the bytes offered must not move past the caller's bytes.
+	ScriptedPeer peer([](int handle, const WireRequest& request) {
+		if (request.type == "korvane.db.StmGetStat")
+			sendBytes(handle, statReply(false, true));
+		else if (request.type == "korvane.db.StmWrite")
+			sendBytes(handle, WireWriter("korvane.db.StmWriteResult").u32(4000).data());
+		else
+			sendBytes(handle, WireWriter("korvane.db.MsgStatus").i32(0).data());
+		return true;
+	});
+	Ref<RemoteDatabase> database = openPeer(peer);
+	Ref<RemoteStream> stream = new RemoteStream(database->getConnection(), 4);
+	const std::vector<uint8_t> bytes(100, 1);
+	EXPECT_EQ(stream->write(bytes.data(), 100), -1);
+	EXPECT_FALSE(stream->canRead());
+	EXPECT_EQ(stream->tell(), -1);
+	EXPECT_EQ(stream->available(), 0);
+	EXPECT_EQ(stream->seek(IStream::SeekSet, 0), -1);
+	stream->close();
+	database->close();
+}
+
+TEST(RemoteBadPeerTest, MultiMemberReplyCutShortReportsNoEvent)
+{
+	ScriptedPeer peer([](int handle, const WireRequest& request) {
+		if (request.type == "korvane.db.DbmGetBus")
+			sendBytes(handle, handleReply(2));
+		else if (request.type == "korvane.db.DbmGetEvent")
+		{
+			sendBytes(handle, WireWriter("korvane.db.DbmGetEventResult").boolean(true).i32(2).data());
+			return false;
+		}
+		else
+			sendBytes(handle, WireWriter("korvane.db.MsgStatus").i32(0).data());
+		return true;
+	});
+	Ref<RemoteDatabase> database = openPeer(peer);
+	Ref<IProviderBus> bus = database->getBus();
+	ASSERT_TRUE(bus);
+	test::LogCapture errors;
+	ProviderEvent event = PeInvalid;
+	Guid eventId;
+	bool remote = false;
+	EXPECT_FALSE(bus->getEvent(event, eventId, remote));
+	EXPECT_EQ(event, PeInvalid);
+	EXPECT_EQ(errors.lines().size(), 1u);
+	bus = nullptr;
+	database->close();
+}
+
+}
