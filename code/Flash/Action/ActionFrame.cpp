@@ -19,7 +19,7 @@ ActionValue* allocFrom(ActionContext* context, int32_t count)
 
 }
 
-ActionFrame::ActionFrame(ActionContext* context, ActionObject* self, const uint8_t* code, uint16_t codeSize,
+ActionFrame::ActionFrame(ActionContext* context, ActionObject* self, const uint8_t* code, uint32_t codeSize,
 	uint16_t registerCount, ActionDictionary* dictionary, ActionFunction* callee)
 :	m_context(context)
 ,	m_self(self)

@@ -27,7 +27,7 @@ class ActionFrame : public Object
 	KORVANE_RTTI_CLASS;
 
 public:
-	ActionFrame(ActionContext* context, ActionObject* self, const uint8_t* code, uint16_t codeSize,
+	ActionFrame(ActionContext* context, ActionObject* self, const uint8_t* code, uint32_t codeSize,
 		uint16_t registerCount, ActionDictionary* dictionary, ActionFunction* callee);
 
 	~ActionFrame() override;
@@ -35,7 +35,7 @@ public:
 	ActionContext* getContext() const { return m_context; }
 	ActionObject* getSelf() const { return m_self; }
 	const uint8_t* getCode() const { return m_code; }
-	uint16_t getCodeSize() const { return m_codeSize; }
+	uint32_t getCodeSize() const { return m_codeSize; }
 	ActionDictionary* getDictionary() const { return m_dictionary; }
 	ActionFunction* getCallee() const { return m_callee; }
 	ActionValueStack& getStack() { return m_stack; }
@@ -62,7 +62,7 @@ private:
 	Ref<ActionContext> m_context;
 	Ref<ActionObject> m_self;
 	const uint8_t* m_code;
-	uint16_t m_codeSize;
+	uint32_t m_codeSize;
 	ActionValue* m_registers = nullptr;
 	uint16_t m_registerCount = 0;
 	std::map<std::wstring, ActionValue> m_variables;

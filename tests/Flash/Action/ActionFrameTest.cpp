@@ -61,10 +61,12 @@ TEST(ActionFrameTest, StackEdges)
 	stack.top(0) = number(2.0f);
 	EXPECT_EQ(stack.pop().asNumber(), 2.0f);
 
+	// Past its 32 pool values the stack moves to storage of its own and keeps every value.
 	for (int32_t i = 0; i < 40; ++i)
 		stack.push(number(float(i)));
-	EXPECT_EQ(stack.getCount(), ActionValueStack::c_capacity);
-	EXPECT_EQ(stack.top(0).asNumber(), 31.0f);
+	EXPECT_EQ(stack.getCount(), 40);
+	EXPECT_EQ(stack.top(0).asNumber(), 39.0f);
+	EXPECT_EQ(stack.top(-39).asNumber(), 0.0f);
 	stack.drop(100);
 	EXPECT_TRUE(stack.empty());
 }

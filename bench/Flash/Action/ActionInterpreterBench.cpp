@@ -1,0 +1,167 @@
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <vector>
+#include "Flash/Action/ActionContext.h"
+#include "Flash/Action/ActionFrame.h"
+#include "Flash/Action/ActionGlobal.h"
+#include "Flash/Action/ActionVM1.h"
+
+using namespace korvane;
+using namespace korvane::flash;
+
+namespace
+{
+
+constexpr int32_t c_loopCount = 1000000;
+
+// A few byte-writing helpers; the tests' assembler is not linked into benchmarks.
+struct Code
+{
+	std::vector<uint8_t> bytes;
+
+	void op(uint8_t code) { bytes.push_back(code); }
+
+	void action(uint8_t code, const std::vector<uint8_t>& data)
+	{
+		bytes.push_back(code);
+		bytes.push_back(uint8_t(data.size()));
+		bytes.push_back(uint8_t(data.size() >> 8));
+		bytes.insert(bytes.end(), data.begin(), data.end());
+	}
+
+	static void number(std::vector<uint8_t>& data, float value)
+	{
+		uint8_t raw[4];
+		std::memcpy(raw, &value, 4);
+		data.push_back(1);
+		data.insert(data.end(), raw, raw + 4);
+	}
+
+	static void reg(std::vector<uint8_t>& data, uint8_t index)
+	{
+		data.push_back(4);
+		data.push_back(index);
+	}
+
+	static void string(std::vector<uint8_t>& data, const char* text)
+	{
+		data.push_back(0);
+		data.insert(data.end(), text, text + std::strlen(text) + 1);
+	}
+
+	// If back to position: the offset counts from the end of the If action.
+	void ifBackTo(size_t position)
+	{
+		const int32_t offset = int32_t(position) - int32_t(bytes.size() + 5);
+		action(0x9D, { uint8_t(offset), uint8_t(offset >> 8) });
+	}
+};
+
+void runProgram(benchmark::State& state, const Code& code, int64_t actionsPerRun)
+{
+	Ref<ActionVM1> vm(new ActionVM1());
+	Ref<ActionContext> context(new ActionContext(nullptr, vm, Ref<ActionGlobal>(new ActionGlobal())));
+	Ref<ActionObject> self(new ActionObject());
+	for (auto _ : state)
+	{
+		ActionFrame frame(context, self, code.bytes.data(), uint32_t(code.bytes.size()), 4, nullptr, nullptr);
+		vm->execute(&frame);
+		context->getPool().flush();
+	}
+	state.SetItemsProcessed(state.iterations() * actionsPerRun);
+	state.counters["actions/s"] = benchmark::Counter(double(state.iterations() * actionsPerRun), benchmark::Counter::kIsRate);
+}
+
+// r1 = 0; r2 = 0; do { r2 = r2 + r1 * 2; } while (++r1 < 1000000): 11 actions a turn.
+void BM_ArithmeticLoop(benchmark::State& state)
+{
+	Code code;
+	std::vector<uint8_t> zero;
+	Code::number(zero, 0);
+	for (uint8_t r : { 1, 2 })
+	{
+		code.action(0x96, zero);
+		code.action(0x87, { r });
+		code.op(0x17);
+	}
+	const size_t loop = code.bytes.size();
+	std::vector<uint8_t> operands;
+	Code::reg(operands, 2);
+	Code::reg(operands, 1);
+	Code::number(operands, 2);
+	code.action(0x96, operands);
+	code.op(0x0C);	// Multiply
+	code.op(0x0A);	// Add
+	code.action(0x87, { 2 });
+	code.op(0x17);
+	std::vector<uint8_t> counter;
+	Code::reg(counter, 1);
+	code.action(0x96, counter);
+	code.op(0x50);	// Increment
+	code.action(0x87, { 1 });
+	std::vector<uint8_t> limit;
+	Code::number(limit, float(c_loopCount));
+	code.action(0x96, limit);
+	code.op(0x48);	// Less2
+	code.ifBackTo(loop);
+	code.op(0x00);
+	runProgram(state, code, 6 + 11 * int64_t(c_loopCount));
+}
+BENCHMARK(BM_ArithmeticLoop)->Unit(benchmark::kMillisecond);
+
+// this.m = function (x) { return x + 1; }; r3 = this; r1 = 0; do { r1 = r3.m(r1); } while (r1 < 1000000):
+// 6 actions a turn in the loop and 3 in the method.
+void BM_MethodCallLoop(benchmark::State& state)
+{
+	Code code;
+	std::vector<uint8_t> define;
+	for (char c : std::string("m"))
+		define.push_back(uint8_t(c));
+	define.insert(define.end(), { 0, 1, 0, 2, 0x2A, 0, 1, 'x', 0 });	// 1 parameter, 2 registers, flags, x in r1
+	std::vector<uint8_t> body;
+	{
+		Code b;
+		std::vector<uint8_t> x;
+		Code::reg(x, 1);
+		b.action(0x96, x);
+		b.op(0x50);	// Increment
+		b.op(0x3E);	// Return
+		body = b.bytes;
+	}
+	define.push_back(uint8_t(body.size()));
+	define.push_back(uint8_t(body.size() >> 8));
+	code.action(0x8E, define);
+	code.bytes.insert(code.bytes.end(), body.begin(), body.end());
+
+	std::vector<uint8_t> self;
+	Code::string(self, "this");
+	code.action(0x96, self);
+	code.op(0x1C);	// GetVariable
+	code.action(0x87, { 3 });
+	code.op(0x17);
+	std::vector<uint8_t> zero;
+	Code::number(zero, 0);
+	code.action(0x96, zero);
+	code.action(0x87, { 1 });
+	code.op(0x17);
+
+	const size_t loop = code.bytes.size();
+	std::vector<uint8_t> call;
+	Code::reg(call, 1);
+	Code::number(call, 1);
+	Code::reg(call, 3);
+	Code::string(call, "m");
+	code.action(0x96, call);
+	code.op(0x52);	// CallMethod
+	code.action(0x87, { 1 });
+	std::vector<uint8_t> limit;
+	Code::number(limit, float(c_loopCount));
+	code.action(0x96, limit);
+	code.op(0x48);	// Less2
+	code.ifBackTo(loop);
+	code.op(0x00);
+	runProgram(state, code, 8 + 9 * int64_t(c_loopCount));
+}
+BENCHMARK(BM_MethodCallLoop)->Unit(benchmark::kMillisecond);
+
+}
