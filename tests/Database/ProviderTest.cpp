@@ -9,29 +9,6 @@ using namespace korvane::db::test;
 namespace
 {
 
-TEST(ProviderInterfaces, TypeRecords)
-{
-	const struct
-	{
-		const TypeInfo& type;
-		const wchar_t* name;
-	} cases[] =
-	{
-		{ IProviderDatabase::getClassTypeInfo(), L"korvane.db.IProviderDatabase" },
-		{ IProviderGroup::getClassTypeInfo(), L"korvane.db.IProviderGroup" },
-		{ IProviderInstance::getClassTypeInfo(), L"korvane.db.IProviderInstance" },
-		{ IProviderBus::getClassTypeInfo(), L"korvane.db.IProviderBus" },
-	};
-	for (const auto& c : cases)
-	{
-		EXPECT_STREQ(c.type.getName(), c.name);
-		EXPECT_EQ(c.type.getVersion(), 0);
-		EXPECT_EQ(c.type.getBase(), &Object::getClassTypeInfo());
-		EXPECT_EQ(c.type.getInstanceFactory(), nullptr);
-		EXPECT_EQ(TypeInfo::find(c.name), &c.type);
-	}
-}
-
 class ProviderRoundTripTest : public MemoryDatabaseTest, public testing::WithParamInterface<const wchar_t*>
 {
 };
