@@ -49,6 +49,34 @@ bool skipBytes(IStream* stream, uint64_t count)
 	return stream->seek(IStream::SeekCurrent, int32_t(count)) >= 0;
 }
 
+// Sample k of the data goes to channel k mod channels; mono and stereo get loops of their own
+// so that the compiler can vectorise them.
+void convert16(const uint8_t* bytes, uint32_t frames, uint32_t channels, float* const* out)
+{
+	const float scale = 1.0f / 32767.0f;
+	auto at = [bytes, scale](std::size_t k) { return float(int16_t(le16(bytes + 2 * k))) * scale; };
+	if (channels == 1)
+		for (uint32_t f = 0; f < frames; ++f)
+			out[0][f] = at(f);
+	else if (channels == 2)
+		for (uint32_t f = 0; f < frames; ++f)
+		{
+			out[0][f] = at(2 * std::size_t(f));
+			out[1][f] = at(2 * std::size_t(f) + 1);
+		}
+	else
+		for (uint32_t f = 0; f < frames; ++f)
+			for (uint32_t c = 0; c < channels; ++c)
+				out[c][f] = at(std::size_t(f) * channels + c);
+}
+
+void convert8(const uint8_t* bytes, uint32_t frames, uint32_t channels, float* const* out)
+{
+	for (uint32_t f = 0; f < frames; ++f)
+		for (uint32_t c = 0; c < channels; ++c)
+			out[c][f] = float(bytes[std::size_t(f) * channels + c]) * (1.0f / 255.0f) * 2.0f - 1.0f;
+}
+
 bool isId(const ChunkHeader& header, const char* id)
 {
 	return std::memcmp(header.id, id, 4) == 0;
@@ -206,25 +234,18 @@ bool WavStreamDecoder::getBlock(SampleBlock& outBlock)
 
 	const uint32_t padded = (frames + 3) & ~3u;
 	const uint8_t* bytes = m_bytes.data();
+	float* out[MaxChannels] = {};
+	for (uint32_t c = 0; c < channels; ++c)
+		out[c] = m_samples + std::size_t(c) * padded;
+	if (m_format.bitsPerSample == 8)
+		convert8(bytes, frames, channels, out);
+	else
+		convert16(bytes, frames, channels, out);
 	for (uint32_t c = 0; c < channels; ++c)
 	{
-		float* out = m_samples + std::size_t(c) * padded;
-		if (m_format.bitsPerSample == 8)
-		{
-			for (uint32_t f = 0; f < frames; ++f)
-				out[f] = float(bytes[f * channels + c]) * (1.0f / 255.0f) * 2.0f - 1.0f;
-		}
-		else
-		{
-			for (uint32_t f = 0; f < frames; ++f)
-			{
-				const uint8_t* p = bytes + (std::size_t(f) * channels + c) * 2;
-				out[f] = float(int16_t(le16(p))) * (1.0f / 32767.0f);
-			}
-		}
 		for (uint32_t f = frames; f < padded; ++f)
-			out[f] = 0.0f;
-		outBlock.samples[c] = out;
+			out[c][f] = 0.0f;
+		outBlock.samples[c] = out[c];
 	}
 	outBlock.sampleCount = padded;
 	outBlock.sampleRate = m_format.samplesPerSec;
