@@ -18,7 +18,7 @@ class ActionVM1 : public IActionVM
 
 public:
 	//! Actions one outermost execution may run, nested calls included.
-	static constexpr uint64_t c_actionBudget = 50000000;
+	static constexpr uint64_t c_actionBudget = 20000000;
 
 	//! Executions that may be nested in one another.
 	static constexpr int32_t c_maxCallDepth = 256;

@@ -48,7 +48,7 @@ const MalformedCase c_cases[] = {
 	{ "jump -100", [](Asm& a) { a.push({ Asm::str("before") }).op(op::Trace).jumpBy(-100).push({ Asm::str("after") }).op(op::Trace); },
 		{ L"before" }, L"jump to -" },
 	{ "jump past the end", [](Asm& a) { a.jumpBy(1000).push({ Asm::str("after") }).op(op::Trace); }, {}, L"" },
-	{ "while true", [](Asm& a) { a.label("loop").jump("loop"); }, {}, L"Script stopped; more than 50000000 actions" },
+	{ "while true", [](Asm& a) { a.label("loop").jump("loop"); }, {}, L"Script stopped; more than 20000000 actions" },
 	{ "endless recursion", [](Asm& a) {
 		a.defineFunction("r", {}).push({ Asm::num(0), Asm::str("r") }).op(op::CallFunction).endFunction()
 			.push({ Asm::num(0), Asm::str("r") }).op(op::CallFunction).push({ Asm::str("after") }).op(op::Trace); },
