@@ -66,6 +66,12 @@ void runProgram(benchmark::State& state, const Code& code, int64_t actionsPerRun
 	{
 		ActionFrame frame(context, self, code.bytes.data(), uint32_t(code.bytes.size()), 4, nullptr, nullptr);
 		vm->execute(&frame);
+		// Both programs count in register 1: a run that stopped early measured nothing.
+		if (frame.getRegister(1).asNumber() != float(c_loopCount))
+		{
+			state.SkipWithError("the loop did not run to its end");
+			break;
+		}
 		context->getPool().flush();
 	}
 	state.SetItemsProcessed(state.iterations() * actionsPerRun);
