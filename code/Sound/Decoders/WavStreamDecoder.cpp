@@ -49,6 +49,20 @@ bool skipBytes(IStream* stream, uint64_t count)
 	return stream->seek(IStream::SeekCurrent, int32_t(count)) >= 0;
 }
 
+//! Reads chunk headers up to the one with the identifier, skipping every other chunk.
+bool findChunk(IStream* stream, const char* id, ChunkHeader& outHeader)
+{
+	for (;;)
+	{
+		if (!readChunkHeader(stream, outHeader))
+			return false;
+		if (std::memcmp(outHeader.id, id, 4) == 0)
+			return true;
+		if (!skipBytes(stream, uint64_t(outHeader.size) + (outHeader.size & 1)))
+			return false;
+	}
+}
+
 // Sample k of the data goes to channel k mod channels; mono and stereo get loops of their own
 // so that the compiler can vectorise them.
 void convert16(const uint8_t* bytes, uint32_t frames, uint32_t channels, float* const* out)
@@ -77,10 +91,6 @@ void convert8(const uint8_t* bytes, uint32_t frames, uint32_t channels, float* c
 			out[c][f] = float(bytes[std::size_t(f) * channels + c]) * (1.0f / 255.0f) * 2.0f - 1.0f;
 }
 
-bool isId(const ChunkHeader& header, const char* id)
-{
-	return std::memcmp(header.id, id, 4) == 0;
-}
 
 }
 
@@ -132,20 +142,10 @@ bool WavStreamDecoder::readHeader()
 
 	// Chunks before the format record (such as "JUNK") are passed over.
 	ChunkHeader header;
-	for (;;)
+	if (!findChunk(m_stream, "fmt ", header))
 	{
-		if (!readChunkHeader(m_stream, header))
-		{
-			log::error << L"WAV decoder failed; no format chunk" << Endl;
-			return false;
-		}
-		if (isId(header, "fmt "))
-			break;
-		if (!skipBytes(m_stream, uint64_t(header.size) + (header.size & 1)))
-		{
-			log::error << L"WAV decoder failed; no format chunk" << Endl;
-			return false;
-		}
+		log::error << L"WAV decoder failed; no format chunk" << Endl;
+		return false;
 	}
 	if (header.size < 16)
 	{
@@ -181,20 +181,10 @@ bool WavStreamDecoder::readHeader()
 		return false;
 	}
 
-	for (;;)
+	if (!findChunk(m_stream, "data", header))
 	{
-		if (!readChunkHeader(m_stream, header))
-		{
-			log::error << L"WAV decoder failed; no data chunk" << Endl;
-			return false;
-		}
-		if (isId(header, "data"))
-			break;
-		if (!skipBytes(m_stream, uint64_t(header.size) + (header.size & 1)))
-		{
-			log::error << L"WAV decoder failed; no data chunk" << Endl;
-			return false;
-		}
+		log::error << L"WAV decoder failed; no data chunk" << Endl;
+		return false;
 	}
 	m_dataLeft = header.size;
 	return true;
