@@ -394,42 +394,55 @@ TEST(SwfRobustnessTest, FixturesReadWhole)
 		EXPECT_TRUE(movie) << f.name;
 		EXPECT_TRUE(errors.lines().empty()) << f.name << ::testing::PrintToString(errors.lines());
 		if (movie)
-			EXPECT_FALSE(movie->getCharacters().empty() && movie->getFonts().empty() && movie->getBitmaps().empty()) << f.name;
-	}
-}
-
-TEST(SwfRobustnessTest, EveryTruncationReadsCleanly)
-{
-	for (const Fixture& f : fixtures())
-	{
-		for (size_t size = 0; size < f.bytes.size(); ++size)
-			readDamaged(Bytes(f.bytes.begin(), f.bytes.begin() + long(size)));
-	}
-}
-
-TEST(SwfRobustnessTest, RandomMutationsReadCleanly)
-{
-	std::mt19937 random(20261214);
-	for (const Fixture& f : fixtures())
-	{
-		const bool compressed = f.bytes[0] == 'C';
-		// Compressed fixtures are damaged before compression, so the damage reaches the tags.
-		const Bytes source = compressed ? timeline(false) : f.bytes;
-		for (int i = 0; i < 2000; ++i)
 		{
-			Bytes damaged = source;
-			const int changes = 1 + int(random() % 4);
-			for (int c = 0; c < changes; ++c)
-			{
-				const size_t at = 8 + random() % (damaged.size() - 8);
-				switch (random() % 3)
-				{
-				case 0: damaged[at] ^= uint8_t(1u << (random() % 8)); break;
-				case 1: damaged[at] = uint8_t(random()); break;
-				default: damaged[at] = (random() & 1) ? 0xFF : 0x00; break;
-				}
-			}
-			readDamaged(compressed ? compress(damaged) : damaged);
+			EXPECT_FALSE(movie->getCharacters().empty() && movie->getFonts().empty() && movie->getBitmaps().empty()) << f.name;
 		}
 	}
 }
+
+// One test per fixture, so that each stays well inside the time limit of a sanitizer build.
+class SwfDamageTest : public ::testing::TestWithParam<int>
+{
+protected:
+	Fixture fixture() const { return fixtures().at(size_t(GetParam())); }
+};
+
+TEST_P(SwfDamageTest, EveryTruncationReadsCleanly)
+{
+	const Fixture f = fixture();
+	for (size_t size = 0; size < f.bytes.size(); ++size)
+		readDamaged(Bytes(f.bytes.begin(), f.bytes.begin() + long(size)));
+}
+
+TEST_P(SwfDamageTest, RandomMutationsReadCleanly)
+{
+	const Fixture f = fixture();
+	std::mt19937 random(20261214u + uint32_t(GetParam()));
+	const bool compressed = f.bytes[0] == 'C';
+	// Compressed fixtures are damaged before compression, so the damage reaches the tags.
+	const Bytes source = compressed ? timeline(false) : f.bytes;
+	for (int i = 0; i < 2000; ++i)
+	{
+		Bytes damaged = source;
+		const int changes = 1 + int(random() % 4);
+		for (int c = 0; c < changes; ++c)
+		{
+			const size_t at = 8 + random() % (damaged.size() - 8);
+			switch (random() % 3)
+			{
+			case 0: damaged[at] ^= uint8_t(1u << (random() % 8)); break;
+			case 1: damaged[at] = uint8_t(random()); break;
+			default: damaged[at] = (random() & 1) ? 0xFF : 0x00; break;
+			}
+		}
+		readDamaged(compressed ? compress(damaged) : damaged);
+	}
+}
+
+std::string fixtureName(const ::testing::TestParamInfo<int>& info)
+{
+	static const char* names[] = { "Shapes", "Bitmaps", "FontsAndText", "Timeline", "CompressedTimeline" };
+	return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, SwfDamageTest, ::testing::Range(0, 5), fixtureName);

@@ -96,7 +96,7 @@ struct Line
 	// LINESTYLE2 only
 	uint8_t joinStyle = 0;
 	bool hasFill = false;
-	Fill fill;
+	Fill fill = {};
 };
 
 void fillStyle(SwfBits& out, const Fill& fill, int32_t shapeVersion);
