@@ -1,5 +1,7 @@
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 #include <gtest/gtest.h>
 #include "Common/LogCapture.h"
@@ -289,6 +291,36 @@ TEST_P(RemoteDatabaseTest, CloseReleasesEveryHandleAndLaterCallsSendNothing)
 	EXPECT_FALSE(root->getChildGroups(children));
 	root = nullptr;
 	EXPECT_TRUE(m_server->requests().empty());
+}
+
+TEST_P(RemoteDatabaseTest, ThreadsShareOneConnection)
+{
+	Ref<Database> remote = openRemote();
+	const std::pair<const wchar_t*, int32_t> expected[] = {
+		{ L"Readme", 1 }, { L"Levels/World1/Start", 2 }, { L"Levels/World1/End", 3 }, { L"Levels/Big", 4 }
+	};
+	std::vector<Ref<Instance>> instances;
+	for (const auto& [path, number] : expected)
+		instances.push_back(remote->getInstanceByPath(path));
+
+	// Each exchange runs whole under the connection's lock, so no thread reads another's reply.
+	std::atomic<int32_t> wrong{ 0 };
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 4; ++t)
+	{
+		threads.emplace_back([&, t] {
+			for (int round = 0; round < 10; ++round)
+			{
+				const size_t i = size_t(t + round) % instances.size();
+				Ref<Sample> sample = instances[i] ? checkedCast<Sample>(instances[i]->getObject()) : nullptr;
+				if (!sample || sample->number != expected[i].second)
+					++wrong;
+			}
+		});
+	}
+	for (std::thread& thread : threads)
+		thread.join();
+	EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_P(RemoteDatabaseTest, ServerRefusalsFailTheCall)

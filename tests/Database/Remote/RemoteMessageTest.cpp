@@ -176,7 +176,8 @@ TEST(RemoteMessageTest, ReadResultBlockCounts)
 		if (result)
 		{
 			EXPECT_EQ(result->getBlockSize(), c.sizeRead) << c.what;
-			EXPECT_EQ(std::memcmp(result->getBlock(), block.data(), size_t(c.sizeRead)), 0) << c.what;
+			EXPECT_EQ(std::vector<uint8_t>(result->getBlock(), result->getBlock() + c.sizeRead),
+				std::vector<uint8_t>(block.begin(), block.begin() + c.sizeRead)) << c.what;
 		}
 	}
 }
