@@ -80,6 +80,7 @@ void trackKey(int vk, bool down, Uint16 mod)
 void translate(const SDL_Event& event)
 {
 	State& s = state();
+	trackMouse(event);
 	switch (event.type)
 	{
 	case SDL_WINDOWEVENT: {

@@ -97,6 +97,8 @@ void post(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int virtualKey(SDL_Keycode key);
 void trackKey(int vk, bool down, Uint16 mod);
 void translate(const SDL_Event& event);
+// Mouse buttons and cursor position (Win32Input.cpp).
+void trackMouse(const SDL_Event& event);
 void showCursor(HCURSOR cursor);
 
 }
