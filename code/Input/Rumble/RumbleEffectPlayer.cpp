@@ -39,7 +39,9 @@ void RumbleEffectPlayer::update(float deltaTime)
 	for (auto it = m_playingEffects.begin(); it != m_playingEffects.end();)
 	{
 		const double elapsed = m_currentTime - it->startTime;
-		if (elapsed <= double(it->effect->getDuration()) && it->device->isConnected())
+		// An effect without keys ends at its first update instead of being evaluated.
+		const bool running = !it->effect->getKeys().empty() && elapsed <= double(it->effect->getDuration());
+		if (running && it->device->isConnected())
 		{
 			RumbleValue value;
 			it->effect->getRumble(float(elapsed), value);
