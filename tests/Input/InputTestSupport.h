@@ -122,7 +122,7 @@ public:
 		SDL_VirtualJoystickDesc desc = {};
 		desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
 		desc.type = Uint16(gameController ? SDL_JOYSTICK_TYPE_GAMECONTROLLER : SDL_JOYSTICK_TYPE_FLIGHT_STICK);
-		desc.naxes = gameController ? SDL_CONTROLLER_AXIS_MAX : 4;
+		desc.naxes = gameController ? SDL_CONTROLLER_AXIS_MAX : 6;
 		desc.nbuttons = gameController ? 15 : 12;
 		desc.nhats = gameController ? 0 : 1;
 		desc.name = name;
