@@ -1,0 +1,146 @@
+#include "Platform/Win32/Win32Input.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+
+class Win32InputTest : public testing::Test
+{
+protected:
+	HWND window = nullptr;
+
+	void SetUp() override
+	{
+		static bool registered = false;
+		if (!registered)
+		{
+			WNDCLASSEXW wc = {};
+			wc.cbSize = sizeof(wc);
+			wc.lpfnWndProc = DefWindowProcW;
+			wc.lpszClassName = L"Win32InputTest";
+			registered = RegisterClassExW(&wc) != 0;
+		}
+		window = CreateWindowExW(0, L"Win32InputTest", L"Input", WS_OVERLAPPEDWINDOW, 200, 120, 300, 200, nullptr, nullptr,
+			GetModuleHandleW(nullptr), nullptr);
+		ASSERT_TRUE(window);
+		pump();
+	}
+
+	void TearDown() override
+	{
+		DestroyWindow(window);
+		pump();
+	}
+
+	void pump()
+	{
+		MSG msg;
+		while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+			DispatchMessageW(&msg);
+	}
+
+	Uint32 sdlId() const { return SDL_GetWindowID(korvane::win32::getSdlWindow(window)); }
+
+	POINT origin()
+	{
+		POINT p = { 0, 0 };
+		EXPECT_TRUE(ClientToScreen(window, &p));
+		return p;
+	}
+};
+
+TEST_F(Win32InputTest, ActiveWindowFollowsFocus)
+{
+	EXPECT_EQ(GetActiveWindow(), nullptr);
+	ShowWindow(window, SW_SHOW);
+	EXPECT_EQ(GetActiveWindow(), window);
+	SDL_Event e = {};
+	e.type = SDL_WINDOWEVENT;
+	e.window.windowID = sdlId();
+	e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+	SDL_PushEvent(&e);
+	pump();
+	EXPECT_EQ(GetActiveWindow(), nullptr);
+	e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+	SDL_PushEvent(&e);
+	pump();
+	EXPECT_EQ(GetActiveWindow(), window);
+}
+
+TEST_F(Win32InputTest, WindowsBelongToThisProcess)
+{
+	DWORD processId = 0;
+	EXPECT_NE(GetWindowThreadProcessId(window, &processId), 0u);
+	EXPECT_EQ(processId, DWORD(getpid()));
+	EXPECT_EQ(GetCurrentProcessId(), DWORD(getpid()));
+	processId = 7;
+	EXPECT_EQ(GetWindowThreadProcessId(nullptr, &processId), 0u);
+	EXPECT_EQ(processId, 7u);
+
+	std::vector<HWND> seen;
+	EXPECT_TRUE(EnumWindows([](HWND w, LPARAM p) -> BOOL {
+		reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
+		return TRUE;
+	}, reinterpret_cast<LPARAM>(&seen)));
+	EXPECT_NE(std::find(seen.begin(), seen.end(), window), seen.end());
+}
+
+TEST_F(Win32InputTest, CursorFollowsMotionAndConvertsBetweenScreenAndClient)
+{
+	ShowWindow(window, SW_SHOW);
+	SDL_Event e = {};
+	e.type = SDL_MOUSEMOTION;
+	e.motion.windowID = sdlId();
+	e.motion.x = 17;
+	e.motion.y = 29;
+	SDL_PushEvent(&e);
+	pump();
+	const POINT o = origin();
+	POINT p = {};
+	ASSERT_TRUE(GetCursorPos(&p));
+	EXPECT_EQ(p.x, o.x + 17);
+	EXPECT_EQ(p.y, o.y + 29);
+	ASSERT_TRUE(ScreenToClient(window, &p));
+	EXPECT_EQ(p.x, 17);
+	EXPECT_EQ(p.y, 29);
+
+	ASSERT_TRUE(SetCursorPos(o.x + 5, o.y + 6));
+	pump();
+	ASSERT_TRUE(GetCursorPos(&p));
+	EXPECT_EQ(p.x, o.x + 5);
+	EXPECT_EQ(p.y, o.y + 6);
+	EXPECT_FALSE(ScreenToClient(nullptr, &p));
+}
+
+TEST_F(Win32InputTest, MouseButtonsAreAsyncKeys)
+{
+	ShowWindow(window, SW_SHOW);
+	const struct
+	{
+		Uint8 button;
+		int vk;
+	} table[] = { { SDL_BUTTON_LEFT, VK_LBUTTON }, { SDL_BUTTON_RIGHT, VK_RBUTTON }, { SDL_BUTTON_MIDDLE, VK_MBUTTON } };
+	for (const auto& row : table)
+	{
+		SDL_Event e = {};
+		e.type = SDL_MOUSEBUTTONDOWN;
+		e.button.windowID = sdlId();
+		e.button.button = row.button;
+		SDL_PushEvent(&e);
+		pump();
+		EXPECT_TRUE(GetAsyncKeyState(row.vk) & 0x8000) << row.vk;
+		e.type = SDL_MOUSEBUTTONUP;
+		SDL_PushEvent(&e);
+		pump();
+		EXPECT_FALSE(GetAsyncKeyState(row.vk) & 0x8000) << row.vk;
+	}
+}
+
+}
