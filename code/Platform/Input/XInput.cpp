@@ -63,6 +63,15 @@ void refresh()
 	}
 }
 
+// The slot's controller after a refresh; null for an empty slot or an index out of range.
+Slot* connectedSlot(DWORD userIndex)
+{
+	if (userIndex >= XUSER_MAX_COUNT || !korvane::platforminput::ensureJoysticks())
+		return nullptr;
+	refresh();
+	return g_slots[userIndex].controller ? &g_slots[userIndex] : nullptr;
+}
+
 SHORT flipped(Sint16 value)
 {
 	return SHORT(value == -32768 ? 32767 : -value);
@@ -113,15 +122,13 @@ XINPUT_GAMEPAD sample(SDL_GameController* c)
 
 DWORD XInputGetState(DWORD userIndex, XINPUT_STATE* state)
 {
-	if (userIndex >= XUSER_MAX_COUNT || !state)
+	if (!state)
 		return ERROR_DEVICE_NOT_CONNECTED;
 	std::lock_guard lock(g_lock);
-	if (!korvane::platforminput::ensureJoysticks())
+	Slot* found = connectedSlot(userIndex);
+	if (!found)
 		return ERROR_DEVICE_NOT_CONNECTED;
-	refresh();
-	Slot& slot = g_slots[userIndex];
-	if (!slot.controller)
-		return ERROR_DEVICE_NOT_CONNECTED;
+	Slot& slot = *found;
 	XINPUT_GAMEPAD pad = sample(slot.controller);
 	if (std::memcmp(&pad, &slot.last, sizeof(pad)) != 0)
 		++slot.packet;
@@ -136,16 +143,13 @@ DWORD XInputGetState(DWORD userIndex, XINPUT_STATE* state)
 
 DWORD XInputSetState(DWORD userIndex, XINPUT_VIBRATION* vibration)
 {
-	if (userIndex >= XUSER_MAX_COUNT || !vibration)
+	if (!vibration)
 		return ERROR_DEVICE_NOT_CONNECTED;
 	std::lock_guard lock(g_lock);
-	if (!korvane::platforminput::ensureJoysticks())
+	Slot* slot = connectedSlot(userIndex);
+	if (!slot)
 		return ERROR_DEVICE_NOT_CONNECTED;
-	refresh();
-	Slot& slot = g_slots[userIndex];
-	if (!slot.controller)
-		return ERROR_DEVICE_NOT_CONNECTED;
-	slot.vibration = *vibration;
-	SDL_GameControllerRumble(slot.controller, vibration->wLeftMotorSpeed, vibration->wRightMotorSpeed, RumbleMs);
+	slot->vibration = *vibration;
+	SDL_GameControllerRumble(slot->controller, vibration->wLeftMotorSpeed, vibration->wRightMotorSpeed, RumbleMs);
 	return ERROR_SUCCESS;
 }
