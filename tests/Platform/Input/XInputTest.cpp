@@ -105,17 +105,22 @@ TEST(XInputTest, ButtonBitsAndPacketNumber)
 
 TEST(XInputTest, SlotsStayWithTheirPadsAndFreedSlotsAreReused)
 {
+	// Each pad holds a different button so a slot shows which pad it reads.
 	auto a = std::make_unique<Pad>();
 	Pad b;
-	read(0);
-	read(1);
+	SDL_JoystickSetVirtualButton(a->joystick, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
+	SDL_JoystickSetVirtualButton(b.joystick, SDL_CONTROLLER_BUTTON_B, SDL_PRESSED);
+	EXPECT_EQ(read(0).Gamepad.wButtons, XINPUT_GAMEPAD_A);
+	EXPECT_EQ(read(1).Gamepad.wButtons, XINPUT_GAMEPAD_B);
 	read(2, ERROR_DEVICE_NOT_CONNECTED);
 	a.reset();
 	read(0, ERROR_DEVICE_NOT_CONNECTED);
-	read(1);
+	EXPECT_EQ(read(1).Gamepad.wButtons, XINPUT_GAMEPAD_B);
 	Pad c;
-	read(0);
-	read(1);
+	SDL_JoystickSetVirtualButton(c.joystick, SDL_CONTROLLER_BUTTON_X, SDL_PRESSED);
+	EXPECT_EQ(read(0).Gamepad.wButtons, XINPUT_GAMEPAD_X);
+	EXPECT_EQ(read(1).Gamepad.wButtons, XINPUT_GAMEPAD_B);
+	read(2, ERROR_DEVICE_NOT_CONNECTED);
 }
 
 TEST(XInputTest, VibrationReachesThePadOnceAndPersists)
