@@ -351,14 +351,35 @@ Bytes timeline(bool compressed)
 	return file(movie);
 }
 
-//! Reads a damaged file; the result may be a movie or nothing, but reading must end cleanly.
-void readDamaged(const Bytes& bytes)
+//! What became of one damaged file.
+struct DamageCounts
+{
+	int read = 0;
+	int refusedWithLine = 0;
+	int refusedSilently = 0;
+};
+
+//! Reads a damaged file; the result may be a movie or nothing, but reading must end cleanly and
+//! a file that gives nothing must say why on the error or warning log.
+void readDamaged(const Bytes& bytes, DamageCounts& counts)
 {
 	korvane::test::LogCapture errors(log::error);
 	korvane::test::LogCapture warnings(log::warning);
 	korvane::test::LogCapture info(log::info);
 	korvane::test::LogCapture debug(log::debug);
-	readMovie(bytes);
+	if (readMovie(bytes))
+		++counts.read;
+	else if (!errors.lines().empty() || !warnings.lines().empty())
+		++counts.refusedWithLine;
+	else
+		++counts.refusedSilently;
+}
+
+void expectBothOutcomes(const DamageCounts& counts)
+{
+	EXPECT_GT(counts.read, 0);
+	EXPECT_GT(counts.refusedWithLine, 0);
+	EXPECT_EQ(counts.refusedSilently, 0);
 }
 
 //! The same file with its body compressed.
@@ -410,14 +431,17 @@ protected:
 TEST_P(SwfDamageTest, EveryTruncationReadsCleanly)
 {
 	const Fixture f = fixture();
+	DamageCounts counts;
 	for (size_t size = 0; size < f.bytes.size(); ++size)
-		readDamaged(Bytes(f.bytes.begin(), f.bytes.begin() + long(size)));
+		readDamaged(Bytes(f.bytes.begin(), f.bytes.begin() + long(size)), counts);
+	expectBothOutcomes(counts);
 }
 
 TEST_P(SwfDamageTest, RandomMutationsReadCleanly)
 {
 	const Fixture f = fixture();
 	std::mt19937 random(20261214u + uint32_t(GetParam()));
+	DamageCounts counts;
 	const bool compressed = f.bytes[0] == 'C';
 	// Compressed fixtures are damaged before compression, so the damage reaches the tags.
 	const Bytes source = compressed ? timeline(false) : f.bytes;
@@ -435,8 +459,9 @@ TEST_P(SwfDamageTest, RandomMutationsReadCleanly)
 			default: damaged[at] = (random() & 1) ? 0xFF : 0x00; break;
 			}
 		}
-		readDamaged(compressed ? compress(damaged) : damaged);
+		readDamaged(compressed ? compress(damaged) : damaged, counts);
 	}
+	expectBothOutcomes(counts);
 }
 
 std::string fixtureName(const ::testing::TestParamInfo<int>& info)
