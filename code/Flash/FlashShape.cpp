@@ -14,12 +14,7 @@ FlashShape::FlashShape(uint16_t id)
 
 bool FlashShape::create(const SwfRect& shapeBounds, const SwfStyles& styles, const SwfShapeRecord* records, uint32_t recordCount)
 {
-	m_fillStyles.clear();
-	m_lineStyles.clear();
-	m_paths.clear();
-	if (!ShapeBuilder::appendStyles(styles, m_fillStyles, m_lineStyles))
-		return false;
-	if (!ShapeBuilder::build(records, recordCount, &m_fillStyles, &m_lineStyles, m_paths))
+	if (!ShapeBuilder::buildStyled(styles, records, recordCount, m_fillStyles, m_lineStyles, m_paths))
 		return false;
 	m_shapeBounds = shapeBounds;
 	return true;

@@ -33,6 +33,15 @@ bool ShapeBuilder::appendStyles(const SwfStyles& styles, AlignedArray<FlashFillS
 	return true;
 }
 
+bool ShapeBuilder::buildStyled(const SwfStyles& styles, const SwfShapeRecord* records, uint32_t recordCount,
+	AlignedArray<FlashFillStyle>& fillStyles, AlignedArray<FlashLineStyle>& lineStyles, std::vector<Path>& outPaths)
+{
+	fillStyles.clear();
+	lineStyles.clear();
+	outPaths.clear();
+	return appendStyles(styles, fillStyles, lineStyles) && build(records, recordCount, &fillStyles, &lineStyles, outPaths);
+}
+
 bool ShapeBuilder::build(const SwfShapeRecord* records, uint32_t recordCount, AlignedArray<FlashFillStyle>* fillStyles,
 	AlignedArray<FlashLineStyle>* lineStyles, std::vector<Path>& outPaths)
 {

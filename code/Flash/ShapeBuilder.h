@@ -23,6 +23,10 @@ public:
 
 	static bool build(const SwfShapeRecord* records, uint32_t recordCount, AlignedArray<FlashFillStyle>* fillStyles,
 		AlignedArray<FlashLineStyle>* lineStyles, std::vector<Path>& outPaths);
+
+	//! Replaces the outputs with the shape's initial styles and its paths; used by shapes and morph shapes alike.
+	static bool buildStyled(const SwfStyles& styles, const SwfShapeRecord* records, uint32_t recordCount,
+		AlignedArray<FlashFillStyle>& fillStyles, AlignedArray<FlashLineStyle>& lineStyles, std::vector<Path>& outPaths);
 };
 
 }
