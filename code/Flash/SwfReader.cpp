@@ -404,15 +404,19 @@ SwfLineStyle* SwfReader::readLineStyle(int32_t shapeVersion)
 	return allocRead<SwfLineStyle>([&](SwfLineStyle& out) { return readLineStyleInto(shapeVersion, out); });
 }
 
+uint32_t SwfReader::readStyleCount(bool extended)
+{
+	const uint32_t count = m_bitReader->readUInt8();
+	return count == 0xFF && extended ? m_bitReader->readUInt16() : count;
+}
+
 SwfStyles* SwfReader::readStyles(int32_t shapeVersion)
 {
 	SwfStyles* styles = alloc<SwfStyles>();
 	if (!styles)
 		return nullptr;
 
-	uint32_t fillCount = m_bitReader->readUInt8();
-	if (fillCount == 0xFF && (shapeVersion == 3 || shapeVersion == 4))
-		fillCount = m_bitReader->readUInt16();
+	const uint32_t fillCount = readStyleCount(shapeVersion == 3 || shapeVersion == 4);
 	styles->fillStyleCount = uint16_t(fillCount);
 	styles->fillStyles = alloc<SwfFillStyle>(fillCount);
 	if (!styles->fillStyles)
@@ -424,9 +428,7 @@ SwfStyles* SwfReader::readStyles(int32_t shapeVersion)
 			return nullptr;
 	}
 
-	uint32_t lineCount = m_bitReader->readUInt8();
-	if (lineCount == 0xFF)
-		lineCount = m_bitReader->readUInt16();
+	const uint32_t lineCount = readStyleCount(true);
 	styles->lineStyleCount = uint16_t(lineCount);
 	styles->lineStyles = alloc<SwfLineStyle>(lineCount);
 	if (!styles->lineStyles)
@@ -693,9 +695,7 @@ bool SwfReader::readMorphStyles(SwfStyles*& outStartStyles, SwfStyles*& outEndSt
 	if (!outStartStyles || !outEndStyles)
 		return false;
 
-	uint32_t fillCount = m_bitReader->readUInt8();
-	if (fillCount == 0xFF)
-		fillCount = m_bitReader->readUInt16();
+	const uint32_t fillCount = readStyleCount(true);
 	outStartStyles->fillStyleCount = outEndStyles->fillStyleCount = uint16_t(fillCount);
 	outStartStyles->fillStyles = alloc<SwfFillStyle>(fillCount);
 	outEndStyles->fillStyles = alloc<SwfFillStyle>(fillCount);
@@ -711,9 +711,7 @@ bool SwfReader::readMorphStyles(SwfStyles*& outStartStyles, SwfStyles*& outEndSt
 		outEndStyles->fillStyles[i] = *end;
 	}
 
-	uint32_t lineCount = m_bitReader->readUInt8();
-	if (lineCount == 0xFF)
-		lineCount = m_bitReader->readUInt16();
+	const uint32_t lineCount = readStyleCount(true);
 	outStartStyles->lineStyleCount = outEndStyles->lineStyleCount = uint16_t(lineCount);
 	outStartStyles->lineStyles = alloc<SwfLineStyle>(lineCount);
 	outEndStyles->lineStyles = alloc<SwfLineStyle>(lineCount);

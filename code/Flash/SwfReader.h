@@ -138,6 +138,9 @@ private:
 	uint32_t m_tagEnd = UINT32_MAX;
 	uint32_t m_dataEnd = UnknownEnd;
 
+	//! A style array's count: one byte, or 0xFF followed by a 16-bit count where extended counts are allowed.
+	uint32_t readStyleCount(bool extended);
+
 	bool readFillStyleInto(int32_t shapeVersion, SwfFillStyle& outStyle);
 
 	//! The flags of LINESTYLE2 and MORPHLINESTYLE2 and the miter limit; true when a fill follows.
