@@ -38,16 +38,15 @@ HlslType parameterType(ParameterType type)
 	return HtVoid;
 }
 
-// "pmg_" and the GUID's bytes in stored order, two upper-case hexadecimal digits each.
+// "pmg_" and the GUID's bytes in stored order, two upper-case hexadecimal digits each:
+// the GUID's own text without its braces and dashes.
 std::wstring textureParameterName(const Guid& guid)
 {
-	static const wchar_t digits[] = L"0123456789ABCDEF";
 	std::wstring name = L"pmg_";
-	const uint8_t* data = guid.getData();
-	for (int32_t i = 0; i < 16; ++i)
+	for (wchar_t ch : guid.format())
 	{
-		name += digits[data[i] >> 4];
-		name += digits[data[i] & 15];
+		if (ch != L'{' && ch != L'}' && ch != L'-')
+			name += ch;
 	}
 	return name;
 }
