@@ -25,6 +25,38 @@ bool containsLine(const std::vector<std::wstring>& lines, const std::wstring& te
 	return false;
 }
 
+// A popup window of its own class, destroyed and unregistered even when a test stops early.
+class PopupWindow
+{
+public:
+	PopupWindow(const wchar_t* className, int width, int height)
+	:	m_className(className)
+	{
+		WNDCLASSEXW windowClass = {};
+		windowClass.cbSize = sizeof(windowClass);
+		windowClass.lpfnWndProc = DefWindowProcW;
+		windowClass.lpszClassName = className;
+		RegisterClassExW(&windowClass);
+		m_window = CreateWindowExW(0, className, L"Embedded", WS_POPUP, 0, 0, width, height, nullptr, nullptr, nullptr, nullptr);
+	}
+
+	~PopupWindow()
+	{
+		if (m_window)
+			DestroyWindow(m_window);
+		UnregisterClassW(m_className, nullptr);
+	}
+
+	PopupWindow(const PopupWindow&) = delete;
+	PopupWindow& operator=(const PopupWindow&) = delete;
+
+	HWND handle() const { return m_window; }
+
+private:
+	const wchar_t* m_className;
+	HWND m_window = nullptr;
+};
+
 class RenderSystemTest : public RenderFixture
 {
 protected:
@@ -169,12 +201,8 @@ TEST_F(RenderSystemTest, ResizeIgnoresZeroAndUnchangedSizes)
 
 TEST_F(RenderSystemTest, EmbeddedViewWorksBesideTheDefaultView)
 {
-	WNDCLASSEXW windowClass = {};
-	windowClass.cbSize = sizeof(windowClass);
-	windowClass.lpfnWndProc = DefWindowProcW;
-	windowClass.lpszClassName = L"RenderTestWindow";
-	RegisterClassExW(&windowClass);
-	HWND window = CreateWindowExW(0, L"RenderTestWindow", L"Embedded", WS_POPUP, 0, 0, 32, 16, nullptr, nullptr, nullptr, nullptr);
+	PopupWindow popup(L"RenderTestWindow", 32, 16);
+	HWND window = popup.handle();
 	ASSERT_TRUE(window);
 
 	RenderViewEmbeddedDesc desc;
@@ -203,18 +231,12 @@ TEST_F(RenderSystemTest, EmbeddedViewWorksBesideTheDefaultView)
 	expectEveryPixel(readTarget(set), 0x00, 0xFF, 0x00, 0xFF);
 
 	embedded->close();
-	DestroyWindow(window);
-	UnregisterClassW(L"RenderTestWindow", nullptr);
 }
 
 TEST_F(RenderSystemTest, EmbeddedViewOfAnEmptyWindowIs10By10)
 {
-	WNDCLASSEXW windowClass = {};
-	windowClass.cbSize = sizeof(windowClass);
-	windowClass.lpfnWndProc = DefWindowProcW;
-	windowClass.lpszClassName = L"RenderTestEmpty";
-	RegisterClassExW(&windowClass);
-	HWND window = CreateWindowExW(0, L"RenderTestEmpty", L"Empty", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+	PopupWindow popup(L"RenderTestEmpty", 0, 0);
+	HWND window = popup.handle();
 	ASSERT_TRUE(window);
 	RECT client = {};
 	GetClientRect(window, &client);
@@ -227,8 +249,6 @@ TEST_F(RenderSystemTest, EmbeddedViewOfAnEmptyWindowIs10By10)
 	EXPECT_EQ(embedded->getWidth(), 10);
 	EXPECT_EQ(embedded->getHeight(), 10);
 	embedded->close();
-	DestroyWindow(window);
-	UnregisterClassW(L"RenderTestEmpty", nullptr);
 }
 
 TEST_F(RenderSystemTest, DisplayModesIncludeTheDesktop)
