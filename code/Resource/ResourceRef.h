@@ -23,6 +23,11 @@ public:
 
 	explicit ResourceRef(const Guid& guid) : m_guid(guid) {}
 
+	/*! Holds the object itself, with no GUID and no handle: validate keeps it, so a runtime
+	 * object (a render target, a texture made in code) can stand where an asset would.
+	 */
+	explicit ResourceRef(T* object) : m_object(object) {}
+
 	/*! Re-points the reference. A different GUID unbinds it and drops the object, so it cannot
 	 * go on validating with a resource of the old asset; the same bytes change nothing, not even
 	 * the valid flag.
