@@ -72,6 +72,13 @@ public:
 
 	virtual Ref<ISerializable> getObject();
 
+	//! The object when it is a T (or derived from one); null as well for an object of another type.
+	template <typename T>
+	Ref<T> getObject()
+	{
+		return checkedCast<T>(getObject());
+	}
+
 	virtual bool setObject(ISerializable* object);
 
 	virtual uint32_t getDataNames(std::vector<std::wstring>& outDataNames);
