@@ -1,23 +1,55 @@
 #include "Render/ParameterHandle.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
+#include "Core/Singleton/SingletonRegistry.h"
 
 namespace korvane::render
 {
+namespace
+{
 
-// Loader threads make programs while renderers resolve their handles: the registry guards itself.
+/*! The process's names and handles. Made through the singleton registry, so that it outlives
+ * every static and thread the engine tears down before the registry, and guarded by its own
+ * lock: shaders and programs are made on the loader thread while renderers ask for handles on
+ * the main thread.
+ */
+class ParameterRegistry : public IRegisteredSingleton
+{
+public:
+	static ParameterRegistry& getInstance()
+	{
+		static std::atomic<ParameterRegistry*> s_instance{ nullptr };
+		return makeSingleton(s_instance, [] {
+			auto* registry = new ParameterRegistry();
+			SingletonRegistry::getInstance().add(registry);
+			return registry;
+		});
+	}
+
+	void destroy() override { delete this; }
+
+	int32_t getHandle(const std::wstring& name)
+	{
+		std::lock_guard lock(m_lock);
+		auto [it, added] = m_handles.try_emplace(name, m_nextHandle);
+		if (added)
+			++m_nextHandle;
+		return it->second;
+	}
+
+private:
+	std::mutex m_lock;
+	std::map<std::wstring, int32_t> m_handles;
+	int32_t m_nextHandle = 1;
+};
+
+}
+
 int32_t getParameterHandle(const std::wstring& name)
 {
-	static std::mutex mutex;
-	static std::map<std::wstring, int32_t> handles;
-	static int32_t nextHandle = 1;
-	std::lock_guard lock(mutex);
-	auto it = handles.find(name);
-	if (it != handles.end())
-		return it->second;
-	handles.emplace(name, nextHandle);
-	return nextHandle++;
+	return ParameterRegistry::getInstance().getHandle(name);
 }
 
 }

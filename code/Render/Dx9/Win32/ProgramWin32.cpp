@@ -31,6 +31,39 @@ IDirect3DBaseTexture9* d3dTextureOf(ITexture* texture)
 	return nullptr;
 }
 
+// Every register of both stages, each parameter in registers of its own: more data cannot be used.
+constexpr uint32_t MaxScalarParameterDataSize = 4 * (DeviceStateCache::VertexConstantCount + DeviceStateCache::PixelConstantCount);
+constexpr uint32_t MaxTextureParameterDataSize = 2 * DeviceStateCache::TextureStages;
+
+bool refuse(const wchar_t* reason)
+{
+	log::error << L"Unable to create program; " << reason << Endl;
+	return false;
+}
+
+bool validUniforms(const std::vector<ProgramResourceDx9::UniformEntry>& entries, uint32_t registers, uint32_t dataSize)
+{
+	for (const auto& entry : entries)
+	{
+		const uint32_t floats = uint32_t(entry.registerCount) * 4;
+		if (entry.registerCount == 0 || uint32_t(entry.registerIndex) + entry.registerCount > registers)
+			return false;
+		if (uint32_t(entry.offset) + floats > dataSize || entry.length > floats)
+			return false;
+	}
+	return true;
+}
+
+bool validSamplers(const std::vector<ProgramResourceDx9::SamplerEntry>& entries, uint32_t textureCount)
+{
+	for (const auto& entry : entries)
+	{
+		if (entry.stage >= DeviceStateCache::TextureStages || entry.texture >= textureCount)
+			return false;
+	}
+	return true;
+}
+
 }
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.render.ProgramWin32", ProgramWin32, IProgram)
@@ -47,8 +80,37 @@ ProgramWin32::~ProgramWin32()
 	destroy();
 }
 
+bool ProgramWin32::validate(const ProgramResourceDx9* resource)
+{
+	const uint32_t dataSize = resource->scalarParameterDataSize;
+	const uint32_t textureCount = resource->textureParameterDataSize;
+	if (dataSize > MaxScalarParameterDataSize)
+		return refuse(L"scalar parameter data larger than the constant registers");
+	if (textureCount > MaxTextureParameterDataSize)
+		return refuse(L"texture table larger than the sampler stages");
+	if (!validUniforms(resource->vertexScalars, DeviceStateCache::VertexConstantCount, dataSize) ||
+		!validUniforms(resource->pixelScalars, DeviceStateCache::PixelConstantCount, dataSize))
+		return refuse(L"uniform table points past its registers or data");
+	if (!validSamplers(resource->vertexSamplers, textureCount) || !validSamplers(resource->pixelSamplers, textureCount))
+		return refuse(L"sampler table points past its stages or texture table");
+	for (const auto& [name, offset] : resource->scalarParameterMap)
+	{
+		if (offset >= dataSize)
+			return refuse(L"scalar parameter map points past its data");
+	}
+	for (const auto& [name, index] : resource->textureParameterMap)
+	{
+		if (index >= textureCount)
+			return refuse(L"texture parameter map points past its table");
+	}
+	return true;
+}
+
 bool ProgramWin32::create(IDirect3DDevice9* device, ShaderObjectCache* shaderCache, const ProgramResourceDx9* resource)
 {
+	if (!validate(resource))
+		return false;
+
 	m_vertexShader = shaderCache->getVertexShader(resource->vertexShaderHash);
 	if (!m_vertexShader)
 	{
@@ -82,8 +144,28 @@ bool ProgramWin32::create(IDirect3DDevice9* device, ShaderObjectCache* shaderCac
 	m_vertexSamplers = resource->vertexSamplers;
 	m_pixelSamplers = resource->pixelSamplers;
 
+	// A parameter takes what its widest entry uploads; an array of scalars or short vectors
+	// keeps one element per register, as the shader reads it.
 	for (const auto& [name, offset] : resource->scalarParameterMap)
-		m_scalarParameterMap[getParameterHandle(name)] = offset;
+	{
+		ScalarSlot slot;
+		slot.offset = offset;
+		bool first = true;
+		for (const auto* entries : { &m_vertexScalars, &m_pixelScalars })
+		{
+			for (const auto& entry : *entries)
+			{
+				if (entry.offset != offset)
+					continue;
+				const uint32_t floats = uint32_t(entry.registerCount) * 4;
+				slot.capacity = std::max(slot.capacity, floats);
+				if (first && entry.length > 0 && entry.length < floats)
+					slot.stride = (entry.length + entry.registerCount - 1) / entry.registerCount;
+				first = false;
+			}
+		}
+		m_scalarParameterMap[getParameterHandle(name)] = slot;
+	}
 	for (const auto& [name, index] : resource->textureParameterMap)
 		m_textureParameterMap[getParameterHandle(name)] = index;
 
@@ -109,14 +191,15 @@ void ProgramWin32::destroy()
 	}
 }
 
-// Writes stay inside the scalar data whatever count the caller passes.
+// Writes stay inside the parameter's own floats whatever count the caller passes.
 void ProgramWin32::setScalars(int32_t handle, const float* values, uint32_t count)
 {
 	auto it = m_scalarParameterMap.find(handle);
-	if (it == m_scalarParameterMap.end() || it->second >= m_scalarParameterData.size())
+	if (it == m_scalarParameterMap.end() || it->second.capacity == 0)
 		return;
-	count = std::min(count, m_scalarParameterData.size() - it->second);
-	std::memcpy(&m_scalarParameterData[it->second], values, count * sizeof(float));
+	const ScalarSlot& slot = it->second;
+	count = std::min(count, slot.capacity);
+	std::memcpy(&m_scalarParameterData[slot.offset], values, count * sizeof(float));
 	m_dirty = true;
 }
 
@@ -127,7 +210,25 @@ void ProgramWin32::setFloatParameter(int32_t handle, float value)
 
 void ProgramWin32::setFloatArrayParameter(int32_t handle, const float* values, int32_t length)
 {
-	setScalars(handle, values, uint32_t(std::max(length, 0)));
+	auto it = m_scalarParameterMap.find(handle);
+	if (it == m_scalarParameterMap.end() || it->second.stride >= 4)
+	{
+		setScalars(handle, values, uint32_t(std::max(length, 0)));
+		return;
+	}
+	// Element i of `stride` floats a register lands in register i / stride.
+	const ScalarSlot& slot = it->second;
+	if (slot.capacity == 0)
+		return;
+	float* data = &m_scalarParameterData[slot.offset];
+	for (uint32_t i = 0; i < uint32_t(std::max(length, 0)); ++i)
+	{
+		const uint32_t at = (i / slot.stride) * 4 + i % slot.stride;
+		if (at >= slot.capacity)
+			break;
+		data[at] = values[i];
+	}
+	m_dirty = true;
 }
 
 void ProgramWin32::setVectorParameter(int32_t handle, const Vector4& value)
@@ -185,28 +286,16 @@ bool ProgramWin32::activate()
 
 	m_stateBlock.apply(*m_stateCache);
 
-	const uint32_t dataSize = m_scalarParameterData.size();
+	// The tables were checked against the data and the device when the program was made.
 	for (const auto& entry : m_vertexScalars)
-	{
-		if (uint32_t(entry.offset) + uint32_t(entry.registerCount) * 4 <= dataSize)
-			m_stateCache->setVertexConstants(entry.registerIndex, &m_scalarParameterData[entry.offset], entry.registerCount);
-	}
+		m_stateCache->setVertexConstants(entry.registerIndex, &m_scalarParameterData[entry.offset], entry.registerCount);
 	for (const auto& entry : m_pixelScalars)
-	{
-		if (uint32_t(entry.offset) + uint32_t(entry.registerCount) * 4 <= dataSize)
-			m_stateCache->setPixelConstants(entry.registerIndex, &m_scalarParameterData[entry.offset], entry.registerCount);
-	}
+		m_stateCache->setPixelConstants(entry.registerIndex, &m_scalarParameterData[entry.offset], entry.registerCount);
 
 	for (const auto& entry : m_vertexSamplers)
-	{
-		ITexture* texture = entry.texture < m_textureParameterData.size() ? m_textureParameterData.begin()[entry.texture] : nullptr;
-		m_stateCache->setVertexTexture(entry.stage, d3dTextureOf(texture));
-	}
+		m_stateCache->setVertexTexture(entry.stage, d3dTextureOf(m_textureParameterData.begin()[entry.texture]));
 	for (const auto& entry : m_pixelSamplers)
-	{
-		ITexture* texture = entry.texture < m_textureParameterData.size() ? m_textureParameterData.begin()[entry.texture] : nullptr;
-		m_stateCache->setPixelTexture(entry.stage, d3dTextureOf(texture));
-	}
+		m_stateCache->setPixelTexture(entry.stage, d3dTextureOf(m_textureParameterData.begin()[entry.texture]));
 
 	m_dirty = false;
 	CurrentBindings::program = this;

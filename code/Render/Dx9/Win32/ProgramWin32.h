@@ -72,13 +72,24 @@ private:
 	std::vector<ProgramResourceDx9::UniformEntry> m_pixelScalars;
 	std::vector<ProgramResourceDx9::SamplerEntry> m_vertexSamplers;
 	std::vector<ProgramResourceDx9::SamplerEntry> m_pixelSamplers;
-	std::map<int32_t, uint32_t> m_scalarParameterMap;
+	//! Where a parameter's floats go: `capacity` floats from `offset`, `stride` floats a register.
+	struct ScalarSlot
+	{
+		uint32_t offset = 0;
+		uint32_t capacity = 0;
+		uint32_t stride = 4;
+	};
+
+	std::map<int32_t, ScalarSlot> m_scalarParameterMap;
 	std::map<int32_t, uint32_t> m_textureParameterMap;
 	AlignedArray<float> m_scalarParameterData;
 	RefArray<ITexture> m_textureParameterData;
 	bool m_dirty = true;
 
 	void setScalars(int32_t handle, const float* values, uint32_t count);
+
+	//! Refuses tables that point outside the program's data or the device's registers and stages.
+	static bool validate(const ProgramResourceDx9* resource);
 };
 
 }
