@@ -92,8 +92,11 @@ private:
 	RenderContext* m_context = nullptr;
 	bool m_overflowed = false;
 
-	//! Room for a record at the next 4-byte boundary: header and value of valueSize bytes at valueAlign; null when it does not fit.
-	uint8_t* beginRecord(int32_t handle, RecordType type, uint32_t valueOffset, uint32_t valueAlign, uint32_t valueSize, uint8_t*& outValue);
+	/*! Writes a record's header at the next 4-byte boundary and moves the end past a value of
+	 * valueSize bytes starting valueOffset bytes into the record, rounded up to valueAlign. Null
+	 * (and the list overflowed) when the record would not end before the heap's end.
+	 */
+	uint8_t* writeRecord(int32_t handle, RecordType type, uint32_t valueOffset, uint32_t valueAlign, uint64_t valueSize, uint8_t*& outValue);
 };
 
 }
