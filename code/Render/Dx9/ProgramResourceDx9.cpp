@@ -1,6 +1,7 @@
 #include "Render/Dx9/ProgramResourceDx9.h"
 
 #include <cstring>
+#include "Core/Log/Log.h"
 #include "Core/Serialization/DataMember.h"
 #include "Core/Serialization/MapMember.h"
 #include "Core/Serialization/Member.h"
@@ -58,15 +59,25 @@ bool ProgramResourceDx9::serialize(ISerializer& serializer)
 	using SamplerMember = VectorMember<SamplerEntry, ValueObjectMember<SamplerEntry>>;
 	using NameMapMember = MapMember<std::wstring, uint32_t>;
 
-	return serializeShader(serializer, L"vertexShader", vertexShader) && serializeShader(serializer, L"pixelShader", pixelShader) &&
-		serializer >> Member<uint32_t>(L"vertexShaderHash", vertexShaderHash) &&
-		serializer >> Member<uint32_t>(L"pixelShaderHash", pixelShaderHash) && serializer >> UniformMember(L"vertexScalars", vertexScalars) &&
-		serializer >> UniformMember(L"pixelScalars", pixelScalars) && serializer >> SamplerMember(L"vertexSamplers", vertexSamplers) &&
-		serializer >> SamplerMember(L"pixelSamplers", pixelSamplers) && serializer >> NameMapMember(L"scalarParameterMap", scalarParameterMap) &&
-		serializer >> NameMapMember(L"textureParameterMap", textureParameterMap) &&
-		serializer >> Member<uint32_t>(L"scalarParameterDataSize", scalarParameterDataSize) &&
-		serializer >> Member<uint32_t>(L"textureParameterDataSize", textureParameterDataSize) &&
-		serializer >> ValueObjectMember<StateBlockDx9>(L"state", state);
+	// Notes each member's name before it goes, so that a damaged stream says where it broke.
+	const wchar_t* at = nullptr;
+	auto next = [&](const wchar_t* name) {
+		at = name;
+		return true;
+	};
+	const bool ok = next(L"vertexShader") && serializeShader(serializer, at, vertexShader) && next(L"pixelShader") &&
+		serializeShader(serializer, at, pixelShader) && next(L"vertexShaderHash") && serializer >> Member<uint32_t>(at, vertexShaderHash) &&
+		next(L"pixelShaderHash") && serializer >> Member<uint32_t>(at, pixelShaderHash) && next(L"vertexScalars") &&
+		serializer >> UniformMember(at, vertexScalars) && next(L"pixelScalars") && serializer >> UniformMember(at, pixelScalars) &&
+		next(L"vertexSamplers") && serializer >> SamplerMember(at, vertexSamplers) && next(L"pixelSamplers") &&
+		serializer >> SamplerMember(at, pixelSamplers) && next(L"scalarParameterMap") && serializer >> NameMapMember(at, scalarParameterMap) &&
+		next(L"textureParameterMap") && serializer >> NameMapMember(at, textureParameterMap) && next(L"scalarParameterDataSize") &&
+		serializer >> Member<uint32_t>(at, scalarParameterDataSize) && next(L"textureParameterDataSize") &&
+		serializer >> Member<uint32_t>(at, textureParameterDataSize) && next(L"state") &&
+		serializer >> ValueObjectMember<StateBlockDx9>(at, state);
+	if (!ok && serializer.getDirection() == Direction::Read)
+		log::error << L"Unable to read program resource; \"" << at << L"\" damaged or cut short" << Endl;
+	return ok;
 }
 
 }
