@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include "Core/Io/AccessMode.h"
 #include "Core/Io/NativeStream.h"
@@ -40,6 +41,20 @@ const std::string& documentPath()
 	return path;
 }
 
+double processCpuSeconds()
+{
+	timespec now;
+	clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+	return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// CPU time of every thread of the process per iteration, next to the wall-clock time.
+void reportProcessCpu(benchmark::State& state, double start)
+{
+	state.counters["process_cpu_ms"] = benchmark::Counter(
+		(processCpuSeconds() - start) * 1000.0 / double(state.iterations()));
+}
+
 int64_t fileSize()
 {
 	const int handle = open(documentPath().c_str(), O_RDONLY);
@@ -50,6 +65,8 @@ int64_t fileSize()
 
 void BM_PullParser(benchmark::State& state)
 {
+	documentPath();
+	const double cpuStart = processCpuSeconds();
 	for (auto _ : state)
 	{
 		xml::XmlPullParser parser(new NativeStream(open(documentPath().c_str(), O_RDONLY), OpenRead));
@@ -59,6 +76,7 @@ void BM_PullParser(benchmark::State& state)
 		if (kind != xml::PullEventKind::DocumentEnd)
 			state.SkipWithError("parse failed");
 	}
+	reportProcessCpu(state, cpuStart);
 	state.SetBytesProcessed(state.iterations() * fileSize());
 }
 
@@ -85,6 +103,8 @@ void XMLCALL onText(void* data, const XML_Char*, int length)
 // expat alone, on the same file in the same 4096-byte blocks, with callbacks that only count.
 void BM_RawExpat(benchmark::State& state)
 {
+	documentPath();
+	const double cpuStart = processCpuSeconds();
 	for (auto _ : state)
 	{
 		Counts counts;
@@ -110,6 +130,7 @@ void BM_RawExpat(benchmark::State& state)
 		XML_ParserFree(parser);
 		benchmark::DoNotOptimize(counts);
 	}
+	reportProcessCpu(state, cpuStart);
 	state.SetBytesProcessed(state.iterations() * fileSize());
 }
 

@@ -16,19 +16,21 @@ namespace korvane::xml
 namespace
 {
 
-void assign(std::wstring& out, const XML_Char* text, size_t length)
-{
-	out.resize(length);
-	for (size_t i = 0; i < length; ++i)
-		out[i] = wchar_t(text[i]);
-}
-
-void assign(std::wstring& out, const XML_Char* text)
+size_t lengthOf(const XML_Char* text)
 {
 	size_t length = 0;
 	while (text[length])
 		++length;
-	assign(out, text, length);
+	return length;
+}
+
+// A plain loop over raw pointers, which the compiler turns into wide moves.
+inline void widen(std::wstring& out, const XML_Char* text, size_t length)
+{
+	out.resize(length);
+	wchar_t* target = out.data();
+	for (size_t i = 0; i < length; ++i)
+		target[i] = wchar_t(text[i]);
 }
 
 bool isTrimmed(XML_Char c)
@@ -41,10 +43,8 @@ bool isTrimmed(XML_Char c)
 // full while the consumer wakes stalls the producer.
 const int ConsumerSpins = 2000;
 
-// How many slots ahead the producer fetches the slots it will fill.
-const int32_t PrefetchDistance = 8;
-
-// How often a producer facing a full ring looks again before it yields the processor.
+// How often a producer facing a full ring, or a worker waiting for the consumer to finish the
+// block it parses itself, looks again before it yields the processor.
 const uint32_t ProducerSpins = 64;
 
 void pause()
@@ -62,7 +62,7 @@ void pause()
 int XMLCALL onUnknownEncoding(void* handlerData, const XML_Char* name, XML_Encoding* info)
 {
 	std::wstring encoding;
-	assign(encoding, name);
+	widen(encoding, name, lengthOf(name));
 	if (core::compareIgnoreCase(encoding, L"Windows-1252") != 0)
 		return XML_STATUS_ERROR;
 	for (int i = 0; i < 256; ++i)
@@ -80,8 +80,9 @@ XmlPullParserImpl::XmlPullParserImpl(IStream* stream, int32_t watchdogTimeout)
 	, m_ring(RingSize)
 	, m_watchdogTimeout(watchdogTimeout)
 {
-	m_ring[0].event.kind = PullEventKind::DocumentStart;
+	m_ring[0].shape = { uint32_t(PullEventKind::DocumentStart), 0, 0 };
 	m_localWriteIndex = 1;
+	m_batch = &m_ring[1];
 	m_writeIndex.store(1, std::memory_order_release);
 
 	if (!stream || !stream->canRead())
@@ -128,16 +129,45 @@ bool XmlPullParserImpl::take(PullEvent& outEvent)
 			m_knownWriteIndex = m_writeIndex.load(std::memory_order_acquire);
 		if (read != m_knownWriteIndex)
 		{
-			PullEvent& slot = m_ring[read].event;
-			outEvent.kind = slot.kind;
-			outEvent.value.swap(slot.value);
-			outEvent.attributes.swap(slot.attributes);
-			m_readIndex.store((read + 1) % RingSize, std::memory_order_release);
+			const Batch& batch = m_ring[read];
+			const uint32_t* shape = batch.shape.data() + m_shapeRead;
+			const XML_Char* characters = batch.characters.data() + m_charactersRead;
+
+			outEvent.kind = PullEventKind(shape[0]);
+			widen(outEvent.value, characters, shape[1]);
+			characters += shape[1];
+
+			// Attribute pairs are parked rather than destroyed, so that their strings keep
+			// their storage for the next element that has attributes.
+			const uint32_t count = shape[2];
+			std::vector<PullEvent::Attribute>& attributes = outEvent.attributes;
+			if (count == 0 ? !attributes.empty() : attributes.empty())
+				attributes.swap(m_spareAttributes);
+			attributes.resize(count);
+			for (uint32_t i = 0; i < count; ++i)
+			{
+				const uint32_t nameLength = shape[3 + 2 * i];
+				const uint32_t valueLength = shape[4 + 2 * i];
+				widen(attributes[i].first, characters, nameLength);
+				characters += nameLength;
+				widen(attributes[i].second, characters, valueLength);
+				characters += valueLength;
+			}
+
+			m_shapeRead += 3 + 2 * size_t(count);
+			m_charactersRead = size_t(characters - batch.characters.data());
+			// The batch goes back to the producer as soon as its last event is out.
+			if (m_shapeRead == batch.shape.size())
+			{
+				m_shapeRead = 0;
+				m_charactersRead = 0;
+				m_readIndex.store((read + 1) % RingSize, std::memory_order_release);
+			}
 			return true;
 		}
 
-		// The producer marks itself done only after its last commit, so an empty ring seen
-		// after that stays empty.
+		// The producer marks itself done only after its last publication, so an empty ring
+		// seen after that stays empty.
 		if (m_producerDone.load(std::memory_order_acquire))
 		{
 			if (read != m_writeIndex.load(std::memory_order_acquire))
@@ -145,14 +175,14 @@ bool XmlPullParserImpl::take(PullEvent& outEvent)
 			return false;
 		}
 
-		// No worker has taken the parse job: perhaps none ever will, when every worker is busy
-		// (this consumer's own among them). Parse here instead of waiting for it.
-		int32_t producer = m_producer.load(std::memory_order_acquire);
-		if (producer == NotStarted && m_producer.compare_exchange_strong(producer, OnConsumer, std::memory_order_acq_rel))
-			producer = OnConsumer;
-		if (producer == OnConsumer)
+		// No worker has started the parse job yet: perhaps none ever will, when every worker is
+		// busy (this consumer's own among them). Parse a block here instead of waiting for it.
+		int32_t producer = Free;
+		if (m_producer.load(std::memory_order_relaxed) == Free &&
+			m_producer.compare_exchange_strong(producer, OnConsumer, std::memory_order_acquire))
 		{
 			parseInline();
+			m_producer.store(Free, std::memory_order_release);
 			continue;
 		}
 
@@ -177,9 +207,8 @@ bool XmlPullParserImpl::take(PullEvent& outEvent)
 			continue;
 		}
 
-		// A quiet producer is no reason to give up: it may wait for a worker or for a slow
-		// stream. The timed wait is a watchdog for a job that ended without saying so (taken
-		// off the queue unrun when the job manager went away).
+		// A quiet producer is no reason to give up: it may wait for a slow stream. The timed
+		// wait is a watchdog for a job that ended without saying so.
 		const bool signalled = m_eventSignal.wait(m_watchdogTimeout);
 		m_consumerWaiting.store(false, std::memory_order_relaxed);
 		if (!signalled && m_job.isFinished() && !m_producerDone.load(std::memory_order_acquire) &&
@@ -190,14 +219,25 @@ bool XmlPullParserImpl::take(PullEvent& outEvent)
 
 void XmlPullParserImpl::parse()
 {
-	// The consumer took the parse over before this worker came.
-	int32_t expected = NotStarted;
-	if (!m_producer.compare_exchange_strong(expected, OnWorker, std::memory_order_acq_rel))
+	// The consumer may be parsing a block itself: take the state over once it is done with it.
+	uint32_t spins = 0;
+	int32_t expected = Free;
+	while (!m_producer.compare_exchange_weak(expected, OnWorker, std::memory_order_acquire))
+	{
+		expected = Free;
+		if (++spins % ProducerSpins == 0)
+			sched_yield();
+		else
+			pause();
+	}
+	// It may have parsed to the end already.
+	if (m_producerDone.load(std::memory_order_relaxed))
 		return;
 
+	m_onWorker = true;
 	while (m_parser && !m_stop.load(std::memory_order_acquire))
 	{
-		if (!parseStep(BlockSize))
+		if (!parseStep())
 			break;
 	}
 	publish();
@@ -207,9 +247,10 @@ void XmlPullParserImpl::parse()
 
 void XmlPullParserImpl::parseInline()
 {
-	// Producer and consumer are one thread now: every step starts on an empty ring and its slice
-	// cannot fill it, so the step never waits for room.
-	if (m_parser && parseStep(InlineSlice) && m_parser)
+	// Producer and consumer are one thread now: the block's events go out as one batch, into
+	// the ring that the consumer has just emptied, so the step never waits for room.
+	m_onWorker = false;
+	if (m_parser && parseStep() && m_parser)
 		return;
 	publish();
 	m_producerDone.store(true, std::memory_order_release);
@@ -222,42 +263,30 @@ void XmlPullParserImpl::wakeConsumer()
 		m_eventSignal.set();
 }
 
-bool XmlPullParserImpl::parseStep(int32_t slice)
+bool XmlPullParserImpl::parseStep()
 {
 	if (m_finalFed)
 	{
-		if (PullEvent* event = beginEvent())
-		{
-			event->kind = PullEventKind::DocumentEnd;
-			event->attributes.clear();
-			commitEvent();
-		}
+		// Text after the last end tag is never reported.
+		m_batch->characters.resize(m_textStart);
+		addEvent(PullEventKind::DocumentEnd, nullptr, 0);
 		XML_ParserFree(m_parser);
 		m_parser = nullptr;
-		return true;
+		return publish();
 	}
 
-	if (m_bufferUsed == m_bufferFilled)
-	{
-		int32_t count = m_stream->read(m_buffer.data(), BlockSize);
-		// A failing stream ends the data like a short read; expat judges what arrived.
-		if (count < 0)
-			count = 0;
-		m_endOfData = count < BlockSize;
-		m_bufferUsed = 0;
-		m_bufferFilled = count;
-	}
-
-	const int32_t piece = std::min(slice, m_bufferFilled - m_bufferUsed);
-	const bool final = m_endOfData && m_bufferUsed + piece == m_bufferFilled;
-	const bool parsed = XML_Parse(m_parser, reinterpret_cast<const char*>(m_buffer.data() + m_bufferUsed), int(piece),
-		final ? 1 : 0) == XML_STATUS_OK;
-	m_bufferUsed += piece;
+	int32_t count = m_stream->read(m_buffer.data(), BlockSize);
+	// A failing stream ends the data like a short read; expat judges what arrived.
+	if (count < 0)
+		count = 0;
+	const bool final = count < BlockSize;
+	const bool parsed = XML_Parse(m_parser, reinterpret_cast<const char*>(m_buffer.data()), int(count), final ? 1 : 0) ==
+		XML_STATUS_OK;
 	m_finalFed = final;
 	// Everything the block gave is handed over before the next read, which may wait for a slow
-	// stream; the consumer is woken once per block rather than per event.
-	publish();
-	wakeConsumer();
+	// stream.
+	if (!publish())
+		return false;
 	if (parsed)
 		return true;
 	// A parse that we stopped ourselves is no error of the document.
@@ -266,13 +295,30 @@ bool XmlPullParserImpl::parseStep(int32_t slice)
 	return false;
 }
 
-PullEvent* XmlPullParserImpl::beginEvent()
+void XmlPullParserImpl::addEvent(PullEventKind kind, const XML_Char* value, size_t length)
 {
-	const int32_t write = m_localWriteIndex;
-	const int32_t next = (write + 1) % RingSize;
+	m_batch->shape.push_back(uint32_t(kind));
+	m_batch->shape.push_back(uint32_t(length));
+	m_batch->shape.push_back(0);
+	m_batch->characters.append(value, length);
+	m_textStart = m_batch->characters.size();
+	++m_batchEvents;
+}
+
+bool XmlPullParserImpl::endElementEvent()
+{
+	return !m_onWorker || m_batchEvents < BatchEvents || publish();
+}
+
+bool XmlPullParserImpl::publish()
+{
+	if (m_batchEvents == 0)
+		return true;
+
 	// The producer never blocks on a system object: with the ring full it yields until the
-	// consumer frees a slot or goes away. The consumer is usually draining already, so it
+	// consumer frees a batch or goes away. The consumer is usually reading already, so it
 	// looks again a few times first.
+	const int32_t next = (m_localWriteIndex + 1) % RingSize;
 	uint32_t spins = 0;
 	while (next == m_knownReadIndex)
 	{
@@ -280,112 +326,99 @@ PullEvent* XmlPullParserImpl::beginEvent()
 		if (next != m_knownReadIndex)
 			break;
 		if (m_stop.load(std::memory_order_acquire))
-			return nullptr;
-		publish();
-		wakeConsumer();
+			return false;
 		if (++spins % ProducerSpins == 0)
 			sched_yield();
 		else
 			pause();
 	}
 
-	// The slots ahead were last written by the consumer: fetch one while this one is filled.
-	// Only its address is used, as the consumer may still be taking it.
-	__builtin_prefetch(&m_ring[(write + PrefetchDistance) % RingSize], 1);
-
-	// Clearing keeps the strings' storage for the next fill. The attributes are left to the
-	// caller, which sets them for every kind.
-	PullEvent& event = m_ring[write].event;
-	event.kind = PullEventKind::None;
-	event.value.clear();
-	return &event;
-}
-
-void XmlPullParserImpl::commitEvent()
-{
-	m_localWriteIndex = (m_localWriteIndex + 1) % RingSize;
-	if (++m_unpublished == PublishBatch)
-		publish();
-}
-
-void XmlPullParserImpl::publish()
-{
-	m_unpublished = 0;
-	m_writeIndex.store(m_localWriteIndex, std::memory_order_release);
+	// Text that has not ended yet goes on in the next batch. Clearing keeps the buffers'
+	// storage for this fill.
+	Batch& batch = m_ring[next];
+	batch.shape.clear();
+	batch.characters.assign(m_batch->characters, m_textStart);
+	m_batch->characters.resize(m_textStart);
+	m_writeIndex.store(next, std::memory_order_release);
+	m_localWriteIndex = next;
+	m_batch = &batch;
+	m_textStart = 0;
+	m_batchEvents = 0;
+	wakeConsumer();
+	return true;
 }
 
 void XmlPullParserImpl::flushText()
 {
-	if (m_pendingText.empty())
+	std::basic_string<XML_Char>& characters = m_batch->characters;
+	size_t first = m_textStart;
+	size_t last = characters.size();
+	if (first == last)
 		return;
 
-	size_t first = 0;
-	size_t last = m_pendingText.size();
-	while (first < last && isTrimmed(m_pendingText[first]))
+	while (first < last && isTrimmed(characters[first]))
 		++first;
-	while (last > first && isTrimmed(m_pendingText[last - 1]))
+	while (last > first && isTrimmed(characters[last - 1]))
 		--last;
-
-	if (first < last)
+	if (first == last)
 	{
-		if (PullEvent* event = beginEvent())
-		{
-			event->kind = PullEventKind::Text;
-			assign(event->value, m_pendingText.data() + first, last - first);
-			event->attributes.clear();
-			commitEvent();
-		}
+		characters.resize(m_textStart);
+		return;
 	}
-	m_pendingText.clear();
-}
 
-PullEvent* XmlPullParserImpl::beginElementEvent(PullEventKind kind, const XML_Char* name)
-{
-	flushText();
-	PullEvent* event = beginEvent();
-	if (!event)
-	{
-		XML_StopParser(m_parser, XML_FALSE);
-		return nullptr;
-	}
-	event->kind = kind;
-	assign(event->value, name);
-	return event;
+	// The text becomes the event's value where it lies.
+	const size_t length = last - first;
+	if (first > m_textStart)
+		std::copy(characters.begin() + ptrdiff_t(first), characters.begin() + ptrdiff_t(last),
+			characters.begin() + ptrdiff_t(m_textStart));
+	characters.resize(m_textStart + length);
+	m_batch->shape.push_back(uint32_t(PullEventKind::Text));
+	m_batch->shape.push_back(uint32_t(length));
+	m_batch->shape.push_back(0);
+	m_textStart = characters.size();
+	++m_batchEvents;
 }
 
 void XmlPullParserImpl::onStartElement(void* userData, const XML_Char* name, const XML_Char** attributes)
 {
 	auto* self = static_cast<XmlPullParserImpl*>(userData);
-	PullEvent* event = self->beginElementEvent(PullEventKind::ElementStart, name);
-	if (!event)
-		return;
+	self->flushText();
 
 	size_t count = 0;
 	while (attributes[2 * count])
 		++count;
-	// Resizing rather than clearing keeps the storage of the pairs that stay.
-	event->attributes.resize(count);
-	for (size_t i = 0; i < count; ++i)
+	Batch& batch = *self->m_batch;
+	const size_t nameLength = lengthOf(name);
+	batch.shape.push_back(uint32_t(PullEventKind::ElementStart));
+	batch.shape.push_back(uint32_t(nameLength));
+	batch.shape.push_back(uint32_t(count));
+	batch.characters.append(name, nameLength);
+	for (size_t i = 0; i < 2 * count; ++i)
 	{
-		assign(event->attributes[i].first, attributes[2 * i]);
-		assign(event->attributes[i].second, attributes[2 * i + 1]);
+		const size_t length = lengthOf(attributes[i]);
+		batch.shape.push_back(uint32_t(length));
+		batch.characters.append(attributes[i], length);
 	}
-	self->commitEvent();
+	self->m_textStart = batch.characters.size();
+	++self->m_batchEvents;
+
+	if (!self->endElementEvent())
+		XML_StopParser(self->m_parser, XML_FALSE);
 }
 
 void XmlPullParserImpl::onEndElement(void* userData, const XML_Char* name)
 {
 	auto* self = static_cast<XmlPullParserImpl*>(userData);
-	if (PullEvent* event = self->beginElementEvent(PullEventKind::ElementEnd, name))
-	{
-		event->attributes.clear();
-		self->commitEvent();
-	}
+	self->flushText();
+	self->addEvent(PullEventKind::ElementEnd, name, lengthOf(name));
+	if (!self->endElementEvent())
+		XML_StopParser(self->m_parser, XML_FALSE);
 }
 
 void XmlPullParserImpl::onCharacterData(void* userData, const XML_Char* characters, int length)
 {
-	static_cast<XmlPullParserImpl*>(userData)->m_pendingText.append(characters, size_t(length));
+	// Collected behind the batch's last event until the next element says where it ends.
+	static_cast<XmlPullParserImpl*>(userData)->m_batch->characters.append(characters, size_t(length));
 }
 
 }

@@ -22,19 +22,20 @@ class IStream;
 namespace korvane::xml
 {
 
-/*! The producing half of XmlPullParser: expat on a job worker, filling a ring of events that
- * the consumer empties. The ring needs no lock: only the producer stores the write index and
- * only the consumer the read index. The event signal is set only for a consumer that waits.
+/*! The producing half of XmlPullParser: expat on a job worker, filling a ring of event batches
+ * that the consumer empties. A batch carries its events packed (their shapes and their
+ * characters in expat's own units), so handing one over moves a few contiguous buffers between
+ * the threads instead of a string per event, and the consumer widens each event into its own
+ * reused strings. The ring needs no lock: only the producer stores the write index and only the
+ * consumer the read index. The event signal is set only for a consumer that waits.
  */
 class XmlPullParserImpl
 {
 public:
-	static constexpr int32_t RingSize = 1024;
+	static constexpr int32_t RingSize = 8;
+	// Events a worker puts in one batch; with one batch being read, at most 1024 events wait.
+	static constexpr int32_t BatchEvents = 128;
 	static constexpr int32_t BlockSize = 4096;
-	static constexpr int32_t PublishBatch = 128;
-	// What a consumer that parses itself hands expat at a time: few enough bytes that their
-	// events always fit the empty ring it parses into.
-	static constexpr int32_t InlineSlice = 512;
 
 	//! Puts DocumentStart in the ring and queues the parse job.
 	XmlPullParserImpl(IStream* stream, int32_t watchdogTimeout);
@@ -45,22 +46,27 @@ public:
 	XmlPullParserImpl(const XmlPullParserImpl&) = delete;
 	XmlPullParserImpl& operator=(const XmlPullParserImpl&) = delete;
 
-	/*! Consumer: moves the next event into `outEvent` (whose old contents go back to the ring
-	 * for reuse), waiting while the producer is at work. False, leaving `outEvent` alone, once
-	 * the producer has stopped for good and every event it made has been taken.
+	/*! Consumer: writes the next event into `outEvent`, reusing its strings, waiting while the
+	 * producer is at work. False, leaving `outEvent` alone, once the producer has stopped for
+	 * good and every event it made has been taken.
 	 */
 	bool take(PullEvent& outEvent);
 
 private:
-	// A slot per cache line, so that neighbouring slots never share one.
-	struct alignas(64) Slot
+	/*! Events in order. Per event `shape` holds its kind, its value's length, its attribute
+	 * count and each attribute's name and value lengths; `characters` holds the value and then
+	 * the attribute names and values, back to back, and behind the last event the text that
+	 * is still being collected. Both keep their storage when cleared.
+	 */
+	struct alignas(64) Batch
 	{
-		PullEvent event;
+		std::vector<uint32_t> shape;
+		std::basic_string<unsigned short> characters;
 	};
 
 	// The two threads share these without writing them once the parse runs.
 	Ref<IStream> m_stream;
-	std::vector<Slot> m_ring;
+	std::vector<Batch> m_ring;
 	int32_t m_watchdogTimeout;
 	Job m_job;
 	Signal m_eventSignal;
@@ -74,61 +80,69 @@ private:
 	// Set by the consumer while it waits on the signal, so that the producer sets it only then.
 	std::atomic<bool> m_consumerWaiting{ false };
 
-	// Who parses: the job, once a worker has started it, or the consumer, when it needed events
-	// before any worker came (every worker may be busy, its own thread among them).
+	// Who holds the producer's state. The consumer parses a block itself whenever it finds the
+	// ring empty before any worker has started the job (every worker may be busy, its own
+	// thread among them), and hands the state back after each block; a worker that starts the
+	// job takes it over for good.
 	enum Producer : int32_t
 	{
-		NotStarted,
-		OnWorker,
-		OnConsumer
+		Free,
+		OnConsumer,
+		OnWorker
 	};
-	std::atomic<int32_t> m_producer{ NotStarted };
+	std::atomic<int32_t> m_producer{ Free };
 
 	// Each index that a side publishes has a cache line of its own, and so has each side's own
-	// state, so that the threads touch each other's lines only to hand events over.
+	// state, so that the threads touch each other's lines only to hand batches over.
 	alignas(64) std::atomic<int32_t> m_readIndex{ 0 };
 	alignas(64) std::atomic<int32_t> m_writeIndex{ 0 };
 
-	// Consumer only: its last view of the write index.
+	// Consumer only: its last view of the write index, where it is in the batch it reads, and
+	// the attribute pairs of an earlier event, kept for their strings' storage.
 	alignas(64) int32_t m_knownWriteIndex = 0;
+	size_t m_shapeRead = 0;
+	size_t m_charactersRead = 0;
+	std::vector<PullEvent::Attribute> m_spareAttributes;
 
-	// Producer only. Events are committed to its own write index and published in batches: at
-	// the end of each block, while the ring is full and when the producer ends.
+	// Producer only. Events go into the batch at its own write index, which is published when
+	// it holds BatchEvents events (on a worker), at the end of each block and when the
+	// producer ends.
 	alignas(64) int32_t m_localWriteIndex = 0;
-	int32_t m_unpublished = 0;
+	Batch* m_batch = nullptr;
+	int32_t m_batchEvents = 0;
+	// Where the characters of the text that is still coming start in the batch being filled.
+	size_t m_textStart = 0;
 	int32_t m_knownReadIndex = 0;
+	bool m_onWorker = false;
 	XML_ParserStruct* m_parser = nullptr;
-	bool m_endOfData = false;
 	bool m_finalFed = false;
-	int32_t m_bufferUsed = 0;
-	int32_t m_bufferFilled = 0;
-	// Kept in expat's own units until flushed, so collecting it is a plain copy.
-	std::basic_string<unsigned short> m_pendingText;
 	std::array<uint8_t, BlockSize> m_buffer;
 
 	// The whole producer: runs as the parse job until the document ends, fails or is stopped.
 	void parse();
 
-	// Hands expat the next `slice` bytes of the block, reading the next block when it is used up.
-	bool parseStep(int32_t slice);
+	// Reads and parses the next block, or ends the document once the final block is parsed.
+	bool parseStep();
 
 	// The consumer's own parse step, taken while the ring is empty; ends the producer when done.
 	void parseInline();
 
-	// The slot to fill, kind and value cleared, waiting while the ring is full; null once stopping.
-	PullEvent* beginEvent();
+	// Adds an event with its value and no attributes to the batch being filled.
+	void addEvent(PullEventKind kind, const unsigned short* value, size_t length);
 
-	// Flushes the text before an element's event and begins the event; stops expat once stopping.
-	PullEvent* beginElementEvent(PullEventKind kind, const unsigned short* name);
+	// After an element's event: publishes a batch that a worker has filled; false once stopping.
+	bool endElementEvent();
 
-	void commitEvent();
+	/*! Hands the batch being filled to the consumer, waiting while the ring is full; false,
+	 * publishing nothing, once stopping. A consumer parsing itself only publishes into a ring
+	 * it emptied, so it never waits.
+	 */
+	bool publish();
 
-	// Makes the committed events visible to the consumer.
-	void publish();
-
-	// Sets the signal when the consumer waits; called after each block and while the ring is full.
+	// Sets the signal when the consumer waits.
 	void wakeConsumer();
 
+	// Turns the text collected since the last event into an event, unless it is only blanks.
 	void flushText();
 
 	static void onStartElement(void* userData, const unsigned short* name, const unsigned short** attributes);

@@ -400,6 +400,73 @@ TEST(XmlPullParser, ParsersOnEveryBusyWorkerReadTheirDocuments)
 	EXPECT_EQ(complete, workers);
 }
 
+// Elements with zero to three attributes, each holding a text of up to a few thousand
+// characters with blanks, tabs and line feeds around it, so that texts run across blocks and
+// batches; the expected events are built alongside the document.
+struct ExpectedEvent
+{
+	PullEventKind kind;
+	std::wstring value;
+	std::vector<PullEvent::Attribute> attributes;
+};
+
+std::string makeTextDocument(std::vector<ExpectedEvent>& expected)
+{
+	const char* const blanks = " \t\n";
+	std::string document = "<r>\n";
+	expected = { { PullEventKind::DocumentStart, L"", {} }, { PullEventKind::ElementStart, L"r", {} } };
+	for (int i = 0; i < 600; ++i)
+	{
+		ExpectedEvent start{ PullEventKind::ElementStart, L"e", {} };
+		document += "<e";
+		for (int k = 0; k < i % 4; ++k)
+		{
+			const std::string value = std::to_string(i) + "&amp;" + std::to_string(k);
+			document += " a" + std::to_string(k) + "=\"" + value + "\"";
+			start.attributes.emplace_back(L"a" + std::to_wstring(k), std::to_wstring(i) + L"&" + std::to_wstring(k));
+		}
+		document += ">";
+		expected.push_back(start);
+
+		// U+00E9 and U+1F600 arrive as UTF-16 units.
+		const size_t inner = size_t(i * 131 % 3000);
+		document += std::string(size_t(i % 5), blanks[i % 3]) + "x" + std::string(inner, 'y') + " z\xC3\xA9\xF0\x9F\x98\x80" +
+			std::string(size_t(i % 7), blanks[(i + 1) % 3]) + "</e>\n\t";
+		expected.push_back({ PullEventKind::Text, L"x" + std::wstring(inner, L'y') + L" z\u00E9\xD83D\xDE00", {} });
+		expected.push_back({ PullEventKind::ElementEnd, L"e", {} });
+	}
+	document += "</r>";
+	expected.push_back({ PullEventKind::ElementEnd, L"r", {} });
+	expected.push_back({ PullEventKind::DocumentEnd, L"", {} });
+	return document;
+}
+
+void pullTextDocument()
+{
+	std::vector<ExpectedEvent> expected;
+	XmlPullParser parser(streamOver(makeTextDocument(expected)));
+	for (size_t i = 0; i < expected.size(); ++i)
+	{
+		SCOPED_TRACE(i);
+		ASSERT_EQ(parser.next(), expected[i].kind);
+		ASSERT_EQ(parser.getEvent().value, expected[i].value);
+		ASSERT_EQ(parser.getEvent().attributes, expected[i].attributes);
+	}
+	EXPECT_EQ(parser.next(), PullEventKind::DocumentEnd);
+}
+
+TEST(XmlPullParser, TextsAndAttributesAcrossBlocks)
+{
+	pullTextDocument();
+}
+
+// The same with every worker busy, so that the consumer parses the whole document itself.
+TEST(XmlPullParser, TextsAndAttributesParsedByConsumer)
+{
+	BusyWorkers workers;
+	pullTextDocument();
+}
+
 // Destroying the parser stops a producer that waits for room in a full ring.
 TEST(XmlPullParser, DestroyingStopsProducerOnFullRing)
 {
