@@ -1,0 +1,295 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include "Core/Thread/Job.h"
+#include "Core/Thread/JobManager.h"
+#include "Mesh/Blend/BlendMesh.h"
+#include "Mesh/IMeshParameterCallback.h"
+#include "Mesh/MeshPartBlocks.h"
+#include "Render/IRenderSystem.h"
+#include "Render/IndexBuffer.h"
+#include "Render/VertexBuffer.h"
+#include "Resource/IResourceManager.h"
+#include "World/WorldRenderView.h"
+
+namespace korvane::mesh
+{
+namespace
+{
+
+constexpr float WeightEpsilon = 1e-6f;
+
+}
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.mesh.BlendMesh", BlendMesh, IMesh)
+
+/*! Copies one published blend into its output buffer on the render thread. Queued first in the
+ * opaque queue (no shader, the lowest distance), so it runs before any draw of the frame.
+ */
+class BlendMesh::Instance::UploadBlock : public render::RenderBlock
+{
+public:
+	Instance* instance = nullptr;
+	uint32_t index = 0;
+
+	void render(render::IRenderView*) const override { instance->upload(index); }
+};
+
+BlendMesh::Instance::Instance() = default;
+
+BlendMesh::Instance::~Instance() = default;
+
+const uint8_t* BlendMesh::Instance::getBlendedVertices() const
+{
+	return m_current >= 0 ? m_published[m_current].data() : nullptr;
+}
+
+// Content not uploaded yet counts as valid: the upload is queued ahead of the draws.
+bool BlendMesh::Instance::isOutputValid()
+{
+	if (m_current < 0 || !m_renderMesh->getVertexBuffer())
+		return false;
+	std::lock_guard<std::mutex> lock(m_lock);
+	return m_uploadPending[m_current] || m_vertexBuffers[m_current]->isContentValid();
+}
+
+void BlendMesh::Instance::upload(uint32_t index)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	if (!m_uploadPending[index])
+		return;
+	render::VertexBuffer* vertexBuffer = m_vertexBuffers[index];
+	const std::vector<uint8_t>& vertices = m_published[index];
+	void* data = vertexBuffer->lock();
+	if (!data)
+		return;
+	std::memcpy(data, vertices.data(), std::min<size_t>(vertices.size(), vertexBuffer->getBufferSize()));
+	vertexBuffer->unlock();
+	m_uploadPending[index] = false;
+}
+
+BlendMesh::BlendJob::BlendJob(const render::VertexElements* vertexElements, const std::vector<float>* weights,
+	const std::vector<const uint8_t*>* sources, uint8_t* output, uint32_t first, uint32_t end)
+:	m_vertexElements(vertexElements)
+,	m_weights(weights)
+,	m_sources(sources)
+,	m_output(output)
+,	m_first(first)
+,	m_end(end)
+{
+}
+
+void BlendMesh::BlendJob::operator()()
+{
+	const uint32_t vertexSize = render::getVertexSize(*m_vertexElements);
+	if (vertexSize == 0 || m_end <= m_first)
+		return;
+
+	const size_t begin = size_t(m_first) * vertexSize;
+	std::memcpy(m_output + begin, (*m_sources)[0] + begin, size_t(m_end - m_first) * vertexSize);
+
+	// Weights beyond the targets have no source to read.
+	const size_t weightCount = std::min(m_weights->size(), m_sources->size() - 1);
+	for (size_t i = 0; i < weightCount; ++i)
+	{
+		const float weight = (*m_weights)[i];
+		if (std::abs(weight) <= WeightEpsilon)
+			continue;
+		const uint8_t* source = (*m_sources)[i + 1];
+		for (uint32_t vertex = m_first; vertex < m_end; ++vertex)
+		{
+			const size_t base = size_t(vertex) * vertexSize;
+			for (const render::VertexElement& element : *m_vertexElements)
+			{
+				uint32_t count = 0;
+				switch (element.type)
+				{
+				case render::DtFloat1: count = 1; break;
+				case render::DtFloat2: count = 2; break;
+				case render::DtFloat3: count = 3; break;
+				case render::DtFloat4: count = 4; break;
+				default: continue;
+				}
+				float out[4];
+				float in[4];
+				std::memcpy(out, m_output + base + element.offset, count * sizeof(float));
+				std::memcpy(in, source + base + element.offset, count * sizeof(float));
+				for (uint32_t c = 0; c < count; ++c)
+					out[c] += in[c] * weight;
+				std::memcpy(m_output + base + element.offset, out, count * sizeof(float));
+			}
+		}
+	}
+}
+
+BlendMesh::BlendMesh(render::IRenderSystem* renderSystem, const Guid& shader, const RefArray<render::Mesh>& meshes,
+	std::vector<const uint8_t*> vertices, MeshParts parts, std::map<std::wstring, int32_t> targetMap)
+:	m_renderSystem(renderSystem)
+,	m_shader(shader)
+,	m_meshes(meshes)
+,	m_vertices(std::move(vertices))
+,	m_parts(std::move(parts))
+,	m_targetMap(std::move(targetMap))
+{
+}
+
+// The sources were locked when the mesh was made and stay so for its whole life.
+BlendMesh::~BlendMesh()
+{
+	for (render::Mesh* mesh : m_meshes)
+	{
+		if (mesh && mesh->getVertexBuffer())
+			mesh->getVertexBuffer()->unlock();
+	}
+}
+
+bool BlendMesh::bindShader(resource::IResourceManager* resourceManager)
+{
+	return resourceManager && resourceManager->bind(m_shader) && m_shader.validate();
+}
+
+Ref<BlendMesh::Instance> BlendMesh::createInstance() const
+{
+	const render::Mesh* base = m_meshes[0];
+	if (!m_renderSystem || !base->getVertexBuffer())
+		return nullptr;
+
+	Ref<Instance> instance = new Instance();
+	for (Ref<render::VertexBuffer>& vertexBuffer : instance->m_vertexBuffers)
+	{
+		vertexBuffer = m_renderSystem->createVertexBuffer(base->getVertexElements(), base->getVertexBuffer()->getBufferSize(), true);
+		if (!vertexBuffer)
+			return nullptr;
+	}
+
+	Ref<render::IndexBuffer> indexBuffer;
+	if (render::IndexBuffer* baseIndexBuffer = base->getIndexBuffer())
+	{
+		indexBuffer = m_renderSystem->createIndexBuffer(baseIndexBuffer->getIndexType(), baseIndexBuffer->getBufferSize(), false);
+		if (!indexBuffer)
+			return nullptr;
+		void* source = baseIndexBuffer->lock();
+		void* destination = source ? indexBuffer->lock() : nullptr;
+		if (destination)
+		{
+			std::memcpy(destination, source, baseIndexBuffer->getBufferSize());
+			indexBuffer->unlock();
+		}
+		if (source)
+			baseIndexBuffer->unlock();
+		if (!destination)
+			return nullptr;
+	}
+
+	instance->m_renderMesh = new render::Mesh();
+	instance->m_renderMesh->setVertexElements(base->getVertexElements());
+	instance->m_renderMesh->setIndexBuffer(indexBuffer);
+	instance->m_renderMesh->setParts(base->getParts());
+	instance->m_renderMesh->setBoundingBox(base->getBoundingBox());
+	return instance;
+}
+
+std::vector<BlendMesh::Range> BlendMesh::getBlendRanges(uint32_t vertexCount)
+{
+	if (vertexCount <= SingleJobVertexLimit)
+		return { { 0, vertexCount } };
+	const uint32_t n = vertexCount;
+	return { { 0, n / 4 }, { n / 4, n * 2 / 4 }, { n * 2 / 4, n * 3 / 4 }, { n * 3 / 4, n } };
+}
+
+bool BlendMesh::blend(render::RenderContext* renderContext, Instance* instance, const std::vector<float>& weights) const
+{
+	const render::VertexElements& vertexElements = instance->m_renderMesh->getVertexElements();
+	const uint32_t vertexSize = render::getVertexSize(vertexElements);
+	const uint32_t index = instance->m_counter & 1;
+	render::VertexBuffer* target = instance->m_vertexBuffers[index];
+	if (vertexSize == 0)
+		return false;
+	const uint32_t vertexCount = target->getBufferSize() / vertexSize;
+
+	// Without room for the upload the output cannot change this frame; the previous one stays.
+	auto* upload = renderContext->allocBlock<Instance::UploadBlock>();
+	if (!upload)
+		return false;
+
+	instance->m_scratch.resize(size_t(vertexCount) * vertexSize);
+	uint8_t* output = instance->m_scratch.data();
+	const std::vector<Range> ranges = getBlendRanges(vertexCount);
+	if (ranges.size() == 1)
+		BlendJob(&vertexElements, &weights, &m_vertices, output, ranges[0].first, ranges[0].end)();
+	else
+	{
+		Job jobs[4];
+		bool pooled = true;
+		for (size_t i = 0; i < 4; ++i)
+		{
+			jobs[i] = new BlendJob(&vertexElements, &weights, &m_vertices, output, ranges[i].first, ranges[i].end);
+			pooled = pooled && jobs[i].getFunctor();
+		}
+		if (pooled)
+			JobManager::getInstance().fork(jobs);
+		else
+		{
+			// The functor pool ran dry: blend here rather than not at all.
+			BlendJob(&vertexElements, &weights, &m_vertices, output, 0, vertexCount)();
+		}
+	}
+
+	{
+		std::lock_guard<std::mutex> lock(instance->m_lock);
+		instance->m_published[index].swap(instance->m_scratch);
+		instance->m_uploadPending[index] = true;
+	}
+	upload->instance = instance;
+	upload->index = index;
+	upload->distance = -std::numeric_limits<float>::max();
+	renderContext->draw(render::RqOpaque, upload);
+
+	instance->m_renderMesh->setVertexBuffer(target);
+	instance->m_weights = weights;
+	instance->m_current = int32_t(index);
+	++instance->m_counter;
+	return true;
+}
+
+void BlendMesh::render(render::RenderContext* renderContext, world::WorldRenderView* worldRenderView, const Transform& worldTransform,
+	Instance* instance, const std::vector<float>& weights, float distance, const IMeshParameterCallback* parameterCallback)
+{
+	if (!instance || !m_shader.validate())
+		return;
+
+	bool blendNeeded = !instance->isOutputValid() || instance->m_weights.size() != weights.size();
+	for (size_t i = 0; !blendNeeded && i < weights.size(); ++i)
+		blendNeeded = std::abs(weights[i] - instance->m_weights[i]) >= WeightEpsilon;
+	if (blendNeeded)
+		blend(renderContext, instance, weights);
+
+	if (!instance->isOutputValid())
+		return;
+	auto it = m_parts.find(worldRenderView->getTechnique());
+	if (it == m_parts.end())
+		return;
+
+	const Matrix44 world = worldTransform.toMatrix44();
+	const Aabb box = getBoundingBox();
+	queuePartBlocks(renderContext, m_shader.get(), instance->m_renderMesh, instance->m_renderMesh->getVertexBuffer(), it->second, distance,
+		[&](render::ProgramParameters* programParams) {
+			worldRenderView->setObjectProgramParameters(programParams, world, world, box);
+			if (parameterCallback)
+				parameterCallback->setParameters(programParams);
+		});
+}
+
+Aabb BlendMesh::getBoundingBox() const
+{
+	return m_meshes[0]->getBoundingBox();
+}
+
+int32_t BlendMesh::findBlendTarget(const std::wstring& name) const
+{
+	auto it = m_targetMap.find(name);
+	return it != m_targetMap.end() ? it->second : -1;
+}
+
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+#include "Mesh/MeshResourcePart.h"
+#include "Mesh/MeshStreamWriter.h"
+
+namespace korvane::mesh::test
+{
+
+//! Position only, as the plain test shaders read it.
+inline render::VertexElements positionLayout()
+{
+	return { render::VertexElement(render::DuPosition, render::DtFloat3, 0, 0) };
+}
+
+//! Two triangles over the square of half size h around (cx, cy) in the plane z, one part "Quad".
+inline void writeQuadMesh(MeshStreamWriter& writer, float h, float cx = 0.0f, float cy = 0.0f, float z = 0.5f)
+{
+	const std::vector<float> vertices = { cx - h, cy + h, z, cx + h, cy + h, z, cx - h, cy - h, z, cx + h, cy - h, z };
+	const std::vector<uint16_t> indices = { 0, 1, 2, 2, 1, 3 };
+	render::Primitives primitives;
+	primitives.type = render::PtTriangles;
+	primitives.indexed = true;
+	primitives.count = 2;
+	primitives.maxIndex = 3;
+	const float box[6] = { cx - h, cy - h, z, cx + h, cy + h, z };
+	writer.writeMesh(positionLayout(), toBytes(vertices), render::ItUInt16, toBytes(indices), { { L"Quad", primitives } }, box);
+}
+
+inline std::vector<uint8_t> quadMeshBytes(float h, float cx = 0.0f, float cy = 0.0f)
+{
+	MeshStreamWriter writer;
+	writeQuadMesh(writer, h, cx, cy);
+	return writer.bytes();
+}
+
+//! One part per technique name, each drawing render-mesh part 0 with the shader technique "Test".
+inline MeshResourceParts partsFor(std::initializer_list<const wchar_t*> techniques, bool opaque = true)
+{
+	MeshResourceParts parts;
+	for (const wchar_t* technique : techniques)
+		parts[technique].push_back({ L"Test", 0, opaque });
+	return parts;
+}
+
+//! World, view and projection in registers 0, 4 and 8; row vectors, so p · World · View · Projection.
+inline const char* PlainVertexShader = R"(
+float4x4 World : register(c0);
+float4x4 View : register(c4);
+float4x4 Projection : register(c8);
+float4 main(float3 p : POSITION0) : POSITION0
+{
+	return mul(Projection, mul(View, mul(World, float4(p, 1.0))));
+}
+)";
+
+}

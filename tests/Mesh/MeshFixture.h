@@ -1,0 +1,217 @@
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+#include "Core/Io/IStream.h"
+#include "Database/Compact/CompactDatabase.h"
+#include "Database/ConnectionString.h"
+#include "Database/Database.h"
+#include "Database/Instance.h"
+#include "Mesh/Instance/InstanceMeshEntityRenderer.h"
+#include "Mesh/MeshEntityFactory.h"
+#include "Mesh/MeshEntityRenderer.h"
+#include "Mesh/MeshFactory.h"
+#include "Mesh/MeshStreamWriter.h"
+#include "Render/Context/RenderContext.h"
+#include "Render/Dx9/RenderFixture.h"
+#include "Render/ParameterHandle.h"
+#include "Render/Resource/Shader.h"
+#include "Resource/IResourceFactory.h"
+#include "Resource/ResourceManager.h"
+#include "World/WorldContext.h"
+#include "World/WorldEntityRenderers.h"
+#include "World/WorldRenderView.h"
+
+namespace korvane::mesh::test
+{
+
+//! Serves shaders made by the test under GUIDs of its choice, as the shader factory would.
+class TestShaderFactory : public resource::IResourceFactory
+{
+public:
+	TypeSet getResourceTypes() const override { return { &render::Shader::getClassTypeInfo() }; }
+
+	bool isCacheable() const override { return true; }
+
+	Ref<Object> create(resource::IResourceManager*, const TypeInfo&, const Guid& guid) const override
+	{
+		auto it = m_shaders.find(guid);
+		return it != m_shaders.end() ? Ref<Object>(it->second) : nullptr;
+	}
+
+	std::map<Guid, Ref<render::Shader>> m_shaders;
+};
+
+//! A uniform of a test program: its name, first register and register count.
+struct TestUniform
+{
+	const wchar_t* name;
+	uint16_t reg;
+	uint16_t count;
+};
+
+/*! A real render system (OpenGL underneath), a compact database in a temporary folder, a resource
+ * manager with the mesh factory and the test shader factory, and a world context with the mesh
+ * entity renderers.
+ */
+class MeshFixture : public render::test::RenderFixture
+{
+protected:
+	void SetUp() override
+	{
+		RenderFixture::SetUp();
+		if (HasFatalFailure())
+			return;
+		std::string pattern = (std::filesystem::temp_directory_path() / "korvane-mesh-XXXXXX").string();
+		ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+		m_folder = pattern;
+		forceLinkType(db::CompactDatabase::getClassTypeInfo());
+		const std::string file = m_folder + "/mesh.compact";
+		m_database = new db::Database();
+		ASSERT_TRUE(m_database->create(
+			db::ConnectionString(L"provider=korvane.db.CompactDatabase;fileName=" + std::wstring(file.begin(), file.end()))));
+
+		m_shaderFactory = new TestShaderFactory();
+		m_resourceManager = new resource::ResourceManager();
+		m_resourceManager->addFactory(new MeshFactory(m_database, m_renderSystem));
+		m_resourceManager->addFactory(m_shaderFactory);
+
+		m_entityRenderers = new world::WorldEntityRenderers();
+		m_entityRenderers->add(new MeshEntityRenderer());
+		m_entityRenderers->add(new InstanceMeshEntityRenderer());
+		m_worldContext = new world::WorldContext(nullptr, m_entityRenderers);
+
+		m_worldRenderView = new world::WorldRenderView();
+		Frustum everything;
+		everything.planeCount = 0;
+		m_worldRenderView->setCullFrustum(everything);
+		m_worldRenderView->setViewSize(64.0f, 64.0f);
+	}
+
+	void TearDown() override
+	{
+		m_worldContext = nullptr;
+		m_entityRenderers = nullptr;
+		m_worldRenderView = nullptr;
+		if (m_resourceManager)
+			m_resourceManager->removeAllFactories();
+		m_resourceManager = nullptr;
+		m_shaderFactory = nullptr;
+		if (m_database)
+			m_database->close();
+		m_database = nullptr;
+		if (!m_folder.empty())
+		{
+			std::error_code ignored;
+			std::filesystem::remove_all(m_folder, ignored);
+		}
+		RenderFixture::TearDown();
+	}
+
+	//! Stores the object and a "Data" stream under a new instance.
+	Guid store(const std::wstring& path, ISerializable* object, const std::vector<uint8_t>* data)
+	{
+		Ref<db::Instance> instance = m_database->createInstance(path);
+		EXPECT_TRUE(instance && instance->checkout());
+		if (!instance)
+			return Guid();
+		EXPECT_TRUE(instance->setObject(object));
+		if (data)
+		{
+			Ref<IStream> stream = instance->writeData(L"Data");
+			EXPECT_TRUE(stream);
+			if (stream)
+			{
+				EXPECT_EQ(int64_t(data->size()), int64_t(stream->write(data->data(), int64_t(data->size()))));
+				stream->close();
+			}
+		}
+		EXPECT_TRUE(instance->commit());
+		return instance->getGuid();
+	}
+
+	/*! A shader under a new GUID whose technique `technique` draws with one program: the vertex
+	 * source with its uniforms, and a pixel shader of one colour.
+	 */
+	Guid addShader(const std::wstring& technique, const char* vertexSource, const std::vector<TestUniform>& uniforms,
+		const float color[4] = nullptr)
+	{
+		Ref<render::ProgramResourceDx9> resource = new render::ProgramResourceDx9();
+		resource->vertexShader = render::test::compileShader(vertexSource, "vs_3_0");
+		resource->pixelShader = render::test::compileShader(ColorPixelShader, "ps_3_0");
+		resource->vertexShaderHash = ++m_shaderHash;
+		resource->pixelShaderHash = 1000;
+		uint16_t offset = 0;
+		for (const TestUniform& uniform : uniforms)
+		{
+			resource->vertexScalars.push_back({ uniform.reg, uniform.count, offset, uint16_t(uniform.count * 4) });
+			resource->scalarParameterMap[uniform.name] = offset;
+			offset += uniform.count * 4;
+		}
+		resource->pixelScalars.push_back({ 0, 1, offset, 4 });
+		resource->scalarParameterMap[L"Color"] = offset;
+		resource->scalarParameterDataSize = offset + 4;
+		resource->state.setRenderState(D3DRS_ZENABLE, 0);
+		resource->state.setRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+		Ref<render::IProgram> program = m_renderSystem->createProgram(resource);
+		EXPECT_TRUE(program);
+		const float white[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
+		const float* c = color ? color : white;
+		program->setVectorParameter(render::getParameterHandle(L"Color"), Vector4(c[0], c[1], c[2], c[3]));
+
+		Ref<render::Shader> shader = new render::Shader();
+		shader->addTechnique(render::getParameterHandle(technique)).combinations.push_back({ 0, program });
+		Guid guid;
+		guid.create();
+		m_shaderFactory->m_shaders[guid] = shader;
+		return guid;
+	}
+
+	//! Renders every queue of the context into a new 64 × 64 target cleared to black and reads it.
+	std::vector<uint8_t> drawContext(render::RenderContext* renderContext)
+	{
+		Ref<render::RenderTargetSet> set = createTargetSet(64, 64, render::TfR8G8B8A8);
+		EXPECT_TRUE(set);
+		if (!set)
+			return {};
+		EXPECT_TRUE(m_view->begin());
+		EXPECT_TRUE(m_view->begin(set, 0, false));
+		const render::Color4f black;
+		m_view->clear(render::ClearColor, &black, 1.0f, 0);
+		renderContext->render(m_view, render::RqOpaque | render::RqAlphaBlend | render::RqOverlay);
+		m_view->end();
+		m_view->end();
+		m_view->present();
+		return readTarget(set);
+	}
+
+	//! The red byte of pixel (x, y), row 0 at the top; targets read as B, G, R, A.
+	static uint8_t red(const std::vector<uint8_t>& pixels, int x, int y) { return pixels[size_t(y * 64 + x) * 4 + 2]; }
+
+	//! Pixel column or row of a normalised device coordinate on the 64 × 64 target.
+	static int pixelX(float ndcX) { return int((ndcX + 1.0f) * 32.0f); }
+	static int pixelY(float ndcY) { return int((1.0f - ndcY) * 32.0f); }
+
+	static constexpr const char* ColorPixelShader = R"(
+uniform float4 Color : register(c0);
+float4 main() : COLOR0
+{
+	return Color;
+}
+)";
+
+	std::string m_folder;
+	Ref<db::Database> m_database;
+	Ref<TestShaderFactory> m_shaderFactory;
+	Ref<resource::ResourceManager> m_resourceManager;
+	Ref<world::WorldEntityRenderers> m_entityRenderers;
+	Ref<world::WorldContext> m_worldContext;
+	Ref<world::WorldRenderView> m_worldRenderView;
+	uint32_t m_shaderHash = 0;
+};
+
+}
