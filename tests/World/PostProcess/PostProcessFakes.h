@@ -1,0 +1,288 @@
+#pragma once
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+#include "Core/Guid.h"
+#include "Core/Math/Matrix44.h"
+#include "Core/Math/Vector4.h"
+#include "Core/RefArray.h"
+#include "Render/IProgram.h"
+#include "Render/IRenderSystem.h"
+#include "Render/IRenderView.h"
+#include "Render/ISimpleTexture.h"
+#include "Render/ParameterHandle.h"
+#include "Render/RenderTargetSet.h"
+#include "Render/Resource/Shader.h"
+#include "Render/VertexBuffer.h"
+#include "Resource/IResourceFactory.h"
+
+// Stand-ins for the render system, views, targets and programs: they record what the chain asks
+// of them, so that the order and values of its calls can be checked without a device.
+namespace korvane::world::test
+{
+
+//! One line per call reaching a fake, shared by every fake of a test.
+using Journal = std::vector<std::string>;
+
+class FakeTexture : public render::ISimpleTexture
+{
+public:
+	FakeTexture(int32_t width, int32_t height, std::vector<uint8_t> texels = {}) : m_width(width), m_height(height), texels(std::move(texels)) {}
+
+	const TypeInfo& getTypeInfo() const override { return render::ISimpleTexture::getClassTypeInfo(); }
+	void destroy() override { ++destroyed; }
+	int32_t getWidth() const override { return m_width; }
+	int32_t getHeight() const override { return m_height; }
+	int32_t getDepth() const override { return 1; }
+	bool lock(int32_t, render::Lock&) override { return false; }
+	void unlock(int32_t) override {}
+
+	int32_t m_width;
+	int32_t m_height;
+	std::vector<uint8_t> texels;
+	int destroyed = 0;
+};
+
+class FakeTargetSet : public render::RenderTargetSet
+{
+public:
+	FakeTargetSet(std::string name, int32_t width, int32_t height) : name(std::move(name)), m_width(width), m_height(height), m_texture(new FakeTexture(width, height)) {}
+
+	const TypeInfo& getTypeInfo() const override { return render::RenderTargetSet::getClassTypeInfo(); }
+	void destroy() override { ++destroyed; }
+	int32_t getWidth() const override { return m_width; }
+	int32_t getHeight() const override { return m_height; }
+	Ref<render::ITexture> getColorTexture(int32_t index) const override { return index == 0 ? Ref<render::ITexture>(m_texture.ptr()) : nullptr; }
+	void swap(int32_t, int32_t) override {}
+	bool read(int32_t, void*) const override { return false; }
+
+	FakeTexture* texture() const { return m_texture; }
+
+	std::string name;
+	int destroyed = 0;
+	bool refuseBegin = false;
+
+private:
+	int32_t m_width;
+	int32_t m_height;
+	Ref<FakeTexture> m_texture;
+};
+
+class FakeVertexBuffer : public render::VertexBuffer
+{
+public:
+	explicit FakeVertexBuffer(uint32_t size) : VertexBuffer(size), m_data(size) {}
+
+	const TypeInfo& getTypeInfo() const override { return render::VertexBuffer::getClassTypeInfo(); }
+	void destroy() override {}
+	void* lock(uint32_t, uint32_t) override { return m_data.data(); }
+	void* lock() override { return m_data.data(); }
+	void unlock() override {}
+
+private:
+	std::vector<uint8_t> m_data;
+};
+
+//! Makes fake buffers, target sets (named after their size) and textures; refuses sets on request.
+class FakeRenderSystem : public render::IRenderSystem
+{
+public:
+	const TypeInfo& getTypeInfo() const override { return render::IRenderSystem::getClassTypeInfo(); }
+	bool create(const render::RenderSystemCreateDesc&) override { return true; }
+	void destroy() override {}
+	int32_t getDisplayModeCount() const override { return 0; }
+	render::DisplayMode getDisplayMode(int32_t) const override { return {}; }
+	render::DisplayMode getCurrentDisplayMode() const override { return {}; }
+	bool handleMessages() override { return true; }
+	Ref<render::IRenderView> createRenderView(const render::RenderViewEmbeddedDesc&) override { return nullptr; }
+	Ref<render::IRenderView> createRenderView(const render::RenderViewDefaultDesc&) override { return nullptr; }
+	Ref<render::VertexBuffer> createVertexBuffer(const render::VertexElements&, uint32_t bufferSize, bool) override { return new FakeVertexBuffer(bufferSize); }
+	Ref<render::IndexBuffer> createIndexBuffer(render::IndexType, uint32_t, bool) override { return nullptr; }
+	Ref<render::ICubeTexture> createCubeTexture(const render::CubeTextureCreateDesc&) override { return nullptr; }
+	Ref<render::IVolumeTexture> createVolumeTexture(const render::VolumeTextureCreateDesc&) override { return nullptr; }
+	Ref<render::IProgram> createProgram(const render::ProgramResource*) override { return nullptr; }
+	Ref<render::IProgramCompiler> createProgramCompiler() const override { return nullptr; }
+
+	Ref<render::ISimpleTexture> createSimpleTexture(const render::SimpleTextureCreateDesc& desc) override
+	{
+		if (refuseTextures)
+			return nullptr;
+		const auto* bytes = static_cast<const uint8_t*>(desc.initialData[0].data);
+		std::vector<uint8_t> texels;
+		if (bytes)
+			texels.assign(bytes, bytes + size_t(desc.initialData[0].pitch) * size_t(desc.height));
+		Ref<FakeTexture> texture = new FakeTexture(desc.width, desc.height, std::move(texels));
+		textures.push_back(texture);
+		textureDescs.push_back(desc);
+		return texture;
+	}
+
+	Ref<render::RenderTargetSet> createRenderTargetSet(const render::RenderTargetSetCreateDesc& desc) override
+	{
+		targetDescs.push_back(desc);
+		if ((refuseAfter >= 0 && int32_t(targets.size()) >= refuseAfter) || desc.width <= 0 || desc.height <= 0)
+			return nullptr;
+		Ref<FakeTargetSet> set = new FakeTargetSet(std::to_string(desc.width) + "x" + std::to_string(desc.height), desc.width, desc.height);
+		targets.push_back(set);
+		return set;
+	}
+
+	//! When not negative, sets are refused once this many were made.
+	int32_t refuseAfter = -1;
+	bool refuseTextures = false;
+	std::vector<render::RenderTargetSetCreateDesc> targetDescs;
+	RefArray<FakeTargetSet> targets;
+	std::vector<render::SimpleTextureCreateDesc> textureDescs;
+	RefArray<FakeTexture> textures;
+};
+
+//! Keeps the begun targets as a stack and notes begins, ends, clears and draws.
+class FakeView : public render::IRenderView
+{
+public:
+	explicit FakeView(Journal* journal) : m_journal(journal) {}
+
+	const TypeInfo& getTypeInfo() const override { return render::IRenderView::getClassTypeInfo(); }
+	void close() override {}
+	bool reset(const render::RenderViewDefaultDesc&) override { return true; }
+	void resize(int32_t, int32_t) override {}
+	int32_t getWidth() const override { return 64; }
+	int32_t getHeight() const override { return 64; }
+	bool isActive() const override { return true; }
+	bool isFullScreen() const override { return false; }
+	void setViewport(const render::Viewport&) override {}
+	render::Viewport getViewport() const override { return {}; }
+
+	bool begin(render::RenderTargetSet* set, int32_t, bool) override
+	{
+		auto* fake = dynamic_cast<FakeTargetSet*>(set);
+		if (!fake || fake->refuseBegin)
+		{
+			m_journal->push_back("refused " + (fake ? fake->name : std::string("?")));
+			return false;
+		}
+		m_journal->push_back("begin " + fake->name);
+		stack.push_back(fake->name);
+		return true;
+	}
+
+	bool begin() override
+	{
+		stack.push_back("frame");
+		return true;
+	}
+
+	void clear(uint32_t mask, const render::Color4f* color, float depth, int32_t stencil) override
+	{
+		m_journal->push_back("clear " + std::to_string(mask) + " " + std::to_string(color ? color->red : -1.0f) + " " + std::to_string(depth) + " " + std::to_string(stencil));
+	}
+
+	void setVertexBuffer(render::VertexBuffer*) override {}
+	void setIndexBuffer(render::IndexBuffer*) override {}
+	void setProgram(render::IProgram*) override {}
+	void draw(const render::Primitives&) override { m_journal->push_back("draw into " + (stack.empty() ? std::string("nothing") : stack.back())); }
+
+	void end() override
+	{
+		m_journal->push_back("end " + (stack.empty() ? std::string("nothing") : stack.back()));
+		if (!stack.empty())
+			stack.pop_back();
+	}
+
+	void present() override {}
+	void pushMarker(const char*) override {}
+	void popMarker() override {}
+
+	std::vector<std::string> stack;
+
+private:
+	Journal* m_journal;
+};
+
+//! Keeps every value it is given, by handle; notes the order of the float parameters.
+class RecordingProgram : public render::IProgram
+{
+public:
+	explicit RecordingProgram(Journal* journal) : m_journal(journal) {}
+
+	const TypeInfo& getTypeInfo() const override { return render::IProgram::getClassTypeInfo(); }
+	void destroy() override {}
+
+	void setFloatParameter(int32_t handle, float value) override
+	{
+		floats[handle] = value;
+		m_journal->push_back("float " + std::to_string(handle) + " " + std::to_string(value));
+	}
+
+	void setFloatArrayParameter(int32_t, const float*, int32_t) override {}
+	void setVectorParameter(int32_t handle, const Vector4& value) override { vectors[handle] = { value }; }
+	void setVectorArrayParameter(int32_t handle, const Vector4* values, int32_t length) override { vectors[handle] = std::vector<Vector4>(values, values + length); }
+	void setMatrixParameter(int32_t handle, const Matrix44& value) override { matrices[handle] = value; }
+	void setMatrixArrayParameter(int32_t, const Matrix44*, int32_t) override {}
+	void setTextureParameter(int32_t handle, render::ITexture* texture) override { textures[handle] = texture; }
+	void setStencilReference(uint32_t) override {}
+
+	float getFloat(const wchar_t* name) const { return floats.at(render::getParameterHandle(name)); }
+	const std::vector<Vector4>& getVectors(const wchar_t* name) const { return vectors.at(render::getParameterHandle(name)); }
+	Vector4 getVector(const wchar_t* name) const { return getVectors(name).at(0); }
+	render::ITexture* getTexture(const wchar_t* name) const { return textures.at(render::getParameterHandle(name)); }
+
+	std::map<int32_t, float> floats;
+	std::map<int32_t, std::vector<Vector4>> vectors;
+	std::map<int32_t, Matrix44> matrices;
+	std::map<int32_t, render::ITexture*> textures;
+
+private:
+	Journal* m_journal;
+};
+
+template <typename T>
+RefArray<T> refArray(const std::vector<Ref<T>>& items)
+{
+	RefArray<T> array;
+	for (const Ref<T>& item : items)
+		array.push_back(item);
+	return array;
+}
+
+//! A shader whose "Default" technique has the one program.
+inline Ref<render::Shader> makeShader(render::IProgram* program)
+{
+	Ref<render::Shader> shader = new render::Shader();
+	const int32_t technique = render::getParameterHandle(L"Default");
+	shader->addTechnique(technique).combinations.push_back({ 0, program });
+	shader->setTechnique(technique);
+	return shader;
+}
+
+//! Serves shaders made in the test under GUIDs of its own; an unknown GUID gives nothing.
+class FakeShaderFactory : public resource::IResourceFactory
+{
+public:
+	const TypeInfo& getTypeInfo() const override { return resource::IResourceFactory::getClassTypeInfo(); }
+
+	TypeSet getResourceTypes() const override { return { &render::Shader::getClassTypeInfo() }; }
+
+	bool isCacheable() const override { return true; }
+
+	Ref<Object> create(resource::IResourceManager*, const TypeInfo&, const Guid& guid) const override
+	{
+		auto it = shaders.find(guid.format());
+		return it != shaders.end() ? Ref<Object>(it->second.ptr()) : nullptr;
+	}
+
+	Guid add(render::Shader* shader)
+	{
+		Guid guid;
+		guid.create();
+		shaders[guid.format()] = shader;
+		return guid;
+	}
+
+	std::map<std::wstring, Ref<render::Shader>> shaders;
+};
+
+}
