@@ -103,19 +103,6 @@ protected:
 		return store(path, resource, &data);
 	}
 
-	Ref<world::Entity> buildEntity(const Guid& mesh)
-	{
-		Ref<MeshEntityData> data = new MeshEntityData();
-		data->setName(L"Thing");
-		data->setMesh(mesh);
-		Ref<world::EntityBuilder> builder = new world::EntityBuilder();
-		builder->addFactory(new MeshEntityFactory(m_resourceManager));
-		builder->begin(nullptr);
-		Ref<world::Entity> entity = builder->create(data);
-		builder->end();
-		return entity;
-	}
-
 	Guid m_shader;
 };
 

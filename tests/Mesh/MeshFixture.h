@@ -12,6 +12,7 @@
 #include "Database/Database.h"
 #include "Database/Instance.h"
 #include "Mesh/Instance/InstanceMeshEntityRenderer.h"
+#include "Mesh/MeshEntityData.h"
 #include "Mesh/MeshEntityFactory.h"
 #include "Mesh/MeshEntityRenderer.h"
 #include "Mesh/MeshFactory.h"
@@ -22,6 +23,7 @@
 #include "Render/Resource/Shader.h"
 #include "Resource/IResourceFactory.h"
 #include "Resource/ResourceManager.h"
+#include "World/Entity/EntityBuilder.h"
 #include "World/WorldContext.h"
 #include "World/WorldEntityRenderers.h"
 #include "World/WorldRenderView.h"
@@ -169,6 +171,21 @@ protected:
 		guid.create();
 		m_shaderFactory->m_shaders[guid] = shader;
 		return guid;
+	}
+
+	//! The entity a mesh entity description of that mesh builds through the mesh entity factory.
+	Ref<world::Entity> buildEntity(const Guid& mesh, const Transform& transform = Transform::identity())
+	{
+		Ref<MeshEntityData> data = new MeshEntityData();
+		data->setName(L"Thing");
+		data->setTransform(transform);
+		data->setMesh(mesh);
+		Ref<world::EntityBuilder> builder = new world::EntityBuilder();
+		builder->addFactory(new MeshEntityFactory(m_resourceManager));
+		builder->begin(nullptr);
+		Ref<world::Entity> entity = builder->create(data);
+		builder->end();
+		return entity;
 	}
 
 	//! Renders every queue of the context into a new 64 × 64 target cleared to black and reads it.
