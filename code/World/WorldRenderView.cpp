@@ -94,9 +94,7 @@ void WorldRenderView::setProgramParameters(render::ProgramParameters* programPar
 	if (defaultTechnique)
 	{
 		const bool simple = m_lightCount == 1 && m_lights[0].type == LtDirectional;
-		programParams->setBooleanParameter(h.lightEnableComplex, !simple);
-		programParams->setBooleanParameter(h.shadowEnable, bool(m_shadowMask));
-		programParams->setBooleanParameter(h.depthEnable, bool(m_depthMap));
+		setSwitches(programParams, !simple);
 	}
 
 	setMatrixParameters(programParams, Matrix44::identity(), Matrix44::identity());
@@ -145,9 +143,7 @@ void WorldRenderView::setObjectProgramParameters(render::ProgramParameters* prog
 			}
 		}
 
-		programParams->setBooleanParameter(h.lightEnableComplex, pointCount > 0 || directionalCount > 1);
-		programParams->setBooleanParameter(h.shadowEnable, bool(m_shadowMask));
-		programParams->setBooleanParameter(h.depthEnable, bool(m_depthMap));
+		setSwitches(programParams, pointCount > 0 || directionalCount > 1);
 	}
 
 	setMatrixParameters(programParams, world, worldPrevious);
@@ -157,6 +153,14 @@ void WorldRenderView::setObjectProgramParameters(render::ProgramParameters* prog
 		setLightArrays(programParams, lights, lightCount, true);
 		setTextureParameters(programParams);
 	}
+}
+
+void WorldRenderView::setSwitches(render::ProgramParameters* programParams, bool complexLighting) const
+{
+	const Handles& h = handles();
+	programParams->setBooleanParameter(h.lightEnableComplex, complexLighting);
+	programParams->setBooleanParameter(h.shadowEnable, bool(m_shadowMask));
+	programParams->setBooleanParameter(h.depthEnable, bool(m_depthMap));
 }
 
 void WorldRenderView::setMatrixParameters(render::ProgramParameters* programParams, const Matrix44& world, const Matrix44& worldPrevious) const

@@ -130,6 +130,8 @@ private:
 	float m_deltaTime = 0.0f;
 	float m_interval = 0.0f;
 
+	void setSwitches(render::ProgramParameters* programParams, bool complexLighting) const;
+
 	void setMatrixParameters(render::ProgramParameters* programParams, const Matrix44& world, const Matrix44& worldPrevious) const;
 
 	void setLightArrays(render::ProgramParameters* programParams, const Light* const* lights, int32_t count, bool objectForm) const;
