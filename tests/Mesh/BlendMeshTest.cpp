@@ -1,0 +1,266 @@
+#include <algorithm>
+#include <cstring>
+#include "Common/LogCapture.h"
+#include "Mesh/Blend/BlendMesh.h"
+#include "Mesh/Blend/BlendMeshEntity.h"
+#include "Mesh/Blend/BlendMeshResource.h"
+#include "Mesh/MeshAssets.h"
+#include "Mesh/MeshFixture.h"
+
+namespace korvane::mesh::test
+{
+namespace
+{
+
+// Position, a byte colour and a two-float custom element: 24 bytes a vertex.
+render::VertexElements mixedLayout()
+{
+	return { render::VertexElement(render::DuPosition, render::DtFloat3, 0, 0), render::VertexElement(render::DuColor, render::DtByte4, 12, 0),
+		render::VertexElement(render::DuCustom, render::DtFloat2, 16, 0) };
+}
+
+struct MixedVertex
+{
+	float position[3];
+	uint8_t color[4];
+	float custom[2];
+};
+
+static_assert(sizeof(MixedVertex) == 24);
+
+// Mesh m of a set: distinct values per mesh, vertex and component.
+std::vector<MixedVertex> mixedVertices(uint32_t count, int m)
+{
+	std::vector<MixedVertex> vertices(count);
+	for (uint32_t v = 0; v < count; ++v)
+	{
+		MixedVertex& vertex = vertices[v];
+		for (int c = 0; c < 3; ++c)
+			vertex.position[c] = float(m * 1000 + int(v % 97) * 3 + c) * 0.25f;
+		for (int c = 0; c < 4; ++c)
+			vertex.color[c] = uint8_t(m * 40 + c + v);
+		vertex.custom[0] = float(m) - float(v) * 0.5f;
+		vertex.custom[1] = float(m * m) + 1.0f;
+	}
+	return vertices;
+}
+
+void writeMixedMesh(MeshStreamWriter& writer, const std::vector<MixedVertex>& vertices)
+{
+	const std::vector<uint16_t> indices = { 0, 1, 2 };
+	render::Primitives primitives;
+	primitives.indexed = true;
+	primitives.count = 1;
+	primitives.maxIndex = 2;
+	const float box[6] = { -1, -1, -1, 1, 1, 1 };
+	writer.writeMesh(mixedLayout(), toBytes(vertices), render::ItUInt16, toBytes(indices), { { L"Tri", primitives } }, box);
+}
+
+class BlendMeshTest : public MeshFixture
+{
+protected:
+	void SetUp() override
+	{
+		MeshFixture::SetUp();
+		if (HasFatalFailure())
+			return;
+		m_shader = addShader(L"Test", PlainVertexShader, { { L"World", 0, 4 }, { L"View", 4, 4 }, { L"Projection", 8, 4 } });
+	}
+
+	Guid storeBlend(const std::vector<uint8_t>& data, const std::map<std::wstring, int32_t>& targetMap = {})
+	{
+		Ref<BlendMeshResource> resource = new BlendMeshResource();
+		resource->setShader(m_shader);
+		resource->getParts() = partsFor({ L"Default" });
+		resource->getTargetMap() = targetMap;
+		return store(L"Blend" + std::to_wstring(++m_count), resource, &data);
+	}
+
+	Ref<BlendMeshEntity> buildBlendEntity(const Guid& mesh) { return checkedCast<BlendMeshEntity>(buildEntity(mesh)); }
+
+	void renderEntity(world::Entity* entity)
+	{
+		m_worldRenderView->setTechnique(render::getParameterHandle(L"Default"));
+		m_worldContext->render(m_worldRenderView, entity);
+	}
+
+	Guid m_shader;
+	int m_count = 0;
+};
+
+TEST(BlendRangesTest, SplitsAboveAThousandVertices)
+{
+	const auto one = BlendMesh::getBlendRanges(1000);
+	ASSERT_EQ(1u, one.size());
+	EXPECT_EQ(0u, one[0].first);
+	EXPECT_EQ(1000u, one[0].end);
+
+	const auto four = BlendMesh::getBlendRanges(1001);
+	ASSERT_EQ(4u, four.size());
+	const uint32_t expected[4][2] = { { 0, 250 }, { 250, 500 }, { 500, 750 }, { 750, 1001 } };
+	for (int i = 0; i < 4; ++i)
+	{
+		EXPECT_EQ(expected[i][0], four[i].first);
+		EXPECT_EQ(expected[i][1], four[i].end);
+	}
+}
+
+TEST_F(BlendMeshTest, BlendsFloatComponentsOfLargeMeshOnceForUnchangedWeights)
+{
+	constexpr uint32_t VertexCount = 1001;
+	MeshStreamWriter writer;
+	writer.writeInt(3);
+	std::vector<MixedVertex> meshes[3];
+	for (int m = 0; m < 3; ++m)
+	{
+		meshes[m] = mixedVertices(VertexCount, m);
+		writeMixedMesh(writer, meshes[m]);
+	}
+	Ref<BlendMeshEntity> entity = buildBlendEntity(storeBlend(writer.bytes()));
+	ASSERT_TRUE(entity);
+	ASSERT_TRUE(entity->validate());
+	ASSERT_EQ(2u, entity->getBlendWeights().size());
+	EXPECT_EQ(std::vector<float>({ 0.0f, 0.0f }), entity->getBlendWeights());
+
+	// The second weight is below the threshold and must not count.
+	entity->setBlendWeights({ 0.5f, 5e-7f });
+	renderEntity(entity);
+	BlendMesh::Instance* instance = entity->getInstance();
+	ASSERT_TRUE(instance);
+	EXPECT_EQ(1u, instance->getBlendCount());
+	// The part's block and, ahead of it, the upload of the blend.
+	EXPECT_EQ(2u, m_worldContext->getRenderContext()->getQueuedCount(render::RqOpaque));
+
+	const auto* blended = reinterpret_cast<const MixedVertex*>(instance->getBlendedVertices());
+	ASSERT_TRUE(blended);
+	for (uint32_t v = 0; v < VertexCount; ++v)
+	{
+		const MixedVertex& base = meshes[0][v];
+		const MixedVertex& target = meshes[1][v];
+		for (int c = 0; c < 3; ++c)
+			ASSERT_EQ(base.position[c] + 0.5f * target.position[c], blended[v].position[c]) << "vertex " << v;
+		for (int c = 0; c < 2; ++c)
+			ASSERT_EQ(base.custom[c] + 0.5f * target.custom[c], blended[v].custom[c]) << "vertex " << v;
+		ASSERT_EQ(0, std::memcmp(base.color, blended[v].color, 4)) << "vertex " << v;
+	}
+
+	renderEntity(entity);
+	EXPECT_EQ(1u, instance->getBlendCount());
+	render::VertexBuffer* first = instance->getRenderMesh()->getVertexBuffer();
+	EXPECT_EQ(instance->getVertexBuffer(0), first);
+
+	entity->setBlendWeights({ 0.5f + 1e-6f, 5e-7f });
+	renderEntity(entity);
+	EXPECT_EQ(2u, instance->getBlendCount());
+	EXPECT_EQ(instance->getVertexBuffer(1), instance->getRenderMesh()->getVertexBuffer());
+}
+
+// The target moves the quad right by one: the upload reaches the buffer the frame draws.
+TEST_F(BlendMeshTest, DrawsTheBlendedVertices)
+{
+	MeshStreamWriter writer;
+	writer.writeInt(2);
+	writeQuadMesh(writer, 0.25f, -0.5f, 0.0f);
+	const std::vector<float> offset = { 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0 };
+	const std::vector<uint16_t> indices = { 0, 1, 2, 2, 1, 3 };
+	render::Primitives primitives;
+	primitives.indexed = true;
+	primitives.count = 2;
+	primitives.maxIndex = 3;
+	const float box[6] = { 0, 0, 0, 1, 0, 0 };
+	writer.writeMesh(positionLayout(), toBytes(offset), render::ItUInt16, toBytes(indices), { { L"Quad", primitives } }, box);
+
+	Ref<BlendMeshEntity> entity = buildBlendEntity(storeBlend(writer.bytes(), { { L"Right", 0 } }));
+	ASSERT_TRUE(entity && entity->validate());
+	entity->setBlendWeights({ 1.0f });
+	renderEntity(entity);
+	// Building the frame leaves the device buffer alone; drawing it uploads first.
+	render::VertexBuffer* output = entity->getInstance()->getVertexBuffer(0);
+	EXPECT_FALSE(output->isContentValid());
+
+	const std::vector<uint8_t> pixels = drawContext(m_worldContext->getRenderContext());
+	ASSERT_FALSE(pixels.empty());
+	EXPECT_EQ(255, red(pixels, pixelX(0.5f), pixelY(0.0f)));
+	EXPECT_EQ(0, red(pixels, pixelX(-0.5f), pixelY(0.0f)));
+	EXPECT_TRUE(output->isContentValid());
+}
+
+TEST_F(BlendMeshTest, WeightsFitTheTargetCount)
+{
+	MeshStreamWriter writer;
+	writer.writeInt(3);
+	for (int i = 0; i < 3; ++i)
+		writeQuadMesh(writer, 0.25f);
+	Ref<BlendMeshEntity> entity = buildBlendEntity(storeBlend(writer.bytes()));
+	ASSERT_TRUE(entity && entity->validate());
+
+	entity->setBlendWeights({ 0.1f, 0.2f, 0.3f });
+	EXPECT_EQ(std::vector<float>({ 0.1f, 0.2f }), entity->getBlendWeights());
+	entity->setBlendWeights({ 0.7f });
+	EXPECT_EQ(std::vector<float>({ 0.7f, 0.2f }), entity->getBlendWeights());
+}
+
+TEST_F(BlendMeshTest, DataThatDoesNotFitTheBaseFailsCreation)
+{
+	MeshStreamWriter mismatch;
+	mismatch.writeInt(2);
+	writeQuadMesh(mismatch, 0.25f);
+	writeMixedMesh(mismatch, mixedVertices(4, 1));
+
+	MeshStreamWriter fewerVertices;
+	fewerVertices.writeInt(2);
+	writeQuadMesh(fewerVertices, 0.25f);
+	{
+		const std::vector<float> three = { 0, 0, 0, 1, 0, 0, 0, 1, 0 };
+		const std::vector<uint16_t> indices = { 0, 1, 2 };
+		render::Primitives primitives;
+		primitives.indexed = true;
+		primitives.count = 1;
+		primitives.maxIndex = 2;
+		const float box[6] = { 0, 0, 0, 1, 1, 0 };
+		fewerVertices.writeMesh(positionLayout(), toBytes(three), render::ItUInt16, toBytes(indices), { { L"Tri", primitives } }, box);
+	}
+
+	MeshStreamWriter twoMeshes;
+	twoMeshes.writeInt(2);
+	writeQuadMesh(twoMeshes, 0.25f);
+	writeQuadMesh(twoMeshes, 0.25f);
+
+	MeshStreamWriter zero;
+	zero.writeInt(0);
+	MeshStreamWriter negative;
+	negative.writeInt(-3);
+	MeshStreamWriter missingMesh;
+	missingMesh.writeInt(2);
+	writeQuadMesh(missingMesh, 0.25f);
+
+	struct Case
+	{
+		std::vector<uint8_t> data;
+		std::map<std::wstring, int32_t> targetMap;
+		std::wstring line;
+	};
+	const Case cases[] = {
+		{ mismatch.bytes(), {}, L"Blend mesh create failed; blend target 0 does not match the base mesh" },
+		{ fewerVertices.bytes(), {}, L"Blend mesh create failed; blend target 0 does not match the base mesh" },
+		{ twoMeshes.bytes(), { { L"Open", 1 } }, L"Blend mesh create failed; target \"Open\" has no mesh" },
+		{ twoMeshes.bytes(), { { L"Open", -1 } }, L"Blend mesh create failed; target \"Open\" has no mesh" },
+		{ zero.bytes(), {}, L"Blend mesh create failed; no meshes" },
+		{ { 1, 0 }, {}, L"Blend mesh create failed; no meshes" },
+		{ negative.bytes(), {}, L"Blend mesh create failed; negative mesh count" },
+		{ missingMesh.bytes(), {}, L"Blend mesh create failed; unable to read mesh" },
+	};
+	for (const Case& c : cases)
+	{
+		const Guid guid = storeBlend(c.data, c.targetMap);
+		korvane::test::LogCapture capture;
+		Ref<resource::IResourceHandle> handle = m_resourceManager->bind(IMesh::getClassTypeInfo(), guid);
+		EXPECT_TRUE(!handle || !handle->get());
+		const auto lines = capture.lines();
+		EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), c.line)) << std::string(c.line.begin(), c.line.end());
+		EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), std::wstring(L"Mesh factory failed; unable to create mesh")));
+	}
+}
+
+}
+}
