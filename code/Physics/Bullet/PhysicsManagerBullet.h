@@ -1,0 +1,124 @@
+#pragma once
+
+#include <vector>
+#include "Core/Ref.h"
+#include "Core/RefArray.h"
+#include "Core/Thread/Semaphore.h"
+#include "Physics/Bullet/IWorldCallback.h"
+#include "Physics/PhysicsManager.h"
+
+class btBroadphasePair;
+class btCollisionDispatcher;
+class btCollisionObject;
+class btDbvtBroadphase;
+class btDefaultCollisionConfiguration;
+class btDiscreteDynamicsWorld;
+class btSequentialImpulseConstraintSolver;
+struct btDispatcherInfo;
+
+namespace korvane::physics
+{
+
+class DynamicBodyBullet;
+class ShapeDesc;
+class StaticBodyBullet;
+
+/*! The physics manager over Bullet. One library step per update, no sub-steps and no
+ * interpolation. Pairs whose collision groups share no bit, and pairs joined by a joint, neither
+ * collide nor are reported; every other overlapping pair is reported once per step.
+ *
+ * The world keeps the solver behaviour of the library version the game was tuned with: split
+ * impulse off, penetration threshold −0.02, every solver iteration run, and no implicit
+ * gyroscopic force on bodies.
+ *
+ * Bodies and joints destroyed, enabled or disabled from inside a step (by a collision listener)
+ * change the world only when the step has ended.
+ */
+class PhysicsManagerBullet : public PhysicsManager, public IWorldCallback
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	PhysicsManagerBullet();
+
+	~PhysicsManagerBullet() override;
+
+	bool create(float simulationDeltaTime) override;
+
+	void destroy() override;
+
+	void setGravity(const Vector4& gravity) override;
+
+	Vector4 getGravity() const override;
+
+	Ref<Body> createBody(const BodyDesc* desc) override;
+
+	Ref<Joint> createJoint(const JointDesc* desc, const Transform& transform, Body* body1, Body* body2) override;
+
+	void update() override;
+
+	int32_t getCollidingPairs(std::vector<CollisionPair>& outPairs) const override;
+
+	bool queryRay(const Vector4& at, const Vector4& direction, float maxLength, const Body* ignoreBody, QueryResult& outResult) const override;
+
+	uint32_t querySpatial(const Vector4& at, float radius, uint32_t queryTypes, RefArray<Body>& outBodies) const override;
+
+	bool querySweep(const Vector4& at, const Vector4& direction, float maxLength, float radius, uint32_t groupMask, const Body* ignoreBody, QueryResult& outResult) const override;
+
+	void getBodyCount(int32_t& outCount, int32_t& outActiveCount) const override;
+
+	//! The library world, for tests and tools that look at its settings.
+	btDiscreteDynamicsWorld* getDynamicsWorld() const { return m_dynamicsWorld; }
+
+	//! The group a library object was created with; all bits for objects that are not ours.
+	static uint32_t getGroup(const btCollisionObject* object);
+
+	//! The engine body a library object carries, or null.
+	static Body* getBody(const btCollisionObject* object);
+
+private:
+	struct PendingChange;
+
+	float m_simulationDeltaTime = 0.0f;
+	btDefaultCollisionConfiguration* m_collisionConfiguration = nullptr;
+	btCollisionDispatcher* m_dispatcher = nullptr;
+	btDbvtBroadphase* m_broadphase = nullptr;
+	btSequentialImpulseConstraintSolver* m_solver = nullptr;
+	btDiscreteDynamicsWorld* m_dynamicsWorld = nullptr;
+	Semaphore m_lock;
+	RefArray<StaticBodyBullet> m_staticBodies;
+	RefArray<DynamicBodyBullet> m_dynamicBodies;
+	RefArray<Joint> m_joints;
+	bool m_stepping = false;
+	std::vector<PendingChange> m_pending;
+
+	void insertBody(btRigidBody* rigidBody) override;
+
+	void removeBody(btRigidBody* rigidBody) override;
+
+	void insertConstraint(btTypedConstraint* constraint) override;
+
+	void removeConstraint(btTypedConstraint* constraint) override;
+
+	void destroyBody(Body* body, btRigidBody* rigidBody, btCollisionShape* shape) override;
+
+	void destroyConstraint(Joint* joint, btTypedConstraint* constraint) override;
+
+	void change(const PendingChange& pending);
+
+	void apply(const PendingChange& pending);
+
+	void applyPendingChanges();
+
+	void destroyBodyNow(Body* body, btRigidBody* rigidBody, btCollisionShape* shape);
+
+	void destroyConstraintNow(Joint* joint, btTypedConstraint* constraint);
+
+	btCollisionShape* createShape(const BodyDesc* desc, const ShapeDesc* shapeDesc);
+
+	bool isJoined(const Body* body1, const Body* body2) const;
+
+	static void nearCallback(btBroadphasePair& collisionPair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& dispatchInfo);
+};
+
+}
