@@ -1,0 +1,268 @@
+#include <array>
+#include <cstring>
+#include <gtest/gtest.h>
+#include "Common/LogCapture.h"
+#include "Render/Dx9/RenderFixture.h"
+#include "Render/Resource/ContentDatabase.h"
+#include "Render/Resource/ShaderFactory.h"
+#include "Render/Resource/ShaderResource.h"
+#include "Render/RenderTargetSet.h"
+#include "Resource/ResourceManager.h"
+#include "World/PostProcess/PostProcess.h"
+#include "World/PostProcess/PostProcessDefineTarget.h"
+#include "World/PostProcess/PostProcessParams.h"
+#include "World/PostProcess/PostProcessSettings.h"
+#include "World/PostProcess/PostProcessStepLuminance.h"
+#include "World/PostProcess/PostProcessStepSetTarget.h"
+#include "World/PostProcess/PostProcessStepSimple.h"
+#include "World/PostProcess/PostProcessFakes.h"
+
+namespace korvane::world::test
+{
+namespace
+{
+
+// The screen renderer's vertices: a clip-space position and a texture coordinate.
+const char* ScreenVertexShader = R"(
+struct InputData
+{
+	float2 Position : POSITION0;
+	float2 Uv : TEXCOORD0;
+};
+struct OutputData
+{
+	float4 Uv : TEXCOORD0;
+	float4 Position : POSITION0;
+};
+void main(InputData i, out OutputData o)
+{
+	o.Uv = float4(i.Uv, 0.0f, 0.0f);
+	o.Position = float4(i.Position, 0.5f, 1.0f);
+}
+)";
+
+const char* InvertPixelShader = R"(
+sampler2D Frame : register(s0);
+float4 main(float4 uv : TEXCOORD0) : COLOR0
+{
+	float4 c = tex2D(Frame, uv.xy);
+	return float4(1.0f - c.rgb, 1.0f);
+}
+)";
+
+/* The mean of the sixteen samples the luminance step places. Pixel centres sit at the top-left
+ * corners of their texture coordinates, as in Direct3D 9, so the output pixel of a 1 × 1 target
+ * reads at (0, 0) and the grid is moved by one step to cover the whole 4 × 4 source.
+ */
+const char* AveragePixelShader = R"(
+sampler2D SourceTexture : register(s0);
+float4 SampleOffsets[16] : register(c0);
+float4 SampleOffsetScale : register(c16);
+float4 main(float4 uv : TEXCOORD0) : COLOR0
+{
+	float4 sum = float4(0.0f, 0.0f, 0.0f, 0.0f);
+	[unroll] for (int i = 0; i < 16; ++i)
+		sum += tex2D(SourceTexture, uv.xy + (SampleOffsets[i].xy + 1.0f) * SampleOffsetScale.xy + SampleOffsetScale.zw);
+	return sum / 16.0f;
+}
+)";
+
+// Full-screen chains drawn on the device, with shaders stored as compiled programs in a database.
+class PostProcessDrawTest : public render::test::RenderFixture
+{
+protected:
+	void SetUp() override
+	{
+		RenderFixture::SetUp();
+		ASSERT_TRUE(m_content.get());
+		m_resourceManager = new resource::ResourceManager();
+		m_resourceManager->addFactory(new render::ShaderFactory(m_content.get(), m_renderSystem));
+	}
+
+	void TearDown() override
+	{
+		m_resourceManager->removeAllFactories();
+		m_resourceManager = nullptr;
+		RenderFixture::TearDown();
+	}
+
+	//! A shader asset of one program sampling texture parameter `texture` on stage 0, with point filtering.
+	Guid storeShader(const char* pixelShader, uint32_t hash, const std::wstring& texture, const std::vector<std::pair<std::wstring, render::ProgramResourceDx9::UniformEntry>>& scalars)
+	{
+		Ref<render::ProgramResourceDx9> program = new render::ProgramResourceDx9();
+		program->vertexShader = render::test::compileShader(ScreenVertexShader, "vs_3_0");
+		program->pixelShader = render::test::compileShader(pixelShader, "ps_3_0");
+		program->vertexShaderHash = 0x5C4EE7;
+		program->pixelShaderHash = hash;
+		for (const auto& [name, entry] : scalars)
+		{
+			program->pixelScalars.push_back(entry);
+			program->scalarParameterMap[name] = entry.offset;
+			program->scalarParameterDataSize = std::max<uint32_t>(program->scalarParameterDataSize, entry.offset + entry.length);
+		}
+		program->pixelSamplers.push_back({ 0, 0 });
+		program->textureParameterMap[texture] = 0;
+		program->textureParameterDataSize = 1;
+		program->state.setSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+		program->state.setSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+		program->state.setSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+		program->state.setSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+		program->state.setSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+		program->state.setRenderState(D3DRS_ZENABLE, 0);
+		program->state.setRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+
+		Ref<render::ShaderResource> resource = new render::ShaderResource();
+		render::ShaderResource::Technique technique;
+		technique.name = L"Default";
+		technique.combinations.push_back({ 0, program });
+		resource->techniques().push_back(technique);
+		return m_content.add(resource, nullptr);
+	}
+
+	Ref<PostProcess> create(const RefArray<PostProcessStep>& steps, const RefArray<PostProcessDefine>& definitions = {})
+	{
+		Ref<PostProcessSettings> settings = new PostProcessSettings(definitions, steps, false);
+		Ref<PostProcess> postProcess = new PostProcess();
+		EXPECT_TRUE(postProcess->create(settings, m_resourceManager, m_renderSystem, 64, 64));
+		return postProcess;
+	}
+
+	//! Clears rectangles of target 0 of the set, each with its own colour.
+	void paint(render::RenderTargetSet* set, const std::vector<std::pair<render::Viewport, render::Color4f>>& areas)
+	{
+		ASSERT_TRUE(m_view->begin());
+		ASSERT_TRUE(m_view->begin(set, 0, false));
+		for (const auto& [viewport, colour] : areas)
+		{
+			m_view->setViewport(viewport);
+			m_view->clear(render::ClearColor, &colour, 1.0f, 0);
+		}
+		m_view->end();
+		m_view->end();
+		m_view->present();
+	}
+
+	//! One frame: the chain runs with the input under −1 (and −2) while the output is begun.
+	void run(PostProcess* postProcess, render::RenderTargetSet* output, render::RenderTargetSet* input1, render::RenderTargetSet* input2)
+	{
+		ASSERT_TRUE(m_view->begin());
+		ASSERT_TRUE(m_view->begin(output, 0, false));
+		const render::Color4f black;
+		m_view->clear(render::ClearColor, &black, 1.0f, 0);
+		PostProcessParams params;
+		params.deltaTime = 1.0f / 60.0f;
+		EXPECT_TRUE(postProcess->render(m_view, input1, input2, nullptr, nullptr, params));
+		m_view->end();
+		m_view->end();
+		m_view->present();
+	}
+
+	static render::Viewport area(int32_t left, int32_t top, int32_t width, int32_t height)
+	{
+		render::Viewport viewport;
+		viewport.left = left;
+		viewport.top = top;
+		viewport.width = width;
+		viewport.height = height;
+		return viewport;
+	}
+
+	render::test::ContentDatabase m_content;
+	Ref<resource::ResourceManager> m_resourceManager;
+};
+
+// Bytes B, G, R, A of one pixel.
+std::array<int, 4> pixel(const std::vector<uint8_t>& pixels, int32_t width, int32_t x, int32_t y)
+{
+	const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 4;
+	return { pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3] };
+}
+
+void expectPixel(const std::array<int, 4>& expected, const std::array<int, 4>& actual)
+{
+	for (int c = 0; c < 4; ++c)
+		EXPECT_NEAR(expected[c], actual[c], 1) << "channel " << c;
+}
+
+}
+
+TEST_F(PostProcessDrawTest, SimpleStepWithAnInvertingShaderInvertsTheFrame)
+{
+	Ref<PostProcessStepSimple> invert = new PostProcessStepSimple();
+	invert->m_shader = resource::ResourceRef<render::Shader>(storeShader(InvertPixelShader, 0x1A7E, L"Frame", {}));
+	invert->m_sources = { { L"Frame", -1, 0 } };
+	Ref<PostProcess> postProcess = create(refArray<PostProcessStep>({ invert }));
+
+	// Left half (1, 0.25, 0), right half (0, 0.5, 1); bytes 0.25 → 64 and 0.5 → 128.
+	Ref<render::RenderTargetSet> frame = createTargetSet(64, 64, render::TfR8G8B8A8);
+	Ref<render::RenderTargetSet> output = createTargetSet(64, 64, render::TfR8G8B8A8);
+	ASSERT_TRUE(frame && output);
+	paint(frame, { { area(0, 0, 32, 64), render::Color4f{ 1.0f, 0.25f, 0.0f, 1.0f } }, { area(32, 0, 32, 64), render::Color4f{ 0.0f, 0.5f, 1.0f, 1.0f } } });
+
+	run(postProcess, output, frame, nullptr);
+	const std::vector<uint8_t> pixels = readTarget(output);
+	for (int32_t y : { 2, 31, 61 })
+	{
+		SCOPED_TRACE(y);
+		for (int32_t x : { 1, 16, 29 })
+			expectPixel({ 255, 191, 0, 255 }, pixel(pixels, 64, x, y));
+		for (int32_t x : { 34, 48, 62 })
+			expectPixel({ 0, 127, 255, 255 }, pixel(pixels, 64, x, y));
+	}
+	postProcess->destroy();
+}
+
+TEST_F(PostProcessDrawTest, LuminanceReducesAKnownImageToItsAverage)
+{
+	using Entry = render::ProgramResourceDx9::UniformEntry;
+	Ref<PostProcessStepLuminance> luminance = new PostProcessStepLuminance();
+	luminance->m_shader = resource::ResourceRef<render::Shader>(storeShader(AveragePixelShader, 0xA7E5, L"SourceTexture",
+		{ { L"SampleOffsets", Entry{ 0, 16, 0, 64 } }, { L"SampleOffsetScale", Entry{ 16, 1, 64, 4 } } }));
+	luminance->m_source = -1;
+	Ref<PostProcess> postProcess = create(refArray<PostProcessStep>({ luminance }));
+
+	// Pixel k of the 4 × 4 source has red 16·k and green 255 − 16·k (bytes), blue 128:
+	// the means are red 120, green 135, blue 128.
+	Ref<render::RenderTargetSet> source = createTargetSet(4, 4, render::TfR8G8B8A8);
+	Ref<render::RenderTargetSet> output = createTargetSet(1, 1, render::TfR8G8B8A8);
+	ASSERT_TRUE(source && output);
+	std::vector<std::pair<render::Viewport, render::Color4f>> texels;
+	for (int32_t k = 0; k < 16; ++k)
+		texels.push_back({ area(k % 4, k / 4, 1, 1), render::Color4f{ float(16 * k) / 255.0f, float(255 - 16 * k) / 255.0f, 128.0f / 255.0f, 1.0f } });
+	paint(source, texels);
+	const std::vector<uint8_t> painted = readTarget(source);
+	expectPixel({ 128, 255 - 16 * 6, 16 * 6, 255 }, pixel(painted, 4, 2, 1));
+
+	run(postProcess, output, source, nullptr);
+	expectPixel({ 128, 135, 120, 255 }, pixel(readTarget(output), 1, 0, 0));
+	postProcess->destroy();
+}
+
+TEST_F(PostProcessDrawTest, RefusedTargetFormatFailsTheChainWithTheTargetsSize)
+{
+	Ref<PostProcessDefineTarget> define = new PostProcessDefineTarget();
+	define->m_id = 1;
+	define->m_screenDenom = 2;
+	define->m_format = render::TfR8G8B8A8;
+	Ref<PostProcessSettings> settings = new PostProcessSettings(refArray<PostProcessDefine>({ define }), {}, false);
+
+	d3d9::setRenderTargetFormatRefused(D3DFMT_A8R8G8B8, true);
+	korvane::test::LogCapture errors;
+	Ref<PostProcess> refused = new PostProcess();
+	EXPECT_FALSE(refused->create(settings, m_resourceManager, m_renderSystem, 64, 64));
+	const std::vector<std::wstring> lines = errors.lines();
+	ASSERT_LE(2u, lines.size());
+	EXPECT_EQ(L"Unable to create render target (32*32, msaa 0)", lines[lines.size() - 2]);
+	EXPECT_EQ(L"Unable to create post processing definition 0", lines.back());
+	refused->destroy();
+
+	// The format is taken again once the device stops refusing it.
+	d3d9::setRenderTargetFormatRefused(D3DFMT_A8R8G8B8, false);
+	Ref<PostProcess> accepted = new PostProcess();
+	EXPECT_TRUE(accepted->create(settings, m_resourceManager, m_renderSystem, 64, 64));
+	ASSERT_TRUE(accepted->getTargetRef(1));
+	EXPECT_EQ(32, accepted->getTargetRef(1)->getWidth());
+	accepted->destroy();
+}
+
+}
