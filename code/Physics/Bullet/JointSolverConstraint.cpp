@@ -77,7 +77,12 @@ Vector4 JointSolverConstraint::getVelocityAt(int index, const Vector4& worldPoin
 	if (body.getInvMass() == 0.0f)
 		return fromBt(velocity, 0.0f);
 	if (const btSolverBody* solverBody = m_solverBodies[index])
+	{
+		// The library keeps this step's forces (gravity) apart from the solver velocity until it
+		// writes the bodies back; the joint has always seen them as part of the velocity.
 		solverBody->getVelocityInLocalPointObsolete(r, velocity);
+		velocity += solverBody->m_externalForceImpulse + solverBody->m_externalTorqueImpulse.cross(r);
+	}
 	else
 		velocity = body.getVelocityInLocalPoint(r);
 	return fromBt(velocity, 0.0f);
@@ -90,7 +95,10 @@ Vector4 JointSolverConstraint::getAngularVelocity(int index) const
 	if (body.getInvMass() == 0.0f)
 		return fromBt(velocity, 0.0f);
 	if (const btSolverBody* solverBody = m_solverBodies[index])
+	{
 		solverBody->getAngularVelocity(velocity);
+		velocity += solverBody->m_externalTorqueImpulse;
+	}
 	else
 		velocity = body.getAngularVelocity();
 	return fromBt(velocity, 0.0f);

@@ -14,7 +14,8 @@ class IJointSolver;
  *
  * The library writes its solver bodies' velocities back over the rigid bodies after the
  * iterations, so an impulse given to a rigid body inside an iteration would be lost: while the
- * solver runs, velocities are read from and impulses given to the solver bodies it passed.
+ * solver runs, velocities are read from and impulses given to the solver bodies it passed, and
+ * the velocities include the step's forces, which the library adds only at the write-back.
  * Outside a solve (a joint driven by hand) they go to the rigid bodies.
  */
 class JointSolverConstraint : public btTypedConstraint
