@@ -209,7 +209,10 @@ protected:
 	//! The red byte of pixel (x, y), row 0 at the top; targets read as B, G, R, A.
 	static uint8_t red(const std::vector<uint8_t>& pixels, int x, int y) { return pixels[size_t(y * 64 + x) * 4 + 2]; }
 
-	//! Pixel column or row of a normalised device coordinate on the 64 × 64 target.
+	/*! The pixel column or row whose sample point lies at or just before a normalised device
+	 * coordinate on the 64 × 64 target; Direct3D 9 samples a pixel at its upper-left corner, so the
+	 * sample is up to 1/32 left of (or above) the coordinate.
+	 */
 	static int pixelX(float ndcX) { return int((ndcX + 1.0f) * 32.0f); }
 	static int pixelY(float ndcY) { return int((1.0f - ndcY) * 32.0f); }
 
