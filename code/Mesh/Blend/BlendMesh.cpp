@@ -20,6 +20,17 @@ namespace
 
 constexpr float WeightEpsilon = 1e-6f;
 
+// Vertex data has no alignment of its own: floats are copied in and out.
+inline void addScaled(uint8_t* output, const uint8_t* source, float weight)
+{
+	float value;
+	float addend;
+	std::memcpy(&value, output, sizeof(float));
+	std::memcpy(&addend, source, sizeof(float));
+	value += addend * weight;
+	std::memcpy(output, &value, sizeof(float));
+}
+
 }
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.mesh.BlendMesh", BlendMesh, IMesh)
@@ -87,7 +98,32 @@ void BlendMesh::BlendJob::operator()()
 		return;
 
 	const size_t begin = size_t(m_first) * vertexSize;
-	std::memcpy(m_output + begin, (*m_sources)[0] + begin, size_t(m_end - m_first) * vertexSize);
+	const size_t size = size_t(m_end - m_first) * vertexSize;
+	std::memcpy(m_output + begin, (*m_sources)[0] + begin, size);
+
+	// Byte offsets of the float components of one vertex; other data types keep the base's value.
+	constexpr uint32_t MaxComponents = 64;
+	uint32_t components[MaxComponents];
+	uint32_t componentCount = 0;
+	for (const render::VertexElement& element : *m_vertexElements)
+	{
+		uint32_t count = 0;
+		switch (element.type)
+		{
+		case render::DtFloat1: count = 1; break;
+		case render::DtFloat2: count = 2; break;
+		case render::DtFloat3: count = 3; break;
+		case render::DtFloat4: count = 4; break;
+		default: break;
+		}
+		for (uint32_t c = 0; c < count && componentCount < MaxComponents; ++c)
+			components[componentCount++] = element.offset + c * 4;
+	}
+
+	// A vertex made of floats alone, in order, is one run of floats over the whole range.
+	bool flat = componentCount * 4 == vertexSize;
+	for (uint32_t i = 0; flat && i < componentCount; ++i)
+		flat = components[i] == i * 4;
 
 	// Weights beyond the targets have no source to read.
 	const size_t weightCount = std::min(m_weights->size(), m_sources->size() - 1);
@@ -96,28 +132,19 @@ void BlendMesh::BlendJob::operator()()
 		const float weight = (*m_weights)[i];
 		if (std::abs(weight) <= WeightEpsilon)
 			continue;
-		const uint8_t* source = (*m_sources)[i + 1];
-		for (uint32_t vertex = m_first; vertex < m_end; ++vertex)
+		const uint8_t* source = (*m_sources)[i + 1] + begin;
+		uint8_t* output = m_output + begin;
+		if (flat)
 		{
-			const size_t base = size_t(vertex) * vertexSize;
-			for (const render::VertexElement& element : *m_vertexElements)
+			for (size_t at = 0; at < size; at += 4)
+				addScaled(output + at, source + at, weight);
+		}
+		else
+		{
+			for (size_t vertex = 0; vertex < size; vertex += vertexSize)
 			{
-				uint32_t count = 0;
-				switch (element.type)
-				{
-				case render::DtFloat1: count = 1; break;
-				case render::DtFloat2: count = 2; break;
-				case render::DtFloat3: count = 3; break;
-				case render::DtFloat4: count = 4; break;
-				default: continue;
-				}
-				float out[4];
-				float in[4];
-				std::memcpy(out, m_output + base + element.offset, count * sizeof(float));
-				std::memcpy(in, source + base + element.offset, count * sizeof(float));
-				for (uint32_t c = 0; c < count; ++c)
-					out[c] += in[c] * weight;
-				std::memcpy(m_output + base + element.offset, out, count * sizeof(float));
+				for (uint32_t c = 0; c < componentCount; ++c)
+					addScaled(output + vertex + components[c], source + vertex + components[c], weight);
 			}
 		}
 	}
