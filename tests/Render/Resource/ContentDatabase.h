@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include "Core/FileSystemTestSupport.h"
 #include "Core/Guid.h"
@@ -41,13 +42,13 @@ public:
 
 	db::Database* get() const { return m_database; }
 
-	/*! Commits an instance with the object and, when given, a "Data" stream; answers its GUID
-	 * (an invalid one on failure).
+	/*! Commits an instance with the object and, when given, a "Data" stream and a GUID; answers
+	 * its GUID (an invalid one on failure).
 	 */
-	Guid add(ISerializable* object, const std::string* data)
+	Guid add(ISerializable* object, const std::string* data, const Guid* guid = nullptr)
 	{
 		const std::wstring path = L"asset" + std::to_wstring(m_count++);
-		Ref<db::Instance> instance = m_database ? m_database->createInstance(path) : nullptr;
+		Ref<db::Instance> instance = m_database ? m_database->createInstance(path, db::CifDefault, guid) : nullptr;
 		if (!instance || !instance->checkout())
 			return Guid();
 		if (object && !instance->setObject(object))
