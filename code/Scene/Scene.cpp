@@ -5,6 +5,7 @@
 #include "World/Entity/IEntityManager.h"
 #include "World/PostProcess/PostProcessSettings.h"
 #include "World/WorldRenderSettings.h"
+#include "World/WorldRenderer.h"
 
 namespace korvane::scene
 {
@@ -37,6 +38,12 @@ void Scene::update(float time, float deltaTime)
 		world::EntityUpdate update(deltaTime);
 		m_rootEntity->update(&update);
 	}
+}
+
+void Scene::build(world::WorldRenderer* worldRenderer, world::WorldRenderView& worldRenderView, int32_t frame)
+{
+	if (m_rootEntity)
+		worldRenderer->build(worldRenderView, m_rootEntity, frame);
 }
 
 void Scene::destroy()

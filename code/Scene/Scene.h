@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include "Core/Object.h"
 #include "Core/Ref.h"
 #include "Core/Rtti/TypeInfo.h"
@@ -10,6 +11,8 @@ class Entity;
 class IEntityManager;
 class PostProcessSettings;
 class WorldRenderSettings;
+class WorldRenderView;
+class WorldRenderer;
 }
 
 namespace korvane::scene
@@ -38,6 +41,9 @@ public:
 
 	//! The controller first, then the entity tree with the delta time.
 	void update(float time, float deltaTime);
+
+	//! Has the world renderer build slot frame of the view from the root entity, when there is one.
+	void build(world::WorldRenderer* worldRenderer, world::WorldRenderView& worldRenderView, int32_t frame);
 
 	void destroy();
 

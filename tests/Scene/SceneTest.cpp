@@ -36,7 +36,12 @@
 #include "World/Entity/WorldEntityFactory.h"
 #include "World/PostProcess/PostProcessFactory.h"
 #include "World/PostProcess/PostProcessSettings.h"
+#include "World/PostProcess/PostProcessFakes.h"
+#include "World/WorldEntityRenderers.h"
 #include "World/WorldRenderSettings.h"
+#include "World/WorldRenderView.h"
+#include "World/WorldRenderer.h"
+#include "World/Entity/GroupEntityRenderer.h"
 
 namespace korvane::scene::test
 {
@@ -462,6 +467,41 @@ TEST(SceneResourceTest, MembersRoundTripInTheBinaryForm)
 	EXPECT_TRUE(checkedCast<RecordingController>(scene->getController()));
 	// The GUID came back: binding it without a manager is reported.
 	EXPECT_EQ(2u, sceneLines(errors).size());
+}
+
+TEST(SceneBuildTest, BuildGoesThroughTheWorldRendererOnlyWithARoot)
+{
+	world::test::Journal journal;
+	Ref<world::test::FakeRenderSystem> system = new world::test::FakeRenderSystem();
+	Ref<world::test::FakeView> view = new world::test::FakeView(&journal);
+	Ref<world::WorldEntityRenderers> renderers = new world::WorldEntityRenderers();
+	renderers->add(new world::GroupEntityRenderer());
+	Ref<world::WorldRenderer> renderer = new world::WorldRenderer();
+	ASSERT_TRUE(renderer->create(world::WorldRenderSettings(), renderers, nullptr, system, view, 0, 3));
+
+	// The renderer's visual build sets the eye from the view matrix: (0, 0, 0, 1) for the identity.
+	struct Case
+	{
+		const char* name;
+		Ref<world::Entity> root;
+		Vector4 eye;
+	};
+	const Case cases[] =
+	{
+		{ "with a root", new world::GroupEntity(), Vector4(0, 0, 0, 1) },
+		{ "without a root", nullptr, Vector4(7, 7, 7, 1) }
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		Ref<Scene> scene = new Scene(new world::EntityManager(), nullptr, c.root, new world::WorldRenderSettings(), nullptr);
+		world::WorldRenderView worldView;
+		worldView.setEyePosition(Vector4(7, 7, 7, 1));
+		scene->build(renderer, worldView, 1);
+		EXPECT_EQ(c.eye, worldView.getEyePosition());
+		scene->destroy();
+	}
+	renderer->destroy();
 }
 
 }

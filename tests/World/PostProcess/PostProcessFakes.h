@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -123,7 +124,7 @@ public:
 	Ref<render::RenderTargetSet> createRenderTargetSet(const render::RenderTargetSetCreateDesc& desc) override
 	{
 		targetDescs.push_back(desc);
-		if ((refuseAfter >= 0 && int32_t(targets.size()) >= refuseAfter) || desc.width <= 0 || desc.height <= 0)
+		if ((refuseAfter >= 0 && int32_t(targets.size()) >= refuseAfter) || (refuse && refuse(desc)) || desc.width <= 0 || desc.height <= 0)
 			return nullptr;
 		Ref<FakeTargetSet> set = new FakeTargetSet(std::to_string(desc.width) + "x" + std::to_string(desc.height), desc.width, desc.height);
 		targets.push_back(set);
@@ -132,6 +133,8 @@ public:
 
 	//! When not negative, sets are refused once this many were made.
 	int32_t refuseAfter = -1;
+	//! Sets for which this answers true are refused.
+	std::function<bool(const render::RenderTargetSetCreateDesc&)> refuse;
 	bool refuseTextures = false;
 	std::vector<render::RenderTargetSetCreateDesc> targetDescs;
 	RefArray<FakeTargetSet> targets;
@@ -156,8 +159,9 @@ public:
 	void setViewport(const render::Viewport&) override {}
 	render::Viewport getViewport() const override { return {}; }
 
-	bool begin(render::RenderTargetSet* set, int32_t, bool) override
+	bool begin(render::RenderTargetSet* set, int32_t, bool keepDepthStencil) override
 	{
+		keeps.push_back(keepDepthStencil);
 		auto* fake = dynamic_cast<FakeTargetSet*>(set);
 		if (!fake || fake->refuseBegin)
 		{
@@ -197,6 +201,8 @@ public:
 	void popMarker() override {}
 
 	std::vector<std::string> stack;
+	//! keepDepthStencil of every begin of a set.
+	std::vector<bool> keeps;
 
 private:
 	Journal* m_journal;
