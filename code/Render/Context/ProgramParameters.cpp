@@ -88,68 +88,60 @@ uint8_t* ProgramParameters::writeRecord(int32_t handle, RecordType type, uint32_
 	return recordAt;
 }
 
-void ProgramParameters::setBooleanParameter(int32_t handle, bool value)
+template <typename T>
+void ProgramParameters::writeValue(int32_t handle, RecordType type, uint32_t valueAlign, const T& value)
 {
 	uint8_t* at;
-	if (writeRecord(handle, RtCombination, ValueOffset, 1, 1, at))
-		*at = value ? 1 : 0;
+	if (writeRecord(handle, type, ValueOffset, valueAlign, sizeof(T), at))
+		store(at, value);
+}
+
+template <typename T>
+void ProgramParameters::writeArray(int32_t handle, RecordType type, uint32_t valueAlign, const T* values, int32_t count)
+{
+	if (count < 0)
+		return;
+	uint8_t* at;
+	if (uint8_t* record = writeRecord(handle, type, ArrayValueOffset, valueAlign, uint64_t(count) * sizeof(T), at))
+	{
+		store(record + ValueOffset, count);
+		std::memcpy(at, values, size_t(count) * sizeof(T));
+	}
+}
+
+void ProgramParameters::setBooleanParameter(int32_t handle, bool value)
+{
+	writeValue(handle, RtCombination, 1, uint8_t(value ? 1 : 0));
 }
 
 void ProgramParameters::setFloatParameter(int32_t handle, float value)
 {
-	uint8_t* at;
-	if (writeRecord(handle, RtFloat, ValueOffset, 4, sizeof(float), at))
-		store(at, value);
+	writeValue(handle, RtFloat, 4, value);
 }
 
 void ProgramParameters::setFloatArrayParameter(int32_t handle, const float* values, int32_t count)
 {
-	if (count < 0)
-		return;
-	uint8_t* at;
-	if (uint8_t* record = writeRecord(handle, RtFloatArray, ArrayValueOffset, 4, uint64_t(count) * sizeof(float), at))
-	{
-		store(record + ValueOffset, count);
-		std::memcpy(at, values, size_t(count) * sizeof(float));
-	}
+	writeArray(handle, RtFloatArray, 4, values, count);
 }
 
 void ProgramParameters::setVectorParameter(int32_t handle, const Vector4& value)
 {
-	uint8_t* at;
-	if (writeRecord(handle, RtVector, ValueOffset, 16, sizeof(Vector4), at))
-		store(at, value);
+	writeValue(handle, RtVector, 16, value);
 }
 
 void ProgramParameters::setVectorArrayParameter(int32_t handle, const Vector4* values, int32_t count)
 {
-	if (count < 0)
-		return;
-	uint8_t* at;
-	if (uint8_t* record = writeRecord(handle, RtVectorArray, ArrayValueOffset, 16, uint64_t(count) * sizeof(Vector4), at))
-	{
-		store(record + ValueOffset, count);
-		std::memcpy(at, values, size_t(count) * sizeof(Vector4));
-	}
+	writeArray(handle, RtVectorArray, 16, values, count);
 }
 
 void ProgramParameters::setMatrixParameter(int32_t handle, const Matrix44& value)
 {
-	uint8_t* at;
-	if (writeRecord(handle, RtMatrix, ValueOffset, 16, sizeof(Matrix44), at))
-		store(at, value);
+	writeValue(handle, RtMatrix, 16, value);
 }
 
 void ProgramParameters::setMatrixArrayParameter(int32_t handle, const Matrix44* values, int32_t count)
 {
-	if (count < 0)
-		return;
-	uint8_t* at;
-	if (uint8_t* record = writeRecord(handle, RtMatrixArray, ArrayValueOffset, 16, uint64_t(count) * sizeof(Matrix44), at))
-	{
-		store(record + ValueOffset, count);
-		std::memcpy(at, values, size_t(count) * sizeof(Matrix44));
-	}
+	writeArray(handle, RtMatrixArray, 16, values, count);
 }
 
 void ProgramParameters::setTextureParameter(int32_t handle, ITexture* texture)
@@ -169,9 +161,7 @@ void ProgramParameters::setTextureParameter(const std::wstring& name, ITexture* 
 
 void ProgramParameters::setStencilReference(uint32_t value)
 {
-	uint8_t* at;
-	if (writeRecord(0, RtStencilReference, ValueOffset, 4, sizeof(uint32_t), at))
-		store(at, value);
+	writeValue(0, RtStencilReference, 4, value);
 }
 
 void ProgramParameters::fixup(Shader* shader) const

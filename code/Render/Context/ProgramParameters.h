@@ -97,6 +97,14 @@ private:
 	 * (and the list overflowed) when the record would not end before the heap's end.
 	 */
 	uint8_t* writeRecord(int32_t handle, RecordType type, uint32_t valueOffset, uint32_t valueAlign, uint64_t valueSize, uint8_t*& outValue);
+
+	//! A record of one value right after the header (rounded up to valueAlign).
+	template <typename T>
+	void writeValue(int32_t handle, RecordType type, uint32_t valueAlign, const T& value);
+
+	//! A record of a count and then the values, from offset 12 rounded up to valueAlign.
+	template <typename T>
+	void writeArray(int32_t handle, RecordType type, uint32_t valueAlign, const T* values, int32_t count);
 };
 
 }

@@ -21,35 +21,17 @@ public:
 
 	void destroy() override {}
 
-	void setFloatParameter(int32_t handle, float value) override { note("float", handle, std::to_string(value)); }
+	void setFloatParameter(int32_t handle, float value) override { note("float", handle, text(value)); }
 
-	void setFloatArrayParameter(int32_t handle, const float* values, int32_t length) override
-	{
-		std::string text;
-		for (int32_t i = 0; i < length; ++i)
-			text += std::to_string(values[i]) + " ";
-		note("floats", handle, text);
-	}
+	void setFloatArrayParameter(int32_t handle, const float* values, int32_t length) override { note("floats", handle, joined(values, length)); }
 
 	void setVectorParameter(int32_t handle, const Vector4& value) override { note("vector", handle, text(value)); }
 
-	void setVectorArrayParameter(int32_t handle, const Vector4* values, int32_t length) override
-	{
-		std::string all;
-		for (int32_t i = 0; i < length; ++i)
-			all += text(values[i]) + " ";
-		note("vectors", handle, all);
-	}
+	void setVectorArrayParameter(int32_t handle, const Vector4* values, int32_t length) override { note("vectors", handle, joined(values, length)); }
 
 	void setMatrixParameter(int32_t handle, const Matrix44& value) override { note("matrix", handle, text(value)); }
 
-	void setMatrixArrayParameter(int32_t handle, const Matrix44* values, int32_t length) override
-	{
-		std::string all;
-		for (int32_t i = 0; i < length; ++i)
-			all += text(values[i]) + " ";
-		note("matrices", handle, all);
-	}
+	void setMatrixArrayParameter(int32_t handle, const Matrix44* values, int32_t length) override { note("matrices", handle, joined(values, length)); }
 
 	void setTextureParameter(int32_t handle, ITexture* texture) override
 	{
@@ -66,6 +48,18 @@ private:
 	void note(const char* what, int32_t handle, const std::string& value)
 	{
 		calls.push_back(m_name + " " + what + " " + std::to_string(handle) + " " + value);
+	}
+
+	static std::string text(float value) { return std::to_string(value); }
+
+	//! Each value's text followed by a blank.
+	template <typename T>
+	static std::string joined(const T* values, int32_t length)
+	{
+		std::string all;
+		for (int32_t i = 0; i < length; ++i)
+			all += text(values[i]) + " ";
+		return all;
 	}
 
 	static std::string text(const Vector4& v)
