@@ -61,6 +61,8 @@ void* RenderContext::alloc(uint32_t align, uint32_t size)
 {
 	if (!m_heap)
 		return nullptr;
+	if (align == 0)
+		align = 1;
 	const uintptr_t current = reinterpret_cast<uintptr_t>(m_heapCurrent);
 	const uintptr_t aligned = (current + (align - 1)) & ~uintptr_t(align - 1);
 	if (aligned >= reinterpret_cast<uintptr_t>(m_heapEnd))
