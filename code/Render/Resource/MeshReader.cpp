@@ -1,5 +1,6 @@
 #include "Render/Resource/MeshReader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,10 +34,28 @@ Ref<Mesh> fail(const wchar_t* reason)
 	return nullptr;
 }
 
-bool available(IStream* stream, int64_t bytes)
+// The bytes left of the stream, asked once and counted down as fields are read, so that a
+// stream whose size costs a round trip to learn is asked only once.
+class Budget
 {
-	return int64_t(stream->available()) >= bytes;
-}
+public:
+	explicit Budget(IStream* stream) : m_left(std::max(stream->available(), 0)) {}
+
+	//! Whether bytes more are there; nothing is taken.
+	bool has(int64_t bytes) const { return bytes <= m_left; }
+
+	//! Takes bytes; false (and nothing taken) when they are not there.
+	bool take(int64_t bytes)
+	{
+		if (bytes > m_left)
+			return false;
+		m_left -= bytes;
+		return true;
+	}
+
+private:
+	int64_t m_left;
+};
 
 // Vertices (or indices) that count primitives of the type take.
 int64_t verticesOf(PrimitiveType type, int32_t count)
@@ -84,20 +103,21 @@ Ref<Mesh> MeshReader::read(IStream* stream) const
 		return fail(L"no stream");
 	Reader reader(stream);
 
+	Budget budget(stream);
 	int32_t version = 0;
-	if (!available(stream, 4))
+	if (!budget.take(4))
 		return fail(L"the stream ends before its version");
 	reader >> version;
 	if (version != MeshVersion)
 		return nullptr;
 
 	int32_t elementCount = 0;
-	if (!available(stream, 4))
+	if (!budget.take(4))
 		return fail(L"the stream ends within its header");
 	reader >> elementCount;
 	if (elementCount < 0 || elementCount > MaxVertexElements)
 		return fail(L"vertex element count out of range");
-	if (!available(stream, int64_t(elementCount) * ElementBytes + 3 * 4))
+	if (!budget.take(int64_t(elementCount) * ElementBytes + 3 * 4))
 		return fail(L"the stream ends within its header");
 
 	VertexElements elements;
@@ -122,8 +142,8 @@ Ref<Mesh> MeshReader::read(IStream* stream) const
 		return fail(L"negative buffer size");
 	if (indexType != ItUInt16 && indexType != ItUInt32)
 		return fail(L"unknown index type");
-	// The buffers, the part count and the bounding box.
-	if (!available(stream, int64_t(vertexBufferSize) + indexBufferSize + 4 + BoundingBoxBytes))
+	// The buffers, then at least the part count and the bounding box.
+	if (!budget.take(int64_t(vertexBufferSize) + indexBufferSize) || !budget.has(4 + BoundingBoxBytes))
 		return fail(L"the stream is too short for its buffers");
 
 	Ref<Mesh> mesh = m_factory->createMesh(elements, uint32_t(vertexBufferSize), IndexType(indexType), uint32_t(indexBufferSize));
@@ -155,8 +175,9 @@ Ref<Mesh> MeshReader::read(IStream* stream) const
 	}
 
 	int32_t partCount = 0;
+	budget.take(4);
 	reader >> partCount;
-	if (partCount < 0 || !available(stream, int64_t(partCount) * MinPartBytes + BoundingBoxBytes))
+	if (partCount < 0 || !budget.has(int64_t(partCount) * MinPartBytes + BoundingBoxBytes))
 		return fail(L"part count out of range");
 
 	const uint32_t vertexSize = getVertexSize(elements);
@@ -166,8 +187,8 @@ Ref<Mesh> MeshReader::read(IStream* stream) const
 	for (Mesh::Part& part : parts)
 	{
 		reader.readString(part.name);
-		// A name that ran to the end of the stream leaves no room for the rest.
-		if (!available(stream, PartTailBytes))
+		// Counted with its terminating unit: a name that ran to the end of the stream leaves too little.
+		if (!budget.take((int64_t(part.name.size()) + 1) * 2) || !budget.take(PartTailBytes))
 			return fail(L"a part ends early");
 		int32_t type = 0;
 		reader >> type >> part.primitives.indexed >> part.primitives.offset >> part.primitives.count >> part.primitives.minIndex >>
@@ -178,7 +199,7 @@ Ref<Mesh> MeshReader::read(IStream* stream) const
 	}
 	mesh->setParts(parts);
 
-	if (!available(stream, BoundingBoxBytes))
+	if (!budget.take(BoundingBoxBytes))
 		return fail(L"the stream ends before the bounding box");
 	float bounds[6] = {};
 	for (float& bound : bounds)
