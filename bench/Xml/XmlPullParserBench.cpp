@@ -100,7 +100,30 @@ void XMLCALL onText(void* data, const XML_Char*, int length)
 	static_cast<Counts*>(data)->characters += length;
 }
 
-// expat alone, on the same file in the same 4096-byte blocks, with callbacks that only count.
+// Parses the file with expat alone in the same 4096-byte blocks, with the handlers set on
+// `parser`; false when expat fails.
+bool parseRaw(XML_Parser parser)
+{
+	const int handle = open(documentPath().c_str(), O_RDONLY);
+	char buffer[4096];
+	bool parsed = true;
+	for (;;)
+	{
+		const ssize_t count = read(handle, buffer, sizeof(buffer));
+		const bool final = count < ssize_t(sizeof(buffer));
+		if (XML_Parse(parser, buffer, int(count > 0 ? count : 0), final) != XML_STATUS_OK)
+		{
+			parsed = false;
+			break;
+		}
+		if (final)
+			break;
+	}
+	close(handle);
+	return parsed;
+}
+
+// expat alone with callbacks that only count: the reference the pull parser is held to.
 void BM_RawExpat(benchmark::State& state)
 {
 	documentPath();
@@ -112,23 +135,107 @@ void BM_RawExpat(benchmark::State& state)
 		XML_SetUserData(parser, &counts);
 		XML_SetElementHandler(parser, &onStart, &onEnd);
 		XML_SetCharacterDataHandler(parser, &onText);
-		const int handle = open(documentPath().c_str(), O_RDONLY);
-		char buffer[4096];
-		for (;;)
-		{
-			const ssize_t count = read(handle, buffer, sizeof(buffer));
-			const bool final = count < ssize_t(sizeof(buffer));
-			if (XML_Parse(parser, buffer, int(count > 0 ? count : 0), final) != XML_STATUS_OK)
-			{
-				state.SkipWithError("parse failed");
-				break;
-			}
-			if (final)
-				break;
-		}
-		close(handle);
+		if (!parseRaw(parser))
+			state.SkipWithError("parse failed");
 		XML_ParserFree(parser);
 		benchmark::DoNotOptimize(counts);
+	}
+	reportProcessCpu(state, cpuStart);
+	state.SetBytesProcessed(state.iterations() * fileSize());
+}
+
+// What a consumer of the pull parser holds after each event, made on one thread straight from
+// expat's callbacks: names, attribute pairs and trimmed texts as wide strings whose storage is
+// reused from event to event.
+struct Events
+{
+	xml::PullEvent event;
+	size_t attributeCount = 0;
+	std::basic_string<XML_Char> text;
+};
+
+void widen(std::wstring& out, const XML_Char* text, size_t length)
+{
+	out.resize(length);
+	for (size_t i = 0; i < length; ++i)
+		out[i] = wchar_t(text[i]);
+}
+
+void widen(std::wstring& out, const XML_Char* text)
+{
+	size_t length = 0;
+	while (text[length])
+		++length;
+	widen(out, text, length);
+}
+
+void flushText(Events& events)
+{
+	size_t first = 0;
+	size_t last = events.text.size();
+	while (first < last && (events.text[first] == ' ' || events.text[first] == '\t' || events.text[first] == '\n'))
+		++first;
+	while (last > first && (events.text[last - 1] == ' ' || events.text[last - 1] == '\t' || events.text[last - 1] == '\n'))
+		--last;
+	if (first < last)
+	{
+		events.event.kind = xml::PullEventKind::Text;
+		widen(events.event.value, events.text.data() + first, last - first);
+		benchmark::DoNotOptimize(events.event.value.size());
+	}
+	events.text.clear();
+}
+
+void XMLCALL onStartEvent(void* data, const XML_Char* name, const XML_Char** attributes)
+{
+	Events& events = *static_cast<Events*>(data);
+	flushText(events);
+	events.event.kind = xml::PullEventKind::ElementStart;
+	widen(events.event.value, name);
+	size_t count = 0;
+	while (attributes[2 * count])
+		++count;
+	if (events.event.attributes.size() < count)
+		events.event.attributes.resize(count);
+	for (size_t i = 0; i < count; ++i)
+	{
+		widen(events.event.attributes[i].first, attributes[2 * i]);
+		widen(events.event.attributes[i].second, attributes[2 * i + 1]);
+	}
+	events.attributeCount = count;
+	benchmark::DoNotOptimize(events.event.value.size());
+}
+
+void XMLCALL onEndEvent(void* data, const XML_Char* name)
+{
+	Events& events = *static_cast<Events*>(data);
+	flushText(events);
+	events.event.kind = xml::PullEventKind::ElementEnd;
+	widen(events.event.value, name);
+	events.attributeCount = 0;
+	benchmark::DoNotOptimize(events.event.value.size());
+}
+
+void XMLCALL onTextEvent(void* data, const XML_Char* text, int length)
+{
+	static_cast<Events*>(data)->text.append(text, size_t(length));
+}
+
+// expat alone on one thread, making the strings the pull parser's consumer receives.
+void BM_RawExpatEvents(benchmark::State& state)
+{
+	documentPath();
+	const double cpuStart = processCpuSeconds();
+	Events events;
+	for (auto _ : state)
+	{
+		XML_Parser parser = XML_ParserCreate(nullptr);
+		XML_SetUserData(parser, &events);
+		XML_SetElementHandler(parser, &onStartEvent, &onEndEvent);
+		XML_SetCharacterDataHandler(parser, &onTextEvent);
+		if (!parseRaw(parser))
+			state.SkipWithError("parse failed");
+		XML_ParserFree(parser);
 	}
 	reportProcessCpu(state, cpuStart);
 	state.SetBytesProcessed(state.iterations() * fileSize());
@@ -138,4 +245,5 @@ void BM_RawExpat(benchmark::State& state)
 
 // Wall-clock time: the pull parser's work is spread over two threads.
 BENCHMARK(BM_RawExpat)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawExpatEvents)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PullParser)->Unit(benchmark::kMillisecond)->UseRealTime();

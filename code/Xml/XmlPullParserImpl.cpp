@@ -2,6 +2,9 @@
 #include <algorithm>
 #include <sched.h>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "Core/Io/IStream.h"
 #include "Core/Log/Log.h"
 #include "Core/Misc/String.h"
@@ -24,13 +27,30 @@ size_t lengthOf(const XML_Char* text)
 	return length;
 }
 
-// A plain loop over raw pointers, which the compiler turns into wide moves.
-inline void widen(std::wstring& out, const XML_Char* text, size_t length)
+void widen(std::wstring& out, const XML_Char* text, size_t length)
 {
 	out.resize(length);
 	wchar_t* target = out.data();
-	for (size_t i = 0; i < length; ++i)
+	size_t i = 0;
+#if defined(__SSE2__)
+	static_assert(sizeof(wchar_t) == 4);
+	// Eight units at a time, each zero-extended to 32 bits.
+	const __m128i zero = _mm_setzero_si128();
+	for (; i + 8 <= length; i += 8)
+	{
+		const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_unpacklo_epi16(units, zero));
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(target + i + 4), _mm_unpackhi_epi16(units, zero));
+	}
+#endif
+	for (; i < length; ++i)
 		target[i] = wchar_t(text[i]);
+}
+
+// An event's first shape entry: its kind and, above the kind's eight bits, its attribute count.
+uint32_t head(PullEventKind kind, size_t attributeCount)
+{
+	return uint32_t(kind) | uint32_t(attributeCount) << 8;
 }
 
 bool isTrimmed(XML_Char c)
@@ -43,8 +63,7 @@ bool isTrimmed(XML_Char c)
 // full while the consumer wakes stalls the producer.
 const int ConsumerSpins = 2000;
 
-// How often a producer facing a full ring, or a worker waiting for the consumer to finish the
-// block it parses itself, looks again before it yields the processor.
+// How often a producer facing a full ring looks again before it yields the processor.
 const uint32_t ProducerSpins = 64;
 
 void pause()
@@ -80,7 +99,7 @@ XmlPullParserImpl::XmlPullParserImpl(IStream* stream, int32_t watchdogTimeout)
 	, m_ring(RingSize)
 	, m_watchdogTimeout(watchdogTimeout)
 {
-	m_ring[0].shape = { uint32_t(PullEventKind::DocumentStart), 0, 0 };
+	m_ring[0].shape = { head(PullEventKind::DocumentStart, 0), 0 };
 	m_localWriteIndex = 1;
 	m_batch = &m_ring[1];
 	m_writeIndex.store(1, std::memory_order_release);
@@ -133,28 +152,28 @@ bool XmlPullParserImpl::take(PullEvent& outEvent)
 			const uint32_t* shape = batch.shape.data() + m_shapeRead;
 			const XML_Char* characters = batch.characters.data() + m_charactersRead;
 
-			outEvent.kind = PullEventKind(shape[0]);
+			outEvent.kind = PullEventKind(shape[0] & 0xFF);
 			widen(outEvent.value, characters, shape[1]);
 			characters += shape[1];
 
 			// Attribute pairs are parked rather than destroyed, so that their strings keep
 			// their storage for the next element that has attributes.
-			const uint32_t count = shape[2];
+			const uint32_t count = shape[0] >> 8;
 			std::vector<PullEvent::Attribute>& attributes = outEvent.attributes;
 			if (count == 0 ? !attributes.empty() : attributes.empty())
 				attributes.swap(m_spareAttributes);
 			attributes.resize(count);
 			for (uint32_t i = 0; i < count; ++i)
 			{
-				const uint32_t nameLength = shape[3 + 2 * i];
-				const uint32_t valueLength = shape[4 + 2 * i];
+				const uint32_t nameLength = shape[2 + 2 * i];
+				const uint32_t valueLength = shape[3 + 2 * i];
 				widen(attributes[i].first, characters, nameLength);
 				characters += nameLength;
 				widen(attributes[i].second, characters, valueLength);
 				characters += valueLength;
 			}
 
-			m_shapeRead += 3 + 2 * size_t(count);
+			m_shapeRead += 2 + 2 * size_t(count);
 			m_charactersRead = size_t(characters - batch.characters.data());
 			// The batch goes back to the producer as soon as its last event is out.
 			if (m_shapeRead == batch.shape.size())
@@ -176,13 +195,14 @@ bool XmlPullParserImpl::take(PullEvent& outEvent)
 		}
 
 		// No worker has started the parse job yet: perhaps none ever will, when every worker is
-		// busy (this consumer's own among them). Parse a block here instead of waiting for it.
-		int32_t producer = Free;
-		if (m_producer.load(std::memory_order_relaxed) == Free &&
-			m_producer.compare_exchange_strong(producer, OnConsumer, std::memory_order_acquire))
+		// busy (this consumer's own among them). The consumer then parses the document itself,
+		// a block whenever it has taken every event, and the job finds nothing left to do.
+		int32_t producer = m_producer.load(std::memory_order_relaxed);
+		if (producer == Free && m_producer.compare_exchange_strong(producer, OnConsumer, std::memory_order_acquire))
+			producer = OnConsumer;
+		if (producer == OnConsumer)
 		{
 			parseInline();
-			m_producer.store(Free, std::memory_order_release);
 			continue;
 		}
 
@@ -219,19 +239,9 @@ bool XmlPullParserImpl::take(PullEvent& outEvent)
 
 void XmlPullParserImpl::parse()
 {
-	// The consumer may be parsing a block itself: take the state over once it is done with it.
-	uint32_t spins = 0;
+	// The consumer may have taken the parse over before this worker came.
 	int32_t expected = Free;
-	while (!m_producer.compare_exchange_weak(expected, OnWorker, std::memory_order_acquire))
-	{
-		expected = Free;
-		if (++spins % ProducerSpins == 0)
-			sched_yield();
-		else
-			pause();
-	}
-	// It may have parsed to the end already.
-	if (m_producerDone.load(std::memory_order_relaxed))
+	if (!m_producer.compare_exchange_strong(expected, OnWorker, std::memory_order_acquire))
 		return;
 
 	m_onWorker = true;
@@ -249,7 +259,6 @@ void XmlPullParserImpl::parseInline()
 {
 	// Producer and consumer are one thread now: the block's events go out as one batch, into
 	// the ring that the consumer has just emptied, so the step never waits for room.
-	m_onWorker = false;
 	if (m_parser && parseStep() && m_parser)
 		return;
 	publish();
@@ -297,9 +306,8 @@ bool XmlPullParserImpl::parseStep()
 
 void XmlPullParserImpl::addEvent(PullEventKind kind, const XML_Char* value, size_t length)
 {
-	m_batch->shape.push_back(uint32_t(kind));
+	m_batch->shape.push_back(head(kind, 0));
 	m_batch->shape.push_back(uint32_t(length));
-	m_batch->shape.push_back(0);
 	m_batch->characters.append(value, length);
 	m_textStart = m_batch->characters.size();
 	++m_batchEvents;
@@ -372,9 +380,8 @@ void XmlPullParserImpl::flushText()
 		std::copy(characters.begin() + ptrdiff_t(first), characters.begin() + ptrdiff_t(last),
 			characters.begin() + ptrdiff_t(m_textStart));
 	characters.resize(m_textStart + length);
-	m_batch->shape.push_back(uint32_t(PullEventKind::Text));
+	m_batch->shape.push_back(head(PullEventKind::Text, 0));
 	m_batch->shape.push_back(uint32_t(length));
-	m_batch->shape.push_back(0);
 	m_textStart = characters.size();
 	++m_batchEvents;
 }
@@ -389,9 +396,8 @@ void XmlPullParserImpl::onStartElement(void* userData, const XML_Char* name, con
 		++count;
 	Batch& batch = *self->m_batch;
 	const size_t nameLength = lengthOf(name);
-	batch.shape.push_back(uint32_t(PullEventKind::ElementStart));
+	batch.shape.push_back(head(PullEventKind::ElementStart, count));
 	batch.shape.push_back(uint32_t(nameLength));
-	batch.shape.push_back(uint32_t(count));
 	batch.characters.append(name, nameLength);
 	for (size_t i = 0; i < 2 * count; ++i)
 	{

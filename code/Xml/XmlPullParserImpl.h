@@ -53,8 +53,8 @@ public:
 	bool take(PullEvent& outEvent);
 
 private:
-	/*! Events in order. Per event `shape` holds its kind, its value's length, its attribute
-	 * count and each attribute's name and value lengths; `characters` holds the value and then
+	/*! Events in order. Per event `shape` holds its kind with its attribute count, its value's
+	 * length and each attribute's name and value lengths; `characters` holds the value and then
 	 * the attribute names and values, back to back, and behind the last event the text that
 	 * is still being collected. Both keep their storage when cleared.
 	 */
@@ -80,10 +80,9 @@ private:
 	// Set by the consumer while it waits on the signal, so that the producer sets it only then.
 	std::atomic<bool> m_consumerWaiting{ false };
 
-	// Who holds the producer's state. The consumer parses a block itself whenever it finds the
-	// ring empty before any worker has started the job (every worker may be busy, its own
-	// thread among them), and hands the state back after each block; a worker that starts the
-	// job takes it over for good.
+	// Who parses: the job, once a worker has started it, or the consumer, when it needed events
+	// before any worker came (every worker may be busy, its own thread among them). Whoever
+	// comes first keeps it: a consumer that parses itself hands no events across threads.
 	enum Producer : int32_t
 	{
 		Free,
@@ -122,6 +121,7 @@ private:
 	void parse();
 
 	// Reads and parses the next block, or ends the document once the final block is parsed.
+	// A worker publishes every BatchEvents events, the consumer one batch per block.
 	bool parseStep();
 
 	// The consumer's own parse step, taken while the ring is empty; ends the producer when done.
@@ -134,8 +134,8 @@ private:
 	bool endElementEvent();
 
 	/*! Hands the batch being filled to the consumer, waiting while the ring is full; false,
-	 * publishing nothing, once stopping. A consumer parsing itself only publishes into a ring
-	 * it emptied, so it never waits.
+	 * publishing nothing, once stopping. A consumer parsing itself publishes one batch per
+	 * block into the ring it has emptied, so it never waits.
 	 */
 	bool publish();
 

@@ -48,6 +48,14 @@ public:
 		m_changed.notify_all();
 	}
 
+	// Returns once `count` reads have been made: with the first, the parse job has started on a
+	// worker before the consumer asks for events, so the worker stays the producer.
+	void waitForReads(size_t count)
+	{
+		std::unique_lock<std::mutex> lock(m_lock);
+		m_changed.wait(lock, [this, count] { return m_reads.size() >= count; });
+	}
+
 	std::vector<int32_t> reads()
 	{
 		std::lock_guard<std::mutex> lock(m_lock);
@@ -83,6 +91,7 @@ public:
 			m_position += size_t(result);
 		}
 		m_reads.push_back(result);
+		m_changed.notify_all();
 		return result;
 	}
 
@@ -256,6 +265,7 @@ TEST(XmlPullParser, SlowStreamIsWaitedFor)
 	});
 
 	XmlPullParser parser(stream, 0);
+	stream->waitForReads(1);
 	EXPECT_EQ(pullChildren(parser, count, &progress), PullEventKind::DocumentEnd);
 	finished.store(true);
 	releaser.join();
@@ -441,10 +451,13 @@ std::string makeTextDocument(std::vector<ExpectedEvent>& expected)
 	return document;
 }
 
-void pullTextDocument()
+void pullTextDocument(bool onWorker)
 {
 	std::vector<ExpectedEvent> expected;
-	XmlPullParser parser(streamOver(makeTextDocument(expected)));
+	Ref<ScriptedStream> stream = new ScriptedStream(makeTextDocument(expected));
+	XmlPullParser parser(stream);
+	if (onWorker)
+		stream->waitForReads(1);
 	for (size_t i = 0; i < expected.size(); ++i)
 	{
 		SCOPED_TRACE(i);
@@ -457,14 +470,16 @@ void pullTextDocument()
 
 TEST(XmlPullParser, TextsAndAttributesAcrossBlocks)
 {
-	pullTextDocument();
+	pullTextDocument(true);
 }
 
-// The same with every worker busy, so that the consumer parses the whole document itself.
+// The same with the consumer asking before the job starts, so that it parses the document
+// itself, and with every worker busy, so that it surely does.
 TEST(XmlPullParser, TextsAndAttributesParsedByConsumer)
 {
+	pullTextDocument(false);
 	BusyWorkers workers;
-	pullTextDocument();
+	pullTextDocument(false);
 }
 
 // Destroying the parser stops a producer that waits for room in a full ring.
@@ -473,6 +488,8 @@ TEST(XmlPullParser, DestroyingStopsProducerOnFullRing)
 	Ref<ScriptedStream> stream = new ScriptedStream(makeDocument(20000));
 	{
 		XmlPullParser parser(stream);
+		// The worker fills the ring within its second block.
+		stream->waitForReads(2);
 		EXPECT_EQ(parser.next(), PullEventKind::DocumentStart);
 		EXPECT_EQ(parser.next(), PullEventKind::ElementStart);
 	}
