@@ -6,6 +6,7 @@
 #include "Mesh/Blend/BlendMeshResource.h"
 #include "Mesh/MeshAssets.h"
 #include "Mesh/MeshFixture.h"
+#include "Platform/D3d9/D3d9.h"
 
 namespace korvane::mesh::test
 {
@@ -183,6 +184,72 @@ TEST_F(BlendMeshTest, DrawsTheBlendedVertices)
 	EXPECT_EQ(255, red(pixels, pixelX(0.5f), pixelY(0.0f)));
 	EXPECT_EQ(0, red(pixels, pixelX(-0.5f), pixelY(0.0f)));
 	EXPECT_TRUE(output->isContentValid());
+}
+
+TEST_F(BlendMeshTest, LostOutputIsBlendedAgain)
+{
+	MeshStreamWriter writer;
+	writer.writeInt(2);
+	writeQuadMesh(writer, 0.25f, -0.5f, 0.0f);
+	writeQuadMesh(writer, 0.0f, 1.0f, 0.0f, 0.0f);
+	Ref<BlendMeshEntity> entity = buildBlendEntity(storeBlend(writer.bytes()));
+	ASSERT_TRUE(entity && entity->validate());
+	entity->setBlendWeights({ 1.0f });
+	renderEntity(entity);
+	std::vector<uint8_t> pixels = drawContext(m_worldContext->getRenderContext());
+	ASSERT_FALSE(pixels.empty());
+	EXPECT_EQ(255, red(pixels, pixelX(0.5f), pixelY(0.0f)));
+	BlendMesh::Instance* instance = entity->getInstance();
+	EXPECT_EQ(1u, instance->getBlendCount());
+
+	// A lost device takes the dynamic output's content with it.
+	d3d9::setDeviceLost(true);
+	ASSERT_TRUE(m_view->begin());
+	m_view->end();
+	m_view->present();
+	d3d9::setDeviceLost(false);
+	ASSERT_TRUE(m_renderSystem->handleMessages());
+	EXPECT_FALSE(instance->getVertexBuffer(0)->isContentValid());
+
+	m_worldContext->getRenderContext()->flush();
+	renderEntity(entity);
+	EXPECT_EQ(2u, instance->getBlendCount());
+	pixels = drawContext(m_worldContext->getRenderContext());
+	ASSERT_FALSE(pixels.empty());
+	EXPECT_EQ(255, red(pixels, pixelX(0.5f), pixelY(0.0f)));
+}
+
+// A reloaded asset gets a new output and weights for its own targets, keeping those that fit.
+TEST_F(BlendMeshTest, ReloadMakesANewInstance)
+{
+	MeshStreamWriter three;
+	three.writeInt(3);
+	for (int i = 0; i < 3; ++i)
+		writeQuadMesh(three, 0.25f);
+	const Guid guid = storeBlend(three.bytes());
+	Ref<BlendMeshEntity> entity = buildBlendEntity(guid);
+	ASSERT_TRUE(entity && entity->validate());
+	entity->setBlendWeights({ 0.25f, 0.75f });
+	Ref<BlendMesh::Instance> before = entity->getInstance();
+
+	MeshStreamWriter two;
+	two.writeInt(2);
+	for (int i = 0; i < 2; ++i)
+		writeQuadMesh(two, 0.25f);
+	{
+		Ref<db::Instance> instance = m_database->getInstance(guid);
+		ASSERT_TRUE(instance && instance->checkout());
+		Ref<IStream> stream = instance->writeData(L"Data");
+		ASSERT_TRUE(stream);
+		stream->write(two.bytes().data(), int64_t(two.bytes().size()));
+		stream->close();
+		ASSERT_TRUE(instance->commit());
+	}
+	m_resourceManager->reload(guid, true);
+
+	ASSERT_TRUE(entity->validate());
+	EXPECT_NE(before, entity->getInstance());
+	EXPECT_EQ(std::vector<float>({ 0.25f }), entity->getBlendWeights());
 }
 
 TEST_F(BlendMeshTest, WeightsFitTheTargetCount)
