@@ -4,6 +4,7 @@
 #include "Core/Io/DynamicMemoryStream.h"
 #include "Core/Serialization/BinarySerializer.h"
 #include "Mesh/Blend/BlendMeshResource.h"
+#include "Mesh/MeshEntityData.h"
 #include "Mesh/MeshResourcePart.h"
 #include "Mesh/Skinned/SkinnedMeshResource.h"
 #include "Mesh/Static/StaticMeshResource.h"
@@ -109,6 +110,25 @@ TEST(MeshResourceTest, MapsSurviveBinaryRoundTrip)
 	Ref<BlendMeshResource> blendRead = binaryRoundTrip<BlendMeshResource>(blend);
 	ASSERT_TRUE(blendRead);
 	EXPECT_EQ(blend->getTargetMap(), blendRead->getTargetMap());
+}
+
+TEST(MeshResourceTest, MeshEntityDataStoresTheMeshGuid)
+{
+	Ref<MeshEntityData> read = readXml<MeshEntityData>(
+		"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+		"<object type=\"korvane.mesh.MeshEntityData\" version=\"0\">\n"
+		"<name>Rock</name>\n"
+		"<transform><translation>1, 2, 3, 0</translation><rotation>0, 0, 0, 1</rotation></transform>\n"
+		"<mesh>{11111111-2222-3333-4444-555555555555}</mesh>\n"
+		"</object>\n");
+	ASSERT_TRUE(read);
+	EXPECT_EQ(L"Rock", read->getName());
+	EXPECT_EQ(2.0f, read->getTransform().getTranslation().y);
+	EXPECT_EQ(Guid(L"{11111111-2222-3333-4444-555555555555}"), read->getMesh().getGuid());
+
+	Ref<MeshEntityData> copy = binaryRoundTrip<MeshEntityData>(read);
+	ASSERT_TRUE(copy);
+	EXPECT_EQ(read->getMesh().getGuid(), copy->getMesh().getGuid());
 }
 
 TEST(MeshResourceTest, RepeatedTargetNameKeepsTheLaterIndex)
