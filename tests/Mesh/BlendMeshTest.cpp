@@ -57,17 +57,9 @@ void writeMixedMesh(MeshStreamWriter& writer, const std::vector<MixedVertex>& ve
 	writer.writeMesh(mixedLayout(), toBytes(vertices), render::ItUInt16, toBytes(indices), { { L"Tri", primitives } }, box);
 }
 
-class BlendMeshTest : public MeshFixture
+class BlendMeshTest : public PlainShaderFixture
 {
 protected:
-	void SetUp() override
-	{
-		MeshFixture::SetUp();
-		if (HasFatalFailure())
-			return;
-		m_shader = addShader(L"Test", PlainVertexShader, { { L"World", 0, 4 }, { L"View", 4, 4 }, { L"Projection", 8, 4 } });
-	}
-
 	Guid storeBlend(const std::vector<uint8_t>& data, const std::map<std::wstring, int32_t>& targetMap = {})
 	{
 		Ref<BlendMeshResource> resource = new BlendMeshResource();
@@ -85,7 +77,6 @@ protected:
 		m_worldContext->render(m_worldRenderView, entity);
 	}
 
-	Guid m_shader;
 	int m_count = 0;
 };
 

@@ -54,17 +54,9 @@ std::vector<uint8_t> blendBytes(int32_t meshCount)
 	return writer.bytes();
 }
 
-class MeshFactoryTest : public MeshFixture
+class MeshFactoryTest : public PlainShaderFixture
 {
 protected:
-	void SetUp() override
-	{
-		MeshFixture::SetUp();
-		if (HasFatalFailure())
-			return;
-		m_shader = addShader(L"Test", PlainVertexShader, { { L"World", 0, 4 }, { L"View", 4, 4 }, { L"Projection", 8, 4 } });
-	}
-
 	Guid storeStatic(const std::wstring& path)
 	{
 		Ref<StaticMeshResource> resource = new StaticMeshResource();
@@ -103,7 +95,6 @@ protected:
 		return store(path, resource, &data);
 	}
 
-	Guid m_shader;
 };
 
 TEST_F(MeshFactoryTest, EachAssetKindMakesItsMeshAndEntity)

@@ -12,6 +12,7 @@
 #include "Database/Database.h"
 #include "Database/Instance.h"
 #include "Mesh/Instance/InstanceMeshEntityRenderer.h"
+#include "Mesh/MeshAssets.h"
 #include "Mesh/MeshEntityData.h"
 #include "Mesh/MeshEntityFactory.h"
 #include "Mesh/MeshEntityRenderer.h"
@@ -232,6 +233,21 @@ float4 main() : COLOR0
 	Ref<world::WorldContext> m_worldContext;
 	Ref<world::WorldRenderView> m_worldRenderView;
 	uint32_t m_shaderHash = 0;
+};
+
+//! The fixture with one shader whose technique "Test" draws with the plain world, view and projection.
+class PlainShaderFixture : public MeshFixture
+{
+protected:
+	void SetUp() override
+	{
+		MeshFixture::SetUp();
+		if (HasFatalFailure())
+			return;
+		m_shader = addShader(L"Test", PlainVertexShader, { { L"World", 0, 4 }, { L"View", 4, 4 }, { L"Projection", 8, 4 } });
+	}
+
+	Guid m_shader;
 };
 
 }

@@ -21,17 +21,9 @@ Matrix44 perspective(float nearZ, float farZ)
 	return Matrix44(Vector4(1, 0, 0, 0), Vector4(0, 1, 0, 0), Vector4(0, 0, q, 1), Vector4(0, 0, -q * nearZ, 0));
 }
 
-class StaticMeshTest : public MeshFixture
+class StaticMeshTest : public PlainShaderFixture
 {
 protected:
-	void SetUp() override
-	{
-		MeshFixture::SetUp();
-		if (HasFatalFailure())
-			return;
-		m_shader = addShader(L"Test", PlainVertexShader, { { L"World", 0, 4 }, { L"View", 4, 4 }, { L"Projection", 8, 4 } });
-	}
-
 	Guid storeStatic(const MeshResourceParts& parts, float halfSize = 0.25f)
 	{
 		Ref<StaticMeshResource> resource = new StaticMeshResource();
@@ -51,7 +43,6 @@ protected:
 		return { renderContext->getQueuedCount(render::RqOpaque), renderContext->getQueuedCount(render::RqAlphaBlend) };
 	}
 
-	Guid m_shader;
 	int m_count = 0;
 };
 
