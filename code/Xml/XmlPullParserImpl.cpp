@@ -143,15 +143,24 @@ bool XmlPullParserImpl::take(PullEvent& outEvent)
 {
 	for (;;)
 	{
-		const int32_t read = m_readIndex.load(std::memory_order_relaxed);
-		if (read == m_knownWriteIndex)
-			m_knownWriteIndex = m_writeIndex.load(std::memory_order_acquire);
-		if (read != m_knownWriteIndex)
+		if (!m_readShape)
 		{
-			const Batch& batch = m_ring[read];
-			const uint32_t* shape = batch.shape.data() + m_shapeRead;
-			const XML_Char* characters = batch.characters.data() + m_charactersRead;
+			const int32_t read = m_readIndex.load(std::memory_order_relaxed);
+			if (read == m_knownWriteIndex)
+				m_knownWriteIndex = m_writeIndex.load(std::memory_order_acquire);
+			if (read != m_knownWriteIndex)
+			{
+				const Batch& batch = m_ring[read];
+				m_readShape = batch.shape.data();
+				m_readShapeEnd = m_readShape + batch.shape.size();
+				m_readCharacters = batch.characters.data();
+			}
+		}
 
+		if (m_readShape)
+		{
+			const uint32_t* shape = m_readShape;
+			const XML_Char* characters = m_readCharacters;
 			outEvent.kind = PullEventKind(shape[0] & 0xFF);
 			widen(outEvent.value, characters, shape[1]);
 			characters += shape[1];
@@ -162,29 +171,33 @@ bool XmlPullParserImpl::take(PullEvent& outEvent)
 			std::vector<PullEvent::Attribute>& attributes = outEvent.attributes;
 			if (count == 0 ? !attributes.empty() : attributes.empty())
 				attributes.swap(m_spareAttributes);
-			attributes.resize(count);
-			for (uint32_t i = 0; i < count; ++i)
+			if (count != 0)
 			{
-				const uint32_t nameLength = shape[2 + 2 * i];
-				const uint32_t valueLength = shape[3 + 2 * i];
-				widen(attributes[i].first, characters, nameLength);
-				characters += nameLength;
-				widen(attributes[i].second, characters, valueLength);
-				characters += valueLength;
+				attributes.resize(count);
+				for (uint32_t i = 0; i < count; ++i)
+				{
+					const uint32_t nameLength = shape[2 + 2 * i];
+					const uint32_t valueLength = shape[3 + 2 * i];
+					widen(attributes[i].first, characters, nameLength);
+					characters += nameLength;
+					widen(attributes[i].second, characters, valueLength);
+					characters += valueLength;
+				}
 			}
 
-			m_shapeRead += 2 + 2 * size_t(count);
-			m_charactersRead = size_t(characters - batch.characters.data());
+			m_readShape = shape + 2 + 2 * size_t(count);
+			m_readCharacters = characters;
 			// The batch goes back to the producer as soon as its last event is out.
-			if (m_shapeRead == batch.shape.size())
+			if (m_readShape == m_readShapeEnd)
 			{
-				m_shapeRead = 0;
-				m_charactersRead = 0;
-				m_readIndex.store((read + 1) % RingSize, std::memory_order_release);
+				m_readShape = nullptr;
+				m_readIndex.store((m_readIndex.load(std::memory_order_relaxed) + 1) % RingSize, std::memory_order_release);
 			}
 			return true;
 		}
 
+		// The ring is empty.
+		const int32_t read = m_readIndex.load(std::memory_order_relaxed);
 		// The producer marks itself done only after its last publication, so an empty ring
 		// seen after that stays empty.
 		if (m_producerDone.load(std::memory_order_acquire))

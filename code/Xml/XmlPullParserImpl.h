@@ -96,11 +96,13 @@ private:
 	alignas(64) std::atomic<int32_t> m_readIndex{ 0 };
 	alignas(64) std::atomic<int32_t> m_writeIndex{ 0 };
 
-	// Consumer only: its last view of the write index, where it is in the batch it reads, and
-	// the attribute pairs of an earlier event, kept for their strings' storage.
+	// Consumer only: its last view of the write index, where it is in the batch it reads (no
+	// shape while it reads none), and the attribute pairs of an earlier event, kept for their
+	// strings' storage.
 	alignas(64) int32_t m_knownWriteIndex = 0;
-	size_t m_shapeRead = 0;
-	size_t m_charactersRead = 0;
+	const uint32_t* m_readShape = nullptr;
+	const uint32_t* m_readShapeEnd = nullptr;
+	const unsigned short* m_readCharacters = nullptr;
 	std::vector<PullEvent::Attribute> m_spareAttributes;
 
 	// Producer only. Events go into the batch at its own write index, which is published when
