@@ -2,9 +2,11 @@
 #include <expat.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <thread>
 #include "Core/Io/AccessMode.h"
 #include "Core/Io/NativeStream.h"
 #include "Xml/XmlPullParser.h"
@@ -63,6 +65,18 @@ int64_t fileSize()
 	return size;
 }
 
+// Takes every event of the document from `parser`, as a consumer that only looks at them.
+void pullAll(benchmark::State& state, xml::XmlPullParser& parser)
+{
+	xml::PullEventKind kind;
+	while ((kind = parser.next()) != xml::PullEventKind::DocumentEnd && kind != xml::PullEventKind::None)
+		benchmark::DoNotOptimize(parser.getEvent().value.size());
+	if (kind != xml::PullEventKind::DocumentEnd)
+		state.SkipWithError("parse failed");
+}
+
+// The pull parser as its users meet it: the consumer asks for events at once, before the
+// parse job has started, and so parses on its own thread.
 void BM_PullParser(benchmark::State& state)
 {
 	documentPath();
@@ -70,11 +84,25 @@ void BM_PullParser(benchmark::State& state)
 	for (auto _ : state)
 	{
 		xml::XmlPullParser parser(new NativeStream(open(documentPath().c_str(), O_RDONLY), OpenRead));
-		xml::PullEventKind kind;
-		while ((kind = parser.next()) != xml::PullEventKind::DocumentEnd && kind != xml::PullEventKind::None)
-			benchmark::DoNotOptimize(parser.getEvent().value.size());
-		if (kind != xml::PullEventKind::DocumentEnd)
-			state.SkipWithError("parse failed");
+		pullAll(state, parser);
+	}
+	reportProcessCpu(state, cpuStart);
+	state.SetBytesProcessed(state.iterations() * fileSize());
+}
+
+// The parse on a job worker with the events handed across: the consumer starts 2 ms after
+// construction (not timed), by which time a free worker has taken the job.
+void BM_PullParserOnWorker(benchmark::State& state)
+{
+	documentPath();
+	const double cpuStart = processCpuSeconds();
+	for (auto _ : state)
+	{
+		xml::XmlPullParser parser(new NativeStream(open(documentPath().c_str(), O_RDONLY), OpenRead));
+		state.PauseTiming();
+		std::this_thread::sleep_for(std::chrono::milliseconds(2));
+		state.ResumeTiming();
+		pullAll(state, parser);
 	}
 	reportProcessCpu(state, cpuStart);
 	state.SetBytesProcessed(state.iterations() * fileSize());
@@ -247,3 +275,4 @@ void BM_RawExpatEvents(benchmark::State& state)
 BENCHMARK(BM_RawExpat)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawExpatEvents)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PullParser)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PullParserOnWorker)->Unit(benchmark::kMillisecond)->UseRealTime();
