@@ -14,7 +14,7 @@ namespace korvane::mesh
 class IMeshParameterCallback
 {
 public:
-	virtual void setParameters(render::ProgramParameters* programParameters) const = 0;
+	virtual void setParameters(render::ProgramParameters* programParameters) = 0;
 
 protected:
 	~IMeshParameterCallback() = default;

@@ -42,9 +42,9 @@ public:
 
 	float getUserParameter() const { return m_userParameter; }
 
-	void setParameterCallback(const IMeshParameterCallback* parameterCallback) { m_parameterCallback = parameterCallback; }
+	void setParameterCallback(IMeshParameterCallback* parameterCallback) { m_parameterCallback = parameterCallback; }
 
-	const IMeshParameterCallback* getParameterCallback() const { return m_parameterCallback; }
+	IMeshParameterCallback* getParameterCallback() const { return m_parameterCallback; }
 
 	const Transform& getTransformPrevious() const { return m_transformPrevious; }
 
@@ -54,7 +54,7 @@ protected:
 	Transform m_transform;
 	Transform m_transformPrevious;
 	float m_userParameter = 0.0f;
-	const IMeshParameterCallback* m_parameterCallback = nullptr;
+	IMeshParameterCallback* m_parameterCallback = nullptr;
 	bool m_first = true;
 };
 

@@ -1,7 +1,9 @@
 #include <cmath>
+#include "Mesh/IMeshParameterCallback.h"
 #include "Mesh/MeshAssets.h"
 #include "Mesh/MeshFixture.h"
 #include "Mesh/Static/StaticMeshEntity.h"
+#include "Render/Context/ProgramParameters.h"
 #include "Mesh/Static/StaticMeshResource.h"
 
 namespace korvane::mesh::test
@@ -116,6 +118,37 @@ TEST_F(StaticMeshTest, DrawsAtItsTransform)
 	EXPECT_EQ(0, red(pixels, pixelX(0.5f), pixelY(0.0f)));
 	EXPECT_EQ(0, red(pixels, pixelX(-0.5f), pixelY(0.5f)));
 	EXPECT_EQ(0, red(pixels, pixelX(0.85f), pixelY(0.5f)));
+}
+
+// The entity's callback adds its parameters after the mesh's own: here a colour for the pixel shader.
+class GreenCallback : public IMeshParameterCallback
+{
+public:
+	void setParameters(render::ProgramParameters* programParameters) override
+	{
+		++calls;
+		programParameters->setVectorParameter(render::getParameterHandle(L"Color"), Vector4(0.0f, 1.0f, 0.0f, 1.0f));
+	}
+
+	int calls = 0;
+};
+
+TEST_F(StaticMeshTest, ParameterCallbackAddsToEachBlock)
+{
+	MeshResourceParts parts;
+	parts[L"Default"] = { { L"Test", 0, true }, { L"Test", 0, false } };
+	Ref<MeshEntity> entity = checkedCast<MeshEntity>(buildEntity(storeStatic(parts)));
+	ASSERT_TRUE(entity);
+	GreenCallback callback;
+	entity->setParameterCallback(&callback);
+	EXPECT_EQ(std::make_pair(1u, 1u), queued(entity, L"Default"));
+	EXPECT_EQ(2, callback.calls);
+
+	const std::vector<uint8_t> pixels = drawContext(m_worldContext->getRenderContext());
+	ASSERT_FALSE(pixels.empty());
+	const size_t centre = size_t(pixelY(0.0f) * 64 + pixelX(0.0f)) * 4;
+	EXPECT_EQ(0, pixels[centre + 2]);
+	EXPECT_EQ(255, pixels[centre + 1]);
 }
 
 TEST_F(StaticMeshTest, MissingMeshGivesEmptyBoxAndNoBlocks)

@@ -281,7 +281,7 @@ bool BlendMesh::blend(render::RenderContext* renderContext, Instance* instance, 
 }
 
 void BlendMesh::render(render::RenderContext* renderContext, world::WorldRenderView* worldRenderView, const Transform& worldTransform,
-	Instance* instance, const std::vector<float>& weights, float distance, const IMeshParameterCallback* parameterCallback)
+	Instance* instance, const std::vector<float>& weights, float distance, IMeshParameterCallback* parameterCallback)
 {
 	if (!instance || !m_shader.validate())
 		return;

@@ -137,7 +137,7 @@ public:
 	 * part of the view's technique.
 	 */
 	void render(render::RenderContext* renderContext, world::WorldRenderView* worldRenderView, const Transform& worldTransform,
-		Instance* instance, const std::vector<float>& weights, float distance, const IMeshParameterCallback* parameterCallback);
+		Instance* instance, const std::vector<float>& weights, float distance, IMeshParameterCallback* parameterCallback);
 
 	int32_t getBlendTargetCount() const { return int32_t(m_meshes.size()) - 1; }
 

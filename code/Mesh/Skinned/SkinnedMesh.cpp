@@ -48,7 +48,7 @@ Aabb SkinnedMesh::getBoundingBox() const
 }
 
 void SkinnedMesh::render(render::RenderContext* renderContext, world::WorldRenderView* worldRenderView, const Transform& worldTransform,
-	const AlignedArray<Matrix44>& boneTransforms, float distance, const IMeshParameterCallback* parameterCallback)
+	const AlignedArray<Matrix44>& boneTransforms, float distance, IMeshParameterCallback* parameterCallback)
 {
 	if (!m_shader.validate())
 		return;

@@ -56,7 +56,7 @@ public:
 
 	//! One block per part of the view's technique; nothing without a shader or such parts.
 	void render(render::RenderContext* renderContext, world::WorldRenderView* worldRenderView, const Transform& worldTransform,
-		const AlignedArray<Matrix44>& boneTransforms, float distance, const IMeshParameterCallback* parameterCallback);
+		const AlignedArray<Matrix44>& boneTransforms, float distance, IMeshParameterCallback* parameterCallback);
 
 	render::Mesh* getRenderMesh() const { return m_renderMesh; }
 

@@ -42,7 +42,7 @@ Aabb StaticMesh::getBoundingBox() const
 }
 
 void StaticMesh::render(render::RenderContext* renderContext, world::WorldRenderView* worldRenderView, const Transform& worldTransform,
-	const Transform& worldTransformPrevious, float distance, float userParameter, const IMeshParameterCallback* parameterCallback)
+	const Transform& worldTransformPrevious, float distance, float userParameter, IMeshParameterCallback* parameterCallback)
 {
 	if (!m_shader.validate())
 		return;

@@ -45,7 +45,7 @@ public:
 
 	//! One block per part of the view's technique; nothing without a shader or such parts.
 	void render(render::RenderContext* renderContext, world::WorldRenderView* worldRenderView, const Transform& worldTransform,
-		const Transform& worldTransformPrevious, float distance, float userParameter, const IMeshParameterCallback* parameterCallback);
+		const Transform& worldTransformPrevious, float distance, float userParameter, IMeshParameterCallback* parameterCallback);
 
 	render::Mesh* getRenderMesh() const { return m_renderMesh; }
 
