@@ -4,6 +4,7 @@
 #include "Mesh/MeshFixture.h"
 #include "Mesh/Static/StaticMeshEntity.h"
 #include "Render/Context/ProgramParameters.h"
+#include "World/Entity/EntityUpdate.h"
 #include "Mesh/Static/StaticMeshResource.h"
 
 namespace korvane::mesh::test
@@ -118,6 +119,25 @@ TEST_F(StaticMeshTest, DrawsAtItsTransform)
 	EXPECT_EQ(0, red(pixels, pixelX(0.5f), pixelY(0.0f)));
 	EXPECT_EQ(0, red(pixels, pixelX(-0.5f), pixelY(0.5f)));
 	EXPECT_EQ(0, red(pixels, pixelX(0.85f), pixelY(0.5f)));
+}
+
+// Between two steps the entity is drawn at the interpolated transform, not the newest one.
+TEST_F(StaticMeshTest, DrawsBetweenSteps)
+{
+	Ref<MeshEntity> entity = checkedCast<MeshEntity>(buildEntity(storeStatic(partsFor({ L"Default" })), at(-0.5f, 0.0f, 0.0f)));
+	ASSERT_TRUE(entity);
+	EXPECT_EQ(std::make_pair(1u, 0u), queued(entity, L"Default"));
+	const world::EntityUpdate update(1.0f / 60.0f);
+	entity->update(&update);
+	entity->setTransform(at(0.5f, 0.0f, 0.0f));
+	m_worldRenderView->setTimes(0.0f, 1.0f / 60.0f, 0.5f);
+	EXPECT_EQ(std::make_pair(1u, 0u), queued(entity, L"Default"));
+
+	const std::vector<uint8_t> pixels = drawContext(m_worldContext->getRenderContext());
+	ASSERT_FALSE(pixels.empty());
+	EXPECT_EQ(255, red(pixels, pixelX(0.0f), pixelY(0.0f)));
+	EXPECT_EQ(0, red(pixels, pixelX(0.5f), pixelY(0.0f)));
+	EXPECT_EQ(0, red(pixels, pixelX(-0.5f), pixelY(0.0f)));
 }
 
 // The entity's callback adds its parameters after the mesh's own: here a colour for the pixel shader.
