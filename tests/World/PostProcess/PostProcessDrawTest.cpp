@@ -15,6 +15,9 @@
 #include "World/PostProcess/PostProcessStepLuminance.h"
 #include "World/PostProcess/PostProcessStepSetTarget.h"
 #include "World/PostProcess/PostProcessStepSimple.h"
+#include "World/PostProcess/PostProcessStepSmProj.h"
+#include "World/Shadow/ShadowProjection.h"
+#include "World/WorldRenderSettings.h"
 #include "World/PostProcess/PostProcessFakes.h"
 
 namespace korvane::world::test
@@ -67,6 +70,33 @@ float4 main(float4 uv : TEXCOORD0) : COLOR0
 }
 )";
 
+/* Black where the shadow map holds something nearer the light than the view position behind the
+ * pixel, white elsewhere: the view position comes from the depth and the far-plane corners, and
+ * goes to the shadow map through the view-to-light matrix.
+ */
+const char* MaskPixelShader = R"(
+sampler2D ShadowMap : register(s0);
+sampler2D Depth : register(s1);
+float4 ViewEdgeTopLeft : register(c0);
+float4 ViewEdgeTopRight : register(c1);
+float4 ViewEdgeBottomLeft : register(c2);
+float4 ViewEdgeBottomRight : register(c3);
+float4x4 ViewToLight : register(c4);
+float4 ShadowMapSizeAndBias : register(c8);
+float4 main(float4 uv : TEXCOORD0) : COLOR0
+{
+	float depth = tex2D(Depth, uv.xy).x;
+	float3 top = lerp(ViewEdgeTopLeft.xyz, ViewEdgeTopRight.xyz, uv.x);
+	float3 bottom = lerp(ViewEdgeBottomLeft.xyz, ViewEdgeBottomRight.xyz, uv.x);
+	float3 farPoint = lerp(top, bottom, uv.y);
+	float4 position = float4(farPoint * (depth / farPoint.z), 1.0f);
+	float4 light = mul(ViewToLight, position);
+	float2 shadowUv = float2(light.x * 0.5f + 0.5f, -light.y * 0.5f + 0.5f);
+	float occluder = tex2D(ShadowMap, shadowUv).x;
+	return (light.z - ShadowMapSizeAndBias.y > occluder) ? float4(0.0f, 0.0f, 0.0f, 1.0f) : float4(1.0f, 1.0f, 1.0f, 1.0f);
+}
+)";
+
 // Full-screen chains drawn on the device, with shaders stored as compiled programs in a database.
 class PostProcessDrawTest : public render::test::RenderFixture
 {
@@ -86,8 +116,8 @@ protected:
 		RenderFixture::TearDown();
 	}
 
-	//! A shader asset of one program sampling texture parameter `texture` on stage 0, with point filtering.
-	Guid storeShader(const char* pixelShader, uint32_t hash, const std::wstring& texture, const std::vector<std::pair<std::wstring, render::ProgramResourceDx9::UniformEntry>>& scalars)
+	//! A shader asset of one program sampling its texture parameters on stages 0, 1 … with point filtering.
+	Guid storeShader(const char* pixelShader, uint32_t hash, const std::vector<std::wstring>& textures, const std::vector<std::pair<std::wstring, render::ProgramResourceDx9::UniformEntry>>& scalars)
 	{
 		Ref<render::ProgramResourceDx9> program = new render::ProgramResourceDx9();
 		program->vertexShader = render::test::compileShader(ScreenVertexShader, "vs_3_0");
@@ -100,14 +130,17 @@ protected:
 			program->scalarParameterMap[name] = entry.offset;
 			program->scalarParameterDataSize = std::max<uint32_t>(program->scalarParameterDataSize, entry.offset + entry.length);
 		}
-		program->pixelSamplers.push_back({ 0, 0 });
-		program->textureParameterMap[texture] = 0;
-		program->textureParameterDataSize = 1;
-		program->state.setSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-		program->state.setSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-		program->state.setSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
-		program->state.setSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-		program->state.setSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+		for (uint16_t stage = 0; stage < uint16_t(textures.size()); ++stage)
+		{
+			program->pixelSamplers.push_back({ stage, stage });
+			program->textureParameterMap[textures[stage]] = stage;
+			program->state.setSamplerState(stage, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+			program->state.setSamplerState(stage, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+			program->state.setSamplerState(stage, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+			program->state.setSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+			program->state.setSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+		}
+		program->textureParameterDataSize = uint32_t(textures.size());
 		program->state.setRenderState(D3DRS_ZENABLE, 0);
 		program->state.setRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
 
@@ -189,7 +222,7 @@ void expectPixel(const std::array<int, 4>& expected, const std::array<int, 4>& a
 TEST_F(PostProcessDrawTest, SimpleStepWithAnInvertingShaderInvertsTheFrame)
 {
 	Ref<PostProcessStepSimple> invert = new PostProcessStepSimple();
-	invert->m_shader = resource::ResourceRef<render::Shader>(storeShader(InvertPixelShader, 0x1A7E, L"Frame", {}));
+	invert->m_shader = resource::ResourceRef<render::Shader>(storeShader(InvertPixelShader, 0x1A7E, { L"Frame" }, {}));
 	invert->m_sources = { { L"Frame", -1, 0 } };
 	Ref<PostProcess> postProcess = create(refArray<PostProcessStep>({ invert }));
 
@@ -216,7 +249,7 @@ TEST_F(PostProcessDrawTest, LuminanceReducesAKnownImageToItsAverage)
 {
 	using Entry = render::ProgramResourceDx9::UniformEntry;
 	Ref<PostProcessStepLuminance> luminance = new PostProcessStepLuminance();
-	luminance->m_shader = resource::ResourceRef<render::Shader>(storeShader(AveragePixelShader, 0xA7E5, L"SourceTexture",
+	luminance->m_shader = resource::ResourceRef<render::Shader>(storeShader(AveragePixelShader, 0xA7E5, { L"SourceTexture" },
 		{ { L"SampleOffsets", Entry{ 0, 16, 0, 64 } }, { L"SampleOffsetScale", Entry{ 16, 1, 64, 4 } } }));
 	luminance->m_source = -1;
 	Ref<PostProcess> postProcess = create(refArray<PostProcessStep>({ luminance }));
@@ -263,6 +296,80 @@ TEST_F(PostProcessDrawTest, RefusedTargetFormatFailsTheChainWithTheTargetsSize)
 	ASSERT_TRUE(accepted->getTargetRef(1));
 	EXPECT_EQ(32, accepted->getTargetRef(1)->getWidth());
 	accepted->destroy();
+}
+
+TEST_F(PostProcessDrawTest, ShadowMaskIsDarkWhereTheShadowMapHoldsANearerOccluder)
+{
+	using Entry = render::ProgramResourceDx9::UniformEntry;
+	Ref<PostProcessStepSmProj> projection = new PostProcessStepSmProj();
+	projection->m_shader = resource::ResourceRef<render::Shader>(storeShader(MaskPixelShader, 0x5AD0, { L"ShadowMap", L"Depth" },
+		{ { L"ViewEdgeTopLeft", Entry{ 0, 1, 0, 4 } }, { L"ViewEdgeTopRight", Entry{ 1, 1, 4, 4 } },
+			{ L"ViewEdgeBottomLeft", Entry{ 2, 1, 8, 4 } }, { L"ViewEdgeBottomRight", Entry{ 3, 1, 12, 4 } },
+			{ L"ViewToLight", Entry{ 4, 4, 16, 16 } }, { L"ShadowMapSizeAndBias", Entry{ 8, 1, 32, 4 } } }));
+	Ref<PostProcess> postProcess = create(refArray<PostProcessStep>({ projection }));
+
+	/* A camera at the origin looking along +z (90 degrees, near 1, far 100) at a wall 10 away, lit
+	 * from behind along +z, covered up to 20. The uniform projection then takes the world x axis
+	 * for its basis: X = (0, −1, 0), Y = (−1, 0, 0), a 40 × 40 map and depths (z + 89.5) / 109.5.
+	 * The wall point of pixel (u, v) is (20u − 10, 10 − 20v, 10): it reads the shadow map at
+	 * (0.25 + 0.5v, 0.25 + 0.5u) with its own depth 0.9087. An occluder over the map's part
+	 * x 0.25 to 0.5, y 0.5 to 0.75 therefore darkens the screen's top-right quarter only.
+	 */
+	WorldRenderSettings settings;
+	settings.m_viewFarZ = 100.0f;
+	settings.m_shadowFarZ = 20.0f;
+	Frustum view;
+	view.buildPerspective(3.14159265f / 2.0f, 1.0f, 1.0f, 100.0f);
+	Matrix44 lightView, lightProjection;
+	Frustum cull = view;
+	ASSERT_TRUE(calculateUniformProjection(settings, Matrix44::identity(), Vector4(0.0f, 0.0f, -1.0f, 0.0f), view, Aabb(), lightView, lightProjection, cull));
+
+	// Depths 1 and 0.5 are exact enough in eight bits for the comparison with 0.909.
+	Ref<render::RenderTargetSet> shadowMap = createTargetSet(64, 64, render::TfR8G8B8A8);
+	Ref<render::RenderTargetSet> depth = createTargetSet(64, 64, render::TfR16F);
+	Ref<render::RenderTargetSet> mask = createTargetSet(64, 64, render::TfR8G8B8A8);
+	ASSERT_TRUE(shadowMap && depth && mask);
+	paint(shadowMap, { { area(0, 0, 64, 64), render::Color4f{ 1.0f, 1.0f, 1.0f, 1.0f } }, { area(16, 32, 16, 16), render::Color4f{ 0.5f, 0.5f, 0.5f, 0.5f } } });
+	paint(depth, { { area(0, 0, 64, 64), render::Color4f{ 10.0f, 10.0f, 10.0f, 10.0f } } });
+
+	ASSERT_TRUE(m_view->begin());
+	ASSERT_TRUE(m_view->begin(mask, 0, false));
+	PostProcessParams params;
+	params.viewFrustum = view;
+	params.projection = lightView * lightProjection;
+	params.shadowFarZ = 20.0f;
+	params.shadowMapBias = 0.001f;
+	EXPECT_TRUE(postProcess->render(m_view, shadowMap, depth, nullptr, nullptr, params));
+	m_view->end();
+	m_view->end();
+	m_view->present();
+
+	const std::vector<uint8_t> pixels = readTarget(mask);
+	for (int32_t y : { 3, 16, 28 })
+	{
+		SCOPED_TRACE(y);
+		for (int32_t x : { 36, 48, 60 })
+			expectPixel({ 0, 0, 0, 255 }, pixel(pixels, 64, x, y));
+		for (int32_t x : { 3, 16, 28 })
+			expectPixel({ 255, 255, 255, 255 }, pixel(pixels, 64, x, y));
+	}
+	for (int32_t y : { 36, 48, 60 })
+	{
+		SCOPED_TRACE(y);
+		for (int32_t x : { 3, 16, 28, 36, 48, 60 })
+			expectPixel({ 255, 255, 255, 255 }, pixel(pixels, 64, x, y));
+	}
+
+	// Without the depth input the step leaves the mask as it was.
+	paint(mask, { { area(0, 0, 64, 64), render::Color4f{ 0.0f, 0.0f, 1.0f, 1.0f } } });
+	ASSERT_TRUE(m_view->begin());
+	ASSERT_TRUE(m_view->begin(mask, 0, false));
+	EXPECT_TRUE(postProcess->render(m_view, shadowMap, nullptr, nullptr, nullptr, params));
+	m_view->end();
+	m_view->end();
+	m_view->present();
+	expectPixel({ 255, 0, 0, 255 }, pixel(readTarget(mask), 64, 40, 10));
+	postProcess->destroy();
 }
 
 }
