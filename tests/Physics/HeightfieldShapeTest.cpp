@@ -143,10 +143,9 @@ TEST(HeightfieldShapeTest, UnboundReferenceAnswersNothing)
 	CollectingCallback callback;
 	shape.processAllTriangles(&callback, btVector3(0, 0, 0), btVector3(1, 1, 1));
 	EXPECT_TRUE(callback.triangles.empty());
-	btTransform identity;
-	identity.setIdentity();
+	const btTransform placed(btQuaternion::getIdentity(), btVector3(1, 2, 3));
 	btVector3 mn(7, 7, 7), mx(8, 8, 8);
-	shape.getAabb(identity, mn, mx);
-	EXPECT_EQ(btVector3(7, 7, 7), mn);
-	EXPECT_EQ(btVector3(8, 8, 8), mx);
+	shape.getAabb(placed, mn, mx);
+	EXPECT_EQ(btVector3(1, 2, 3), mn);
+	EXPECT_EQ(btVector3(1, 2, 3), mx);
 }

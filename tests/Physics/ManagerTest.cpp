@@ -511,3 +511,17 @@ TEST(ManagerTest, CollidingPairsFollowTheContactRecords)
 	EXPECT_TRUE((pairs[0].body1 == ground && pairs[0].body2 == sphere) || (pairs[0].body1 == sphere && pairs[0].body2 == ground));
 	manager->destroy();
 }
+
+TEST(ManagerTest, ReleasingTheManagerDestroysWhatIsLeft)
+{
+	Ref<PhysicsManagerBullet> manager = test::createManager();
+	Ref<Body> body = test::placeBody(manager, test::sphereDesc(0.5f), Transform());
+	Ref<Joint> joint = manager->createJoint(new BallJointDesc(), Transform(), body, nullptr);
+	joint->setEnable(true);
+	manager = nullptr;
+	EXPECT_FALSE(body->isEnable());
+	EXPECT_FALSE(joint->isEnable());
+	// Both are inert now: enabling again reaches no world.
+	body->setEnable(true);
+	EXPECT_FALSE(body->isEnable());
+}

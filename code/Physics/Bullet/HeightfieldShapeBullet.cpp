@@ -17,8 +17,14 @@ HeightfieldShapeBullet::~HeightfieldShapeBullet() = default;
 
 void HeightfieldShapeBullet::getAabb(const btTransform& transform, btVector3& aabbMin, btVector3& aabbMax) const
 {
+	// The library passes its bounds uninitialized: without a heightfield (flushed while running)
+	// they become a point at the shape's origin rather than whatever the stack held.
 	if (!m_heightfield.validate())
+	{
+		aabbMin = transform.getOrigin();
+		aabbMax = transform.getOrigin();
 		return;
+	}
 	const Vector4& extent = m_heightfield.get()->getWorldExtent();
 	const btVector3 half(extent.x * 0.5f, extent.y * 0.5f, extent.z * 0.5f);
 	const btMatrix3x3 absolute = transform.getBasis().absolute();

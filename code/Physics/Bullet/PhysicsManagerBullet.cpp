@@ -99,7 +99,11 @@ KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"korvane.physics.PhysicsManagerBullet", 0,
 
 PhysicsManagerBullet::PhysicsManagerBullet() = default;
 
-PhysicsManagerBullet::~PhysicsManagerBullet() = default;
+PhysicsManagerBullet::~PhysicsManagerBullet()
+{
+	// Bodies and joints still listed would otherwise call back into a manager that is gone.
+	destroy();
+}
 
 bool PhysicsManagerBullet::create(float simulationDeltaTime)
 {
