@@ -68,6 +68,24 @@ bool isIdentity(const Transform& transform)
 	return transform.getTranslation() == Vector4(0.0f, 0.0f, 0.0f, 0.0f) && transform.getRotation() == Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
+//! The library body of one of our bodies, or null for anything else.
+btRigidBody* rigidBodyOf(const Body* body)
+{
+	if (const DynamicBodyBullet* dynamicBody = checkedCast<DynamicBodyBullet>(body))
+		return dynamicBody->getBtRigidBody();
+	if (const StaticBodyBullet* staticBody = checkedCast<StaticBodyBullet>(body))
+		return staticBody->getBtRigidBody();
+	return nullptr;
+}
+
+void fillResult(const btCollisionObject* object, const btVector3& point, const btVector3& normal, const Vector4& at, const Vector4& direction, QueryResult& outResult)
+{
+	outResult.body = PhysicsManagerBullet::getBody(object);
+	outResult.position = fromBt(point, 1.0f);
+	outResult.normal = fromBt(normal.normalized(), 0.0f);
+	outResult.distance = dot3(direction, outResult.position - at);
+}
+
 // Collision groups of our bodies are kept in the library object's user index.
 void setGroup(btCollisionObject* object, uint32_t group)
 {
@@ -348,13 +366,6 @@ Ref<Joint> PhysicsManagerBullet::createJoint(const JointDesc* desc, const Transf
 	if (!desc)
 		return nullptr;
 
-	auto rigidBodyOf = [](Body* body) -> btRigidBody* {
-		if (DynamicBodyBullet* dynamicBody = checkedCast<DynamicBodyBullet>(body))
-			return dynamicBody->getBtRigidBody();
-		if (StaticBodyBullet* staticBody = checkedCast<StaticBodyBullet>(body))
-			return staticBody->getBtRigidBody();
-		return nullptr;
-	};
 	btRigidBody* rigidBody1 = rigidBodyOf(body1);
 	btRigidBody* rigidBody2 = body2 ? rigidBodyOf(body2) : nullptr;
 	if (!rigidBody1 || (body2 && !rigidBody2))
@@ -445,21 +456,14 @@ bool PhysicsManagerBullet::queryRay(const Vector4& at, const Vector4& direction,
 	const btVector3 from = toBt(at);
 	const btVector3 to = toBt(at + direction * SimdScalar(maxLength));
 
-	const btCollisionObject* exclude = nullptr;
-	if (const DynamicBodyBullet* dynamicBody = checkedCast<DynamicBodyBullet>(ignoreBody))
-		exclude = dynamicBody->getBtRigidBody();
-	else if (const StaticBodyBullet* staticBody = checkedCast<StaticBodyBullet>(ignoreBody))
-		exclude = staticBody->getBtRigidBody();
+	const btCollisionObject* exclude = rigidBodyOf(ignoreBody);
 
 	ClosestRayExcludeResultCallback callback(from, to, exclude);
 	m_dynamicsWorld->rayTest(from, to, callback);
 	if (!callback.hasHit())
 		return false;
 
-	outResult.body = getBody(callback.m_collisionObject);
-	outResult.position = fromBt(callback.m_hitPointWorld, 1.0f);
-	outResult.normal = fromBt(callback.m_hitNormalWorld.normalized(), 0.0f);
-	outResult.distance = dot3(direction, outResult.position - at);
+	fillResult(callback.m_collisionObject, callback.m_hitPointWorld, callback.m_hitNormalWorld, at, direction, outResult);
 	return true;
 }
 
@@ -495,11 +499,7 @@ bool PhysicsManagerBullet::querySweep(const Vector4& at, const Vector4& directio
 	const btVector3 from = toBt(at);
 	const btVector3 to = toBt(at + direction * SimdScalar(maxLength));
 
-	const btCollisionObject* exclude = nullptr;
-	if (const DynamicBodyBullet* dynamicBody = checkedCast<DynamicBodyBullet>(ignoreBody))
-		exclude = dynamicBody->getBtRigidBody();
-	else if (const StaticBodyBullet* staticBody = checkedCast<StaticBodyBullet>(ignoreBody))
-		exclude = staticBody->getBtRigidBody();
+	const btCollisionObject* exclude = rigidBodyOf(ignoreBody);
 
 	btSphereShape sphere(radius);
 	ClosestConvexExcludeResultCallback callback(from, to, exclude, groupMask);
@@ -512,10 +512,7 @@ bool PhysicsManagerBullet::querySweep(const Vector4& at, const Vector4& directio
 	if (!(callback.m_closestHitFraction < 1.0f) || !callback.m_hitCollisionObject)
 		return false;
 
-	outResult.body = getBody(callback.m_hitCollisionObject);
-	outResult.position = fromBt(callback.m_hitPointWorld, 1.0f);
-	outResult.normal = fromBt(callback.m_hitNormalWorld.normalized(), 0.0f);
-	outResult.distance = dot3(direction, outResult.position - at);
+	fillResult(callback.m_hitCollisionObject, callback.m_hitPointWorld, callback.m_hitNormalWorld, at, direction, outResult);
 	return true;
 }
 
