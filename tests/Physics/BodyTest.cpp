@@ -39,7 +39,7 @@ int shapeType(Body* body)
 
 }
 
-TEST(BodyTest, ShapesTakeTheirDimensions)
+TEST(PhysicsBodyTest, ShapesTakeTheirDimensions)
 {
 	Ref<PhysicsManagerBullet> manager = test::createManager();
 	struct Case
@@ -95,7 +95,7 @@ TEST(BodyTest, ShapesTakeTheirDimensions)
 	manager->destroy();
 }
 
-TEST(BodyTest, LocalTransformWrapsTheShapeUnlessIdentity)
+TEST(PhysicsBodyTest, LocalTransformWrapsTheShapeUnlessIdentity)
 {
 	Ref<PhysicsManagerBullet> manager = test::createManager();
 	Ref<StaticBodyDesc> desc = test::boxDesc(Vector4(1, 1, 1, 0));
@@ -113,7 +113,7 @@ TEST(BodyTest, LocalTransformWrapsTheShapeUnlessIdentity)
 	manager->destroy();
 }
 
-TEST(BodyTest, MeshCollidesAsHullWhenDynamicAndAsTrianglesWhenStatic)
+TEST(PhysicsBodyTest, MeshCollidesAsHullWhenDynamicAndAsTrianglesWhenStatic)
 {
 	test::ByteWriter w;
 	w << int32_t(2) << int32_t(5) << int32_t(1) << int32_t(1);
@@ -150,7 +150,7 @@ TEST(BodyTest, MeshCollidesAsHullWhenDynamicAndAsTrianglesWhenStatic)
 	manager->destroy();
 }
 
-TEST(BodyTest, ActivationFollowsTheDescription)
+TEST(PhysicsBodyTest, ActivationFollowsTheDescription)
 {
 	Ref<PhysicsManagerBullet> manager = test::createManager();
 	Ref<DynamicBodyDesc> asleep = test::sphereDesc(1.0f);
@@ -185,7 +185,7 @@ TEST(BodyTest, ActivationFollowsTheDescription)
 	manager->destroy();
 }
 
-TEST(BodyTest, EnablingTwiceAddsTheBodyOnce)
+TEST(PhysicsBodyTest, EnablingTwiceAddsTheBodyOnce)
 {
 	Ref<PhysicsManagerBullet> manager = test::createManager();
 	Ref<Body> body = manager->createBody(test::sphereDesc(1.0f));
@@ -200,7 +200,7 @@ TEST(BodyTest, EnablingTwiceAddsTheBodyOnce)
 	manager->destroy();
 }
 
-TEST(BodyTest, VelocitiesImpulsesAndState)
+TEST(PhysicsBodyTest, VelocitiesImpulsesAndState)
 {
 	Ref<PhysicsManagerBullet> manager = test::createManager();
 	Ref<DynamicBody> body = checkedCast<DynamicBody>(manager->createBody(test::sphereDesc(1.0f)));
@@ -241,7 +241,7 @@ TEST(BodyTest, VelocitiesImpulsesAndState)
 	manager->destroy();
 }
 
-TEST(BodyTest, PreviousStateIsTheStateBeforeTheStep)
+TEST(PhysicsBodyTest, PreviousStateIsTheStateBeforeTheStep)
 {
 	Ref<PhysicsManagerBullet> manager = test::createManager();
 	Ref<DynamicBody> body = test::placeBody<DynamicBody>(manager, test::sphereDesc(1.0f), translation(0, 10, 0));

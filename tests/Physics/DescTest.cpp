@@ -13,7 +13,7 @@
 using namespace korvane;
 using namespace korvane::physics;
 
-TEST(DescTest, Defaults)
+TEST(PhysicsDescTest, Defaults)
 {
 	DynamicBodyDesc dynamicDesc;
 	EXPECT_EQ(1.0f, dynamicDesc.getMass());
@@ -46,7 +46,7 @@ TEST(DescTest, Defaults)
 	EXPECT_EQ(0.0f, coneTwist.getTwistAngle());
 }
 
-TEST(DescTest, TypeRecords)
+TEST(PhysicsDescTest, TypeRecords)
 {
 	struct Case
 	{
@@ -81,7 +81,7 @@ TEST(DescTest, TypeRecords)
 	}
 }
 
-TEST(DescTest, BodiesAndShapesKeepTheirMembersInBothForms)
+TEST(PhysicsDescTest, BodiesAndShapesKeepTheirMembersInBothForms)
 {
 	for (bool xml : { false, true })
 	{
@@ -138,7 +138,7 @@ TEST(DescTest, BodiesAndShapesKeepTheirMembersInBothForms)
 	}
 }
 
-TEST(DescTest, JointsKeepTheirMembersInBothForms)
+TEST(PhysicsDescTest, JointsKeepTheirMembersInBothForms)
 {
 	for (bool xml : { false, true })
 	{
@@ -170,7 +170,7 @@ TEST(DescTest, JointsKeepTheirMembersInBothForms)
 	}
 }
 
-TEST(DescTest, ShapeStoredAtVersionZeroHasEveryGroupBit)
+TEST(PhysicsDescTest, ShapeStoredAtVersionZeroHasEveryGroupBit)
 {
 	Ref<SphereShapeDesc> read = test::readXml<SphereShapeDesc>(
 		"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
@@ -183,7 +183,7 @@ TEST(DescTest, ShapeStoredAtVersionZeroHasEveryGroupBit)
 	EXPECT_EQ(2.0f, read->getRadius());
 }
 
-TEST(DescTest, MembersAreWrittenInTheirOrder)
+TEST(PhysicsDescTest, MembersAreWrittenInTheirOrder)
 {
 	Ref<SphereShapeDesc> sphere = new SphereShapeDesc();
 	sphere->setGroup(5);
@@ -213,7 +213,7 @@ TEST(DescTest, MembersAreWrittenInTheirOrder)
 	EXPECT_LT(linear, angular);
 }
 
-TEST(DescTest, BindingWithoutResources)
+TEST(PhysicsDescTest, BindingWithoutResources)
 {
 	Ref<resource::ResourceManager> resourceManager = new resource::ResourceManager();
 	Ref<DynamicBodyDesc> noShape = new DynamicBodyDesc();

@@ -74,7 +74,7 @@ public:
 }
 
 // Physics entities built from descriptions stored in a compact database.
-class EntityTest : public test::CompactDatabaseFixture
+class PhysicsEntityTest : public test::CompactDatabaseFixture
 {
 protected:
 	void SetUp() override
@@ -123,7 +123,7 @@ protected:
 	Ref<world::EntityBuilder> m_builder;
 };
 
-TEST_F(EntityTest, RigidEntityOnAStoredHeightfieldMovesItsChild)
+TEST_F(PhysicsEntityTest, RigidEntityOnAStoredHeightfieldMovesItsChild)
 {
 	Ref<HeightfieldResource> resource = new HeightfieldResource();
 	resource->setSize(8);
@@ -176,7 +176,7 @@ TEST_F(EntityTest, RigidEntityOnAStoredHeightfieldMovesItsChild)
 	EXPECT_EQ(1, bodyCount());
 }
 
-TEST_F(EntityTest, ArticulatedEntityJoinsItsChildren)
+TEST_F(PhysicsEntityTest, ArticulatedEntityJoinsItsChildren)
 {
 	Ref<ArticulatedEntityData> data = new ArticulatedEntityData();
 	data->setName(L"Pendulum");
@@ -242,7 +242,7 @@ TEST_F(EntityTest, ArticulatedEntityJoinsItsChildren)
 	EXPECT_TRUE(Ref<ArticulatedEntity>(new ArticulatedEntity(Transform(), {}, {}))->getBoundingBox().empty());
 }
 
-TEST_F(EntityTest, ConstraintPastTheChildrenFailsTheEntity)
+TEST_F(PhysicsEntityTest, ConstraintPastTheChildrenFailsTheEntity)
 {
 	for (int32_t index : { 2, 7 })
 	{
@@ -264,7 +264,7 @@ TEST_F(EntityTest, ConstraintPastTheChildrenFailsTheEntity)
 	}
 }
 
-TEST_F(EntityTest, FailuresMakeNoEntityAndLeaveNoBody)
+TEST_F(PhysicsEntityTest, FailuresMakeNoEntityAndLeaveNoBody)
 {
 	// No body description.
 	m_builder->begin(nullptr);
@@ -291,7 +291,7 @@ TEST_F(EntityTest, FailuresMakeNoEntityAndLeaveNoBody)
 	EXPECT_EQ(0u, m_physics->querySpatial(Vector4(0, 0, 0, 1), 100.0f, QtAll, bodies));
 }
 
-TEST_F(EntityTest, RendererHandsChildrenOnThroughTheContext)
+TEST_F(PhysicsEntityTest, RendererHandsChildrenOnThroughTheContext)
 {
 	Ref<ArticulatedEntityData> data = new ArticulatedEntityData();
 	data->getEntityData().push_back(rigidData(L"A", test::sphereDesc(0.25f), translation(0, 1, 0)));

@@ -50,7 +50,7 @@ private:
 
 }
 
-TEST(HeightfieldShapeTest, QueryBoxIsCutIntoSixteenCells)
+TEST(PhysicsHeightfieldShapeTest, QueryBoxIsCutIntoSixteenCells)
 {
 	ShapeOver over(test::flatHeightfield(8, Vector4(16, 2, 16, 0), 0.0f));
 	CollectingCallback callback;
@@ -82,7 +82,7 @@ TEST(HeightfieldShapeTest, QueryBoxIsCutIntoSixteenCells)
 	EXPECT_EQ(btVector3(-1, 0, -0.25f), callback.triangles[2].corners[0]);
 }
 
-TEST(HeightfieldShapeTest, CornersTakeTheHeightfieldsHeights)
+TEST(PhysicsHeightfieldShapeTest, CornersTakeTheHeightfieldsHeights)
 {
 	Ref<Heightfield> heightfield = test::flatHeightfield(4, Vector4(8, 2, 8, 0), 0.0f);
 	// Column 1 of row 0 lies at (−2, −4).
@@ -105,7 +105,7 @@ TEST(HeightfieldShapeTest, CornersTakeTheHeightfieldsHeights)
 	EXPECT_TRUE(found);
 }
 
-TEST(HeightfieldShapeTest, BoundsScalingNameAndInertia)
+TEST(PhysicsHeightfieldShapeTest, BoundsScalingNameAndInertia)
 {
 	ShapeOver over(test::flatHeightfield(4, Vector4(8, 2, 6, 0), 0.0f));
 	HeightfieldShapeBullet& shape = over.shape();
@@ -137,7 +137,7 @@ TEST(HeightfieldShapeTest, BoundsScalingNameAndInertia)
 	EXPECT_EQ(btVector3(0, 0, 0), inertia);
 }
 
-TEST(HeightfieldShapeTest, UnboundReferenceAnswersNothing)
+TEST(PhysicsHeightfieldShapeTest, UnboundReferenceAnswersNothing)
 {
 	HeightfieldShapeBullet shape{ resource::ResourceRef<Heightfield>() };
 	CollectingCallback callback;

@@ -34,7 +34,7 @@ float angleBetween(const Vector4& a, const Vector4& b)
 
 }
 
-TEST(JointTest, BallJointAnchorIsAWorldPoint)
+TEST(PhysicsJointTest, BallJointAnchorIsAWorldPoint)
 {
 	Ref<PhysicsManagerBullet> manager = test::createManager();
 	Ref<Body> a = test::placeBody(manager, test::sphereDesc(0.5f), translation(0, 0, 0));
@@ -58,7 +58,7 @@ TEST(JointTest, BallJointAnchorIsAWorldPoint)
 	manager->destroy();
 }
 
-TEST(JointTest, BallJointToTheWorldHoldsItsBody)
+TEST(PhysicsJointTest, BallJointToTheWorldHoldsItsBody)
 {
 	Ref<PhysicsManagerBullet> manager = test::createManager();
 	Ref<Body> a = test::placeBody(manager, test::sphereDesc(0.5f), translation(0, 0, 0));
@@ -78,7 +78,7 @@ TEST(JointTest, BallJointToTheWorldHoldsItsBody)
 	manager->destroy();
 }
 
-TEST(JointTest, HingeAnswersInTheFirstBodysFrame)
+TEST(PhysicsJointTest, HingeAnswersInTheFirstBodysFrame)
 {
 	Ref<PhysicsManagerBullet> manager = test::createManager();
 	manager->setGravity(Vector4(0, 0, 0, 0));
@@ -110,7 +110,7 @@ TEST(JointTest, HingeAnswersInTheFirstBodysFrame)
 
 // Anchors 0.5 apart along X at the bodies' centres, no velocity: the linear effective mass is
 // 1 / (1 + 1) = 0.5 and the first solve gives body1 0.1 × 0.5 × 60 × 0.5 = 1.5 along +X.
-TEST(JointTest, ConeTwistCorrectsAnAnchorGap)
+TEST(PhysicsJointTest, ConeTwistCorrectsAnAnchorGap)
 {
 	Ref<PhysicsManagerBullet> manager = test::createManager();
 	Ref<DynamicBody> a = checkedCast<DynamicBody>(manager->createBody(test::sphereDesc(0.5f)));
@@ -132,7 +132,7 @@ TEST(JointTest, ConeTwistCorrectsAnAnchorGap)
 // Twist axes 0.6 rad apart with a cone of 1.0 (half-angle 0.5): the swing impulse is
 // m_swing × 0.1 × 0.1 × 60 about the swing axis t1 × t2. Unit spheres of mass 1 have inverse
 // inertia 2.5, so m_swing = 1 / (2.5 + 2.5) = 0.2 and each body turns by 0.2 × 0.6 × 2.5 = 0.3 rad/s.
-TEST(JointTest, ConeTwistSwingBeyondTheCone)
+TEST(PhysicsJointTest, ConeTwistSwingBeyondTheCone)
 {
 	Ref<PhysicsManagerBullet> manager = test::createManager();
 	Ref<DynamicBody> a = checkedCast<DynamicBody>(manager->createBody(test::sphereDesc(1.0f)));
@@ -161,7 +161,7 @@ TEST(JointTest, ConeTwistSwingBeyondTheCone)
 	manager->destroy();
 }
 
-TEST(JointTest, ConeTwistSolvesInEveryIterationAndKeepsItsImpulses)
+TEST(PhysicsJointTest, ConeTwistSolvesInEveryIterationAndKeepsItsImpulses)
 {
 	Ref<PhysicsManagerBullet> manager = test::createManager();
 	Ref<DynamicBody> body = test::placeBody<DynamicBody>(manager, linkDesc(), translation(0, 0, 0));
@@ -185,7 +185,7 @@ TEST(JointTest, ConeTwistSolvesInEveryIterationAndKeepsItsImpulses)
 }
 
 // A chain of five links hung from the world, kicked sideways and twisted, for 10 s.
-TEST(JointTest, ConeTwistChainHoldsAnchorsAndLimits)
+TEST(PhysicsJointTest, ConeTwistChainHoldsAnchorsAndLimits)
 {
 	Ref<PhysicsManagerBullet> manager = test::createManager();
 	const int count = 5;

@@ -91,7 +91,7 @@ KORVANE_IMPLEMENT_RTTI_CLASS(L"test.physics.ShapeDescOfNoKind", ShapeDescOfNoKin
 KORVANE_IMPLEMENT_RTTI_CLASS(L"test.physics.BodyDescOfNoKind", BodyDescOfNoKind, BodyDesc)
 KORVANE_IMPLEMENT_RTTI_CLASS(L"test.physics.JointDescOfNoKind", JointDescOfNoKind, JointDesc)
 
-TEST(ManagerTest, OlderLibrarySettingsAreInForce)
+TEST(PhysicsManagerTest, OlderLibrarySettingsAreInForce)
 {
 	Ref<PhysicsManagerBullet> manager = test::createManager();
 	const btContactSolverInfo& info = manager->getDynamicsWorld()->getSolverInfo();
@@ -109,7 +109,7 @@ TEST(ManagerTest, OlderLibrarySettingsAreInForce)
 }
 
 // Resting centre height of a sphere of radius 0.5: surface height + 0.5.
-TEST(ManagerTest, SphereSettlesOnBoxMeshAndHeightfield)
+TEST(PhysicsManagerTest, SphereSettlesOnBoxMeshAndHeightfield)
 {
 	test::TestResources resources;
 	struct Case
@@ -142,7 +142,7 @@ TEST(ManagerTest, SphereSettlesOnBoxMeshAndHeightfield)
 	}
 }
 
-TEST(ManagerTest, ListenersHearManagerThenFirstThenSecondBody)
+TEST(PhysicsManagerTest, ListenersHearManagerThenFirstThenSecondBody)
 {
 	Ref<PhysicsManagerBullet> manager = test::createManager();
 	std::vector<RecordingListener::Entry> log;
@@ -177,7 +177,7 @@ TEST(ManagerTest, ListenersHearManagerThenFirstThenSecondBody)
 	manager->destroy();
 }
 
-TEST(ManagerTest, MethodListenerCallsItsObject)
+TEST(PhysicsManagerTest, MethodListenerCallsItsObject)
 {
 	struct Owner
 	{
@@ -193,7 +193,7 @@ TEST(ManagerTest, MethodListenerCallsItsObject)
 	manager->destroy();
 }
 
-TEST(ManagerTest, GroupsSharingNoBitNeitherCollideNorReport)
+TEST(PhysicsManagerTest, GroupsSharingNoBitNeitherCollideNorReport)
 {
 	struct Case
 	{
@@ -225,7 +225,7 @@ TEST(ManagerTest, GroupsSharingNoBitNeitherCollideNorReport)
 	}
 }
 
-TEST(ManagerTest, JoinedBodiesNeverCollide)
+TEST(PhysicsManagerTest, JoinedBodiesNeverCollide)
 {
 	for (bool reversed : { false, true })
 	{
@@ -247,7 +247,7 @@ TEST(ManagerTest, JoinedBodiesNeverCollide)
 	}
 }
 
-TEST(ManagerTest, RayQueries)
+TEST(PhysicsManagerTest, RayQueries)
 {
 	test::TestResources resources;
 	Ref<PhysicsManagerBullet> manager = test::createManager();
@@ -297,7 +297,7 @@ TEST(ManagerTest, RayQueries)
 	manager->destroy();
 }
 
-TEST(ManagerTest, SweepQueries)
+TEST(PhysicsManagerTest, SweepQueries)
 {
 	test::TestResources resources;
 	Ref<PhysicsManagerBullet> manager = test::createManager();
@@ -338,7 +338,7 @@ TEST(ManagerTest, SweepQueries)
 	manager->destroy();
 }
 
-TEST(ManagerTest, SpatialQueriesListStaticThenDynamicBodies)
+TEST(PhysicsManagerTest, SpatialQueriesListStaticThenDynamicBodies)
 {
 	Ref<PhysicsManagerBullet> manager = test::createManager();
 	Ref<Body> far = test::placeBody(manager, test::boxDesc(Vector4(1, 1, 1, 0)), translation(100, 0, 0));
@@ -364,7 +364,7 @@ TEST(ManagerTest, SpatialQueriesListStaticThenDynamicBodies)
 	manager->destroy();
 }
 
-TEST(ManagerTest, BodyCountAddsEnabledAndAwakeBodies)
+TEST(PhysicsManagerTest, BodyCountAddsEnabledAndAwakeBodies)
 {
 	Ref<PhysicsManagerBullet> manager = test::createManager();
 	test::placeBody(manager, test::boxDesc(Vector4(1, 1, 1, 0)), Transform());
@@ -385,7 +385,7 @@ TEST(ManagerTest, BodyCountAddsEnabledAndAwakeBodies)
 	manager->destroy();
 }
 
-TEST(ManagerTest, ListenerChangesTakeEffectWhenTheStepEnds)
+TEST(PhysicsManagerTest, ListenerChangesTakeEffectWhenTheStepEnds)
 {
 	enum Action { Destroy, Disable };
 	for (Action action : { Destroy, Disable })
@@ -433,7 +433,7 @@ TEST(ManagerTest, ListenerChangesTakeEffectWhenTheStepEnds)
 	}
 }
 
-TEST(ManagerTest, CreationFailuresWriteOneLine)
+TEST(PhysicsManagerTest, CreationFailuresWriteOneLine)
 {
 	Ref<PhysicsManagerBullet> manager = test::createManager();
 	Ref<DynamicBodyDesc> noShape = new DynamicBodyDesc();
@@ -480,7 +480,7 @@ TEST(ManagerTest, CreationFailuresWriteOneLine)
 	manager->destroy();
 }
 
-TEST(ManagerTest, DestroyEndsEveryBodyAndJoint)
+TEST(PhysicsManagerTest, DestroyEndsEveryBodyAndJoint)
 {
 	Ref<PhysicsManagerBullet> manager = test::createManager();
 	Ref<Body> a = test::placeBody(manager, test::sphereDesc(0.5f), translation(0, 0, 0));
@@ -498,7 +498,7 @@ TEST(ManagerTest, DestroyEndsEveryBodyAndJoint)
 	manager->destroy();
 }
 
-TEST(ManagerTest, CollidingPairsFollowTheContactRecords)
+TEST(PhysicsManagerTest, CollidingPairsFollowTheContactRecords)
 {
 	Ref<PhysicsManagerBullet> manager = test::createManager();
 	Ref<Body> ground = test::placeBody(manager, test::boxDesc(Vector4(5, 1, 5, 0)), Transform());
@@ -512,7 +512,7 @@ TEST(ManagerTest, CollidingPairsFollowTheContactRecords)
 	manager->destroy();
 }
 
-TEST(ManagerTest, ReleasingTheManagerDestroysWhatIsLeft)
+TEST(PhysicsManagerTest, ReleasingTheManagerDestroysWhatIsLeft)
 {
 	Ref<PhysicsManagerBullet> manager = test::createManager();
 	Ref<Body> body = test::placeBody(manager, test::sphereDesc(0.5f), Transform());

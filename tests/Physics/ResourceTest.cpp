@@ -40,7 +40,7 @@ test::ByteWriter tetrahedron(int32_t version = 2)
 
 }
 
-TEST(MeshReadTest, ReadsVerticesAndBothTriangleLists)
+TEST(PhysicsMeshReadTest, ReadsVerticesAndBothTriangleLists)
 {
 	Ref<Mesh> mesh = new Mesh();
 	ASSERT_TRUE(mesh->read(streamOver(tetrahedron().bytes())));
@@ -51,7 +51,7 @@ TEST(MeshReadTest, ReadsVerticesAndBothTriangleLists)
 	EXPECT_EQ(3u, mesh->getHullTriangles()[3].indices[2]);
 }
 
-TEST(MeshReadTest, OtherVersionsAreRefusedWholeAndLeaveTheMeshAlone)
+TEST(PhysicsMeshReadTest, OtherVersionsAreRefusedWholeAndLeaveTheMeshAlone)
 {
 	for (int32_t version : { 1, 3 })
 	{
@@ -63,7 +63,7 @@ TEST(MeshReadTest, OtherVersionsAreRefusedWholeAndLeaveTheMeshAlone)
 	}
 }
 
-TEST(MeshReadTest, VersionAloneIsAnEmptyMesh)
+TEST(PhysicsMeshReadTest, VersionAloneIsAnEmptyMesh)
 {
 	Ref<Mesh> mesh = new Mesh();
 	test::ByteWriter w;
@@ -74,7 +74,7 @@ TEST(MeshReadTest, VersionAloneIsAnEmptyMesh)
 	EXPECT_TRUE(mesh->getHullTriangles().empty());
 }
 
-TEST(MeshReadTest, VerticesWithoutTriangles)
+TEST(PhysicsMeshReadTest, VerticesWithoutTriangles)
 {
 	test::ByteWriter w;
 	w << int32_t(2) << int32_t(2) << int32_t(0) << int32_t(0);
@@ -85,7 +85,7 @@ TEST(MeshReadTest, VerticesWithoutTriangles)
 	EXPECT_EQ(Vector4(4, 5, 6, 1), mesh->getVertices()[1]);
 }
 
-TEST(MeshReadTest, CorruptStreamsFailWithOneErrorLine)
+TEST(PhysicsMeshReadTest, CorruptStreamsFailWithOneErrorLine)
 {
 	const std::vector<uint8_t> good = tetrahedron().bytes();
 	struct Case
@@ -131,7 +131,7 @@ TEST(MeshReadTest, CorruptStreamsFailWithOneErrorLine)
 	}
 }
 
-TEST(HeightfieldTest, SamplesBlendAndWrap)
+TEST(PhysicsHeightfieldTest, SamplesBlendAndWrap)
 {
 	Heightfield heightfield(4, Vector4(8, 2, 8, 0));
 	for (uint32_t i = 0; i < 16; ++i)
@@ -149,14 +149,14 @@ TEST(HeightfieldTest, SamplesBlendAndWrap)
 	EXPECT_TRUE(std::isfinite(heightfield.getWorldHeight(1e30f, -1e30f)));
 }
 
-TEST(HeightfieldTest, ScaleIsHalfTheHeightRange)
+TEST(PhysicsHeightfieldTest, ScaleIsHalfTheHeightRange)
 {
 	Heightfield heightfield(2, Vector4(2, 10, 2, 0));
 	std::fill(heightfield.getHeights(), heightfield.getHeights() + 4, -1.0f);
 	EXPECT_FLOAT_EQ(-5.0f, heightfield.getWorldHeight(0.3f, -0.7f));
 }
 
-TEST(HeightfieldTest, ShortStreamFails)
+TEST(PhysicsHeightfieldTest, ShortStreamFails)
 {
 	test::LogCapture errors;
 	Heightfield heightfield(4, Vector4(8, 2, 8, 0));
@@ -170,7 +170,7 @@ TEST(HeightfieldTest, ShortStreamFails)
 	EXPECT_EQ(0.5f, heightfield.getHeights()[15]);
 }
 
-class ResourceFactoryTest : public test::CompactDatabaseFixture
+class PhysicsResourceFactoryTest : public test::CompactDatabaseFixture
 {
 protected:
 	Guid storeHeightfield(const std::wstring& path, uint32_t size, const Vector4& extent, uint32_t samples, bool withData = true)
@@ -185,7 +185,7 @@ protected:
 	}
 };
 
-TEST_F(ResourceFactoryTest, MeshesComeFromTheirDataStream)
+TEST_F(PhysicsResourceFactoryTest, MeshesComeFromTheirDataStream)
 {
 	const Guid good = store(L"meshes/Good", new MeshResource(), tetrahedron().bytes());
 	const Guid noData = store(L"meshes/NoData", new MeshResource(), {}, false);
@@ -211,7 +211,7 @@ TEST_F(ResourceFactoryTest, MeshesComeFromTheirDataStream)
 	EXPECT_EQ(1u, errors.lines().size());
 }
 
-TEST_F(ResourceFactoryTest, HeightfieldsComeFromTheirDataStream)
+TEST_F(PhysicsResourceFactoryTest, HeightfieldsComeFromTheirDataStream)
 {
 	const Guid good = storeHeightfield(L"heightfields/Good", 4, Vector4(8, 2, 8, 0), 16);
 	const Guid noData = storeHeightfield(L"heightfields/NoData", 4, Vector4(8, 2, 8, 0), 0, false);
@@ -225,7 +225,7 @@ TEST_F(ResourceFactoryTest, HeightfieldsComeFromTheirDataStream)
 	EXPECT_FALSE(factory->create(nullptr, Heightfield::getClassTypeInfo(), noData));
 }
 
-TEST_F(ResourceFactoryTest, CorruptHeightfieldsFailWithOneErrorLine)
+TEST_F(PhysicsResourceFactoryTest, CorruptHeightfieldsFailWithOneErrorLine)
 {
 	struct Case
 	{
