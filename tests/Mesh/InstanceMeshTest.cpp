@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include "Common/LogCapture.h"
 #include "Core/Io/MemoryStream.h"
 #include "Mesh/Instance/InstanceMesh.h"
 #include "Mesh/Instance/InstanceMeshEntity.h"
@@ -187,6 +189,57 @@ TEST_F(InstanceMeshTest, TechniqueWithoutPartsQueuesNothing)
 	m_worldRenderView->setTechnique(render::getParameterHandle(L"Shadow"));
 	m_worldContext->flush(m_worldRenderView);
 	EXPECT_EQ(0u, m_worldContext->getRenderContext()->getQueuedCount(render::RqOpaque));
+}
+
+TEST_F(InstanceMeshTest, RefusesSourcesItCannotReplicate)
+{
+	const std::vector<float> vertices = { -1, 1, 0.5f, 0, 1, 1, 0.5f, 0, -1, -1, 0.5f, 0, 1, -1, 0.5f, 0 };
+	const std::vector<uint16_t> shortIndices = { 0, 1, 2, 2, 1, 3 };
+	const std::vector<uint32_t> wideIndices = { 0, 1, 2, 2, 1, 3 };
+	const float box[6] = { -1, -1, 0.5f, 1, 1, 0.5f };
+	render::Primitives triangles;
+	triangles.indexed = true;
+	triangles.count = 2;
+	triangles.maxIndex = 3;
+	render::Primitives strip = triangles;
+	strip.type = render::PtTriangleStrip;
+	render::Primitives beyond = triangles;
+	beyond.count = 3;
+	const render::VertexElements noCopy = { render::VertexElement(render::DuPosition, render::DtFloat3, 0, 0),
+		render::VertexElement(render::DuCustom, render::DtFloat1, 12, 0) };
+	const render::VertexElements byteCopy = { render::VertexElement(render::DuPosition, render::DtFloat3, 0, 0),
+		render::VertexElement(render::DuCustom, render::DtByte4, 12, 1) };
+
+	struct Case
+	{
+		render::VertexElements layout;
+		render::IndexType indexType;
+		std::vector<uint8_t> indices;
+		render::Primitives primitives;
+		std::wstring line;
+	};
+	const Case cases[] = {
+		{ noCopy, render::ItUInt16, toBytes(shortIndices), triangles, L"Instance mesh create failed; mesh has no float copy-number element" },
+		{ byteCopy, render::ItUInt16, toBytes(shortIndices), triangles, L"Instance mesh create failed; mesh has no float copy-number element" },
+		{ copyLayout(), render::ItUInt32, toBytes(wideIndices), triangles, L"Instance mesh create failed; mesh must have 16-bit indices" },
+		{ copyLayout(), render::ItUInt16, toBytes(shortIndices), strip, L"Instance mesh create failed; parts must be indexed triangle lists" },
+		// The reader refuses this one already.
+		{ copyLayout(), render::ItUInt16, toBytes(shortIndices), beyond, L"Instance mesh create failed; unable to read mesh" },
+	};
+	for (const Case& c : cases)
+	{
+		MeshStreamWriter writer;
+		writer.writeMesh(c.layout, toBytes(vertices), c.indexType, c.indices, { { L"Part", c.primitives } }, box);
+		const std::vector<uint8_t> data = writer.bytes();
+		Ref<InstanceMeshResource> resource = new InstanceMeshResource();
+		resource->setShader(m_shader);
+		Ref<MemoryStream> stream = new MemoryStream(const_cast<uint8_t*>(data.data()), int32_t(data.size()), true, false);
+		Ref<render::SystemMeshFactory> systemFactory = new render::SystemMeshFactory();
+		korvane::test::LogCapture capture;
+		EXPECT_FALSE(resource->createMesh(stream, m_resourceManager, m_renderSystem, systemFactory));
+		const auto lines = capture.lines();
+		EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), c.line)) << std::string(c.line.begin(), c.line.end());
+	}
 }
 
 // Replication read back from system memory: index width, copied indices, part ranges.
