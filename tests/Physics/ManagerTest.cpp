@@ -525,3 +525,44 @@ TEST(PhysicsManagerTest, ReleasingTheManagerDestroysWhatIsLeft)
 	body->setEnable(true);
 	EXPECT_FALSE(body->isEnable());
 }
+
+TEST(PhysicsManagerTest, DeliverySkipsAMissingBody)
+{
+	struct Relay : CollisionListener
+	{
+		PhysicsManager* manager = nullptr;
+		Body* body = nullptr;
+		bool relayed = false;
+		void notify(const CollisionInfo&) override
+		{
+			if (relayed)
+				return;
+			relayed = true;
+			CollisionInfo info;
+			info.body2 = body;
+			manager->notifyCollisionListeners(info);
+		}
+	};
+	Ref<PhysicsManagerBullet> manager = test::createManager();
+	std::vector<RecordingListener::Entry> log;
+	Ref<Body> ground = test::placeBody(manager, test::boxDesc(Vector4(5, 1, 5, 0)), Transform());
+	Ref<Body> sphere = test::placeBody(manager, test::sphereDesc(0.5f), translation(0, 1.4f, 0));
+	Ref<Relay> relay = new Relay();
+	relay->manager = manager;
+	relay->body = sphere;
+	manager->addCollisionListener(relay);
+	manager->addCollisionListener(new RecordingListener(log, "manager"));
+	sphere->addCollisionListener(new RecordingListener(log, "sphere"));
+
+	manager->update();
+	// The relayed delivery (no first body) comes first, then the step's own.
+	ASSERT_EQ(4u, log.size());
+	EXPECT_EQ("manager", log[0].name);
+	EXPECT_EQ(nullptr, log[0].body1);
+	EXPECT_EQ("sphere", log[1].name);
+	EXPECT_EQ(nullptr, log[1].body1);
+	EXPECT_EQ(sphere.ptr(), log[1].body2);
+	EXPECT_EQ("manager", log[2].name);
+	EXPECT_EQ("sphere", log[3].name);
+	manager->destroy();
+}
