@@ -1,0 +1,365 @@
+#include <array>
+#include <cstring>
+#include <gtest/gtest.h>
+#include "Render/Context/ProgramParameters.h"
+#include "Render/Context/RenderBlock.h"
+#include "Render/Context/RenderContext.h"
+#include "Render/Dx9/RenderFixture.h"
+#include "Render/Resource/ContentDatabase.h"
+#include "Render/Resource/ShaderFactory.h"
+#include "Render/Resource/ShaderResource.h"
+#include "Render/VertexBuffer.h"
+#include "Resource/ResourceManager.h"
+#include "World/Entity/DirectionalLightEntity.h"
+#include "World/Entity/GroupEntity.h"
+#include "World/Entity/GroupEntityRenderer.h"
+#include "World/Entity/LightEntityRenderer.h"
+#include "World/IEntityRenderer.h"
+#include "World/PostProcess/PostProcessFactory.h"
+#include "World/PostProcess/PostProcessSettings.h"
+#include "World/PostProcess/PostProcessStepSmProj.h"
+#include "World/PostProcess/PostProcessFakes.h"
+#include "World/WorldContext.h"
+#include "World/WorldEntityRenderers.h"
+#include "World/WorldRenderView.h"
+#include "World/WorldRenderer.h"
+#include "World/WorldViewPerspective.h"
+
+namespace korvane::world::test
+{
+
+// A horizontal square at a height: the ground plane and the lid of the box over it.
+class SquareEntity : public Entity
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	SquareEntity(float halfSize, float height) : halfSize(halfSize), height(height) {}
+
+	void update(const EntityUpdate*) override {}
+
+	float halfSize;
+	float height;
+};
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.world.test.SquareEntity", SquareEntity, Entity)
+
+namespace
+{
+
+// World, view and projection from the view's object parameters; the pixel stages write view
+// depth ("Depth"), light depth ("Shadow") or white ("Default").
+const char* SquareVertexShader = R"(
+float4x4 World : register(c4);
+float4x4 View : register(c8);
+float4x4 Projection : register(c12);
+struct InputData
+{
+	float3 Position : POSITION0;
+};
+struct OutputData
+{
+	float4 Depths : TEXCOORD0;
+	float4 Position : POSITION0;
+};
+void main(InputData i, out OutputData o)
+{
+	float4 viewPosition = mul(View, mul(World, float4(i.Position, 1.0f)));
+	float4 projected = mul(Projection, viewPosition);
+	o.Depths = float4(viewPosition.z, projected.z / projected.w, 0.0f, 0.0f);
+	o.Position = projected;
+}
+)";
+
+const char* ViewDepthPixelShader = R"(
+float4 main(float4 depths : TEXCOORD0) : COLOR0
+{
+	return float4(depths.x, depths.x, depths.x, depths.x);
+}
+)";
+
+const char* LightDepthPixelShader = R"(
+float4 main(float4 depths : TEXCOORD0) : COLOR0
+{
+	return float4(depths.y, depths.y, depths.y, depths.y);
+}
+)";
+
+const char* WhitePixelShader = R"(
+float4 main(float4 depths : TEXCOORD0) : COLOR0
+{
+	return float4(1.0f, 1.0f, 1.0f, 1.0f);
+}
+)";
+
+// As in the post-processing test: dark where the shadow map holds a nearer occluder.
+const char* MaskPixelShader = R"(
+sampler2D ShadowMap : register(s0);
+sampler2D Depth : register(s1);
+float4 ViewEdgeTopLeft : register(c0);
+float4 ViewEdgeTopRight : register(c1);
+float4 ViewEdgeBottomLeft : register(c2);
+float4 ViewEdgeBottomRight : register(c3);
+float4x4 ViewToLight : register(c4);
+float4 ShadowMapSizeAndBias : register(c8);
+float4 main(float4 uv : TEXCOORD0) : COLOR0
+{
+	float depth = tex2D(Depth, uv.xy).x;
+	float3 top = lerp(ViewEdgeTopLeft.xyz, ViewEdgeTopRight.xyz, uv.x);
+	float3 bottom = lerp(ViewEdgeBottomLeft.xyz, ViewEdgeBottomRight.xyz, uv.x);
+	float3 farPoint = lerp(top, bottom, uv.y);
+	float4 position = float4(farPoint * (depth / farPoint.z), 1.0f);
+	float4 light = mul(ViewToLight, position);
+	float2 shadowUv = float2(light.x * 0.5f + 0.5f, -light.y * 0.5f + 0.5f);
+	float occluder = tex2D(ShadowMap, shadowUv).x;
+	return (light.z - 0.005f > occluder) ? float4(0.0f, 0.0f, 0.0f, 1.0f) : float4(1.0f, 1.0f, 1.0f, 1.0f);
+}
+)";
+
+const char* ScreenVertexShader = R"(
+struct InputData
+{
+	float2 Position : POSITION0;
+	float2 Uv : TEXCOORD0;
+};
+struct OutputData
+{
+	float4 Uv : TEXCOORD0;
+	float4 Position : POSITION0;
+};
+void main(InputData i, out OutputData o)
+{
+	o.Uv = float4(i.Uv, 0.0f, 0.0f);
+	o.Position = float4(i.Position, 0.5f, 1.0f);
+}
+)";
+
+Ref<render::ProgramResourceDx9> program(const char* vertexShader, const char* pixelShader, uint32_t hash)
+{
+	Ref<render::ProgramResourceDx9> resource = new render::ProgramResourceDx9();
+	resource->vertexShader = render::test::compileShader(vertexShader, "vs_3_0");
+	resource->pixelShader = render::test::compileShader(pixelShader, "ps_3_0");
+	resource->vertexShaderHash = hash * 2;
+	resource->pixelShaderHash = hash;
+	resource->state.setRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+	return resource;
+}
+
+// Draws each square as two triangles through the pass's technique of one shader.
+class SquareRenderer : public IEntityRenderer
+{
+public:
+	SquareRenderer(render::Shader* shader, render::VertexBuffer* vertices) : m_shader(shader), m_vertices(vertices) {}
+
+	const TypeInfo& getTypeInfo() const override { return IEntityRenderer::getClassTypeInfo(); }
+
+	TypeSet getEntityTypes() const override { return { &SquareEntity::getClassTypeInfo() }; }
+
+	void render(WorldContext* worldContext, WorldRenderView* worldRenderView, Entity* entity) override
+	{
+		auto* square = static_cast<SquareEntity*>(entity);
+		render::RenderContext* context = worldContext->getRenderContext();
+		const Matrix44 world(square->halfSize, 0, 0, 0, 0, 1, 0, 0, 0, 0, square->halfSize, 0, 0, square->height, 0, 1);
+		auto* parameters = context->allocBlock<render::ProgramParameters>();
+		ASSERT_TRUE(parameters);
+		parameters->beginParameters(context);
+		parameters->setTechnique(worldRenderView->getTechnique());
+		worldRenderView->setObjectProgramParameters(parameters, world, world, Aabb());
+		parameters->endParameters(context);
+		auto* block = context->allocBlock<render::NonIndexedRenderBlock>();
+		ASSERT_TRUE(block);
+		// The opaque queue draws by ascending distance: the ground first, the lid over it.
+		block->distance = square->height;
+		block->shader = m_shader;
+		block->programParams = parameters;
+		block->vertexBuffer = m_vertices;
+		block->primitive = render::PtTriangles;
+		block->count = 2;
+		context->draw(render::RqOpaque, block);
+	}
+
+	void flush(WorldContext*, WorldRenderView*) override {}
+
+private:
+	Ref<render::Shader> m_shader;
+	Ref<render::VertexBuffer> m_vertices;
+};
+
+class WorldShadowDrawTest : public render::test::RenderFixture
+{
+protected:
+	void SetUp() override
+	{
+		RenderFixture::SetUp();
+		ASSERT_TRUE(m_content.get());
+		m_resourceManager = new resource::ResourceManager();
+		m_resourceManager->addFactory(new render::ShaderFactory(m_content.get(), m_renderSystem));
+		m_resourceManager->addFactory(new PostProcessFactory(m_content.get()));
+	}
+
+	void TearDown() override
+	{
+		m_resourceManager->removeAllFactories();
+		m_resourceManager = nullptr;
+		RenderFixture::TearDown();
+	}
+
+	render::test::ContentDatabase m_content;
+	Ref<resource::ResourceManager> m_resourceManager;
+};
+
+std::array<int, 4> pixel(const std::vector<uint8_t>& pixels, int32_t width, int32_t x, int32_t y)
+{
+	const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 4;
+	return { pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3] };
+}
+
+}
+
+/* A ground square of half size 10 at height 0 and a lid of half size 3 at height 4 over its
+ * middle, lit straight from above, seen from (0, 10, −10) looking down at 45 degrees through a
+ * 64 × 64 view (vertical field 1.2, so h = cot 0.6 = 1.4617). A ground point (x, 0, z) is at
+ * view (x, z/√2, (z + 20)/√2), pixel (32 + 32·h·x/(z + 20), 32 − 32·h·z/(z + 20)). The lid hides
+ * the ground from z = 1.67 on, so its shadow shows for z from −3 to 1.67 and |x| ≤ 3: rows 28 to
+ * 40 around the middle column. Ground at x = ±7 and at z = −5 (row 48) lies beside it.
+ */
+TEST_F(WorldShadowDrawTest, BoxOverAPlaneDarkensTheMaskUnderTheBoxOnly)
+{
+	// The pass shaders.
+	using Entry = render::ProgramResourceDx9::UniformEntry;
+	auto withMatrices = [](Ref<render::ProgramResourceDx9> resource) {
+		resource->vertexScalars.push_back(Entry{ 4, 4, 0, 16 });
+		resource->vertexScalars.push_back(Entry{ 8, 4, 16, 16 });
+		resource->vertexScalars.push_back(Entry{ 12, 4, 32, 16 });
+		resource->scalarParameterMap[L"World"] = 0;
+		resource->scalarParameterMap[L"View"] = 16;
+		resource->scalarParameterMap[L"Projection"] = 32;
+		resource->scalarParameterDataSize = 48;
+		resource->state.setRenderState(D3DRS_ZENABLE, 1);
+		return resource;
+	};
+	Ref<render::ShaderResource> squareShader = new render::ShaderResource();
+	squareShader->techniques().push_back({ L"Default", 0, { { 0, withMatrices(program(SquareVertexShader, WhitePixelShader, 0x5101)) } } });
+	squareShader->techniques().push_back({ L"Depth", 0, { { 0, withMatrices(program(SquareVertexShader, ViewDepthPixelShader, 0x5102)) } } });
+	squareShader->techniques().push_back({ L"Shadow", 0, { { 0, withMatrices(program(SquareVertexShader, LightDepthPixelShader, 0x5103)) } } });
+	const Guid squareGuid = m_content.add(squareShader, nullptr);
+	resource::ResourceRef<render::Shader> square(squareGuid);
+	ASSERT_TRUE(m_resourceManager->bind(square) && square.validate());
+
+	Ref<render::ProgramResourceDx9> mask = program(ScreenVertexShader, MaskPixelShader, 0x5104);
+	mask->vertexShaderHash = 0x5C4EE8;
+	const std::pair<const wchar_t*, Entry> maskScalars[] = {
+		{ L"ViewEdgeTopLeft", Entry{ 0, 1, 0, 4 } }, { L"ViewEdgeTopRight", Entry{ 1, 1, 4, 4 } },
+		{ L"ViewEdgeBottomLeft", Entry{ 2, 1, 8, 4 } }, { L"ViewEdgeBottomRight", Entry{ 3, 1, 12, 4 } },
+		{ L"ViewToLight", Entry{ 4, 4, 16, 16 } }, { L"ShadowMapSizeAndBias", Entry{ 8, 1, 32, 4 } } };
+	for (const auto& [name, entry] : maskScalars)
+	{
+		mask->pixelScalars.push_back(entry);
+		mask->scalarParameterMap[name] = entry.offset;
+	}
+	mask->scalarParameterDataSize = 36;
+	const wchar_t* const textures[] = { L"ShadowMap", L"Depth" };
+	for (uint16_t stage = 0; stage < 2; ++stage)
+	{
+		mask->pixelSamplers.push_back({ stage, stage });
+		mask->textureParameterMap[textures[stage]] = stage;
+		mask->state.setSamplerState(stage, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+		mask->state.setSamplerState(stage, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+		mask->state.setSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+		mask->state.setSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+	}
+	mask->textureParameterDataSize = 2;
+	mask->state.setRenderState(D3DRS_ZENABLE, 0);
+	Ref<render::ShaderResource> maskShader = new render::ShaderResource();
+	maskShader->techniques().push_back({ L"Default", 0, { { 0, mask } } });
+	Ref<PostProcessStepSmProj> projectionStep = new PostProcessStepSmProj();
+	projectionStep->m_shader = resource::ResourceRef<render::Shader>(m_content.add(maskShader, nullptr));
+	Ref<PostProcessSettings> chain = new PostProcessSettings({}, refArray<PostProcessStep>({ projectionStep }), false);
+	const Guid chainGuid(std::wstring(WorldRenderer::ShadowProjectionGuids[WorldRenderSettings::SqHigh]));
+	Ref<db::Instance> instance = m_content.get()->createInstance(L"shadows/High", db::CifDefault, &chainGuid);
+	ASSERT_TRUE(instance && instance->checkout() && instance->setObject(chain) && instance->commit());
+
+	// The scene.
+	const float quad[6][3] = { { -1, 0, -1 }, { 1, 0, -1 }, { 1, 0, 1 }, { -1, 0, -1 }, { 1, 0, 1 }, { -1, 0, 1 } };
+	Ref<render::VertexBuffer> vertices = m_renderSystem->createVertexBuffer({ render::VertexElement(render::DuPosition, render::DtFloat3, 0, 0) }, sizeof(quad), false);
+	ASSERT_TRUE(vertices);
+	std::memcpy(vertices->lock(), quad, sizeof(quad));
+	vertices->unlock();
+	Ref<WorldEntityRenderers> renderers = new WorldEntityRenderers();
+	renderers->add(new GroupEntityRenderer());
+	renderers->add(new LightEntityRenderer());
+	renderers->add(new SquareRenderer(square.get(), vertices));
+	Ref<GroupEntity> root = new GroupEntity();
+	root->addEntity(new SquareEntity(10.0f, 0.0f));
+	root->addEntity(new SquareEntity(3.0f, 4.0f));
+	root->addEntity(new DirectionalLightEntity(Transform::identity(), Vector4(1, 1, 1, 0), Vector4(0.5f, 0.5f, 0.5f, 0), Vector4::zero()));
+
+	for (bool shadows : { true, false })
+	{
+		SCOPED_TRACE(shadows);
+		WorldRenderSettings settings;
+		settings.m_shadowsEnabled = shadows;
+		settings.m_shadowsQuality = WorldRenderSettings::SqHigh;
+		settings.m_shadowsProjection = WorldRenderSettings::SpUniform;
+		settings.m_shadowFarZ = 25.0f;
+		settings.m_viewFarZ = 100.0f;
+		settings.m_shadowMapResolution = 256;
+		Ref<WorldRenderer> renderer = new WorldRenderer();
+		ASSERT_TRUE(renderer->create(settings, renderers, m_resourceManager, m_renderSystem, m_view, 0, 3));
+		ASSERT_EQ(shadows, renderer->getSettings().m_shadowsEnabled);
+
+		WorldRenderView view;
+		WorldViewPerspective perspective;
+		perspective.width = 64;
+		perspective.height = 64;
+		perspective.aspect = 1.0f;
+		perspective.fov = 1.2f;
+		renderer->createRenderView(perspective, view);
+		view.setTechnique(render::getParameterHandle(L"Default"));
+		// Eye (0, 10, −10), looking along (0, −1, 1)/√2; the view matrix is the inverse of that frame.
+		const float s = 1.0f / std::sqrt(2.0f);
+		const Matrix44 frame(1, 0, 0, 0, 0, s, s, 0, 0, -s, s, 0, 0, 10, -10, 1);
+		view.setView(frame.inverse());
+
+		// The first build only gathers the light; the second casts the shadow.
+		Ref<render::RenderTargetSet> maskSet;
+		for (int32_t frameIndex = 0; frameIndex < 2; ++frameIndex)
+		{
+			renderer->build(view, root, frameIndex);
+			ASSERT_TRUE(m_view->begin());
+			const render::Color4f black;
+			m_view->clear(render::ClearColor | render::ClearDepth, &black, 1.0f, 0);
+			renderer->render(WorldRenderer::WrfDepthMap | WorldRenderer::WrfShadowMap | WorldRenderer::WrfVisualOpaque, frameIndex);
+			m_view->end();
+			m_view->present();
+		}
+
+		if (!shadows)
+		{
+			EXPECT_FALSE(renderer->getShadowMaskTargetSet());
+			EXPECT_EQ(nullptr, view.getShadowMask());
+			renderer->destroy();
+			continue;
+		}
+
+		const std::vector<uint8_t> pixels = readTarget(renderer->getShadowMaskTargetSet());
+		struct Probe
+		{
+			int32_t x, y;
+			bool dark;
+		};
+		const Probe probes[] =
+		{
+			{ 32, 34, true }, { 26, 33, true }, { 38, 37, true },
+			{ 8, 34, false }, { 56, 34, false }, { 32, 48, false }, { 32, 20, false }
+		};
+		for (const Probe& probe : probes)
+		{
+			const int red = pixel(pixels, 64, probe.x, probe.y)[2];
+			EXPECT_EQ(probe.dark, red < 128) << probe.x << ", " << probe.y << ": " << red;
+		}
+		renderer->destroy();
+	}
+}
+
+}
