@@ -110,6 +110,29 @@ TEST_F(SkinnedMeshTest, SkinArrayCoversEveryBoneIndex)
 	}
 }
 
+TEST_F(SkinnedMeshTest, ReloadWithOtherBonesRefitsTheMatrices)
+{
+	const Guid guid = storeSkinned({ { L"Root", 0 }, { L"Arm", 1 } });
+	Ref<SkinnedMeshEntity> entity = checkedCast<SkinnedMeshEntity>(buildEntity(guid));
+	ASSERT_TRUE(entity && entity->validate());
+	EXPECT_EQ(2u, entity->getBoneTransforms().size());
+
+	Ref<SkinnedMeshResource> changed = new SkinnedMeshResource();
+	changed->setShader(m_shader);
+	changed->getParts() = partsFor({ L"Default" });
+	changed->getBoneMap() = { { L"Root", 0 }, { L"Tail", 3 } };
+	{
+		Ref<db::Instance> instance = m_database->getInstance(guid);
+		ASSERT_TRUE(instance && instance->checkout());
+		ASSERT_TRUE(instance->setObject(changed));
+		ASSERT_TRUE(instance->commit());
+	}
+	m_resourceManager->reload(guid, true);
+
+	EXPECT_FALSE(entity->getBoundingBox().empty());
+	EXPECT_EQ(4u, entity->getBoneTransforms().size());
+}
+
 TEST_F(SkinnedMeshTest, EntityDrawsTheStoredPose)
 {
 	Ref<world::Entity> entity = buildEntity(storeSkinned({ { L"Left", 0 }, { L"Right", 1 } }));
