@@ -19,30 +19,12 @@
 #include "World/Shadow/ShadowProjection.h"
 #include "World/WorldRenderSettings.h"
 #include "World/PostProcess/PostProcessFakes.h"
+#include "World/PostProcess/ScreenPrograms.h"
 
 namespace korvane::world::test
 {
 namespace
 {
-
-// The screen renderer's vertices: a clip-space position and a texture coordinate.
-const char* ScreenVertexShader = R"(
-struct InputData
-{
-	float2 Position : POSITION0;
-	float2 Uv : TEXCOORD0;
-};
-struct OutputData
-{
-	float4 Uv : TEXCOORD0;
-	float4 Position : POSITION0;
-};
-void main(InputData i, out OutputData o)
-{
-	o.Uv = float4(i.Uv, 0.0f, 0.0f);
-	o.Position = float4(i.Position, 0.5f, 1.0f);
-}
-)";
 
 const char* InvertPixelShader = R"(
 sampler2D Frame : register(s0);
@@ -70,33 +52,6 @@ float4 main(float4 uv : TEXCOORD0) : COLOR0
 }
 )";
 
-/* Black where the shadow map holds something nearer the light than the view position behind the
- * pixel, white elsewhere: the view position comes from the depth and the far-plane corners, and
- * goes to the shadow map through the view-to-light matrix.
- */
-const char* MaskPixelShader = R"(
-sampler2D ShadowMap : register(s0);
-sampler2D Depth : register(s1);
-float4 ViewEdgeTopLeft : register(c0);
-float4 ViewEdgeTopRight : register(c1);
-float4 ViewEdgeBottomLeft : register(c2);
-float4 ViewEdgeBottomRight : register(c3);
-float4x4 ViewToLight : register(c4);
-float4 ShadowMapSizeAndBias : register(c8);
-float4 main(float4 uv : TEXCOORD0) : COLOR0
-{
-	float depth = tex2D(Depth, uv.xy).x;
-	float3 top = lerp(ViewEdgeTopLeft.xyz, ViewEdgeTopRight.xyz, uv.x);
-	float3 bottom = lerp(ViewEdgeBottomLeft.xyz, ViewEdgeBottomRight.xyz, uv.x);
-	float3 farPoint = lerp(top, bottom, uv.y);
-	float4 position = float4(farPoint * (depth / farPoint.z), 1.0f);
-	float4 light = mul(ViewToLight, position);
-	float2 shadowUv = float2(light.x * 0.5f + 0.5f, -light.y * 0.5f + 0.5f);
-	float occluder = tex2D(ShadowMap, shadowUv).x;
-	return (light.z - ShadowMapSizeAndBias.y > occluder) ? float4(0.0f, 0.0f, 0.0f, 1.0f) : float4(1.0f, 1.0f, 1.0f, 1.0f);
-}
-)";
-
 // Full-screen chains drawn on the device, with shaders stored as compiled programs in a database.
 class PostProcessDrawTest : public render::test::RenderFixture
 {
@@ -116,34 +71,10 @@ protected:
 		RenderFixture::TearDown();
 	}
 
-	//! A shader asset of one program sampling its texture parameters on stages 0, 1 … with point filtering.
-	Guid storeShader(const char* pixelShader, uint32_t hash, const std::vector<std::wstring>& textures, const std::vector<std::pair<std::wstring, render::ProgramResourceDx9::UniformEntry>>& scalars)
+	//! A shader asset of one full-screen program.
+	Guid storeShader(const char* pixelShader, uint32_t hash, const std::vector<std::wstring>& textures, const ScalarEntries& scalars)
 	{
-		Ref<render::ProgramResourceDx9> program = new render::ProgramResourceDx9();
-		program->vertexShader = render::test::compileShader(ScreenVertexShader, "vs_3_0");
-		program->pixelShader = render::test::compileShader(pixelShader, "ps_3_0");
-		program->vertexShaderHash = 0x5C4EE7;
-		program->pixelShaderHash = hash;
-		for (const auto& [name, entry] : scalars)
-		{
-			program->pixelScalars.push_back(entry);
-			program->scalarParameterMap[name] = entry.offset;
-			program->scalarParameterDataSize = std::max<uint32_t>(program->scalarParameterDataSize, entry.offset + entry.length);
-		}
-		for (uint16_t stage = 0; stage < uint16_t(textures.size()); ++stage)
-		{
-			program->pixelSamplers.push_back({ stage, stage });
-			program->textureParameterMap[textures[stage]] = stage;
-			program->state.setSamplerState(stage, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-			program->state.setSamplerState(stage, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-			program->state.setSamplerState(stage, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
-			program->state.setSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-			program->state.setSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-		}
-		program->textureParameterDataSize = uint32_t(textures.size());
-		program->state.setRenderState(D3DRS_ZENABLE, 0);
-		program->state.setRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-
+		Ref<render::ProgramResourceDx9> program = screenProgram(pixelShader, hash, textures, scalars);
 		Ref<render::ShaderResource> resource = new render::ShaderResource();
 		render::ShaderResource::Technique technique;
 		technique.name = L"Default";
@@ -300,12 +231,8 @@ TEST_F(PostProcessDrawTest, RefusedTargetFormatFailsTheChainWithTheTargetsSize)
 
 TEST_F(PostProcessDrawTest, ShadowMaskIsDarkWhereTheShadowMapHoldsANearerOccluder)
 {
-	using Entry = render::ProgramResourceDx9::UniformEntry;
 	Ref<PostProcessStepSmProj> projection = new PostProcessStepSmProj();
-	projection->m_shader = resource::ResourceRef<render::Shader>(storeShader(MaskPixelShader, 0x5AD0, { L"ShadowMap", L"Depth" },
-		{ { L"ViewEdgeTopLeft", Entry{ 0, 1, 0, 4 } }, { L"ViewEdgeTopRight", Entry{ 1, 1, 4, 4 } },
-			{ L"ViewEdgeBottomLeft", Entry{ 2, 1, 8, 4 } }, { L"ViewEdgeBottomRight", Entry{ 3, 1, 12, 4 } },
-			{ L"ViewToLight", Entry{ 4, 4, 16, 16 } }, { L"ShadowMapSizeAndBias", Entry{ 8, 1, 32, 4 } } }));
+	projection->m_shader = resource::ResourceRef<render::Shader>(storeShader(MaskPixelShader, 0x5AD0, { L"ShadowMap", L"Depth" }, maskScalars()));
 	Ref<PostProcess> postProcess = create(refArray<PostProcessStep>({ projection }));
 
 	/* A camera at the origin looking along +z (90 degrees, near 1, far 100) at a wall 10 away, lit

@@ -19,6 +19,7 @@
 #include "World/PostProcess/PostProcessSettings.h"
 #include "World/PostProcess/PostProcessStepSmProj.h"
 #include "World/PostProcess/PostProcessFakes.h"
+#include "World/PostProcess/ScreenPrograms.h"
 #include "World/WorldContext.h"
 #include "World/WorldEntityRenderers.h"
 #include "World/WorldRenderView.h"
@@ -89,48 +90,6 @@ const char* WhitePixelShader = R"(
 float4 main(float4 depths : TEXCOORD0) : COLOR0
 {
 	return float4(1.0f, 1.0f, 1.0f, 1.0f);
-}
-)";
-
-// As in the post-processing test: dark where the shadow map holds a nearer occluder.
-const char* MaskPixelShader = R"(
-sampler2D ShadowMap : register(s0);
-sampler2D Depth : register(s1);
-float4 ViewEdgeTopLeft : register(c0);
-float4 ViewEdgeTopRight : register(c1);
-float4 ViewEdgeBottomLeft : register(c2);
-float4 ViewEdgeBottomRight : register(c3);
-float4x4 ViewToLight : register(c4);
-float4 ShadowMapSizeAndBias : register(c8);
-float4 main(float4 uv : TEXCOORD0) : COLOR0
-{
-	float depth = tex2D(Depth, uv.xy).x;
-	float3 top = lerp(ViewEdgeTopLeft.xyz, ViewEdgeTopRight.xyz, uv.x);
-	float3 bottom = lerp(ViewEdgeBottomLeft.xyz, ViewEdgeBottomRight.xyz, uv.x);
-	float3 farPoint = lerp(top, bottom, uv.y);
-	float4 position = float4(farPoint * (depth / farPoint.z), 1.0f);
-	float4 light = mul(ViewToLight, position);
-	float2 shadowUv = float2(light.x * 0.5f + 0.5f, -light.y * 0.5f + 0.5f);
-	float occluder = tex2D(ShadowMap, shadowUv).x;
-	return (light.z - 0.005f > occluder) ? float4(0.0f, 0.0f, 0.0f, 1.0f) : float4(1.0f, 1.0f, 1.0f, 1.0f);
-}
-)";
-
-const char* ScreenVertexShader = R"(
-struct InputData
-{
-	float2 Position : POSITION0;
-	float2 Uv : TEXCOORD0;
-};
-struct OutputData
-{
-	float4 Uv : TEXCOORD0;
-	float4 Position : POSITION0;
-};
-void main(InputData i, out OutputData o)
-{
-	o.Uv = float4(i.Uv, 0.0f, 0.0f);
-	o.Position = float4(i.Position, 0.5f, 1.0f);
 }
 )";
 
@@ -246,30 +205,7 @@ TEST_F(WorldShadowDrawTest, BoxOverAPlaneDarkensTheMaskUnderTheBoxOnly)
 	resource::ResourceRef<render::Shader> square(squareGuid);
 	ASSERT_TRUE(m_resourceManager->bind(square) && square.validate());
 
-	Ref<render::ProgramResourceDx9> mask = program(ScreenVertexShader, MaskPixelShader, 0x5104);
-	mask->vertexShaderHash = 0x5C4EE8;
-	const std::pair<const wchar_t*, Entry> maskScalars[] = {
-		{ L"ViewEdgeTopLeft", Entry{ 0, 1, 0, 4 } }, { L"ViewEdgeTopRight", Entry{ 1, 1, 4, 4 } },
-		{ L"ViewEdgeBottomLeft", Entry{ 2, 1, 8, 4 } }, { L"ViewEdgeBottomRight", Entry{ 3, 1, 12, 4 } },
-		{ L"ViewToLight", Entry{ 4, 4, 16, 16 } }, { L"ShadowMapSizeAndBias", Entry{ 8, 1, 32, 4 } } };
-	for (const auto& [name, entry] : maskScalars)
-	{
-		mask->pixelScalars.push_back(entry);
-		mask->scalarParameterMap[name] = entry.offset;
-	}
-	mask->scalarParameterDataSize = 36;
-	const wchar_t* const textures[] = { L"ShadowMap", L"Depth" };
-	for (uint16_t stage = 0; stage < 2; ++stage)
-	{
-		mask->pixelSamplers.push_back({ stage, stage });
-		mask->textureParameterMap[textures[stage]] = stage;
-		mask->state.setSamplerState(stage, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-		mask->state.setSamplerState(stage, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-		mask->state.setSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-		mask->state.setSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-	}
-	mask->textureParameterDataSize = 2;
-	mask->state.setRenderState(D3DRS_ZENABLE, 0);
+	Ref<render::ProgramResourceDx9> mask = screenProgram(MaskPixelShader, 0x5104, { L"ShadowMap", L"Depth" }, maskScalars());
 	Ref<render::ShaderResource> maskShader = new render::ShaderResource();
 	maskShader->techniques().push_back({ L"Default", 0, { { 0, mask } } });
 	Ref<PostProcessStepSmProj> projectionStep = new PostProcessStepSmProj();
