@@ -21,6 +21,9 @@ PostProcess::~PostProcess() = default;
 
 bool PostProcess::create(const PostProcessSettings* settings, resource::IResourceManager* resourceManager, render::IRenderSystem* renderSystem, uint32_t width, uint32_t height)
 {
+	if (!settings || !renderSystem)
+		return false;
+
 	m_screenRenderer = new render::ScreenRenderer();
 	if (!m_screenRenderer->create(renderSystem))
 		return false;
