@@ -6,6 +6,7 @@
 #include "Physics/Desc/CapsuleShapeDesc.h"
 #include "Physics/Desc/CylinderShapeDesc.h"
 #include "Physics/Desc/MeshShapeDesc.h"
+#include "Common/LogCapture.h"
 #include "Core/Io/MemoryStream.h"
 #include "PhysicsTestSupport.h"
 
@@ -250,5 +251,30 @@ TEST(PhysicsBodyTest, PreviousStateIsTheStateBeforeTheStep)
 	manager->update();
 	expectNear(before, body->getPreviousState().getTransform().getTranslation());
 	EXPECT_LT(body->getTransform().getTranslation().y, before.y);
+	manager->destroy();
+}
+
+TEST(PhysicsBodyTest, MeshWithoutTrianglesMakesNoBody)
+{
+	test::ByteWriter w;
+	w << int32_t(2);
+	std::vector<uint8_t> bytes = w.bytes();
+	Ref<Mesh> mesh = new Mesh();
+	ASSERT_TRUE(mesh->read(new MemoryStream(bytes.data(), int32_t(bytes.size()), true, false)));
+	test::TestResources resources;
+	Ref<MeshShapeDesc> shape = resources.meshShape(mesh);
+	Ref<PhysicsManagerBullet> manager = test::createManager();
+	Ref<StaticBodyDesc> staticDesc = new StaticBodyDesc();
+	staticDesc->setShape(shape);
+	Ref<DynamicBodyDesc> dynamicDesc = new DynamicBodyDesc();
+	dynamicDesc->setShape(shape);
+	for (const BodyDesc* desc : { static_cast<const BodyDesc*>(staticDesc.ptr()), static_cast<const BodyDesc*>(dynamicDesc.ptr()) })
+	{
+		test::LogCapture errors;
+		EXPECT_FALSE(manager->createBody(desc));
+		EXPECT_EQ(1u, errors.lines().size());
+	}
+	RefArray<Body> bodies;
+	EXPECT_EQ(0u, manager->querySpatial(Vector4(0, 0, 0, 1), 100.0f, QtAll, bodies));
 	manager->destroy();
 }

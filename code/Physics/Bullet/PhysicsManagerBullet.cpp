@@ -220,10 +220,18 @@ btCollisionShape* PhysicsManagerBullet::createShape(const BodyDesc* desc, const 
 			return nullptr;
 		}
 
+		// The library's tree builder crashes on a mesh without triangles, and a hull needs points.
+		const bool dynamic = checkedCast<DynamicBodyDesc>(desc) != nullptr;
+		if ((dynamic ? mesh->getHullTriangles() : mesh->getShapeTriangles()).empty())
+		{
+			log::error << L"Unable to create body, mesh has no " << (dynamic ? L"hull" : L"shape") << L" triangles" << Endl;
+			return nullptr;
+		}
+
 		ShapeHolder* holder = new ShapeHolder();
 		holder->mesh = mesh;
 		btCollisionShape* shape = nullptr;
-		if (checkedCast<DynamicBodyDesc>(desc))
+		if (dynamic)
 		{
 			const AlignedArray<Vector4>& vertices = mesh->getVertices();
 			std::vector<bool> used(vertices.size(), false);
