@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 #include <gtest/gtest.h>
 #include "Core/Io/MemoryStream.h"
 #include "Physics/Resources/Heightfield.h"
@@ -241,6 +242,7 @@ TEST_F(PhysicsResourceFactoryTest, CorruptHeightfieldsFailWithOneErrorLine)
 		{ L"bad/Huge", 0x80000000u, Vector4(8, 2, 8, 0), 0 },
 		{ L"bad/Short", 4, Vector4(8, 2, 8, 0), 15 },
 		{ L"bad/FlatExtent", 4, Vector4(0, 2, 8, 0), 16 },
+		{ L"bad/EndlessHeight", 4, Vector4(8, std::numeric_limits<float>::infinity(), 8, 0), 16 },
 	};
 	Ref<HeightfieldFactory> factory = new HeightfieldFactory(m_database);
 	for (const Case& c : cases)

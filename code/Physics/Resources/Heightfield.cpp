@@ -38,7 +38,7 @@ bool Heightfield::isValidSize(uint32_t size, const Vector4& worldExtent)
 {
 	if (size == 0 || size >= SizeLimit || (size & (size - 1)) != 0)
 		return false;
-	return std::isfinite(worldExtent.x) && std::isfinite(worldExtent.z) && worldExtent.x > 0.0f && worldExtent.z > 0.0f;
+	return std::isfinite(worldExtent.x) && std::isfinite(worldExtent.y) && std::isfinite(worldExtent.z) && worldExtent.x > 0.0f && worldExtent.z > 0.0f;
 }
 
 bool Heightfield::read(IStream* stream)

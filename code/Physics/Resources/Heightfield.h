@@ -32,7 +32,7 @@ public:
 
 	~Heightfield() override;
 
-	//! True for a size and extent this class can sample: a power of two below SizeLimit, positive finite x and z.
+	//! True for a size and extent this class can sample: a power of two below SizeLimit, a finite extent with positive x and z.
 	static bool isValidSize(uint32_t size, const Vector4& worldExtent);
 
 	//! Reads n × n little-endian floats; a shorter stream fails with one error line.

@@ -42,7 +42,7 @@ Ref<Object> HeightfieldFactory::create(resource::IResourceManager* resourceManag
 	if (!Heightfield::isValidSize(resource->getSize(), resource->getWorldExtent()))
 	{
 		log::error << L"Creating heightfield failed; size " << int32_t(resource->getSize())
-			<< L" is not a power of two below 32768, or its extent is not positive" << Endl;
+			<< L" is not a power of two below 32768, or its extent is not finite and positive" << Endl;
 		return nullptr;
 	}
 	Ref<IStream> stream = instance->readData(L"Data");
