@@ -27,7 +27,7 @@ size_t lengthOf(const XML_Char* text)
 	return length;
 }
 
-void widen(std::wstring& out, const XML_Char* text, size_t length)
+__attribute__((always_inline)) inline void widen(std::wstring& out, const XML_Char* text, size_t length)
 {
 	out.resize(length);
 	wchar_t* target = out.data();
@@ -402,7 +402,8 @@ void XmlPullParserImpl::flushText()
 void XmlPullParserImpl::onStartElement(void* userData, const XML_Char* name, const XML_Char** attributes)
 {
 	auto* self = static_cast<XmlPullParserImpl*>(userData);
-	self->flushText();
+	if (self->m_textStart != self->m_batch->characters.size())
+		self->flushText();
 
 	size_t count = 0;
 	while (attributes[2 * count])
@@ -428,7 +429,8 @@ void XmlPullParserImpl::onStartElement(void* userData, const XML_Char* name, con
 void XmlPullParserImpl::onEndElement(void* userData, const XML_Char* name)
 {
 	auto* self = static_cast<XmlPullParserImpl*>(userData);
-	self->flushText();
+	if (self->m_textStart != self->m_batch->characters.size())
+		self->flushText();
 	self->addEvent(PullEventKind::ElementEnd, name, lengthOf(name));
 	if (!self->endElementEvent())
 		XML_StopParser(self->m_parser, XML_FALSE);
@@ -436,8 +438,17 @@ void XmlPullParserImpl::onEndElement(void* userData, const XML_Char* name)
 
 void XmlPullParserImpl::onCharacterData(void* userData, const XML_Char* characters, int length)
 {
-	// Collected behind the batch's last event until the next element says where it ends.
-	static_cast<XmlPullParserImpl*>(userData)->m_batch->characters.append(characters, size_t(length));
+	// Collected behind the batch's last event until the next element says where it ends. Blanks
+	// that would lead the text are dropped at once, so that the blanks between tags cost nothing.
+	auto* self = static_cast<XmlPullParserImpl*>(userData);
+	size_t first = 0;
+	if (self->m_textStart == self->m_batch->characters.size())
+	{
+		while (first < size_t(length) && isTrimmed(characters[first]))
+			++first;
+	}
+	if (first < size_t(length))
+		self->m_batch->characters.append(characters + first, size_t(length) - first);
 }
 
 }
