@@ -23,9 +23,10 @@ class XmlPullParserImpl;
  * later call. After a parse error or a failed stream the events before it stay readable and
  * None follows, on every later call; the current event is then a None event.
  *
- * expat parses on a job worker while the caller consumes, up to 1023 events ahead; when no
+ * expat parses on a job worker while the caller consumes, up to 1024 events ahead; when no
  * worker has taken the parse by the time the caller needs events (every worker may be busy,
- * the caller's own among them), the caller parses itself, a little at a time. Text is
+ * the caller's own among them), the caller parses the document itself, a 4096-byte block
+ * whenever it has taken every event so far. Text is
  * delivered without leading and trailing blanks, tabs and line feeds; whitespace-only text is
  * not delivered at all.
  */
