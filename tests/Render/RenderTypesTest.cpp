@@ -62,7 +62,7 @@ TEST(RenderTypesTest, TypeRecordsOfTheBackend)
 		{ L"korvane.render.VolumeTextureDx9", L"korvane.render.IVolumeTexture", 0, false },
 		{ L"korvane.render.RenderTargetSetWin32", L"korvane.render.RenderTargetSet", 0, false },
 		{ L"korvane.render.RenderViewWin32", L"korvane.render.IRenderView", 0, false },
-		{ L"korvane.render.RenderTargetWin32", L"korvane.render.ITexture", 0, false },
+		{ L"korvane.render.RenderTargetWin32", L"korvane.render.ISimpleTexture", 0, false },
 		{ L"korvane.render.IRenderSystem", L"korvane.Object", 0, false },
 		{ L"korvane.render.VertexBuffer", L"korvane.Object", 0, false },
 		{ L"korvane.render.IndexBuffer", L"korvane.Object", 0, false },

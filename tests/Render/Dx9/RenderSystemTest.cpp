@@ -5,6 +5,7 @@
 #include "Render/Dx9/TypesDx9.h"
 #include "Render/Dx9/Win32/RenderTargetWin32.h"
 #include "Render/Dx9/Win32/RenderViewWin32.h"
+#include "Render/ISimpleTexture.h"
 #include "Render/RenderTargetSet.h"
 
 using namespace korvane;
@@ -338,6 +339,25 @@ TEST_F(RenderSystemTest, FloatTargetClearsByDrawingAndIsSampledBack)
 	// 0.2 and 0.6 stay exact enough in half floats to give 51 and 153.
 	clearAndSample(floatSet, ClearColor, { 0.2f, 0.6f, 1.0f, 1.0f }, readSet);
 	expectEveryPixel(readTarget(readSet), 0xFF, 0x99, 0x33, 0xFF);
+}
+
+// A colour target goes wherever a 2D texture goes; its texels are rendered, never locked.
+TEST_F(RenderSystemTest, ColorTargetIsASimpleTextureThatCannotBeLocked)
+{
+	Ref<RenderTargetSet> set = createTargetSet(32, 16, TfR32F);
+	ASSERT_TRUE(set);
+	Ref<ITexture> texture = set->getColorTexture(0);
+	auto* simple = checkedCast<ISimpleTexture>(texture.ptr());
+	ASSERT_TRUE(simple);
+	EXPECT_EQ(std::wstring(L"korvane.render.RenderTargetWin32"), texture->getTypeInfo().getName());
+	EXPECT_EQ(32, simple->getWidth());
+	EXPECT_EQ(16, simple->getHeight());
+	EXPECT_EQ(1, simple->getDepth());
+	Lock lock;
+	lock.bits = nullptr;
+	EXPECT_FALSE(simple->lock(0, lock));
+	EXPECT_EQ(nullptr, lock.bits);
+	simple->unlock(0);
 }
 
 TEST_F(RenderSystemTest, MultisampledTargetIsResolvedWhenItEnds)

@@ -86,10 +86,35 @@ float4 main(float4 depths : TEXCOORD0) : COLOR0
 }
 )";
 
-const char* WhitePixelShader = R"(
-float4 main(float4 depths : TEXCOORD0) : COLOR0
+// The visual pass hands its clip position on, so that the pixel stage finds its own pixel in the mask.
+const char* ClipVertexShader = R"(
+float4x4 World : register(c4);
+float4x4 View : register(c8);
+float4x4 Projection : register(c12);
+struct InputData
 {
-	return float4(1.0f, 1.0f, 1.0f, 1.0f);
+	float3 Position : POSITION0;
+};
+struct OutputData
+{
+	float4 Clip : TEXCOORD0;
+	float4 Position : POSITION0;
+};
+void main(InputData i, out OutputData o)
+{
+	float4 projected = mul(Projection, mul(View, mul(World, float4(i.Position, 1.0f))));
+	o.Clip = projected;
+	o.Position = projected;
+}
+)";
+
+// The shadow mask at the pixel being drawn.
+const char* MaskedPixelShader = R"(
+sampler2D ShadowMask : register(s0);
+float4 main(float4 clip : TEXCOORD0) : COLOR0
+{
+	float2 uv = float2(clip.x / clip.w * 0.5f + 0.5f, -clip.y / clip.w * 0.5f + 0.5f);
+	return tex2D(ShadowMask, uv);
 }
 )";
 
@@ -127,8 +152,9 @@ public:
 		parameters->endParameters(context);
 		auto* block = context->allocBlock<render::NonIndexedRenderBlock>();
 		ASSERT_TRUE(block);
-		// The opaque queue draws by ascending distance: the ground first, the lid over it.
-		block->distance = square->height;
+		// The opaque queue draws by ascending distance: the lid first, so that only the depth
+		// test keeps the ground drawn after it from covering it.
+		block->distance = -square->height;
 		block->shader = m_shader;
 		block->programParams = parameters;
 		block->vertexBuffer = m_vertices;
@@ -194,11 +220,24 @@ TEST_F(WorldShadowDrawTest, BoxOverAPlaneDarkensTheMaskUnderTheBoxOnly)
 		resource->scalarParameterMap[L"View"] = 16;
 		resource->scalarParameterMap[L"Projection"] = 32;
 		resource->scalarParameterDataSize = 48;
+		// All three depth states, as compiled programs set them: a float target's clear leaves
+		// no depth writes and an always-passing test behind.
 		resource->state.setRenderState(D3DRS_ZENABLE, 1);
+		resource->state.setRenderState(D3DRS_ZWRITEENABLE, 1);
+		resource->state.setRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
 		return resource;
 	};
 	Ref<render::ShaderResource> squareShader = new render::ShaderResource();
-	squareShader->techniques().push_back({ L"Default", 0, { { 0, withMatrices(program(SquareVertexShader, WhitePixelShader, 0x5101)) } } });
+	Ref<render::ProgramResourceDx9> masked = withMatrices(program(ClipVertexShader, MaskedPixelShader, 0x5101));
+	masked->pixelSamplers.push_back({ 0, 0 });
+	masked->textureParameterMap[L"ShadowMask"] = 0;
+	masked->textureParameterDataSize = 1;
+	masked->state.setSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+	masked->state.setSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+	masked->state.setSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+	masked->state.setSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+	masked->state.setSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+	squareShader->techniques().push_back({ L"Default", 0, { { 0, masked } } });
 	squareShader->techniques().push_back({ L"Depth", 0, { { 0, withMatrices(program(SquareVertexShader, ViewDepthPixelShader, 0x5102)) } } });
 	squareShader->techniques().push_back({ L"Shadow", 0, { { 0, withMatrices(program(SquareVertexShader, LightDepthPixelShader, 0x5103)) } } });
 	const Guid squareGuid = m_content.add(squareShader, nullptr);
@@ -257,15 +296,20 @@ TEST_F(WorldShadowDrawTest, BoxOverAPlaneDarkensTheMaskUnderTheBoxOnly)
 		const Matrix44 frame(1, 0, 0, 0, 0, s, s, 0, 0, -s, s, 0, 0, 10, -10, 1);
 		view.setView(frame.inverse());
 
+		// The visual pass draws into the current target: one that can be read back.
+		Ref<render::RenderTargetSet> visual = createTargetSet(64, 64, render::TfR8G8B8A8, 0, true);
+		ASSERT_TRUE(visual);
+
 		// The first build only gathers the light; the second casts the shadow.
-		Ref<render::RenderTargetSet> maskSet;
 		for (int32_t frameIndex = 0; frameIndex < 2; ++frameIndex)
 		{
 			renderer->build(view, root, frameIndex);
 			ASSERT_TRUE(m_view->begin());
+			ASSERT_TRUE(m_view->begin(visual, 0, false));
 			const render::Color4f black;
 			m_view->clear(render::ClearColor | render::ClearDepth, &black, 1.0f, 0);
 			renderer->render(WorldRenderer::WrfDepthMap | WorldRenderer::WrfShadowMap | WorldRenderer::WrfVisualOpaque, frameIndex);
+			m_view->end();
 			m_view->end();
 			m_view->present();
 		}
@@ -278,7 +322,15 @@ TEST_F(WorldShadowDrawTest, BoxOverAPlaneDarkensTheMaskUnderTheBoxOnly)
 			continue;
 		}
 
+		// The view carries the mask target and the depth target to the visual pass.
+		ASSERT_TRUE(renderer->getShadowMaskTargetSet());
+		EXPECT_EQ(renderer->getShadowMaskTargetSet()->getColorTexture(0).ptr(), view.getShadowMask());
+		EXPECT_FLOAT_EQ(0.5f / 64.0f, view.getShadowMaskSize());
+		ASSERT_TRUE(renderer->getDepthTargetSet());
+		EXPECT_EQ(renderer->getDepthTargetSet()->getColorTexture(0).ptr(), view.getDepthMap());
+
 		const std::vector<uint8_t> pixels = readTarget(renderer->getShadowMaskTargetSet());
+		const std::vector<uint8_t> drawn = readTarget(visual);
 		struct Probe
 		{
 			int32_t x, y;
@@ -293,6 +345,9 @@ TEST_F(WorldShadowDrawTest, BoxOverAPlaneDarkensTheMaskUnderTheBoxOnly)
 		{
 			const int red = pixel(pixels, 64, probe.x, probe.y)[2];
 			EXPECT_EQ(probe.dark, red < 128) << probe.x << ", " << probe.y << ": " << red;
+			// The visual pass sampled the mask where it drew the ground.
+			const int drawnRed = pixel(drawn, 64, probe.x, probe.y)[2];
+			EXPECT_EQ(probe.dark, drawnRed < 128) << "drawn " << probe.x << ", " << probe.y << ": " << drawnRed;
 		}
 		renderer->destroy();
 	}

@@ -46,7 +46,7 @@ bool fail(const wchar_t* reason)
 
 }
 
-KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.render.RenderTargetWin32", RenderTargetWin32, ITexture)
+KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.render.RenderTargetWin32", RenderTargetWin32, ISimpleTexture)
 
 RenderTargetWin32::RenderTargetWin32(IDirect3DDevice9* device, DeviceStateCache* stateCache)
 	: m_device(device)
@@ -149,6 +149,15 @@ void RenderTargetWin32::clear(uint32_t clearMask, const Color4f* color, float de
 	CurrentBindings::program = nullptr;
 	m_stateCache->setVertexShader(nullptr);
 	m_stateCache->setPixelShader(nullptr);
+}
+
+bool RenderTargetWin32::lock(int32_t, Lock&)
+{
+	return false;
+}
+
+void RenderTargetWin32::unlock(int32_t)
+{
 }
 
 bool RenderTargetWin32::resolve()

@@ -4,7 +4,7 @@
 #include "Core/Misc/ComRef.h"
 #include "Platform/D3d9/D3d9.h"
 #include "Platform/D3d9/D3dx9.h"
-#include "Render/ITexture.h"
+#include "Render/ISimpleTexture.h"
 #include "Render/Types.h"
 
 namespace korvane::render
@@ -16,8 +16,10 @@ class DeviceStateCache;
  * programs sample. A multisampled target renders into a surface of its own and is resolved
  * into the texture when its begin ends. Floating-point targets clear their colour by drawing,
  * through a small built-in effect. The set owns everything: destroy does nothing here.
+ * Programs sample it like any 2D texture, but its texels live on the device only: it cannot
+ * be locked.
  */
-class RenderTargetWin32 : public ITexture
+class RenderTargetWin32 : public ISimpleTexture
 {
 	KORVANE_RTTI_CLASS;
 
@@ -36,6 +38,12 @@ public:
 	int32_t getHeight() const override { return m_height; }
 
 	int32_t getDepth() const override { return 1; }
+
+	//! Always false: the texels are rendered, never written from memory.
+	bool lock(int32_t level, Lock& lock) override;
+
+	//! Nothing to copy, since no lock is ever open.
+	void unlock(int32_t level) override;
 
 	void clear(uint32_t clearMask, const Color4f* color, float depth, int32_t stencil);
 
