@@ -4,13 +4,13 @@
 #include "Core/Ref.h"
 #include "Core/Rtti/TypeInfo.h"
 #include "Render/Types.h"
+#include "Render/VertexBuffer.h"
 
 namespace korvane::render
 {
 class IRenderSystem;
 class IRenderView;
 class Shader;
-class VertexBuffer;
 }
 
 namespace korvane::render

@@ -3,6 +3,7 @@
 #include "Render/Dx9/Hlsl/HlslContext.h"
 #include "Render/Dx9/Hlsl/HlslEmitter.h"
 #include "Render/Dx9/Hlsl/HlslEmitters.h"
+#include "Render/Resource/TextureLinker.h"
 #include "Render/Shader/IndexedUniform.h"
 #include "Render/Shader/Interpolator.h"
 #include "Render/Shader/PixelOutput.h"
@@ -36,19 +37,6 @@ HlslType parameterType(ParameterType type)
 		return HtTexture;
 	}
 	return HtVoid;
-}
-
-// "pmg_" and the GUID's bytes in stored order, two upper-case hexadecimal digits each:
-// the GUID's own text without its braces and dashes.
-std::wstring textureParameterName(const Guid& guid)
-{
-	std::wstring name = L"pmg_";
-	for (wchar_t ch : guid.format())
-	{
-		if (ch != L'{' && ch != L'}' && ch != L'-')
-			name += ch;
-	}
-	return name;
 }
 
 uint32_t d3dFilter(Sampler::Filter filter)
@@ -161,7 +149,7 @@ bool emitIndexedUniform(HlslContext& cx, IndexedUniform* node)
 
 bool emitTexture(HlslContext& cx, Texture* node)
 {
-	cx.getShader().createVariable(node->findOutputPin(L"Output"), textureParameterName(node->getExternal()), HtTexture);
+	cx.getShader().createVariable(node->findOutputPin(L"Output"), getParameterNameFromGuid(node->getExternal()), HtTexture);
 	return true;
 }
 

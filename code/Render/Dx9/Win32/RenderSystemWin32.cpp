@@ -15,6 +15,7 @@
 #include "Render/Dx9/VertexDeclarationCache.h"
 #include "Render/Dx9/VolumeTextureDx9.h"
 #include "Render/Dx9/ProgramResourceDx9.h"
+#include "Render/Dx9/Win32/ProgramCompilerWin32.h"
 #include "Render/Dx9/Win32/ProgramWin32.h"
 #include "Render/Dx9/Win32/RenderTargetSetWin32.h"
 #include "Render/Dx9/Win32/RenderViewWin32.h"
@@ -380,6 +381,8 @@ Ref<IProgram> RenderSystemWin32::createProgram(const ProgramResource* programRes
 
 Ref<IProgramCompiler> RenderSystemWin32::createProgramCompiler() const
 {
+	// Made by name, so nothing else would make the linker keep the compiler's type record.
+	forceLinkType(ProgramCompilerWin32::getClassTypeInfo());
 	return checkedCast<IProgramCompiler>(TypeInfo::createInstanceByName(L"korvane.render.ProgramCompilerWin32").ptr());
 }
 
