@@ -535,14 +535,25 @@ TEST_F(BinarySerializerTest, TruncatedAtEveryOffsetFailsCleanly)
 	const Bytes bytes = writeGraph(holder);
 	ASSERT_GT(bytes.size(), 300u);
 
+	// A cut before the outermost object's type and version are known is named here: flag (1),
+	// number (8), name length (4), "test.serial.Holder" (18) and version (4) make 35 bytes.
+	// Later cuts fail the member being read and are left to its object's reader.
+	const size_t header = 1 + 8 + 4 + 18 + 4;
+	const std::wstring cutLine = L"Unable to serialize \"object\"; the data ends before its type and version";
 	ErrorLines errors;
 	for (size_t size = 0; size < bytes.size(); ++size)
 	{
+		const size_t linesBefore = errors.lines().size();
 		ReadResult read = readGraph(bytes, size);
 		EXPECT_FALSE(read.object) << "cut at " << size;
+		std::vector<std::wstring> lines = errors.lines();
+		lines.erase(lines.begin(), lines.begin() + std::ptrdiff_t(linesBefore));
+		if (size < header)
+			EXPECT_EQ(lines, std::vector<std::wstring>{ cutLine }) << "cut at " << size;
+		else
+			EXPECT_TRUE(lines.empty()) << "cut at " << size;
 		Node::breakCycles();
 	}
-	EXPECT_TRUE(errors.lines().empty());
 	EXPECT_TRUE(readGraph(bytes).object);
 }
 
@@ -625,10 +636,14 @@ TEST_F(BinarySerializerTest, MalformedObjectsFailWithTheirReason)
 		{ "repeat of a number never read", Builder().repeat(4).bytes(), {} },
 		{ "number given twice", Builder().object(1, "test.serial.Holder").i32(0).u32(2).object(2, "test.serial.Leaf").i32(1).i32(0).object(2, 1).i32(1).i32(0).bytes(), {} },
 		{ "number of the object being read", Builder().object(1, "test.serial.Holder").i32(0).u32(1).object(1, "test.serial.Leaf").i32(1).i32(0).bytes(), {} },
-		{ "type name longer than the data", Builder().u8(0).u64(1).u32(0x7FFFFFFF).text("x").bytes(), {} },
+		{ "type name longer than the data", Builder().u8(0).u64(1).u32(0x7FFFFFFF).text("x").bytes(),
+			{ L"Unable to serialize \"object\"; the data ends before its type and version" } },
+		{ "no version", Builder().object(1, "test.serial.Holder").bytes(),
+			{ L"Unable to serialize \"object\"; the data ends before its type and version" } },
+		{ "cut inside an inner object's header", Builder().object(1, "test.serial.Node").i32(2).i32(0).u8(0).u64(2).bytes(), {} },
 		{ "children count past the data", Builder().object(1, "test.serial.Node").i32(2).i32(0).null().u32(0xFFFFFFFF).null().bytes(), {} },
 		{ "label count past the data", Builder().object(1, "test.serial.Node").i32(2).i32(0).null().u32(0).u32(0xFFFFFFF0).bytes(), {} },
-		{ "nothing", Bytes(), {} },
+		{ "nothing", Bytes(), { L"Unable to serialize \"object\"; the data ends before its type and version" } },
 	};
 	Unmakeable unmakeable;
 	EXPECT_EQ(unmakeable.getTypeInfo().getInstanceFactory(), nullptr);

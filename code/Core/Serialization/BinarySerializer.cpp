@@ -79,14 +79,20 @@ bool BinarySerializer::readBlock(void* block, int32_t count)
 			m_ahead.resize(ReadAheadSize);
 			const int32_t got = m_stream->read(m_ahead.data(), ReadAheadSize);
 			if (got <= 0)
+			{
+				m_ended = true;
 				return false;
+			}
 			m_aheadAt = 0;
 			m_aheadEnd = got;
 			continue;
 		}
 		const int32_t got = m_stream->read(to, count);
 		if (got <= 0)
+		{
+			m_ended = true;
 			return false;
+		}
 		to += got;
 		count -= got;
 		m_bytesRead += uint64_t(got);
@@ -209,12 +215,22 @@ bool BinarySerializer::enterObjectRead(uint64_t number, Ref<Object>&& object)
 	return true;
 }
 
+bool BinarySerializer::headerFailed(const ObjectRefMember<void>& m, bool outermost) const
+{
+	// Only a stream that ends before its first object is known; deeper cuts fail the member
+	// being read, which its object's reader reports.
+	if (outermost && m_ended)
+		log::error << L"Unable to serialize \"" << m.getName() << L"\"; the data ends before its type and version" << Endl;
+	return false;
+}
+
 bool BinarySerializer::readObjectReference(const ObjectRefMember<void>& m)
 {
+	const bool outermost = getCurrentObject() == nullptr;
 	uint8_t flag;
 	uint64_t number;
 	if (!readValue(flag) || !readValue(number))
-		return false;
+		return headerFailed(m, outermost);
 
 	if (number == 0)
 	{
@@ -233,7 +249,7 @@ bool BinarySerializer::readObjectReference(const ObjectRefMember<void>& m)
 
 	uint32_t typeField;
 	if (!readValue(typeField))
-		return false;
+		return headerFailed(m, outermost);
 
 	const TypeRead* typeRead;
 	if (typeField & TypeIndexBit)
@@ -250,7 +266,7 @@ bool BinarySerializer::readObjectReference(const ObjectRefMember<void>& m)
 	{
 		std::wstring typeName;
 		if (!readTextBytes(typeField, typeName))
-			return false;
+			return headerFailed(m, outermost);
 		const TypeInfo* type = TypeInfo::find(typeName);
 		m_typesRead.push_back({ std::move(typeName), type });
 		typeRead = &m_typesRead.back();
@@ -273,7 +289,7 @@ bool BinarySerializer::readObjectReference(const ObjectRefMember<void>& m)
 
 	int32_t version;
 	if (!readValue(version))
-		return false;
+		return headerFailed(m, outermost);
 
 	// Entered before its members, so that references back to it from inside resolve; from
 	// here on the table keeps it alive.

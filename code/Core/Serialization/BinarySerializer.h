@@ -76,6 +76,7 @@ private:
 	std::unordered_map<const TypeInfo*, uint32_t> m_typesWritten;
 	uint32_t m_nextTypeIndex = 0;
 	uint64_t m_bytesRead = 0;
+	bool m_ended = false;
 	std::vector<uint8_t> m_buffer;
 	Utf8Encoding m_encoding;
 
@@ -130,6 +131,9 @@ private:
 	bool writeText(const std::wstring& text);
 
 	bool readObjectReference(const ObjectRefMember<void>& m);
+
+	//! Fails the read; names a stream that ends inside the outermost object's header.
+	bool headerFailed(const ObjectRefMember<void>& m, bool outermost) const;
 
 	bool writeObjectReference(const ObjectRefMember<void>& m);
 
