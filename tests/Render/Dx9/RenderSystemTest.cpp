@@ -1,5 +1,7 @@
 #include "Render/Dx9/RenderFixture.h"
 
+#include <utility>
+
 #include "Common/LogCapture.h"
 #include "Platform/Win32/Win32Window.h"
 #include "Render/Dx9/TypesDx9.h"
@@ -358,6 +360,53 @@ TEST_F(RenderSystemTest, ColorTargetIsASimpleTextureThatCannotBeLocked)
 	EXPECT_FALSE(simple->lock(0, lock));
 	EXPECT_EQ(nullptr, lock.bits);
 	simple->unlock(0);
+}
+
+/* A colour clear of a 16 × 16 viewport in a 32 × 32 target: the device clears only the viewport
+ * of an 8-bit target, while a float target's clear effect draws over the whole target on purpose
+ * and then gives the viewport back.
+ */
+TEST_F(RenderSystemTest, FloatTargetClearCoversTheWholeTargetAnd8BitClearOnlyTheViewport)
+{
+	Ref<IProgram> program = createProgram(TexturePixelShader, 2);
+	Ref<VertexBuffer> quad = createQuad();
+	ASSERT_TRUE(program && quad);
+	for (TextureFormat format : { TfR32F, TfR8G8B8A8 })
+	{
+		SCOPED_TRACE(int(format));
+		Ref<RenderTargetSet> source = createTargetSet(32, 32, format);
+		Ref<RenderTargetSet> readSet = createTargetSet(32, 32, TfR8G8B8A8);
+		ASSERT_TRUE(source && readSet);
+		ASSERT_TRUE(m_view->begin());
+		ASSERT_TRUE(m_view->begin(source, 0, false));
+		const Color4f black = { 0.0f, 0.0f, 0.0f, 1.0f };
+		m_view->clear(ClearColor, &black, 1.0f, 0);
+		Viewport corner;
+		corner.width = 16;
+		corner.height = 16;
+		m_view->setViewport(corner);
+		const Color4f white = { 1.0f, 1.0f, 1.0f, 1.0f };
+		m_view->clear(ClearColor, &white, 1.0f, 0);
+		EXPECT_EQ(corner, m_view->getViewport());
+		m_view->end();
+		ASSERT_TRUE(m_view->begin(readSet, 0, false));
+		program->setTextureParameter(getParameterHandle(L"Texture"), source->getColorTexture(0));
+		m_view->setProgram(program);
+		m_view->setVertexBuffer(quad);
+		m_view->draw(strip());
+		m_view->end();
+		m_view->end();
+		m_view->present();
+
+		// Red carries the cleared value in both formats.
+		const std::vector<uint8_t> pixels = readTarget(readSet);
+		const bool whole = format == TfR32F;
+		for (auto [x, y] : { std::pair{ 2, 2 }, std::pair{ 15, 15 }, std::pair{ 16, 2 }, std::pair{ 2, 16 }, std::pair{ 30, 30 } })
+		{
+			const bool inside = x < 16 && y < 16;
+			EXPECT_EQ((whole || inside) ? 0xFF : 0x00, pixels[(size_t(y) * 32 + size_t(x)) * 4 + 2]) << x << ", " << y;
+		}
+	}
 }
 
 TEST_F(RenderSystemTest, MultisampledTargetIsResolvedWhenItEnds)
