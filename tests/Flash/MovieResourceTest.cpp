@@ -2,11 +2,8 @@
 
 #include <string>
 #include "Common/LogCapture.h"
-#include "Core/FileSystemTestSupport.h"
-#include "Database/Compact/CompactDatabase.h"
-#include "Database/ConnectionString.h"
+#include "Common/TestDatabase.h"
 #include "Database/Database.h"
-#include "Database/Instance.h"
 #include "Flash/FlashBitmap.h"
 #include "Flash/FlashButton.h"
 #include "Flash/FlashEdit.h"
@@ -47,34 +44,9 @@ namespace
 class MovieResourceTest : public ::testing::Test
 {
 protected:
-	korvane::test::TempFolder m_folder;
-	Ref<db::Database> m_database;
+	void SetUp() override { ASSERT_TRUE(m_assets.valid()); }
 
-	void SetUp() override
-	{
-		ASSERT_TRUE(m_folder.valid());
-		forceLinkType(db::CompactDatabase::getClassTypeInfo());
-		m_database = new db::Database();
-		ASSERT_TRUE(m_database->create(db::ConnectionString(L"provider=korvane.db.CompactDatabase;fileName=" + m_folder.wide("movies.compact"))));
-	}
-
-	Guid addAsset(const std::wstring& path, ISerializable* object, const Bytes* data)
-	{
-		Ref<db::Instance> instance = m_database->createInstance(path);
-		EXPECT_TRUE(instance && instance->checkout());
-		if (!instance)
-			return Guid();
-		EXPECT_TRUE(instance->setObject(object));
-		if (data)
-		{
-			Ref<IStream> stream = instance->writeData(L"Data");
-			EXPECT_TRUE(stream);
-			EXPECT_EQ(stream->write(data->data(), int32_t(data->size())), int32_t(data->size()));
-			stream->close();
-		}
-		EXPECT_TRUE(instance->commit());
-		return instance->getGuid();
-	}
+	korvane::test::TestDatabase m_assets{ "movies.compact" };
 };
 
 }
@@ -85,10 +57,10 @@ TEST_F(MovieResourceTest, MovieAssetBindsOnceForEveryBinder)
 	movie.compressed = true;
 	movie.tags = { tag(43, { 'm', 0 }), tag(1, {}) };
 	const Bytes swf = file(movie);
-	const Guid guid = addAsset(L"movies/menu", new FlashMovieResource(), &swf);
+	const Guid guid = m_assets.store(L"movies/menu", new FlashMovieResource(), &swf);
 
 	Ref<resource::ResourceManager> manager = new resource::ResourceManager();
-	Ref<FlashMovieResourceFactory> factory = new FlashMovieResourceFactory(m_database);
+	Ref<FlashMovieResourceFactory> factory = new FlashMovieResourceFactory(m_assets.database);
 	EXPECT_TRUE(factory->isCacheable());
 	EXPECT_EQ(factory->getResourceTypes(), resource::IResourceFactory::TypeSet{ &FlashMovie::getClassTypeInfo() });
 	manager->addFactory(factory);
@@ -108,11 +80,11 @@ TEST_F(MovieResourceTest, AssetsThatAreNoMoviesGiveNothing)
 	const Bytes swf = file(Movie{});
 	Bytes broken = swf;
 	broken[0] = 'X';
-	const Guid wrongType = addAsset(L"a/other", new NotAMovie(), &swf);
-	const Guid noData = addAsset(L"a/nodata", new FlashMovieResource(), nullptr);
-	const Guid badFile = addAsset(L"a/bad", new FlashMovieResource(), &broken);
-	const Guid good = addAsset(L"a/good", new FlashMovieResource(), &swf);
-	Ref<FlashMovieResourceFactory> factory = new FlashMovieResourceFactory(m_database);
+	const Guid wrongType = m_assets.store(L"a/other", new NotAMovie(), &swf);
+	const Guid noData = m_assets.store(L"a/nodata", new FlashMovieResource(), nullptr);
+	const Guid badFile = m_assets.store(L"a/bad", new FlashMovieResource(), &broken);
+	const Guid good = m_assets.store(L"a/good", new FlashMovieResource(), &swf);
+	Ref<FlashMovieResourceFactory> factory = new FlashMovieResourceFactory(m_assets.database);
 
 	korvane::test::LogCapture errors;
 	EXPECT_FALSE(factory->create(nullptr, FlashMovie::getClassTypeInfo(), Guid()));

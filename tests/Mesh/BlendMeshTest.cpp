@@ -66,7 +66,7 @@ protected:
 		resource->setShader(m_shader);
 		resource->getParts() = partsFor({ L"Default" });
 		resource->getTargetMap() = targetMap;
-		return store(L"Blend" + std::to_wstring(++m_count), resource, &data);
+		return m_assets.store(L"Blend" + std::to_wstring(++m_count), resource, &data);
 	}
 
 	Ref<BlendMeshEntity> buildBlendEntity(const Guid& mesh) { return checkedCast<BlendMeshEntity>(buildEntity(mesh)); }
@@ -228,7 +228,7 @@ TEST_F(BlendMeshTest, ReloadMakesANewInstance)
 	for (int i = 0; i < 2; ++i)
 		writeQuadMesh(two, 0.25f);
 	{
-		Ref<db::Instance> instance = m_database->getInstance(guid);
+		Ref<db::Instance> instance = m_assets.database->getInstance(guid);
 		ASSERT_TRUE(instance && instance->checkout());
 		Ref<IStream> stream = instance->writeData(L"Data");
 		ASSERT_TRUE(stream);
@@ -236,7 +236,7 @@ TEST_F(BlendMeshTest, ReloadMakesANewInstance)
 		stream->close();
 		ASSERT_TRUE(instance->commit());
 	}
-	m_resourceManager->reload(guid, true);
+	m_assets.resourceManager->reload(guid, true);
 
 	ASSERT_TRUE(entity->validate());
 	EXPECT_NE(before, entity->getInstance());
@@ -312,7 +312,7 @@ TEST_F(BlendMeshTest, DataThatDoesNotFitTheBaseFailsCreation)
 	{
 		const Guid guid = storeBlend(c.data, c.targetMap);
 		korvane::test::LogCapture capture;
-		Ref<resource::IResourceHandle> handle = m_resourceManager->bind(IMesh::getClassTypeInfo(), guid);
+		Ref<resource::IResourceHandle> handle = m_assets.resourceManager->bind(IMesh::getClassTypeInfo(), guid);
 		EXPECT_TRUE(!handle || !handle->get());
 		const auto lines = capture.lines();
 		EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), c.line)) << std::string(c.line.begin(), c.line.end());

@@ -68,7 +68,7 @@ protected:
 		Ref<InstanceMeshResource> resource = new InstanceMeshResource();
 		resource->setShader(m_shader);
 		resource->getParts() = parts;
-		return store(L"Instance" + std::to_wstring(++m_count), resource, &data);
+		return m_assets.store(L"Instance" + std::to_wstring(++m_count), resource, &data);
 	}
 
 	//! Collects the entities through the world context, then flushes it.
@@ -236,7 +236,7 @@ TEST_F(InstanceMeshTest, RefusesSourcesItCannotReplicate)
 		Ref<MemoryStream> stream = new MemoryStream(const_cast<uint8_t*>(data.data()), int32_t(data.size()), true, false);
 		Ref<render::SystemMeshFactory> systemFactory = new render::SystemMeshFactory();
 		korvane::test::LogCapture capture;
-		EXPECT_FALSE(resource->createMesh(stream, m_resourceManager, m_renderSystem, systemFactory));
+		EXPECT_FALSE(resource->createMesh(stream, m_assets.resourceManager, m_renderSystem, systemFactory));
 		const auto lines = capture.lines();
 		EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), c.line)) << std::string(c.line.begin(), c.line.end());
 	}
@@ -273,7 +273,7 @@ TEST_F(InstanceMeshTest, ReplicatesTwentyCopies)
 		resource->getParts() = partsFor({ L"Default" });
 		Ref<MemoryStream> stream = new MemoryStream(const_cast<uint8_t*>(data.data()), int32_t(data.size()), true, false);
 		Ref<render::SystemMeshFactory> systemFactory = new render::SystemMeshFactory();
-		Ref<InstanceMesh> mesh = checkedCast<InstanceMesh>(resource->createMesh(stream, m_resourceManager, m_renderSystem, systemFactory));
+		Ref<InstanceMesh> mesh = checkedCast<InstanceMesh>(resource->createMesh(stream, m_assets.resourceManager, m_renderSystem, systemFactory));
 		ASSERT_TRUE(mesh) << c.vertexCount;
 
 		render::Mesh* renderMesh = mesh->getRenderMesh();

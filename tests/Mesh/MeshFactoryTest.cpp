@@ -63,7 +63,7 @@ protected:
 		resource->setShader(m_shader);
 		resource->getParts() = partsFor({ L"Default" });
 		const std::vector<uint8_t> data = quadMeshBytes(0.5f);
-		return store(path, resource, &data);
+		return m_assets.store(path, resource, &data);
 	}
 
 	Guid storeSkinned(const std::wstring& path)
@@ -73,7 +73,7 @@ protected:
 		resource->getParts() = partsFor({ L"Default" });
 		resource->getBoneMap()[L"Root"] = 0;
 		const std::vector<uint8_t> data = quadMeshBytes(0.5f);
-		return store(path, resource, &data);
+		return m_assets.store(path, resource, &data);
 	}
 
 	Guid storeInstance(const std::wstring& path)
@@ -82,7 +82,7 @@ protected:
 		resource->setShader(m_shader);
 		resource->getParts() = partsFor({ L"Default" });
 		const std::vector<uint8_t> data = instanceQuadBytes();
-		return store(path, resource, &data);
+		return m_assets.store(path, resource, &data);
 	}
 
 	Guid storeBlend(const std::wstring& path)
@@ -92,7 +92,7 @@ protected:
 		resource->getParts() = partsFor({ L"Default" });
 		resource->getTargetMap()[L"Open"] = 0;
 		const std::vector<uint8_t> data = blendBytes(2);
-		return store(path, resource, &data);
+		return m_assets.store(path, resource, &data);
 	}
 
 };
@@ -118,12 +118,12 @@ TEST_F(MeshFactoryTest, EachAssetKindMakesItsMeshAndEntity)
 	};
 	for (const Case& c : cases)
 	{
-		Ref<resource::IResourceHandle> handle = m_resourceManager->bind(IMesh::getClassTypeInfo(), c.guid);
+		Ref<resource::IResourceHandle> handle = m_assets.resourceManager->bind(IMesh::getClassTypeInfo(), c.guid);
 		ASSERT_TRUE(handle && handle->get()) << c.mesh->getName();
 		EXPECT_EQ(c.mesh, &handle->get()->getTypeInfo());
 
 		// The exact kind can be asked for as well.
-		Ref<resource::IResourceHandle> exact = m_resourceManager->bind(*c.mesh, c.guid);
+		Ref<resource::IResourceHandle> exact = m_assets.resourceManager->bind(*c.mesh, c.guid);
 		EXPECT_TRUE(exact && exact->get()) << c.mesh->getName();
 
 		Ref<world::Entity> entity = buildEntity(c.guid);
@@ -136,7 +136,7 @@ TEST_F(MeshFactoryTest, WrongTypeBindLogsTheRequestedType)
 {
 	const Guid skinnedMesh = storeSkinned(L"Skinned");
 	korvane::test::LogCapture capture;
-	Ref<resource::IResourceHandle> handle = m_resourceManager->bind(StaticMesh::getClassTypeInfo(), skinnedMesh);
+	Ref<resource::IResourceHandle> handle = m_assets.resourceManager->bind(StaticMesh::getClassTypeInfo(), skinnedMesh);
 	EXPECT_TRUE(!handle || !handle->get());
 	EXPECT_TRUE(hasLine(capture, L"Mesh factory failed; incorrect type of mesh, must be a korvane.mesh.StaticMesh"));
 }
@@ -147,26 +147,26 @@ TEST_F(MeshFactoryTest, FailuresNameTheirStep)
 	unknown.create();
 
 	Ref<MeshEntityData> notAMesh = new MeshEntityData();
-	const Guid wrongObject = store(L"WrongObject", notAMesh, nullptr);
+	const Guid wrongObject = m_assets.store(L"WrongObject", notAMesh, nullptr);
 
 	Ref<StaticMeshResource> noData = new StaticMeshResource();
 	noData->setShader(m_shader);
-	const Guid withoutData = store(L"WithoutData", noData, nullptr);
+	const Guid withoutData = m_assets.store(L"WithoutData", noData, nullptr);
 
 	const std::vector<uint8_t> garbage = { 2, 0, 0, 0 };
-	const Guid unreadable = store(L"Unreadable", noData, &garbage);
+	const Guid unreadable = m_assets.store(L"Unreadable", noData, &garbage);
 
 	Ref<StaticMeshResource> noShader = new StaticMeshResource();
 	Guid missingShaderGuid;
 	missingShaderGuid.create();
 	noShader->setShader(missingShaderGuid);
 	const std::vector<uint8_t> quad = quadMeshBytes(0.5f);
-	const Guid withoutShader = store(L"WithoutShader", noShader, &quad);
+	const Guid withoutShader = m_assets.store(L"WithoutShader", noShader, &quad);
 
 	Ref<StaticMeshResource> badPart = new StaticMeshResource();
 	badPart->setShader(m_shader);
 	badPart->getParts()[L"Default"].push_back({ L"Test", 1, true });
-	const Guid partOutOfRange = store(L"PartOutOfRange", badPart, &quad);
+	const Guid partOutOfRange = m_assets.store(L"PartOutOfRange", badPart, &quad);
 
 	struct Case
 	{
@@ -184,7 +184,7 @@ TEST_F(MeshFactoryTest, FailuresNameTheirStep)
 	for (const Case& c : cases)
 	{
 		korvane::test::LogCapture capture;
-		Ref<resource::IResourceHandle> handle = m_resourceManager->bind(IMesh::getClassTypeInfo(), c.guid);
+		Ref<resource::IResourceHandle> handle = m_assets.resourceManager->bind(IMesh::getClassTypeInfo(), c.guid);
 		EXPECT_TRUE(!handle || !handle->get());
 		for (const std::wstring& line : c.lines)
 			EXPECT_TRUE(hasLine(capture, line)) << std::string(line.begin(), line.end());

@@ -1,16 +1,10 @@
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
-#include "Core/Io/IStream.h"
-#include "Database/Compact/CompactDatabase.h"
-#include "Database/ConnectionString.h"
-#include "Database/Database.h"
-#include "Database/Instance.h"
+#include "Common/TestDatabase.h"
 #include "Mesh/Instance/InstanceMeshEntityRenderer.h"
 #include "Mesh/MeshAssets.h"
 #include "Mesh/MeshEntityData.h"
@@ -23,7 +17,6 @@
 #include "Render/ParameterHandle.h"
 #include "Render/Resource/Shader.h"
 #include "Resource/IResourceFactory.h"
-#include "Resource/ResourceManager.h"
 #include "World/Entity/EntityBuilder.h"
 #include "World/WorldContext.h"
 #include "World/WorldEntityRenderers.h"
@@ -57,7 +50,7 @@ struct TestUniform
 	uint16_t count;
 };
 
-/*! A real render system (OpenGL underneath), a compact database in a temporary folder, a resource
+/*! A real render system (OpenGL underneath), a compact database in a temporary folder, its resource
  * manager with the mesh factory and the test shader factory, and a world context with the mesh
  * entity renderers.
  */
@@ -69,19 +62,11 @@ protected:
 		RenderFixture::SetUp();
 		if (HasFatalFailure())
 			return;
-		std::string pattern = (std::filesystem::temp_directory_path() / "korvane-mesh-XXXXXX").string();
-		ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-		m_folder = pattern;
-		forceLinkType(db::CompactDatabase::getClassTypeInfo());
-		const std::string file = m_folder + "/mesh.compact";
-		m_database = new db::Database();
-		ASSERT_TRUE(m_database->create(
-			db::ConnectionString(L"provider=korvane.db.CompactDatabase;fileName=" + std::wstring(file.begin(), file.end()))));
+		ASSERT_TRUE(m_assets.valid());
 
 		m_shaderFactory = new TestShaderFactory();
-		m_resourceManager = new resource::ResourceManager();
-		m_resourceManager->addFactory(new MeshFactory(m_database, m_renderSystem));
-		m_resourceManager->addFactory(m_shaderFactory);
+		m_assets.resourceManager->addFactory(new MeshFactory(m_assets.database, m_renderSystem));
+		m_assets.resourceManager->addFactory(m_shaderFactory);
 
 		m_entityRenderers = new world::WorldEntityRenderers();
 		m_entityRenderers->add(new MeshEntityRenderer());
@@ -100,41 +85,9 @@ protected:
 		m_worldContext = nullptr;
 		m_entityRenderers = nullptr;
 		m_worldRenderView = nullptr;
-		if (m_resourceManager)
-			m_resourceManager->removeAllFactories();
-		m_resourceManager = nullptr;
+		m_assets.close();
 		m_shaderFactory = nullptr;
-		if (m_database)
-			m_database->close();
-		m_database = nullptr;
-		if (!m_folder.empty())
-		{
-			std::error_code ignored;
-			std::filesystem::remove_all(m_folder, ignored);
-		}
 		RenderFixture::TearDown();
-	}
-
-	//! Stores the object and a "Data" stream under a new instance.
-	Guid store(const std::wstring& path, ISerializable* object, const std::vector<uint8_t>* data)
-	{
-		Ref<db::Instance> instance = m_database->createInstance(path);
-		EXPECT_TRUE(instance && instance->checkout());
-		if (!instance)
-			return Guid();
-		EXPECT_TRUE(instance->setObject(object));
-		if (data)
-		{
-			Ref<IStream> stream = instance->writeData(L"Data");
-			EXPECT_TRUE(stream);
-			if (stream)
-			{
-				EXPECT_EQ(int64_t(data->size()), int64_t(stream->write(data->data(), int64_t(data->size()))));
-				stream->close();
-			}
-		}
-		EXPECT_TRUE(instance->commit());
-		return instance->getGuid();
 	}
 
 	/*! A shader under a new GUID whose technique `technique` draws with one program: the vertex
@@ -182,7 +135,7 @@ protected:
 		data->setTransform(transform);
 		data->setMesh(mesh);
 		Ref<world::EntityBuilder> builder = new world::EntityBuilder();
-		builder->addFactory(new MeshEntityFactory(m_resourceManager));
+		builder->addFactory(new MeshEntityFactory(m_assets.resourceManager));
 		builder->begin(nullptr);
 		Ref<world::Entity> entity = builder->create(data);
 		builder->end();
@@ -225,10 +178,8 @@ float4 main() : COLOR0
 }
 )";
 
-	std::string m_folder;
-	Ref<db::Database> m_database;
+	korvane::test::TestDatabase m_assets{ "mesh.compact" };
 	Ref<TestShaderFactory> m_shaderFactory;
-	Ref<resource::ResourceManager> m_resourceManager;
 	Ref<world::WorldEntityRenderers> m_entityRenderers;
 	Ref<world::WorldContext> m_worldContext;
 	Ref<world::WorldRenderView> m_worldRenderView;

@@ -74,7 +74,7 @@ protected:
 		resource->getParts() = partsFor({ L"Default" });
 		resource->getBoneMap() = boneMap;
 		const std::vector<uint8_t> data = twoSquaresBytes();
-		return store(L"Skinned" + std::to_wstring(++m_count), resource, &data);
+		return m_assets.store(L"Skinned" + std::to_wstring(++m_count), resource, &data);
 	}
 
 	Guid m_shader;
@@ -98,7 +98,7 @@ TEST_F(SkinnedMeshTest, SkinArrayCoversEveryBoneIndex)
 		Ref<SkinnedMeshEntity> entity = checkedCast<SkinnedMeshEntity>(buildEntity(storeSkinned(c.boneMap)));
 		ASSERT_TRUE(entity);
 		ASSERT_TRUE(entity->validate());
-		Ref<resource::IResourceHandle> handle = m_resourceManager->bind(IMesh::getClassTypeInfo(), storeSkinned(c.boneMap));
+		Ref<resource::IResourceHandle> handle = m_assets.resourceManager->bind(IMesh::getClassTypeInfo(), storeSkinned(c.boneMap));
 		auto* mesh = checkedCast<SkinnedMesh>(handle->get());
 		ASSERT_TRUE(mesh);
 		EXPECT_EQ(c.boneCount, mesh->getBoneCount());
@@ -122,12 +122,12 @@ TEST_F(SkinnedMeshTest, ReloadWithOtherBonesRefitsTheMatrices)
 	changed->getParts() = partsFor({ L"Default" });
 	changed->getBoneMap() = { { L"Root", 0 }, { L"Tail", 3 } };
 	{
-		Ref<db::Instance> instance = m_database->getInstance(guid);
+		Ref<db::Instance> instance = m_assets.database->getInstance(guid);
 		ASSERT_TRUE(instance && instance->checkout());
 		ASSERT_TRUE(instance->setObject(changed));
 		ASSERT_TRUE(instance->commit());
 	}
-	m_resourceManager->reload(guid, true);
+	m_assets.resourceManager->reload(guid, true);
 
 	EXPECT_FALSE(entity->getBoundingBox().empty());
 	EXPECT_EQ(4u, entity->getBoneTransforms().size());
@@ -149,7 +149,7 @@ TEST_F(SkinnedMeshTest, EntityDrawsTheStoredPose)
 // origin, which takes its centre from (0.5, 0) to (0, 0.5), then lowers it by 1: (0, −0.5).
 TEST_F(SkinnedMeshTest, PaletteMovesEachBonesVertices)
 {
-	Ref<resource::IResourceHandle> handle = m_resourceManager->bind(IMesh::getClassTypeInfo(), storeSkinned({ { L"Left", 0 }, { L"Right", 1 } }));
+	Ref<resource::IResourceHandle> handle = m_assets.resourceManager->bind(IMesh::getClassTypeInfo(), storeSkinned({ { L"Left", 0 }, { L"Right", 1 } }));
 	Ref<SkinnedMesh> mesh = checkedCast<SkinnedMesh>(handle->get());
 	ASSERT_TRUE(mesh);
 

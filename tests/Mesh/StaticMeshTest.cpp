@@ -33,7 +33,7 @@ protected:
 		resource->setShader(m_shader);
 		resource->getParts() = parts;
 		const std::vector<uint8_t> data = quadMeshBytes(halfSize);
-		return store(L"Static" + std::to_wstring(++m_count), resource, &data);
+		return m_assets.store(L"Static" + std::to_wstring(++m_count), resource, &data);
 	}
 
 	//! Renders the entity through the world context in the pass of the technique and counts the queued blocks.
@@ -176,7 +176,7 @@ TEST_F(StaticMeshTest, MissingMeshGivesEmptyBoxAndNoBlocks)
 	const Guid mesh = storeStatic(partsFor({ L"Default" }));
 	Ref<StaticMeshEntity> entity = checkedCast<StaticMeshEntity>(buildEntity(mesh));
 	ASSERT_TRUE(entity);
-	m_resourceManager->flush(mesh);
+	m_assets.resourceManager->flush(mesh);
 	EXPECT_TRUE(entity->getBoundingBox().empty());
 	EXPECT_EQ(std::make_pair(0u, 0u), queued(entity, L"Default"));
 	EXPECT_TRUE(entity->isFirst());

@@ -74,19 +74,18 @@ public:
 }
 
 // Physics entities built from descriptions stored in a compact database.
-class PhysicsEntityTest : public test::CompactDatabaseFixture
+class PhysicsEntityTest : public testing::Test
 {
 protected:
 	void SetUp() override
 	{
-		test::CompactDatabaseFixture::SetUp();
-		m_resources = new resource::ResourceManager();
-		m_resources->addFactory(new MeshFactory(m_database));
-		m_resources->addFactory(new HeightfieldFactory(m_database));
+		ASSERT_TRUE(m_assets.valid());
+		m_assets.resourceManager->addFactory(new MeshFactory(m_assets.database));
+		m_assets.resourceManager->addFactory(new HeightfieldFactory(m_assets.database));
 		m_physics = test::createManager();
 		m_builder = new world::EntityBuilder();
-		m_builder->addFactory(new world::WorldEntityFactory(m_database));
-		m_builder->addFactory(new EntityFactory(m_resources, m_physics));
+		m_builder->addFactory(new world::WorldEntityFactory(m_assets.database));
+		m_builder->addFactory(new EntityFactory(m_assets.resourceManager, m_physics));
 	}
 
 	void TearDown() override
@@ -94,16 +93,15 @@ protected:
 		m_builder = nullptr;
 		m_physics->destroy();
 		m_physics = nullptr;
-		m_resources = nullptr;
-		test::CompactDatabaseFixture::TearDown();
+		m_assets.close();
 	}
 
 	//! Stores the description and builds the entity from the copy read back.
 	template <typename T>
 	Ref<T> buildStored(const std::wstring& path, ISerializable* data)
 	{
-		const Guid guid = store(path, data, {}, false);
-		Ref<world::EntityData> read = m_database->getObjectReadOnly<world::EntityData>(guid);
+		const Guid guid = m_assets.store(path, data);
+		Ref<world::EntityData> read = m_assets.database->getObjectReadOnly<world::EntityData>(guid);
 		EXPECT_TRUE(read);
 		m_builder->begin(nullptr);
 		Ref<T> entity = checkedCast<T>(m_builder->create(read));
@@ -118,7 +116,7 @@ protected:
 		return count;
 	}
 
-	Ref<resource::ResourceManager> m_resources;
+	test::TestDatabase m_assets{ "physics.compact" };
 	Ref<PhysicsManagerBullet> m_physics;
 	Ref<world::EntityBuilder> m_builder;
 };
@@ -131,7 +129,7 @@ TEST_F(PhysicsEntityTest, RigidEntityOnAStoredHeightfieldMovesItsChild)
 	test::ByteWriter samples;
 	for (int i = 0; i < 64; ++i)
 		samples << 0.5f;
-	const Guid heightfieldGuid = store(L"terrain/Heightfield", resource, samples.bytes());
+	const Guid heightfieldGuid = m_assets.store(L"terrain/Heightfield", resource, &samples.bytes());
 
 	Ref<HeightfieldShapeDesc> groundShape = new HeightfieldShapeDesc();
 	groundShape->setHeightfield(heightfieldGuid);

@@ -1,17 +1,11 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
-#include <stdlib.h>
 #include <gtest/gtest.h>
-#include "Core/Io/DynamicMemoryStream.h"
-#include "Core/Math/Transform.h"
-#include "Core/Serialization/BinarySerializer.h"
-#include "Database/Compact/CompactDatabase.h"
-#include "Database/ConnectionString.h"
-#include "Database/Database.h"
-#include "Database/Instance.h"
+#include "Common/RoundTrip.h"
+#include "Common/TestDatabase.h"
+#include "Common/VectorChecks.h"
 #include "Physics/Bullet/PhysicsManagerBullet.h"
 #include "Physics/Desc/BoxShapeDesc.h"
 #include "Physics/Desc/DynamicBodyDesc.h"
@@ -19,57 +13,9 @@
 #include "Physics/Desc/StaticBodyDesc.h"
 #include "Physics/DynamicBody.h"
 #include "Physics/StaticBody.h"
-#include "Xml/XmlDeserializer.h"
-#include "Xml/XmlSerializer.h"
 
 namespace korvane::test
 {
-
-//! Writes the object in the binary or the XML form and reads it back.
-template <typename T>
-Ref<T> roundTrip(ISerializable* object, bool xml)
-{
-	std::vector<uint8_t> buffer;
-	{
-		Ref<DynamicMemoryStream> stream = new DynamicMemoryStream(&buffer, false, true);
-		const bool written = xml ? xml::XmlSerializer(stream).writeObject(object) : BinarySerializer(stream).writeObject(object);
-		EXPECT_TRUE(written);
-	}
-	Ref<DynamicMemoryStream> stream = new DynamicMemoryStream(&buffer, true, false);
-	Ref<ISerializable> read = xml ? xml::XmlDeserializer(stream).readObject() : BinarySerializer(stream).readObject();
-	return checkedCast<T>(read);
-}
-
-inline std::string writeXml(ISerializable* object)
-{
-	std::vector<uint8_t> buffer;
-	{
-		Ref<DynamicMemoryStream> stream = new DynamicMemoryStream(&buffer, false, true);
-		EXPECT_TRUE(xml::XmlSerializer(stream).writeObject(object));
-	}
-	return std::string(buffer.begin(), buffer.end());
-}
-
-template <typename T>
-Ref<T> readXml(const std::string& text)
-{
-	std::vector<uint8_t> buffer(text.begin(), text.end());
-	Ref<DynamicMemoryStream> stream = new DynamicMemoryStream(&buffer, true, false);
-	return checkedCast<T>(xml::XmlDeserializer(stream).readObject());
-}
-
-inline void expectNear(const Vector4& expected, const Vector4& actual, float tolerance = 1e-5f)
-{
-	EXPECT_NEAR(expected.x, actual.x, tolerance);
-	EXPECT_NEAR(expected.y, actual.y, tolerance);
-	EXPECT_NEAR(expected.z, actual.z, tolerance);
-	EXPECT_NEAR(expected.w, actual.w, tolerance);
-}
-
-inline Transform translation(float x, float y, float z)
-{
-	return Transform(Vector4(x, y, z, 0.0f), Quaternion::identity());
-}
 
 inline Ref<physics::PhysicsManagerBullet> createManager()
 {
@@ -110,54 +56,6 @@ Ref<T> placeBody(physics::PhysicsManager* manager, const physics::BodyDesc* desc
 	body->setEnable(true);
 	return checkedCast<T>(body);
 }
-
-//! A compact database file in a temporary folder.
-class CompactDatabaseFixture : public testing::Test
-{
-protected:
-	void SetUp() override
-	{
-		std::string pattern = (std::filesystem::temp_directory_path() / "korvane-physics-XXXXXX").string();
-		const char* made = ::mkdtemp(pattern.data());
-		ASSERT_NE(nullptr, made);
-		m_folder = made;
-		forceLinkType(db::CompactDatabase::getClassTypeInfo());
-		const std::string file = m_folder + "/physics.compact";
-		m_database = new db::Database();
-		ASSERT_TRUE(m_database->create(db::ConnectionString(L"provider=korvane.db.CompactDatabase;fileName=" +
-			std::wstring(file.begin(), file.end()))));
-	}
-
-	void TearDown() override
-	{
-		if (m_database)
-			m_database->close();
-		m_database = nullptr;
-		std::error_code ignored;
-		std::filesystem::remove_all(m_folder, ignored);
-	}
-
-	//! Stores the object, and the bytes as its "Data" stream unless withData is false.
-	Guid store(const std::wstring& path, ISerializable* object, const std::vector<uint8_t>& data = {}, bool withData = true)
-	{
-		Ref<db::Instance> instance = m_database->createInstance(path);
-		EXPECT_TRUE(instance && instance->checkout());
-		EXPECT_TRUE(instance->setObject(object));
-		if (withData)
-		{
-			Ref<IStream> stream = instance->writeData(L"Data");
-			EXPECT_TRUE(stream);
-			if (!data.empty())
-				EXPECT_EQ(int32_t(data.size()), stream->write(data.data(), int32_t(data.size())));
-			stream->close();
-		}
-		EXPECT_TRUE(instance->commit());
-		return instance->getGuid();
-	}
-
-	std::string m_folder;
-	Ref<db::Database> m_database;
-};
 
 //! Little-endian bytes of plain values, for hand-made streams.
 class ByteWriter

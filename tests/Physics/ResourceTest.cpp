@@ -171,9 +171,11 @@ TEST(PhysicsHeightfieldTest, ShortStreamFails)
 	EXPECT_EQ(0.5f, heightfield.getHeights()[15]);
 }
 
-class PhysicsResourceFactoryTest : public test::CompactDatabaseFixture
+class PhysicsResourceFactoryTest : public testing::Test
 {
 protected:
+	void SetUp() override { ASSERT_TRUE(m_assets.valid()); }
+
 	Guid storeHeightfield(const std::wstring& path, uint32_t size, const Vector4& extent, uint32_t samples, bool withData = true)
 	{
 		Ref<HeightfieldResource> resource = new HeightfieldResource();
@@ -182,20 +184,22 @@ protected:
 		test::ByteWriter w;
 		for (uint32_t i = 0; i < samples; ++i)
 			w << float(i) * 0.01f;
-		return store(path, resource, w.bytes(), withData);
+		return m_assets.store(path, resource, withData ? &w.bytes() : nullptr);
 	}
+
+	test::TestDatabase m_assets{ "physics.compact" };
 };
 
 TEST_F(PhysicsResourceFactoryTest, MeshesComeFromTheirDataStream)
 {
-	const Guid good = store(L"meshes/Good", new MeshResource(), tetrahedron().bytes());
-	const Guid noData = store(L"meshes/NoData", new MeshResource(), {}, false);
-	const Guid wrongObject = store(L"meshes/Wrong", new HeightfieldResource(), tetrahedron().bytes());
+	const Guid good = m_assets.store(L"meshes/Good", new MeshResource(), &tetrahedron().bytes());
+	const Guid noData = m_assets.store(L"meshes/NoData", new MeshResource());
+	const Guid wrongObject = m_assets.store(L"meshes/Wrong", new HeightfieldResource(), &tetrahedron().bytes());
 	test::ByteWriter badVersion;
 	badVersion << int32_t(1);
-	const Guid oldVersion = store(L"meshes/Old", new MeshResource(), badVersion.bytes());
+	const Guid oldVersion = m_assets.store(L"meshes/Old", new MeshResource(), &badVersion.bytes());
 
-	Ref<MeshFactory> factory = new MeshFactory(m_database);
+	Ref<MeshFactory> factory = new MeshFactory(m_assets.database);
 	EXPECT_TRUE(factory->isCacheable());
 	EXPECT_EQ(1u, factory->getResourceTypes().count(&Mesh::getClassTypeInfo()));
 	Ref<Mesh> mesh = checkedCast<Mesh>(factory->create(nullptr, Mesh::getClassTypeInfo(), good));
@@ -216,7 +220,7 @@ TEST_F(PhysicsResourceFactoryTest, HeightfieldsComeFromTheirDataStream)
 {
 	const Guid good = storeHeightfield(L"heightfields/Good", 4, Vector4(8, 2, 8, 0), 16);
 	const Guid noData = storeHeightfield(L"heightfields/NoData", 4, Vector4(8, 2, 8, 0), 0, false);
-	Ref<HeightfieldFactory> factory = new HeightfieldFactory(m_database);
+	Ref<HeightfieldFactory> factory = new HeightfieldFactory(m_assets.database);
 	EXPECT_EQ(1u, factory->getResourceTypes().count(&Heightfield::getClassTypeInfo()));
 	Ref<Heightfield> heightfield = checkedCast<Heightfield>(factory->create(nullptr, Heightfield::getClassTypeInfo(), good));
 	ASSERT_TRUE(heightfield);
@@ -244,7 +248,7 @@ TEST_F(PhysicsResourceFactoryTest, CorruptHeightfieldsFailWithOneErrorLine)
 		{ L"bad/FlatExtent", 4, Vector4(0, 2, 8, 0), 16 },
 		{ L"bad/EndlessHeight", 4, Vector4(8, std::numeric_limits<float>::infinity(), 8, 0), 16 },
 	};
-	Ref<HeightfieldFactory> factory = new HeightfieldFactory(m_database);
+	Ref<HeightfieldFactory> factory = new HeightfieldFactory(m_assets.database);
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(testing::Message() << c.size);

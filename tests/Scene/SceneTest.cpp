@@ -1,17 +1,13 @@
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
 #include "Common/LogCapture.h"
+#include "Common/TestDatabase.h"
 #include "Core/Io/DynamicMemoryStream.h"
 #include "Core/Serialization/BinarySerializer.h"
 #include "Core/Serialization/ISerializer.h"
 #include "Core/Serialization/Member.h"
-#include "Database/Compact/CompactDatabase.h"
-#include "Database/ConnectionString.h"
 #include "Database/Database.h"
-#include "Database/Instance.h"
 #include "Resource/ResourceManager.h"
 #include "Scene/ISceneController.h"
 #include "Scene/ISceneControllerData.h"
@@ -134,52 +130,22 @@ class SceneTest : public testing::Test
 protected:
 	void SetUp() override
 	{
-		std::string pattern = (std::filesystem::temp_directory_path() / "korvane-scene-XXXXXX").string();
-		const char* made = ::mkdtemp(pattern.data());
-		ASSERT_NE(nullptr, made);
-		m_folder = made;
-		forceLinkType(db::CompactDatabase::getClassTypeInfo());
-		const std::string file = m_folder + "/scene.compact";
-		m_database = new db::Database();
-		ASSERT_TRUE(m_database->create(db::ConnectionString(L"provider=korvane.db.CompactDatabase;fileName=" + std::wstring(file.begin(), file.end()))));
-
+		ASSERT_TRUE(m_assets.valid());
 		m_entityBuilder = new world::EntityBuilder();
-		m_entityBuilder->addFactory(new world::WorldEntityFactory(m_database));
-		m_resourceManager = new resource::ResourceManager();
-		m_resourceManager->addFactory(new world::PostProcessFactory(m_database));
-	}
-
-	void TearDown() override
-	{
-		if (m_resourceManager)
-			m_resourceManager->removeAllFactories();
-		m_resourceManager = nullptr;
-		if (m_database)
-			m_database->close();
-		m_database = nullptr;
-		std::error_code ignored;
-		std::filesystem::remove_all(m_folder, ignored);
-	}
-
-	Guid store(const std::wstring& path, ISerializable* object)
-	{
-		Ref<db::Instance> instance = m_database->createInstance(path);
-		EXPECT_TRUE(instance && instance->checkout());
-		EXPECT_TRUE(instance->setObject(object));
-		EXPECT_TRUE(instance->commit());
-		return instance->getGuid();
+		m_entityBuilder->addFactory(new world::WorldEntityFactory(m_assets.database));
+		m_assets.resourceManager->addFactory(new world::PostProcessFactory(m_assets.database));
 	}
 
 	Ref<SceneFactory> addSceneFactory(int32_t maxShadowQuality)
 	{
-		Ref<SceneFactory> factory = new SceneFactory(m_database, nullptr, m_entityBuilder, maxShadowQuality);
-		m_resourceManager->addFactory(factory);
+		Ref<SceneFactory> factory = new SceneFactory(m_assets.database, nullptr, m_entityBuilder, maxShadowQuality);
+		m_assets.resourceManager->addFactory(factory);
 		return factory;
 	}
 
 	Ref<Scene> bindScene(const Guid& guid)
 	{
-		Ref<resource::IResourceHandle> handle = m_resourceManager->bind(Scene::getClassTypeInfo(), guid);
+		Ref<resource::IResourceHandle> handle = m_assets.resourceManager->bind(Scene::getClassTypeInfo(), guid);
 		return handle ? checkedCast<Scene>(handle->get()) : nullptr;
 	}
 
@@ -194,7 +160,7 @@ protected:
 		Ref<world::PointLightEntityData> lamp = new world::PointLightEntityData();
 		lamp->setName(L"Lamp");
 		lights->getEntityData().push_back(lamp);
-		const Guid lightsGuid = store(L"levels/Lights", lights);
+		const Guid lightsGuid = m_assets.store(L"levels/Lights", lights);
 
 		Ref<world::GroupEntityData> root = new world::GroupEntityData();
 		root->setName(L"Root");
@@ -219,15 +185,13 @@ protected:
 		if (withPostProcess)
 		{
 			Ref<world::PostProcessSettings> postProcess = new world::PostProcessSettings({}, {}, true);
-			resource->setPostProcessSettings(resource::ResourceRef<world::PostProcessSettings>(store(L"levels/PostProcess", postProcess)));
+			resource->setPostProcessSettings(resource::ResourceRef<world::PostProcessSettings>(m_assets.store(L"levels/PostProcess", postProcess)));
 		}
-		return store(L"levels/Level", resource);
+		return m_assets.store(L"levels/Level", resource);
 	}
 
-	std::string m_folder;
-	Ref<db::Database> m_database;
+	korvane::test::TestDatabase m_assets{ "scene.compact" };
 	Ref<world::EntityBuilder> m_entityBuilder;
-	Ref<resource::ResourceManager> m_resourceManager;
 };
 
 }
@@ -260,7 +224,7 @@ TEST_F(SceneTest, LevelBuildsThroughTheSceneFactory)
 	// Capped by "World.ShadowQuality" 1; the stored resource keeps SqHigh.
 	EXPECT_EQ(world::WorldRenderSettings::SqLow, scene->getWorldRenderSettings()->m_shadowsQuality);
 	EXPECT_TRUE(scene->getWorldRenderSettings()->m_shadowsEnabled);
-	Ref<SceneResource> stored = m_database->getObjectReadOnly<SceneResource>(guid);
+	Ref<SceneResource> stored = m_assets.database->getObjectReadOnly<SceneResource>(guid);
 	ASSERT_TRUE(stored);
 	EXPECT_EQ(world::WorldRenderSettings::SqHigh, stored->getWorldRenderSettings()->m_shadowsQuality);
 
@@ -307,17 +271,17 @@ TEST_F(SceneTest, ShadowQualityIsCappedByTheSetting)
 		SCOPED_TRACE(c.maxQuality);
 		Ref<SceneResource> resource = new SceneResource();
 		resource->setWorldRenderSettings(settingsWithQuality(c.stored));
-		Ref<Scene> scene = resource->createScene(m_resourceManager, m_entityBuilder, new world::EntityManager(), c.maxQuality);
+		Ref<Scene> scene = resource->createScene(m_assets.resourceManager, m_entityBuilder, new world::EntityManager(), c.maxQuality);
 		ASSERT_TRUE(scene);
 		EXPECT_EQ(c.expected, scene->getWorldRenderSettings()->m_shadowsQuality);
 		EXPECT_EQ(c.stored, resource->getWorldRenderSettings()->m_shadowsQuality);
 	}
 
 	// A reconfigured factory caps the scenes it builds from then on.
-	const Guid guid = store(L"levels/Plain", new SceneResource());
+	const Guid guid = m_assets.store(L"levels/Plain", new SceneResource());
 	Ref<SceneFactory> factory = addSceneFactory(3);
 	factory->setMaxShadowQuality(1);
-	Ref<Scene> scene = checkedCast<Scene>(factory->create(m_resourceManager, Scene::getClassTypeInfo(), guid));
+	Ref<Scene> scene = checkedCast<Scene>(factory->create(m_assets.resourceManager, Scene::getClassTypeInfo(), guid));
 	ASSERT_TRUE(scene);
 	EXPECT_EQ(WRS::SqLow, scene->getWorldRenderSettings()->m_shadowsQuality);
 }
@@ -325,12 +289,12 @@ TEST_F(SceneTest, ShadowQualityIsCappedByTheSetting)
 TEST_F(SceneTest, MissingOrForeignResourcesGiveNoScene)
 {
 	Ref<SceneFactory> factory = addSceneFactory(3);
-	const Guid foreign = store(L"levels/NotAScene", new world::WorldRenderSettings());
+	const Guid foreign = m_assets.store(L"levels/NotAScene", new world::WorldRenderSettings());
 	Guid absent;
 	ASSERT_TRUE(absent.create());
 
-	EXPECT_FALSE(factory->create(m_resourceManager, Scene::getClassTypeInfo(), foreign));
-	EXPECT_FALSE(factory->create(m_resourceManager, Scene::getClassTypeInfo(), absent));
+	EXPECT_FALSE(factory->create(m_assets.resourceManager, Scene::getClassTypeInfo(), foreign));
+	EXPECT_FALSE(factory->create(m_assets.resourceManager, Scene::getClassTypeInfo(), absent));
 	EXPECT_FALSE(bindScene(absent));
 }
 
@@ -357,7 +321,7 @@ TEST_F(SceneTest, PostProcessingSettingsThatCannotBeFoundAreLoggedAndLeftOut)
 		Ref<SceneResource> resource = new SceneResource();
 		resource->setPostProcessSettings(resource::ResourceRef<world::PostProcessSettings>(c.guid));
 		korvane::test::LogCapture errors;
-		Ref<Scene> scene = resource->createScene(m_resourceManager, m_entityBuilder, new world::EntityManager(), 3);
+		Ref<Scene> scene = resource->createScene(m_assets.resourceManager, m_entityBuilder, new world::EntityManager(), 3);
 		ASSERT_TRUE(scene);
 		EXPECT_FALSE(scene->getPostProcessSettings());
 		EXPECT_EQ(c.lines, sceneLines(errors));
@@ -382,13 +346,13 @@ TEST_F(SceneTest, ControllerThatCannotBeCreatedGivesNoSceneAndEndsTheBuild)
 	failing->m_failing = true;
 	resource->setControllerData(failing);
 
-	EXPECT_FALSE(resource->createScene(m_resourceManager, m_entityBuilder, new world::EntityManager(), 3));
+	EXPECT_FALSE(resource->createScene(m_assets.resourceManager, m_entityBuilder, new world::EntityManager(), 3));
 
 	// The builder was ended: a following build starts cleanly and registers its entities.
 	korvane::test::LogCapture errors;
 	resource->setControllerData(nullptr);
 	Ref<world::EntityManager> manager = new world::EntityManager();
-	Ref<Scene> scene = resource->createScene(m_resourceManager, m_entityBuilder, manager, 3);
+	Ref<Scene> scene = resource->createScene(m_assets.resourceManager, m_entityBuilder, manager, 3);
 	ASSERT_TRUE(scene);
 	EXPECT_FALSE(scene->getController());
 	EXPECT_TRUE(manager->getEntity(world::NullEntity::getClassTypeInfo(), std::wstring(L"Camera")));
@@ -404,7 +368,7 @@ TEST_F(SceneTest, RootThatCannotBeBuiltLeavesASceneWithoutRoot)
 	Ref<SceneResource> resource = new SceneResource();
 	resource->setEntityData(external);
 
-	Ref<Scene> scene = resource->createScene(m_resourceManager, m_entityBuilder, new world::EntityManager(), 3);
+	Ref<Scene> scene = resource->createScene(m_assets.resourceManager, m_entityBuilder, new world::EntityManager(), 3);
 	ASSERT_TRUE(scene);
 	EXPECT_FALSE(scene->getRootEntity());
 	scene->update(1.0f, 0.5f);

@@ -5,56 +5,19 @@
 #include <string>
 #include <vector>
 #include <zlib.h>
-#include "Core/FileSystemTestSupport.h"
-#include "Core/Io/IStream.h"
-#include "Database/Compact/CompactDatabase.h"
-#include "Database/ConnectionString.h"
-#include "Database/Database.h"
-#include "Database/Instance.h"
-#include "Resource/ResourceManager.h"
+#include "Common/TestDatabase.h"
 #include "Sound/Resources/SoundFactory.h"
 
 namespace korvane::sound::test
 {
 
 //! A database of sound assets in a temporary compact file, with a resource manager that makes sounds.
-class SoundAssets
+class SoundAssets : public korvane::test::TestDatabase
 {
 public:
-	korvane::test::TempFolder folder;
-	Ref<db::Database> database = new db::Database();
-	Ref<resource::ResourceManager> resourceManager = new resource::ResourceManager();
+	SoundAssets() : TestDatabase("sounds.compact") { resourceManager->addFactory(new SoundFactory(database, nullptr)); }
 
-	SoundAssets()
-	{
-		forceLinkType(db::CompactDatabase::getClassTypeInfo());
-		EXPECT_TRUE(database->create(db::ConnectionString(L"provider=korvane.db.CompactDatabase;fileName=" + folder.wide("sounds.compact"))));
-		resourceManager->addFactory(new SoundFactory(database, nullptr));
-	}
-
-	~SoundAssets()
-	{
-		resourceManager->removeAllFactories();
-		database->close();
-	}
-
-	Guid add(const std::wstring& path, ISerializable* object, const std::vector<uint8_t>* data)
-	{
-		Ref<db::Instance> instance = database->createInstance(path);
-		EXPECT_TRUE(instance && instance->checkout());
-		if (!instance)
-			return Guid();
-		EXPECT_TRUE(instance->setObject(object));
-		if (data)
-		{
-			Ref<IStream> stream = instance->writeData(L"Data");
-			EXPECT_TRUE(stream);
-			EXPECT_EQ(stream->write(data->data(), int32_t(data->size())), int32_t(data->size()));
-			stream->close();
-		}
-		EXPECT_TRUE(instance->commit());
-		return instance->getGuid();
-	}
+	Guid add(const std::wstring& path, ISerializable* object, const std::vector<uint8_t>* data) { return store(path, object, data); }
 };
 
 //! Writes a static sound's "Data" stream the way the asset pipeline does.

@@ -1,11 +1,7 @@
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include "Common/LogCapture.h"
-#include "Database/Compact/CompactDatabase.h"
-#include "Database/ConnectionString.h"
+#include "Common/TestDatabase.h"
 #include "Database/Database.h"
-#include "Database/Instance.h"
 #include "World/Entity/EntityBuilder.h"
 #include "World/Entity/EntityManager.h"
 #include "World/Entity/ExternalEntityData.h"
@@ -30,39 +26,9 @@ using test::translation;
 class DatabaseEntityTest : public testing::Test
 {
 protected:
-	void SetUp() override
-	{
-		std::string pattern = (std::filesystem::temp_directory_path() / "korvane-world-XXXXXX").string();
-		const char* made = ::mkdtemp(pattern.data());
-		ASSERT_NE(nullptr, made);
-		m_folder = made;
-		forceLinkType(db::CompactDatabase::getClassTypeInfo());
-		const std::string file = m_folder + "/world.compact";
-		m_database = new db::Database();
-		ASSERT_TRUE(m_database->create(db::ConnectionString(L"provider=korvane.db.CompactDatabase;fileName=" +
-			std::wstring(file.begin(), file.end()))));
-	}
+	void SetUp() override { ASSERT_TRUE(m_assets.valid()); }
 
-	void TearDown() override
-	{
-		if (m_database)
-			m_database->close();
-		m_database = nullptr;
-		std::error_code ignored;
-		std::filesystem::remove_all(m_folder, ignored);
-	}
-
-	Guid store(const std::wstring& path, ISerializable* object)
-	{
-		Ref<db::Instance> instance = m_database->createInstance(path);
-		EXPECT_TRUE(instance && instance->checkout());
-		EXPECT_TRUE(instance->setObject(object));
-		EXPECT_TRUE(instance->commit());
-		return instance->getGuid();
-	}
-
-	std::string m_folder;
-	Ref<db::Database> m_database;
+	korvane::test::TestDatabase m_assets{ "world.compact" };
 };
 
 TEST_F(DatabaseEntityTest, ExternalGroupIsPlacedAsACopy)
@@ -73,7 +39,7 @@ TEST_F(DatabaseEntityTest, ExternalGroupIsPlacedAsACopy)
 	marker->setName(L"Marker");
 	marker->setTransform(translation(1, 0, 0));
 	prefab->getEntityData().push_back(marker);
-	const Guid prefabGuid = store(L"prefabs/Prefab", prefab);
+	const Guid prefabGuid = m_assets.store(L"prefabs/Prefab", prefab);
 
 	Ref<ExternalSpatialEntityData> placed = new ExternalSpatialEntityData();
 	placed->getGuid() = prefabGuid;
@@ -82,7 +48,7 @@ TEST_F(DatabaseEntityTest, ExternalGroupIsPlacedAsACopy)
 	unplaced->getGuid() = prefabGuid;
 
 	Ref<EntityBuilder> builder = new EntityBuilder();
-	builder->addFactory(new WorldEntityFactory(m_database));
+	builder->addFactory(new WorldEntityFactory(m_assets.database));
 	Ref<EntityManager> manager = new EntityManager();
 	builder->begin(manager);
 	Ref<SpatialGroupEntity> group = checkedCast<SpatialGroupEntity>(builder->create(placed));
@@ -100,7 +66,7 @@ TEST_F(DatabaseEntityTest, ExternalGroupIsPlacedAsACopy)
 	EXPECT_EQ(2, manager->getEntityCount(SpatialGroupEntity::getClassTypeInfo()));
 
 	// The stored object is untouched.
-	Ref<SpatialGroupEntityData> again = m_database->getObjectReadOnly<SpatialGroupEntityData>(prefabGuid);
+	Ref<SpatialGroupEntityData> again = m_assets.database->getObjectReadOnly<SpatialGroupEntityData>(prefabGuid);
 	ASSERT_TRUE(again);
 	expectNear(Vector4(0, 0, 0, 0), again->getTransform().getTranslation());
 }
