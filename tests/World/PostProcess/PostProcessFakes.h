@@ -6,19 +6,22 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <gtest/gtest.h>
 #include "Core/Guid.h"
 #include "Core/Math/Matrix44.h"
 #include "Core/Math/Vector4.h"
 #include "Core/RefArray.h"
+#include "Common/RenderFakes.h"
 #include "Render/IProgram.h"
 #include "Render/IRenderSystem.h"
-#include "Render/IRenderView.h"
-#include "Render/ISimpleTexture.h"
 #include "Render/ParameterHandle.h"
 #include "Render/RenderTargetSet.h"
 #include "Render/Resource/Shader.h"
 #include "Render/VertexBuffer.h"
 #include "Resource/IResourceFactory.h"
+#include "Resource/ResourceManager.h"
+#include "World/PostProcess/PostProcess.h"
+#include "World/PostProcess/PostProcessSettings.h"
 
 // Stand-ins for the render system, views, targets and programs: they record what the chain asks
 // of them, so that the order and values of its calls can be checked without a device.
@@ -28,24 +31,7 @@ namespace korvane::world::test
 //! One line per call reaching a fake, shared by every fake of a test.
 using Journal = std::vector<std::string>;
 
-class FakeTexture : public render::ISimpleTexture
-{
-public:
-	FakeTexture(int32_t width, int32_t height, std::vector<uint8_t> texels = {}) : m_width(width), m_height(height), texels(std::move(texels)) {}
-
-	const TypeInfo& getTypeInfo() const override { return render::ISimpleTexture::getClassTypeInfo(); }
-	void destroy() override { ++destroyed; }
-	int32_t getWidth() const override { return m_width; }
-	int32_t getHeight() const override { return m_height; }
-	int32_t getDepth() const override { return 1; }
-	bool lock(int32_t, render::Lock&) override { return false; }
-	void unlock(int32_t) override {}
-
-	int32_t m_width;
-	int32_t m_height;
-	std::vector<uint8_t> texels;
-	int destroyed = 0;
-};
+using korvane::test::FakeTexture;
 
 class FakeTargetSet : public render::RenderTargetSet
 {
@@ -143,21 +129,10 @@ public:
 };
 
 //! Keeps the begun targets as a stack and notes begins, ends, clears and draws.
-class FakeView : public render::IRenderView
+class FakeView : public korvane::test::NullRenderView
 {
 public:
 	explicit FakeView(Journal* journal) : m_journal(journal) {}
-
-	const TypeInfo& getTypeInfo() const override { return render::IRenderView::getClassTypeInfo(); }
-	void close() override {}
-	bool reset(const render::RenderViewDefaultDesc&) override { return true; }
-	void resize(int32_t, int32_t) override {}
-	int32_t getWidth() const override { return 64; }
-	int32_t getHeight() const override { return 64; }
-	bool isActive() const override { return true; }
-	bool isFullScreen() const override { return false; }
-	void setViewport(const render::Viewport&) override {}
-	render::Viewport getViewport() const override { return {}; }
 
 	bool begin(render::RenderTargetSet* set, int32_t, bool keepDepthStencil) override
 	{
@@ -184,9 +159,6 @@ public:
 		m_journal->push_back("clear " + std::to_string(mask) + " " + std::to_string(color ? color->red : -1.0f) + " " + std::to_string(depth) + " " + std::to_string(stencil));
 	}
 
-	void setVertexBuffer(render::VertexBuffer*) override {}
-	void setIndexBuffer(render::IndexBuffer*) override {}
-	void setProgram(render::IProgram*) override {}
 	void draw(const render::Primitives&) override { m_journal->push_back("draw into " + (stack.empty() ? std::string("nothing") : stack.back())); }
 
 	void end() override
@@ -195,10 +167,6 @@ public:
 		if (!stack.empty())
 			stack.pop_back();
 	}
-
-	void present() override {}
-	void pushMarker(const char*) override {}
-	void popMarker() override {}
 
 	std::vector<std::string> stack;
 	//! keepDepthStencil of every begin of a set.
@@ -289,6 +257,45 @@ public:
 	}
 
 	std::map<std::wstring, Ref<render::Shader>> shaders;
+};
+
+/*! Post-processes over the fakes: one recording program behind one shader, served by the fake
+ * factory through a real resource manager, all noting into one journal.
+ */
+class FakeChainTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		m_system = new FakeRenderSystem();
+		m_view = new FakeView(&m_journal);
+		m_program = new RecordingProgram(&m_journal);
+		m_shaders = new FakeShaderFactory();
+		m_resourceManager = new resource::ResourceManager();
+		m_resourceManager->addFactory(m_shaders);
+		m_shaderGuid = m_shaders->add(makeShader(m_program));
+	}
+
+	void TearDown() override
+	{
+		m_resourceManager->removeAllFactories();
+	}
+
+	Ref<PostProcess> create(const std::vector<Ref<PostProcessDefine>>& definitions, const std::vector<Ref<PostProcessStep>>& steps, uint32_t width = 64, uint32_t height = 64)
+	{
+		Ref<PostProcessSettings> settings = new PostProcessSettings(refArray(definitions), refArray(steps), false);
+		Ref<PostProcess> postProcess = new PostProcess();
+		EXPECT_TRUE(postProcess->create(settings, m_resourceManager, m_system, width, height));
+		return postProcess;
+	}
+
+	Journal m_journal;
+	Ref<FakeRenderSystem> m_system;
+	Ref<FakeView> m_view;
+	Ref<RecordingProgram> m_program;
+	Ref<FakeShaderFactory> m_shaders;
+	Ref<resource::ResourceManager> m_resourceManager;
+	Guid m_shaderGuid;
 };
 
 }

@@ -21,24 +21,13 @@ namespace
 {
 
 // Steps of one kind run through a post-process over fake render objects.
-class PostProcessStepTest : public testing::Test
+class PostProcessStepTest : public FakeChainTest
 {
 protected:
 	void SetUp() override
 	{
-		m_system = new FakeRenderSystem();
-		m_view = new FakeView(&m_journal);
-		m_program = new RecordingProgram(&m_journal);
-		m_shaders = new FakeShaderFactory();
-		m_resourceManager = new resource::ResourceManager();
-		m_resourceManager->addFactory(m_shaders);
-		m_shaderGuid = m_shaders->add(makeShader(m_program));
+		FakeChainTest::SetUp();
 		m_params.viewFrustum.buildPerspective(1.0f, 1.5f, 1.0f, 101.0f);
-	}
-
-	void TearDown() override
-	{
-		m_resourceManager->removeAllFactories();
 	}
 
 	template <typename Step>
@@ -49,13 +38,7 @@ protected:
 		return step;
 	}
 
-	Ref<PostProcess> create(PostProcessStep* step)
-	{
-		Ref<PostProcessSettings> settings = new PostProcessSettings({}, refArray<PostProcessStep>({ step }), false);
-		Ref<PostProcess> postProcess = new PostProcess();
-		EXPECT_TRUE(postProcess->create(settings, m_resourceManager, m_system, 64, 64));
-		return postProcess;
-	}
+	Ref<PostProcess> create(PostProcessStep* step) { return FakeChainTest::create({}, { step }); }
 
 	int draws() const
 	{
@@ -65,13 +48,6 @@ protected:
 		return count;
 	}
 
-	Journal m_journal;
-	Ref<FakeRenderSystem> m_system;
-	Ref<FakeView> m_view;
-	Ref<RecordingProgram> m_program;
-	Ref<FakeShaderFactory> m_shaders;
-	Ref<resource::ResourceManager> m_resourceManager;
-	Guid m_shaderGuid;
 	PostProcessParams m_params;
 };
 

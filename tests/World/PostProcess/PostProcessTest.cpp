@@ -89,33 +89,9 @@ Ref<PostProcessDefine> target(uint32_t id, uint32_t width, uint32_t height, uint
 }
 
 // Chains run over fake render objects; shaders come from a fake factory through a real resource manager.
-class PostProcessTest : public testing::Test
+class PostProcessTest : public FakeChainTest
 {
 protected:
-	void SetUp() override
-	{
-		m_system = new FakeRenderSystem();
-		m_view = new FakeView(&m_journal);
-		m_program = new RecordingProgram(&m_journal);
-		m_shaders = new FakeShaderFactory();
-		m_resourceManager = new resource::ResourceManager();
-		m_resourceManager->addFactory(m_shaders);
-		m_shaderGuid = m_shaders->add(makeShader(m_program));
-	}
-
-	void TearDown() override
-	{
-		m_resourceManager->removeAllFactories();
-	}
-
-	Ref<PostProcess> create(const std::vector<Ref<PostProcessDefine>>& definitions, const std::vector<Ref<PostProcessStep>>& steps, uint32_t width = 64, uint32_t height = 64)
-	{
-		Ref<PostProcessSettings> settings = new PostProcessSettings(refArray(definitions), refArray(steps), false);
-		Ref<PostProcess> postProcess = new PostProcess();
-		EXPECT_TRUE(postProcess->create(settings, m_resourceManager, m_system, width, height));
-		return postProcess;
-	}
-
 	Ref<PostProcessStepSimple> simple(std::vector<PostProcessSource> sources = {})
 	{
 		Ref<PostProcessStepSimple> step = new PostProcessStepSimple();
@@ -142,13 +118,6 @@ protected:
 		return selected;
 	}
 
-	Journal m_journal;
-	Ref<FakeRenderSystem> m_system;
-	Ref<FakeView> m_view;
-	Ref<RecordingProgram> m_program;
-	Ref<FakeShaderFactory> m_shaders;
-	Ref<resource::ResourceManager> m_resourceManager;
-	Guid m_shaderGuid;
 	PostProcessParams m_params;
 };
 
