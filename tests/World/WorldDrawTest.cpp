@@ -45,7 +45,8 @@ KORVANE_IMPLEMENT_RTTI_CLASS(L"test.world.TestQuadEntity", TestQuadEntity, Spati
 namespace
 {
 
-// Moves each vertex by the rows of "World" (c0 to c3, one row per register) and fills it with "Color".
+// Moves each vertex by the rows of "World" (c0 to c3, one row per register); the fixture's colour
+// pixel shader fills it.
 const char* WorldVertexShader = R"(
 uniform float4 World[4] : register(c0);
 struct InputData
@@ -62,14 +63,6 @@ void main(InputData i, out OutputData o)
 {
 	o.Uvw = float4(i.Uvw, 1.0f);
 	o.Position = i.Position.x * World[0] + i.Position.y * World[1] + i.Position.z * World[2] + World[3];
-}
-)";
-
-const char* ColorPixelShader = R"(
-uniform float4 Color : register(c1);
-float4 main(float4 uvw : TEXCOORD0) : COLOR0
-{
-	return Color;
 }
 )";
 
@@ -125,7 +118,7 @@ TEST_F(WorldDrawTest, EntityBlocksDrawThroughARenderView)
 
 	Ref<ProgramResourceDx9> resource = new ProgramResourceDx9();
 	resource->vertexShader = render::test::compileShader(WorldVertexShader, "vs_3_0");
-	resource->pixelShader = render::test::compileShader(ColorPixelShader, "ps_3_0");
+	resource->pixelShader = render::test::compileShader(render::test::ColorPixelShader, "ps_3_0");
 	resource->vertexShaderHash = 101;
 	resource->pixelShaderHash = 102;
 	resource->vertexScalars.push_back({ 0, 4, 0, 16 });

@@ -12,6 +12,7 @@
 #include "Render/Resource/Shader.h"
 #include "Render/Resource/SystemVertexBuffer.h"
 #include "Render/ScreenRenderer.h"
+#include "Common/ScreenShaders.h"
 #include "../Dx9/RenderFixture.h"
 #include "ContextFakes.h"
 
@@ -103,24 +104,6 @@ TEST(ScreenRendererTest, CreateFailsWithoutABufferAndDestroyThenDoesNothing)
 }
 
 // On the device: a pixel shader that writes the texture coordinate as red and green.
-const char* ScreenVertexShader = R"(
-struct InputData
-{
-	float2 Position : POSITION0;
-	float2 Uv : TEXCOORD0;
-};
-struct OutputData
-{
-	float4 Uv : TEXCOORD0;
-	float4 Position : POSITION0;
-};
-void main(InputData i, out OutputData o)
-{
-	o.Uv = float4(i.Uv, 0.0f, 1.0f);
-	o.Position = float4(i.Position, 0.5f, 1.0f);
-}
-)";
-
 const char* UvPixelShader = R"(
 float4 main(float4 uv : TEXCOORD0) : COLOR0
 {
@@ -135,7 +118,7 @@ class ScreenRendererDrawTest : public RenderFixture
 TEST_F(ScreenRendererDrawTest, TextureCoordinatesGrowRightAndDown)
 {
 	Ref<ProgramResourceDx9> resource = new ProgramResourceDx9();
-	resource->vertexShader = compileShader(ScreenVertexShader, "vs_3_0");
+	resource->vertexShader = compileShader(korvane::test::ScreenVertexShader, "vs_3_0");
 	resource->pixelShader = compileShader(UvPixelShader, "ps_3_0");
 	resource->vertexShaderHash = 11;
 	resource->pixelShaderHash = 12;

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "Common/ScreenShaders.h"
 #include "Render/Dx9/ProgramResourceDx9.h"
 #include "Render/Dx9/RenderFixture.h"
 
@@ -10,24 +11,7 @@
 namespace korvane::world::test
 {
 
-// The screen renderer's vertices: a clip-space position and a texture coordinate.
-inline const char* ScreenVertexShader = R"(
-struct InputData
-{
-	float2 Position : POSITION0;
-	float2 Uv : TEXCOORD0;
-};
-struct OutputData
-{
-	float4 Uv : TEXCOORD0;
-	float4 Position : POSITION0;
-};
-void main(InputData i, out OutputData o)
-{
-	o.Uv = float4(i.Uv, 0.0f, 0.0f);
-	o.Position = float4(i.Position, 0.5f, 1.0f);
-}
-)";
+using korvane::test::ScreenVertexShader;
 
 /* Black where the shadow map holds something nearer the light than the view position behind the
  * pixel, white elsewhere: the view position comes from the depth and the far-plane corners, and
