@@ -39,5 +39,7 @@ function(korvane_bench module)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${module}Bench ${sources})
+  # Helpers several benchmarks share live in bench/Common.
+  target_include_directories(${module}Bench PRIVATE ${PROJECT_SOURCE_DIR}/bench)
   target_link_libraries(${module}Bench PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()

@@ -1,17 +1,13 @@
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <vector>
+#include "Common/ColorTriangles.h"
 #include "Core/Math/Random.h"
 #include "Core/Math/Vector4.h"
 #include "Core/Ref.h"
-#include "Platform/D3d9/D3dx9.h"
 #include "Render/Context/ProgramParameters.h"
 #include "Render/Context/RenderBlock.h"
 #include "Render/Context/RenderContext.h"
-#include "Render/Dx9/ProgramResourceDx9.h"
-#include "Render/Dx9/Win32/RenderSystemWin32.h"
 #include "Render/IRenderView.h"
 #include "Render/ParameterHandle.h"
 #include "Render/Resource/Shader.h"
@@ -31,41 +27,8 @@ namespace
 // opaque queue's sorted insertion is part of the cost.
 constexpr int32_t DrawsPerFrame = 5000;
 
-const char* VertexShader = R"(
-struct InputData
+struct Scene : bench::Device
 {
-	float3 Position : POSITION0;
-};
-struct OutputData
-{
-	float4 Position : POSITION0;
-};
-void main(InputData i, out OutputData o)
-{
-	o.Position = float4(i.Position, 1.0f);
-}
-)";
-
-const char* PixelShader = R"(
-uniform float4 Color : register(c1);
-float4 main() : COLOR0
-{
-	return Color;
-}
-)";
-
-ComRef<ID3DXBuffer> compile(const char* source, const char* profile)
-{
-	ComRef<ID3DXBuffer> code;
-	ComRef<ID3DXBuffer> errors;
-	D3DXCompileShader(source, UINT(std::strlen(source)), nullptr, nullptr, "main", profile, 0, code.getAssignable(), errors.getAssignable(), nullptr);
-	return code;
-}
-
-struct Scene
-{
-	Ref<RenderSystemWin32> system;
-	Ref<IRenderView> view;
 	Ref<IProgram> program;
 	Ref<Shader> shader;
 	Ref<VertexBuffer> vertices;
@@ -75,46 +38,18 @@ struct Scene
 
 	bool create()
 	{
-		setenv("SDL_VIDEODRIVER", "offscreen", 0);
-		system = new RenderSystemWin32();
-		if (!system->create(RenderSystemCreateDesc()))
+		if (!Device::create(64, 64))
 			return false;
-		RenderViewDefaultDesc viewDesc;
-		viewDesc.displayMode.width = 64;
-		viewDesc.displayMode.height = 64;
-		view = system->createRenderView(viewDesc);
-		if (!view)
-			return false;
-
-		Ref<ProgramResourceDx9> resource = new ProgramResourceDx9();
-		resource->vertexShader = compile(VertexShader, "vs_3_0");
-		resource->pixelShader = compile(PixelShader, "ps_3_0");
-		resource->vertexShaderHash = 1;
-		resource->pixelShaderHash = 2;
-		resource->pixelScalars.push_back({ 1, 1, 0, 4 });
-		resource->scalarParameterMap[L"Color"] = 0;
-		resource->scalarParameterDataSize = 4;
-		resource->state.setRenderState(D3DRS_ZENABLE, 0);
-		resource->state.setRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-		program = system->createProgram(resource);
+		program = bench::createColorProgram(system, 1, 2);
 		if (!program)
 			return false;
-		shader = new Shader();
-		const int32_t technique = getParameterHandle(L"Default");
-		shader->addTechnique(technique).combinations.push_back({ 0, program });
-		shader->setTechnique(technique);
+		shader = bench::defaultShader(program);
 		colorHandle = getParameterHandle(L"Color");
 
 		// A triangle over a few pixels, so that the rasteriser's share stays small.
-		const float triangle[3][3] = { { -1.0f, 1.0f, 0.5f }, { -0.9f, 1.0f, 0.5f }, { -1.0f, 0.9f, 0.5f } };
-		vertices = system->createVertexBuffer({ VertexElement(DuPosition, DtFloat3, 0, 0) }, sizeof(triangle), false);
+		vertices = bench::createCornerTriangle(system, 0.1f);
 		if (!vertices)
 			return false;
-		void* locked = vertices->lock();
-		if (!locked)
-			return false;
-		std::memcpy(locked, triangle, sizeof(triangle));
-		vertices->unlock();
 
 		// The first draw links the program; keep that out of the timings.
 		if (!view->begin())

@@ -1,16 +1,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
+#include "Common/ColorTriangles.h"
 #include "Core/Math/Vector4.h"
 #include "Core/Ref.h"
-#include "Platform/D3d9/D3dx9.h"
 #include "Render/Context/ProgramParameters.h"
 #include "Render/Context/RenderBlock.h"
 #include "Render/Context/RenderContext.h"
-#include "Render/Dx9/ProgramResourceDx9.h"
-#include "Render/Dx9/Win32/RenderSystemWin32.h"
 #include "Render/IRenderView.h"
 #include "Render/ParameterHandle.h"
 #include "Render/Resource/Shader.h"
@@ -39,37 +35,6 @@ namespace
  * times the build alone.
  */
 constexpr int32_t EntityCount = 1000;
-
-const char* VertexShader = R"(
-struct InputData
-{
-	float3 Position : POSITION0;
-};
-struct OutputData
-{
-	float4 Position : POSITION0;
-};
-void main(InputData i, out OutputData o)
-{
-	o.Position = float4(i.Position, 1.0f);
-}
-)";
-
-const char* PixelShader = R"(
-uniform float4 Color : register(c1);
-float4 main() : COLOR0
-{
-	return Color;
-}
-)";
-
-ComRef<ID3DXBuffer> compile(const char* source, const char* profile)
-{
-	ComRef<ID3DXBuffer> code;
-	ComRef<ID3DXBuffer> errors;
-	D3DXCompileShader(source, UINT(std::strlen(source)), nullptr, nullptr, "main", profile, 0, code.getAssignable(), errors.getAssignable(), nullptr);
-	return code;
-}
 
 class BenchEntity : public Entity
 {
@@ -124,54 +89,23 @@ private:
 	int32_t m_colorHandle;
 };
 
-struct Bench
+struct Bench : bench::Device
 {
-	Ref<RenderSystemWin32> system;
-	Ref<IRenderView> view;
 	Ref<WorldRenderer> renderer;
 	Ref<GroupEntity> root;
 	WorldRenderView worldView;
 
 	bool create()
 	{
-		setenv("SDL_VIDEODRIVER", "offscreen", 0);
-		system = new RenderSystemWin32();
-		if (!system->create(RenderSystemCreateDesc()))
+		if (!Device::create(1280, 720))
 			return false;
-		RenderViewDefaultDesc viewDesc;
-		viewDesc.displayMode.width = 1280;
-		viewDesc.displayMode.height = 720;
-		view = system->createRenderView(viewDesc);
-		if (!view)
-			return false;
-
-		Ref<ProgramResourceDx9> resource = new ProgramResourceDx9();
-		resource->vertexShader = compile(VertexShader, "vs_3_0");
-		resource->pixelShader = compile(PixelShader, "ps_3_0");
-		resource->vertexShaderHash = 11;
-		resource->pixelShaderHash = 12;
-		resource->pixelScalars.push_back({ 1, 1, 0, 4 });
-		resource->scalarParameterMap[L"Color"] = 0;
-		resource->scalarParameterDataSize = 4;
-		resource->state.setRenderState(D3DRS_ZENABLE, 0);
-		resource->state.setRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-		Ref<IProgram> program = system->createProgram(resource);
+		Ref<IProgram> program = bench::createColorProgram(system, 11, 12);
 		if (!program)
 			return false;
-		Ref<Shader> shader = new Shader();
-		const int32_t technique = getParameterHandle(L"Default");
-		shader->addTechnique(technique).combinations.push_back({ 0, program });
-		shader->setTechnique(technique);
-
-		const float triangle[3][3] = { { -1.0f, 1.0f, 0.5f }, { -0.99f, 1.0f, 0.5f }, { -1.0f, 0.99f, 0.5f } };
-		Ref<VertexBuffer> vertices = system->createVertexBuffer({ VertexElement(DuPosition, DtFloat3, 0, 0) }, sizeof(triangle), false);
+		Ref<Shader> shader = bench::defaultShader(program);
+		Ref<VertexBuffer> vertices = bench::createCornerTriangle(system, 0.01f);
 		if (!vertices)
 			return false;
-		void* locked = vertices->lock();
-		if (!locked)
-			return false;
-		std::memcpy(locked, triangle, sizeof(triangle));
-		vertices->unlock();
 
 		Ref<WorldEntityRenderers> renderers = new WorldEntityRenderers();
 		renderers->add(new GroupEntityRenderer());
@@ -195,7 +129,7 @@ struct Bench
 		perspective.aspect = 1280.0f / 720.0f;
 		perspective.fov = 1.0f;
 		renderer->createRenderView(perspective, worldView);
-		worldView.setTechnique(technique);
+		worldView.setTechnique(getParameterHandle(L"Default"));
 
 		// The first frame links the program; keep that out of the timings.
 		frame(0);
