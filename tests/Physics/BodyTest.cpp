@@ -31,6 +31,16 @@ btVector3 shapeSize(Body* body)
 	return mx - mn;
 }
 
+//! A capsule or cylinder description.
+template <typename T>
+Ref<ShapeDesc> roundShape(float radius, float length)
+{
+	Ref<T> shape = new T();
+	shape->setRadius(radius);
+	shape->setLength(length);
+	return shape;
+}
+
 int shapeType(Body* body)
 {
 	if (StaticBodyBullet* staticBody = checkedCast<StaticBodyBullet>(body))
@@ -49,36 +59,18 @@ TEST(PhysicsBodyTest, ShapesTakeTheirDimensions)
 		Ref<ShapeDesc> shape;
 		btVector3 size;
 	};
-	std::vector<Case> cases;
-	{
-		Ref<BoxShapeDesc> box = new BoxShapeDesc();
-		box->setExtent(Vector4(1, 2, 3, 0));
-		cases.push_back({ "box 1, 2, 3", box, btVector3(2, 4, 6) });
-	}
-	{
-		Ref<CapsuleShapeDesc> capsule = new CapsuleShapeDesc();
-		capsule->setRadius(0.5f);
-		capsule->setLength(2.0f);
-		cases.push_back({ "capsule 0.5 by 2", capsule, btVector3(1, 1, 2) });
-	}
-	{
+	Ref<BoxShapeDesc> box = new BoxShapeDesc();
+	box->setExtent(Vector4(1, 2, 3, 0));
+	Ref<SphereShapeDesc> sphere = new SphereShapeDesc();
+	sphere->setRadius(0.75f);
+	const Case cases[] = {
+		{ "box 1, 2, 3", box, btVector3(2, 4, 6) },
+		{ "capsule 0.5 by 2", roundShape<CapsuleShapeDesc>(0.5f, 2.0f), btVector3(1, 1, 2) },
 		// Shorter than its caps: the cylinder part is clamped at 0, never negative.
-		Ref<CapsuleShapeDesc> capsule = new CapsuleShapeDesc();
-		capsule->setRadius(1.0f);
-		capsule->setLength(0.5f);
-		cases.push_back({ "capsule 1 by 0.5", capsule, btVector3(2, 2, 2) });
-	}
-	{
-		Ref<CylinderShapeDesc> cylinder = new CylinderShapeDesc();
-		cylinder->setRadius(0.5f);
-		cylinder->setLength(2.0f);
-		cases.push_back({ "cylinder 0.5 by 2", cylinder, btVector3(1, 1, 4) });
-	}
-	{
-		Ref<SphereShapeDesc> sphere = new SphereShapeDesc();
-		sphere->setRadius(0.75f);
-		cases.push_back({ "sphere 0.75", sphere, btVector3(1.5f, 1.5f, 1.5f) });
-	}
+		{ "capsule 1 by 0.5", roundShape<CapsuleShapeDesc>(1.0f, 0.5f), btVector3(2, 2, 2) },
+		{ "cylinder 0.5 by 2", roundShape<CylinderShapeDesc>(0.5f, 2.0f), btVector3(1, 1, 4) },
+		{ "sphere 0.75", sphere, btVector3(1.5f, 1.5f, 1.5f) },
+	};
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.name);
