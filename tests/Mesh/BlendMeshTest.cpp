@@ -49,10 +49,7 @@ std::vector<MixedVertex> mixedVertices(uint32_t count, int m)
 void writeMixedMesh(MeshStreamWriter& writer, const std::vector<MixedVertex>& vertices)
 {
 	const std::vector<uint16_t> indices = { 0, 1, 2 };
-	render::Primitives primitives;
-	primitives.indexed = true;
-	primitives.count = 1;
-	primitives.maxIndex = 2;
+	const render::Primitives primitives = indexedTriangles(1, 2);
 	const float box[6] = { -1, -1, -1, 1, 1, 1 };
 	writer.writeMesh(mixedLayout(), toBytes(vertices), render::ItUInt16, toBytes(indices), { { L"Tri", primitives } }, box);
 }
@@ -155,10 +152,7 @@ TEST_F(BlendMeshTest, DrawsTheBlendedVertices)
 	writeQuadMesh(writer, 0.25f, -0.5f, 0.0f);
 	const std::vector<float> offset = { 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0 };
 	const std::vector<uint16_t> indices = { 0, 1, 2, 2, 1, 3 };
-	render::Primitives primitives;
-	primitives.indexed = true;
-	primitives.count = 2;
-	primitives.maxIndex = 3;
+	const render::Primitives primitives = indexedTriangles(2, 3);
 	const float box[6] = { 0, 0, 0, 1, 0, 0 };
 	writer.writeMesh(positionLayout(), toBytes(offset), render::ItUInt16, toBytes(indices), { { L"Quad", primitives } }, box);
 
@@ -271,10 +265,7 @@ TEST_F(BlendMeshTest, DataThatDoesNotFitTheBaseFailsCreation)
 	{
 		const std::vector<float> three = { 0, 0, 0, 1, 0, 0, 0, 1, 0 };
 		const std::vector<uint16_t> indices = { 0, 1, 2 };
-		render::Primitives primitives;
-		primitives.indexed = true;
-		primitives.count = 1;
-		primitives.maxIndex = 2;
+		const render::Primitives primitives = indexedTriangles(1, 2);
 		const float box[6] = { 0, 0, 0, 1, 1, 0 };
 		fewerVertices.writeMesh(positionLayout(), toBytes(three), render::ItUInt16, toBytes(indices), { { L"Tri", primitives } }, box);
 	}

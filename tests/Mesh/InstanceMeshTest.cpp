@@ -27,10 +27,7 @@ std::vector<uint8_t> rectangleBytes(float hx, float hy)
 {
 	const std::vector<float> vertices = { -hx, hy, 0.5f, 0, hx, hy, 0.5f, 0, -hx, -hy, 0.5f, 0, hx, -hy, 0.5f, 0 };
 	const std::vector<uint16_t> indices = { 0, 1, 2, 2, 1, 3 };
-	render::Primitives primitives;
-	primitives.indexed = true;
-	primitives.count = 2;
-	primitives.maxIndex = 3;
+	const render::Primitives primitives = indexedTriangles(2, 3);
 	const float box[6] = { -hx, -hy, 0.5f, hx, hy, 0.5f };
 	MeshStreamWriter writer;
 	writer.writeMesh(copyLayout(), toBytes(vertices), render::ItUInt16, toBytes(indices), { { L"Rect", primitives } }, box);
@@ -257,12 +254,7 @@ TEST_F(InstanceMeshTest, ReplicatesTwentyCopies)
 		for (uint32_t v = 0; v < c.vertexCount; ++v)
 			vertices[v * 4] = float(v);
 		const std::vector<uint16_t> indices = { 0, 1, 2, uint16_t(c.vertexCount - 1), 5, 4 };
-		render::Primitives primitives;
-		primitives.indexed = true;
-		primitives.offset = 0;
-		primitives.count = 2;
-		primitives.minIndex = 0;
-		primitives.maxIndex = int32_t(c.vertexCount - 1);
+		const render::Primitives primitives = indexedTriangles(2, int32_t(c.vertexCount - 1));
 		const float box[6] = { 0, 0, 0, 1, 1, 1 };
 		MeshStreamWriter writer;
 		writer.writeMesh(copyLayout(), toBytes(vertices), render::ItUInt16, toBytes(indices), { { L"Part", primitives } }, box);

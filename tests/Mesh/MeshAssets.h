@@ -14,16 +14,22 @@ inline render::VertexElements positionLayout()
 	return { render::VertexElement(render::DuPosition, render::DtFloat3, 0, 0) };
 }
 
+//! Indexed triangles over the vertices 0 to maxIndex.
+inline render::Primitives indexedTriangles(int32_t count, int32_t maxIndex)
+{
+	render::Primitives primitives;
+	primitives.indexed = true;
+	primitives.count = count;
+	primitives.maxIndex = maxIndex;
+	return primitives;
+}
+
 //! Two triangles over the square of half size h around (cx, cy) in the plane z, one part "Quad".
 inline void writeQuadMesh(MeshStreamWriter& writer, float h, float cx = 0.0f, float cy = 0.0f, float z = 0.5f)
 {
 	const std::vector<float> vertices = { cx - h, cy + h, z, cx + h, cy + h, z, cx - h, cy - h, z, cx + h, cy - h, z };
 	const std::vector<uint16_t> indices = { 0, 1, 2, 2, 1, 3 };
-	render::Primitives primitives;
-	primitives.type = render::PtTriangles;
-	primitives.indexed = true;
-	primitives.count = 2;
-	primitives.maxIndex = 3;
+	const render::Primitives primitives = indexedTriangles(2, 3);
 	const float box[6] = { cx - h, cy - h, z, cx + h, cy + h, z };
 	writer.writeMesh(positionLayout(), toBytes(vertices), render::ItUInt16, toBytes(indices), { { L"Quad", primitives } }, box);
 }

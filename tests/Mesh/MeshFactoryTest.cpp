@@ -35,10 +35,7 @@ std::vector<uint8_t> instanceQuadBytes()
 		render::VertexElement(render::DuCustom, render::DtFloat1, 12, 1) };
 	const std::vector<float> vertices = { -1, 1, 0.5f, 0, 1, 1, 0.5f, 0, -1, -1, 0.5f, 0, 1, -1, 0.5f, 0 };
 	const std::vector<uint16_t> indices = { 0, 1, 2, 2, 1, 3 };
-	render::Primitives primitives;
-	primitives.indexed = true;
-	primitives.count = 2;
-	primitives.maxIndex = 3;
+	const render::Primitives primitives = indexedTriangles(2, 3);
 	const float box[6] = { -1, -1, 0.5f, 1, 1, 0.5f };
 	MeshStreamWriter writer;
 	writer.writeMesh(layout, toBytes(vertices), render::ItUInt16, toBytes(indices), { { L"Quad", primitives } }, box);

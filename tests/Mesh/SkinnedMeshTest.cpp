@@ -38,10 +38,7 @@ std::vector<uint8_t> twoSquaresBytes()
 			vertices.insert(vertices.end(), { cx + corner[0], corner[1], 0.5f, w0, 1.0f - w0 });
 	}
 	const std::vector<uint16_t> indices = { 0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7 };
-	render::Primitives primitives;
-	primitives.indexed = true;
-	primitives.count = 4;
-	primitives.maxIndex = 7;
+	const render::Primitives primitives = indexedTriangles(4, 7);
 	const float box[6] = { -0.7f, -0.2f, 0.5f, 0.7f, 0.2f, 0.5f };
 	MeshStreamWriter writer;
 	writer.writeMesh(layout, toBytes(vertices), render::ItUInt16, toBytes(indices), { { L"Squares", primitives } }, box);
