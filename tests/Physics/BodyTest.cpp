@@ -7,7 +7,6 @@
 #include "Physics/Desc/CylinderShapeDesc.h"
 #include "Physics/Desc/MeshShapeDesc.h"
 #include "Common/LogCapture.h"
-#include "Core/Io/MemoryStream.h"
 #include "PhysicsTestSupport.h"
 
 using namespace korvane;
@@ -116,9 +115,8 @@ TEST(PhysicsBodyTest, MeshCollidesAsHullWhenDynamicAndAsTrianglesWhenStatic)
 		w << v[0] << v[1] << v[2] << 1.0f;
 	w << uint32_t(0) << uint32_t(1) << uint32_t(4);
 	w << uint32_t(1) << uint32_t(2) << uint32_t(3);
-	std::vector<uint8_t> bytes = w.bytes();
-	Ref<Mesh> mesh = new Mesh();
-	ASSERT_TRUE(mesh->read(new MemoryStream(bytes.data(), int32_t(bytes.size()), true, false)));
+	Ref<Mesh> mesh = test::readMesh(w);
+	ASSERT_TRUE(mesh);
 
 	test::TestResources resources;
 	Ref<MeshShapeDesc> shape = resources.meshShape(mesh);
@@ -250,9 +248,8 @@ TEST(PhysicsBodyTest, MeshWithoutTrianglesMakesNoBody)
 {
 	test::ByteWriter w;
 	w << int32_t(2);
-	std::vector<uint8_t> bytes = w.bytes();
-	Ref<Mesh> mesh = new Mesh();
-	ASSERT_TRUE(mesh->read(new MemoryStream(bytes.data(), int32_t(bytes.size()), true, false)));
+	Ref<Mesh> mesh = test::readMesh(w);
+	ASSERT_TRUE(mesh);
 	test::TestResources resources;
 	Ref<MeshShapeDesc> shape = resources.meshShape(mesh);
 	Ref<PhysicsManagerBullet> manager = test::createManager();

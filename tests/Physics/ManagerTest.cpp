@@ -3,7 +3,6 @@
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 #include "Common/LogCapture.h"
-#include "Core/Io/MemoryStream.h"
 #include "Physics/BallJoint.h"
 #include "Physics/Bullet/DynamicBodyBullet.h"
 #include "Physics/Bullet/StaticBodyBullet.h"
@@ -58,9 +57,8 @@ Ref<Mesh> quadMesh(float size)
 	for (const auto& c : corners)
 		w << c[0] << 0.0f << c[1] << 1.0f;
 	w << uint32_t(0) << uint32_t(2) << uint32_t(1) << uint32_t(0) << uint32_t(3) << uint32_t(2);
-	std::vector<uint8_t> bytes = w.bytes();
-	Ref<Mesh> mesh = new Mesh();
-	EXPECT_TRUE(mesh->read(new MemoryStream(bytes.data(), int32_t(bytes.size()), true, false)));
+	Ref<Mesh> mesh = test::readMesh(w);
+	EXPECT_TRUE(mesh);
 	return mesh;
 }
 

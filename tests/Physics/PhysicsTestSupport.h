@@ -81,6 +81,7 @@ using korvane::test::expectNear;
 using korvane::test::translation;
 
 #include <map>
+#include "Core/Io/MemoryStream.h"
 #include "Physics/Desc/HeightfieldShapeDesc.h"
 #include "Physics/Desc/MeshShapeDesc.h"
 #include "Physics/Resources/Heightfield.h"
@@ -160,6 +161,14 @@ inline Ref<physics::Heightfield> flatHeightfield(uint32_t size, const Vector4& e
 	Ref<physics::Heightfield> heightfield = new physics::Heightfield(size, extent);
 	std::fill(heightfield->getHeights(), heightfield->getHeights() + size_t(size) * size, sample);
 	return heightfield;
+}
+
+//! A mesh read from hand-made stream bytes; null when they do not read.
+inline Ref<physics::Mesh> readMesh(const ByteWriter& w)
+{
+	std::vector<uint8_t> bytes = w.bytes();
+	Ref<physics::Mesh> mesh = new physics::Mesh();
+	return mesh->read(new MemoryStream(bytes.data(), int32_t(bytes.size()), true, false)) ? mesh : nullptr;
 }
 
 }
