@@ -2,6 +2,7 @@
 
 #include <vector>
 #include "Common/ColorTriangles.h"
+#include "Common/SharedSetup.h"
 #include "Core/Math/Random.h"
 #include "Core/Math/Vector4.h"
 #include "Core/Ref.h"
@@ -70,20 +71,6 @@ struct Scene : bench::Device
 	}
 };
 
-Scene* scene()
-{
-	static Scene* s_scene = [] {
-		auto* created = new Scene();
-		if (!created->create())
-		{
-			delete created;
-			return static_cast<Scene*>(nullptr);
-		}
-		return created;
-	}();
-	return s_scene;
-}
-
 // Queues one frame's blocks, each with its own parameter list.
 void buildFrame(Scene* s, RenderContext* context)
 {
@@ -106,12 +93,9 @@ void buildFrame(Scene* s, RenderContext* context)
 
 void FrameThroughRenderContext(benchmark::State& state)
 {
-	Scene* s = scene();
+	Scene* s = bench::sharedSetup<Scene>(state);
 	if (!s)
-	{
-		state.SkipWithError("no render system");
 		return;
-	}
 	Ref<RenderContext> context = new RenderContext(4 * 1024 * 1024);
 	for (auto _ : state)
 	{
@@ -132,12 +116,9 @@ void FrameThroughRenderContext(benchmark::State& state)
 // The context's own share: building and flushing the frame without drawing it.
 void FrameBuildOnly(benchmark::State& state)
 {
-	Scene* s = scene();
+	Scene* s = bench::sharedSetup<Scene>(state);
 	if (!s)
-	{
-		state.SkipWithError("no render system");
 		return;
-	}
 	Ref<RenderContext> context = new RenderContext(4 * 1024 * 1024);
 	for (auto _ : state)
 	{
@@ -149,12 +130,9 @@ void FrameBuildOnly(benchmark::State& state)
 
 void FrameStraightToView(benchmark::State& state)
 {
-	Scene* s = scene();
+	Scene* s = bench::sharedSetup<Scene>(state);
 	if (!s)
-	{
-		state.SkipWithError("no render system");
 		return;
-	}
 	const Primitives primitives{ PtTriangles, false, 0, 1, 0, 0 };
 	for (auto _ : state)
 	{

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include "Common/ColorTriangles.h"
+#include "Common/SharedSetup.h"
 #include "Core/Math/Vector4.h"
 #include "Core/Ref.h"
 #include "Render/Context/ProgramParameters.h"
@@ -148,28 +149,11 @@ struct Bench : bench::Device
 	}
 };
 
-Bench* bench()
-{
-	static Bench* s_bench = [] {
-		auto* created = new Bench();
-		if (!created->create())
-		{
-			delete created;
-			return static_cast<Bench*>(nullptr);
-		}
-		return created;
-	}();
-	return s_bench;
-}
-
 void WorldFrame(benchmark::State& state)
 {
-	Bench* b = bench();
+	Bench* b = bench::sharedSetup<Bench>(state);
 	if (!b)
-	{
-		state.SkipWithError("no render system");
 		return;
-	}
 	using Clock = std::chrono::steady_clock;
 	Clock::duration building{};
 	Clock::duration total{};
@@ -197,12 +181,9 @@ void WorldFrame(benchmark::State& state)
 
 void WorldBuild(benchmark::State& state)
 {
-	Bench* b = bench();
+	Bench* b = bench::sharedSetup<Bench>(state);
 	if (!b)
-	{
-		state.SkipWithError("no render system");
 		return;
-	}
 	int32_t slot = 0;
 	for (auto _ : state)
 	{
