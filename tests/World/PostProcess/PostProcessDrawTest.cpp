@@ -1,4 +1,5 @@
 #include <array>
+#include <initializer_list>
 #include <cstring>
 #include <gtest/gtest.h>
 #include "Common/LogCapture.h"
@@ -148,6 +149,20 @@ void expectPixel(const std::array<int, 4>& expected, const std::array<int, 4>& a
 		EXPECT_NEAR(expected[c], actual[c], 1) << "channel " << c;
 }
 
+//! Every pixel of a 64 × 64 target where the rows cross the columns has the expected bytes.
+void expectPixels(const std::vector<uint8_t>& pixels, std::initializer_list<int32_t> rows, std::initializer_list<int32_t> columns,
+	const std::array<int, 4>& expected)
+{
+	for (int32_t y : rows)
+	{
+		for (int32_t x : columns)
+		{
+			SCOPED_TRACE(testing::Message() << "x " << x << ", y " << y);
+			expectPixel(expected, pixel(pixels, 64, x, y));
+		}
+	}
+}
+
 }
 
 TEST_F(PostProcessDrawTest, SimpleStepWithAnInvertingShaderInvertsTheFrame)
@@ -165,14 +180,8 @@ TEST_F(PostProcessDrawTest, SimpleStepWithAnInvertingShaderInvertsTheFrame)
 
 	run(postProcess, output, frame, nullptr);
 	const std::vector<uint8_t> pixels = readTarget(output);
-	for (int32_t y : { 2, 31, 61 })
-	{
-		SCOPED_TRACE(y);
-		for (int32_t x : { 1, 16, 29 })
-			expectPixel({ 255, 191, 0, 255 }, pixel(pixels, 64, x, y));
-		for (int32_t x : { 34, 48, 62 })
-			expectPixel({ 0, 127, 255, 255 }, pixel(pixels, 64, x, y));
-	}
+	expectPixels(pixels, { 2, 31, 61 }, { 1, 16, 29 }, { 255, 191, 0, 255 });
+	expectPixels(pixels, { 2, 31, 61 }, { 34, 48, 62 }, { 0, 127, 255, 255 });
 	postProcess->destroy();
 }
 
@@ -272,20 +281,9 @@ TEST_F(PostProcessDrawTest, ShadowMaskIsDarkWhereTheShadowMapHoldsANearerOcclude
 	m_view->present();
 
 	const std::vector<uint8_t> pixels = readTarget(mask);
-	for (int32_t y : { 3, 16, 28 })
-	{
-		SCOPED_TRACE(y);
-		for (int32_t x : { 36, 48, 60 })
-			expectPixel({ 0, 0, 0, 255 }, pixel(pixels, 64, x, y));
-		for (int32_t x : { 3, 16, 28 })
-			expectPixel({ 255, 255, 255, 255 }, pixel(pixels, 64, x, y));
-	}
-	for (int32_t y : { 36, 48, 60 })
-	{
-		SCOPED_TRACE(y);
-		for (int32_t x : { 3, 16, 28, 36, 48, 60 })
-			expectPixel({ 255, 255, 255, 255 }, pixel(pixels, 64, x, y));
-	}
+	expectPixels(pixels, { 3, 16, 28 }, { 36, 48, 60 }, { 0, 0, 0, 255 });
+	expectPixels(pixels, { 3, 16, 28 }, { 3, 16, 28 }, { 255, 255, 255, 255 });
+	expectPixels(pixels, { 36, 48, 60 }, { 3, 16, 28, 36, 48, 60 }, { 255, 255, 255, 255 });
 
 	// Without the depth input the step leaves the mask as it was.
 	paint(mask, { { area(0, 0, 64, 64), render::Color4f{ 0.0f, 0.0f, 1.0f, 1.0f } } });
