@@ -1,5 +1,6 @@
 #include <expat.h>
 #include <algorithm>
+#include <cstring>
 #include <sched.h>
 #include <type_traits>
 #if defined(__SSE2__)
@@ -27,24 +28,78 @@ size_t lengthOf(const XML_Char* text)
 	return length;
 }
 
+#if defined(__SSE2__)
+static_assert(sizeof(wchar_t) == 4);
+
+__attribute__((always_inline)) inline void widen8(wchar_t* target, const XML_Char* text)
+{
+	const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+	const __m128i zero = _mm_setzero_si128();
+	_mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm_unpacklo_epi16(units, zero));
+	_mm_storeu_si128(reinterpret_cast<__m128i*>(target + 4), _mm_unpackhi_epi16(units, zero));
+}
+
+__attribute__((always_inline)) inline void widen4(wchar_t* target, const XML_Char* text)
+{
+	const __m128i units = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text));
+	_mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm_unpacklo_epi16(units, _mm_setzero_si128()));
+}
+#endif
+
 __attribute__((always_inline)) inline void widen(std::wstring& out, const XML_Char* text, size_t length)
 {
 	out.resize(length);
 	wchar_t* target = out.data();
-	size_t i = 0;
 #if defined(__SSE2__)
-	static_assert(sizeof(wchar_t) == 4);
-	// Eight units at a time, each zero-extended to 32 bits.
-	const __m128i zero = _mm_setzero_si128();
-	for (; i + 8 <= length; i += 8)
+	// Eight or four units at a time, each zero-extended to 32 bits; the last group overlaps the
+	// one before it instead of ending in a loop of single units, as most names and texts are short.
+	if (length >= 8)
 	{
-		const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-		_mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_unpacklo_epi16(units, zero));
-		_mm_storeu_si128(reinterpret_cast<__m128i*>(target + i + 4), _mm_unpackhi_epi16(units, zero));
+		for (size_t i = 0; i + 8 <= length; i += 8)
+			widen8(target + i, text + i);
+		if (length % 8 != 0)
+			widen8(target + length - 8, text + length - 8);
+		return;
+	}
+	if (length >= 4)
+	{
+		widen4(target, text);
+		widen4(target + length - 4, text + length - 4);
+		return;
 	}
 #endif
-	for (; i < length; ++i)
+	for (size_t i = 0; i < length; ++i)
 		target[i] = wchar_t(text[i]);
+}
+
+// Copies `length` units; short copies, the common ones, stay inline as a few overlapping moves.
+__attribute__((always_inline)) inline void copyUnits(XML_Char* target, const XML_Char* text, size_t length)
+{
+	if (length >= 8)
+	{
+		if (length > 16)
+		{
+			std::memcpy(target, text, length * sizeof(XML_Char));
+			return;
+		}
+		uint64_t a[2], b[2];
+		std::memcpy(a, text, 16);
+		std::memcpy(b, text + length - 8, 16);
+		std::memcpy(target, a, 16);
+		std::memcpy(target + length - 8, b, 16);
+		return;
+	}
+	if (length >= 4)
+	{
+		uint64_t a, b;
+		std::memcpy(&a, text, 8);
+		std::memcpy(&b, text + length - 4, 8);
+		std::memcpy(target, &a, 8);
+		std::memcpy(target + length - 4, &b, 8);
+		return;
+	}
+	for (size_t i = 0; i < length; ++i)
+		target[i] = text[i];
 }
 
 // An event's first shape entry: its kind and, above the kind's eight bits, its attribute count.
@@ -99,7 +154,9 @@ XmlPullParserImpl::XmlPullParserImpl(IStream* stream, int32_t watchdogTimeout)
 	, m_ring(RingSize)
 	, m_watchdogTimeout(watchdogTimeout)
 {
-	m_ring[0].shape = { head(PullEventKind::DocumentStart, 0), 0 };
+	uint32_t* first = m_ring[0].shape.extend(2);
+	first[0] = head(PullEventKind::DocumentStart, 0);
+	first[1] = 0;
 	m_localWriteIndex = 1;
 	m_batch = &m_ring[1];
 	m_writeIndex.store(1, std::memory_order_release);
@@ -139,6 +196,17 @@ XmlPullParserImpl::~XmlPullParserImpl()
 		XML_ParserFree(m_parser);
 }
 
+template <typename T>
+__attribute__((noinline)) void XmlPullParserImpl::Units<T>::grow(size_t needed)
+{
+	const size_t grownCapacity = std::max(needed, std::max<size_t>(2 * capacity, 1024));
+	std::unique_ptr<T[]> grown = std::make_unique_for_overwrite<T[]>(grownCapacity);
+	if (size != 0)
+		std::memcpy(grown.get(), data.get(), size * sizeof(T));
+	data = std::move(grown);
+	capacity = grownCapacity;
+}
+
 bool XmlPullParserImpl::take(PullEvent& outEvent)
 {
 	for (;;)
@@ -151,9 +219,9 @@ bool XmlPullParserImpl::take(PullEvent& outEvent)
 			if (read != m_knownWriteIndex)
 			{
 				const Batch& batch = m_ring[read];
-				m_readShape = batch.shape.data();
-				m_readShapeEnd = m_readShape + batch.shape.size();
-				m_readCharacters = batch.characters.data();
+				m_readShape = batch.shape.data.get();
+				m_readShapeEnd = m_readShape + batch.shape.size;
+				m_readCharacters = batch.characters.data.get();
 			}
 		}
 
@@ -290,7 +358,7 @@ bool XmlPullParserImpl::parseStep()
 	if (m_finalFed)
 	{
 		// Text after the last end tag is never reported.
-		m_batch->characters.resize(m_textStart);
+		m_batch->characters.size = m_textStart;
 		addEvent(PullEventKind::DocumentEnd, nullptr, 0);
 		XML_ParserFree(m_parser);
 		m_parser = nullptr;
@@ -319,10 +387,11 @@ bool XmlPullParserImpl::parseStep()
 
 void XmlPullParserImpl::addEvent(PullEventKind kind, const XML_Char* value, size_t length)
 {
-	m_batch->shape.push_back(head(kind, 0));
-	m_batch->shape.push_back(uint32_t(length));
-	m_batch->characters.append(value, length);
-	m_textStart = m_batch->characters.size();
+	uint32_t* shape = m_batch->shape.extend(2);
+	shape[0] = head(kind, 0);
+	shape[1] = uint32_t(length);
+	copyUnits(m_batch->characters.extend(length), value, length);
+	m_textStart = m_batch->characters.size;
 	++m_batchEvents;
 }
 
@@ -357,9 +426,11 @@ bool XmlPullParserImpl::publish()
 	// Text that has not ended yet goes on in the next batch. Clearing keeps the buffers'
 	// storage for this fill.
 	Batch& batch = m_ring[next];
-	batch.shape.clear();
-	batch.characters.assign(m_batch->characters, m_textStart);
-	m_batch->characters.resize(m_textStart);
+	batch.shape.size = 0;
+	batch.characters.size = 0;
+	const size_t pending = m_batch->characters.size - m_textStart;
+	copyUnits(batch.characters.extend(pending), m_batch->characters.data.get() + m_textStart, pending);
+	m_batch->characters.size = m_textStart;
 	m_writeIndex.store(next, std::memory_order_release);
 	m_localWriteIndex = next;
 	m_batch = &batch;
@@ -371,9 +442,10 @@ bool XmlPullParserImpl::publish()
 
 void XmlPullParserImpl::flushText()
 {
-	std::basic_string<XML_Char>& characters = m_batch->characters;
+	Units<XML_Char>& text = m_batch->characters;
+	XML_Char* characters = text.data.get();
 	size_t first = m_textStart;
-	size_t last = characters.size();
+	size_t last = text.size;
 	if (first == last)
 		return;
 
@@ -383,26 +455,26 @@ void XmlPullParserImpl::flushText()
 		--last;
 	if (first == last)
 	{
-		characters.resize(m_textStart);
+		text.size = m_textStart;
 		return;
 	}
 
 	// The text becomes the event's value where it lies.
 	const size_t length = last - first;
 	if (first > m_textStart)
-		std::copy(characters.begin() + ptrdiff_t(first), characters.begin() + ptrdiff_t(last),
-			characters.begin() + ptrdiff_t(m_textStart));
-	characters.resize(m_textStart + length);
-	m_batch->shape.push_back(head(PullEventKind::Text, 0));
-	m_batch->shape.push_back(uint32_t(length));
-	m_textStart = characters.size();
+		std::memmove(characters + m_textStart, characters + first, length * sizeof(XML_Char));
+	text.size = m_textStart + length;
+	uint32_t* shape = m_batch->shape.extend(2);
+	shape[0] = head(PullEventKind::Text, 0);
+	shape[1] = uint32_t(length);
+	m_textStart = text.size;
 	++m_batchEvents;
 }
 
 void XmlPullParserImpl::onStartElement(void* userData, const XML_Char* name, const XML_Char** attributes)
 {
 	auto* self = static_cast<XmlPullParserImpl*>(userData);
-	if (self->m_textStart != self->m_batch->characters.size())
+	if (self->m_textStart != self->m_batch->characters.size)
 		self->flushText();
 
 	size_t count = 0;
@@ -410,16 +482,17 @@ void XmlPullParserImpl::onStartElement(void* userData, const XML_Char* name, con
 		++count;
 	Batch& batch = *self->m_batch;
 	const size_t nameLength = lengthOf(name);
-	batch.shape.push_back(head(PullEventKind::ElementStart, count));
-	batch.shape.push_back(uint32_t(nameLength));
-	batch.characters.append(name, nameLength);
+	uint32_t* shape = batch.shape.extend(2 + 2 * count);
+	shape[0] = head(PullEventKind::ElementStart, count);
+	shape[1] = uint32_t(nameLength);
+	copyUnits(batch.characters.extend(nameLength), name, nameLength);
 	for (size_t i = 0; i < 2 * count; ++i)
 	{
 		const size_t length = lengthOf(attributes[i]);
-		batch.shape.push_back(uint32_t(length));
-		batch.characters.append(attributes[i], length);
+		shape[2 + i] = uint32_t(length);
+		copyUnits(batch.characters.extend(length), attributes[i], length);
 	}
-	self->m_textStart = batch.characters.size();
+	self->m_textStart = batch.characters.size;
 	++self->m_batchEvents;
 
 	if (!self->endElementEvent())
@@ -429,7 +502,7 @@ void XmlPullParserImpl::onStartElement(void* userData, const XML_Char* name, con
 void XmlPullParserImpl::onEndElement(void* userData, const XML_Char* name)
 {
 	auto* self = static_cast<XmlPullParserImpl*>(userData);
-	if (self->m_textStart != self->m_batch->characters.size())
+	if (self->m_textStart != self->m_batch->characters.size)
 		self->flushText();
 	self->addEvent(PullEventKind::ElementEnd, name, lengthOf(name));
 	if (!self->endElementEvent())
@@ -442,13 +515,14 @@ void XmlPullParserImpl::onCharacterData(void* userData, const XML_Char* characte
 	// that would lead the text are dropped at once, so that the blanks between tags cost nothing.
 	auto* self = static_cast<XmlPullParserImpl*>(userData);
 	size_t first = 0;
-	if (self->m_textStart == self->m_batch->characters.size())
+	Units<XML_Char>& text = self->m_batch->characters;
+	if (self->m_textStart == text.size)
 	{
 		while (first < size_t(length) && isTrimmed(characters[first]))
 			++first;
 	}
 	if (first < size_t(length))
-		self->m_batch->characters.append(characters + first, size_t(length) - first);
+		copyUnits(text.extend(size_t(length) - first), characters + first, size_t(length) - first);
 }
 
 }

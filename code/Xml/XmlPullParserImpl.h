@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 #include "Core/Ref.h"
@@ -53,6 +54,28 @@ public:
 	bool take(PullEvent& outEvent);
 
 private:
+	/*! A growable array of plain units that hands out room for `count` more without filling it
+	 * first, so that an event is written straight where it goes; keeps its storage when cleared.
+	 */
+	template <typename T>
+	struct Units
+	{
+		std::unique_ptr<T[]> data;
+		size_t size = 0;
+		size_t capacity = 0;
+
+		T* extend(size_t count)
+		{
+			if (size + count > capacity)
+				grow(size + count);
+			T* room = data.get() + size;
+			size += count;
+			return room;
+		}
+
+		void grow(size_t needed);
+	};
+
 	/*! Events in order. Per event `shape` holds its kind with its attribute count, its value's
 	 * length and each attribute's name and value lengths; `characters` holds the value and then
 	 * the attribute names and values, back to back, and behind the last event the text that
@@ -60,8 +83,8 @@ private:
 	 */
 	struct alignas(64) Batch
 	{
-		std::vector<uint32_t> shape;
-		std::basic_string<unsigned short> characters;
+		Units<uint32_t> shape;
+		Units<unsigned short> characters;
 	};
 
 	// The two threads share these without writing them once the parse runs.
