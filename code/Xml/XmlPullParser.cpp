@@ -27,13 +27,16 @@ PullEventKind XmlPullParser::next()
 		return PullEventKind::None;
 
 	if (!m_impl->take(m_event))
-	{
-		// The current event becomes None too, so that a push-back repeats the end.
-		m_impl.reset();
-		m_event = PullEvent();
-		return PullEventKind::None;
-	}
+		return end();
 	return m_event.kind;
+}
+
+PullEventKind XmlPullParser::end()
+{
+	// The current event becomes None too, so that a push-back repeats the end.
+	m_impl.reset();
+	m_event = PullEvent();
+	return PullEventKind::None;
 }
 
 }

@@ -64,6 +64,9 @@ private:
 	std::unique_ptr<XmlPullParserImpl> m_impl;
 	PullEvent m_event;
 	int32_t m_pushBackCount = 0;
+
+	// Kept out of next, so that the common call stays small: drops the producer, answers None.
+	__attribute__((noinline)) PullEventKind end();
 };
 
 }

@@ -209,6 +209,51 @@ __attribute__((noinline)) void XmlPullParserImpl::Units<T>::grow(size_t needed)
 
 bool XmlPullParserImpl::take(PullEvent& outEvent)
 {
+	if (!m_readShape && !nextBatch())
+		return false;
+
+	const uint32_t* shape = m_readShape;
+	const XML_Char* characters = m_readCharacters;
+	outEvent.kind = PullEventKind(shape[0] & 0xFF);
+	widen(outEvent.value, characters, shape[1]);
+	characters += shape[1];
+	const uint32_t count = shape[0] >> 8;
+	if (count != 0 || !outEvent.attributes.empty())
+		characters = takeAttributes(outEvent.attributes, shape + 2, count, characters);
+
+	m_readShape = shape + 2 + 2 * size_t(count);
+	m_readCharacters = characters;
+	// The batch goes back to the producer as soon as its last event is out.
+	if (m_readShape == m_readShapeEnd)
+	{
+		m_readShape = nullptr;
+		m_readIndex.store((m_readIndex.load(std::memory_order_relaxed) + 1) % RingSize, std::memory_order_release);
+	}
+	return true;
+}
+
+const XML_Char* XmlPullParserImpl::takeAttributes(std::vector<PullEvent::Attribute>& attributes, const uint32_t* lengths,
+	uint32_t count, const XML_Char* characters)
+{
+	// Attribute pairs are parked rather than destroyed, so that their strings keep their
+	// storage for the next element that has attributes.
+	if (count == 0 ? !attributes.empty() : attributes.empty())
+		attributes.swap(m_spareAttributes);
+	if (count == 0)
+		return characters;
+	attributes.resize(count);
+	for (uint32_t i = 0; i < count; ++i)
+	{
+		widen(attributes[i].first, characters, lengths[2 * i]);
+		characters += lengths[2 * i];
+		widen(attributes[i].second, characters, lengths[2 * i + 1]);
+		characters += lengths[2 * i + 1];
+	}
+	return characters;
+}
+
+bool XmlPullParserImpl::nextBatch()
+{
 	for (;;)
 	{
 		if (!m_readShape)
@@ -224,45 +269,8 @@ bool XmlPullParserImpl::take(PullEvent& outEvent)
 				m_readCharacters = batch.characters.data.get();
 			}
 		}
-
 		if (m_readShape)
-		{
-			const uint32_t* shape = m_readShape;
-			const XML_Char* characters = m_readCharacters;
-			outEvent.kind = PullEventKind(shape[0] & 0xFF);
-			widen(outEvent.value, characters, shape[1]);
-			characters += shape[1];
-
-			// Attribute pairs are parked rather than destroyed, so that their strings keep
-			// their storage for the next element that has attributes.
-			const uint32_t count = shape[0] >> 8;
-			std::vector<PullEvent::Attribute>& attributes = outEvent.attributes;
-			if (count == 0 ? !attributes.empty() : attributes.empty())
-				attributes.swap(m_spareAttributes);
-			if (count != 0)
-			{
-				attributes.resize(count);
-				for (uint32_t i = 0; i < count; ++i)
-				{
-					const uint32_t nameLength = shape[2 + 2 * i];
-					const uint32_t valueLength = shape[3 + 2 * i];
-					widen(attributes[i].first, characters, nameLength);
-					characters += nameLength;
-					widen(attributes[i].second, characters, valueLength);
-					characters += valueLength;
-				}
-			}
-
-			m_readShape = shape + 2 + 2 * size_t(count);
-			m_readCharacters = characters;
-			// The batch goes back to the producer as soon as its last event is out.
-			if (m_readShape == m_readShapeEnd)
-			{
-				m_readShape = nullptr;
-				m_readIndex.store((m_readIndex.load(std::memory_order_relaxed) + 1) % RingSize, std::memory_order_release);
-			}
 			return true;
-		}
 
 		// The ring is empty.
 		const int32_t read = m_readIndex.load(std::memory_order_relaxed);
@@ -365,13 +373,15 @@ bool XmlPullParserImpl::parseStep()
 		return publish();
 	}
 
-	int32_t count = m_stream->read(m_buffer.data(), BlockSize);
+	// The block is read straight into expat's own buffer, which saves copying it there (expat
+	// copies every block that follows an unfinished token).
+	void* buffer = XML_GetBuffer(m_parser, BlockSize);
+	int32_t count = buffer ? m_stream->read(buffer, BlockSize) : 0;
 	// A failing stream ends the data like a short read; expat judges what arrived.
 	if (count < 0)
 		count = 0;
 	const bool final = count < BlockSize;
-	const bool parsed = XML_Parse(m_parser, reinterpret_cast<const char*>(m_buffer.data()), int(count), final ? 1 : 0) ==
-		XML_STATUS_OK;
+	const bool parsed = buffer && XML_ParseBuffer(m_parser, int(count), final ? 1 : 0) == XML_STATUS_OK;
 	m_finalFed = final;
 	// Everything the block gave is handed over before the next read, which may wait for a slow
 	// stream.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -140,7 +139,14 @@ private:
 	bool m_onWorker = false;
 	XML_ParserStruct* m_parser = nullptr;
 	bool m_finalFed = false;
-	std::array<uint8_t, BlockSize> m_buffer;
+
+	// Consumer: makes the next batch the one being read, waiting or parsing for it; false once
+	// no more will come.
+	__attribute__((noinline)) bool nextBatch();
+
+	// Consumer: widens an element's attributes from the batch; answers where its characters end.
+	__attribute__((noinline)) const unsigned short* takeAttributes(std::vector<PullEvent::Attribute>& attributes,
+		const uint32_t* lengths, uint32_t count, const unsigned short* characters);
 
 	// The whole producer: runs as the parse job until the document ends, fails or is stopped.
 	void parse();
