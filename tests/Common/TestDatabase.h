@@ -40,14 +40,17 @@ public:
 	//! Whether the database file was made; fixtures assert it in SetUp.
 	bool valid() const { return database != nullptr; }
 
-	//! Stores the object under a new instance, with the bytes as its "Data" stream when given.
-	Guid store(const std::wstring& path, ISerializable* object, const std::vector<uint8_t>* data = nullptr)
+	/*! Stores the object (when given) under a new instance, with the bytes as its "Data" stream
+	 * when given, and under the GUID when given.
+	 */
+	Guid store(const std::wstring& path, ISerializable* object, const std::vector<uint8_t>* data = nullptr, const Guid* guid = nullptr)
 	{
-		Ref<db::Instance> instance = database ? database->createInstance(path) : nullptr;
+		Ref<db::Instance> instance = database ? database->createInstance(path, db::CifDefault, guid) : nullptr;
 		EXPECT_TRUE(instance && instance->checkout());
 		if (!instance)
 			return Guid();
-		EXPECT_TRUE(instance->setObject(object));
+		if (object)
+			EXPECT_TRUE(instance->setObject(object));
 		if (data)
 		{
 			Ref<IStream> stream = instance->writeData(L"Data");

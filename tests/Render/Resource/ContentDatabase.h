@@ -5,72 +5,35 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include "Core/FileSystemTestSupport.h"
+#include <vector>
+#include "Common/TestDatabase.h"
 #include "Core/Guid.h"
-#include "Core/Io/IStream.h"
-#include "Core/Ref.h"
 #include "Core/Serialization/ISerializable.h"
-#include "Database/Compact/CompactDatabase.h"
-#include "Database/ConnectionString.h"
 #include "Database/Database.h"
-#include "Database/Instance.h"
 
 namespace korvane::render::test
 {
 
-//! A compact database in a temporary folder that tests fill with assets.
+//! The shared test database, filled with assets under paths of its own and bytes held in strings.
 class ContentDatabase
 {
 public:
-	ContentDatabase()
-	{
-		forceLinkType(db::CompactDatabase::getClassTypeInfo());
-		m_database = new db::Database();
-		if (!m_folder.valid() ||
-			!m_database->create(db::ConnectionString(L"provider=korvane.db.CompactDatabase;fileName=" + m_folder.wide("content.compact"))))
-			m_database = nullptr;
-	}
+	db::Database* get() const { return m_database.database; }
 
-	~ContentDatabase()
-	{
-		if (m_database)
-			m_database->close();
-	}
-
-	ContentDatabase(const ContentDatabase&) = delete;
-	ContentDatabase& operator=(const ContentDatabase&) = delete;
-
-	db::Database* get() const { return m_database; }
-
-	/*! Commits an instance with the object and, when given, a "Data" stream and a GUID; answers
-	 * its GUID (an invalid one on failure).
-	 */
+	//! Commits an instance with the object and, when given, a "Data" stream and a GUID; answers its GUID.
 	Guid add(ISerializable* object, const std::string* data, const Guid* guid = nullptr)
 	{
 		const std::wstring path = L"asset" + std::to_wstring(m_count++);
-		Ref<db::Instance> instance = m_database ? m_database->createInstance(path, db::CifDefault, guid) : nullptr;
-		if (!instance || !instance->checkout())
-			return Guid();
-		if (object && !instance->setObject(object))
-			return Guid();
-		if (data)
-		{
-			Ref<IStream> stream = instance->writeData(L"Data");
-			if (!stream)
-				return Guid();
-			const bool written = stream->write(data->data(), int32_t(data->size())) == int32_t(data->size());
-			stream->close();
-			if (!written)
-				return Guid();
-		}
-		return instance->commit() ? instance->getGuid() : Guid();
+		if (!data)
+			return m_database.store(path, object, nullptr, guid);
+		const std::vector<uint8_t> bytes(data->begin(), data->end());
+		return m_database.store(path, object, &bytes, guid);
 	}
 
 	Guid add(ISerializable* object, const std::string& data) { return add(object, &data); }
 
 private:
-	korvane::test::TempFolder m_folder;
-	Ref<db::Database> m_database;
+	korvane::test::TestDatabase m_database{ "content.compact" };
 	int32_t m_count = 0;
 };
 
