@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 #include "Common/LogCapture.h"
-#include "Database/Database.h"
-#include "Database/Instance.h"
 #include "Render/Resource/ContentDatabase.h"
 #include "Resource/ResourceManager.h"
 #include "World/Entity/DirectionalLightEntity.h"
@@ -24,20 +22,14 @@ namespace
 {
 
 // World renderers over fake render objects; the shadow-mask chains are stored under their fixed GUIDs.
-class WorldRendererTest : public testing::Test
+class WorldRendererTest : public FakeChainTest
 {
 protected:
 	void SetUp() override
 	{
+		FakeChainTest::SetUp();
 		ASSERT_TRUE(m_content.get());
-		m_system = new FakeRenderSystem();
-		m_view = new FakeView(&m_journal);
-		m_program = new RecordingProgram(&m_journal);
-		m_shaders = new FakeShaderFactory();
-		m_resourceManager = new resource::ResourceManager();
-		m_resourceManager->addFactory(m_shaders);
 		m_resourceManager->addFactory(new PostProcessFactory(m_content.get()));
-		m_shaderGuid = m_shaders->add(makeShader(m_program));
 
 		m_entityRenderers = new WorldEntityRenderers();
 		m_entityRenderers->add(new GroupEntityRenderer());
@@ -47,11 +39,6 @@ protected:
 		m_settings.m_shadowMapResolution = 1024;
 	}
 
-	void TearDown() override
-	{
-		m_resourceManager->removeAllFactories();
-	}
-
 	//! A chain of one shadow-mask projection step, stored under the GUID of that quality.
 	void storeProjection(int32_t quality)
 	{
@@ -59,10 +46,7 @@ protected:
 		step->m_shader = resource::ResourceRef<render::Shader>(m_shaderGuid);
 		Ref<PostProcessSettings> settings = new PostProcessSettings({}, refArray<PostProcessStep>({ step }), false);
 		const Guid guid(std::wstring(WorldRenderer::ShadowProjectionGuids[quality]));
-		Ref<db::Instance> instance = m_content.get()->createInstance(L"shadows/Projection" + std::to_wstring(quality), db::CifDefault, &guid);
-		ASSERT_TRUE(instance && instance->checkout());
-		ASSERT_TRUE(instance->setObject(settings));
-		ASSERT_TRUE(instance->commit());
+		ASSERT_TRUE(m_content.add(settings, nullptr, &guid).isValid());
 	}
 
 	Ref<WorldRenderer> create(int32_t multiSample = 0)
@@ -98,14 +82,7 @@ protected:
 	}
 
 	render::test::ContentDatabase m_content;
-	Journal m_journal;
-	Ref<FakeRenderSystem> m_system;
-	Ref<FakeView> m_view;
-	Ref<RecordingProgram> m_program;
-	Ref<FakeShaderFactory> m_shaders;
-	Ref<resource::ResourceManager> m_resourceManager;
 	Ref<WorldEntityRenderers> m_entityRenderers;
-	Guid m_shaderGuid;
 	WorldRenderSettings m_settings;
 };
 
