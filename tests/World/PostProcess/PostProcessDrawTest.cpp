@@ -3,9 +3,6 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include "Common/LogCapture.h"
-#include "Render/Dx9/RenderFixture.h"
-#include "Render/Resource/ContentDatabase.h"
-#include "Render/Resource/ShaderFactory.h"
 #include "Render/Resource/ShaderResource.h"
 #include "Render/RenderTargetSet.h"
 #include "Resource/ResourceManager.h"
@@ -19,6 +16,7 @@
 #include "World/PostProcess/PostProcessStepSmProj.h"
 #include "World/Shadow/ShadowProjection.h"
 #include "World/WorldRenderSettings.h"
+#include "World/PostProcess/ContentDrawFixture.h"
 #include "World/PostProcess/PostProcessFakes.h"
 #include "World/PostProcess/ScreenPrograms.h"
 
@@ -54,24 +52,9 @@ float4 main(float4 uv : TEXCOORD0) : COLOR0
 )";
 
 // Full-screen chains drawn on the device, with shaders stored as compiled programs in a database.
-class PostProcessDrawTest : public render::test::RenderFixture
+class PostProcessDrawTest : public ContentDrawFixture
 {
 protected:
-	void SetUp() override
-	{
-		RenderFixture::SetUp();
-		ASSERT_TRUE(m_content.get());
-		m_resourceManager = new resource::ResourceManager();
-		m_resourceManager->addFactory(new render::ShaderFactory(m_content.get(), m_renderSystem));
-	}
-
-	void TearDown() override
-	{
-		m_resourceManager->removeAllFactories();
-		m_resourceManager = nullptr;
-		RenderFixture::TearDown();
-	}
-
 	//! A shader asset of one full-screen program.
 	Guid storeShader(const char* pixelShader, uint32_t hash, const std::vector<std::wstring>& textures, const ScalarEntries& scalars)
 	{
@@ -132,16 +115,7 @@ protected:
 		return viewport;
 	}
 
-	render::test::ContentDatabase m_content;
-	Ref<resource::ResourceManager> m_resourceManager;
 };
-
-// Bytes B, G, R, A of one pixel.
-std::array<int, 4> pixel(const std::vector<uint8_t>& pixels, int32_t width, int32_t x, int32_t y)
-{
-	const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 4;
-	return { pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3] };
-}
 
 void expectPixel(const std::array<int, 4>& expected, const std::array<int, 4>& actual)
 {

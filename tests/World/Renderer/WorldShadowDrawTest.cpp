@@ -4,9 +4,6 @@
 #include "Render/Context/ProgramParameters.h"
 #include "Render/Context/RenderBlock.h"
 #include "Render/Context/RenderContext.h"
-#include "Render/Dx9/RenderFixture.h"
-#include "Render/Resource/ContentDatabase.h"
-#include "Render/Resource/ShaderFactory.h"
 #include "Render/Resource/ShaderResource.h"
 #include "Render/VertexBuffer.h"
 #include "Resource/ResourceManager.h"
@@ -18,6 +15,7 @@
 #include "World/PostProcess/PostProcessFactory.h"
 #include "World/PostProcess/PostProcessSettings.h"
 #include "World/PostProcess/PostProcessStepSmProj.h"
+#include "World/PostProcess/ContentDrawFixture.h"
 #include "World/PostProcess/PostProcessFakes.h"
 #include "World/PostProcess/ScreenPrograms.h"
 #include "World/WorldContext.h"
@@ -170,34 +168,17 @@ private:
 	Ref<render::VertexBuffer> m_vertices;
 };
 
-class WorldShadowDrawTest : public render::test::RenderFixture
+// The shadow-mask chain is stored in the same database as the shaders.
+class WorldShadowDrawTest : public ContentDrawFixture
 {
 protected:
 	void SetUp() override
 	{
-		RenderFixture::SetUp();
-		ASSERT_TRUE(m_content.get());
-		m_resourceManager = new resource::ResourceManager();
-		m_resourceManager->addFactory(new render::ShaderFactory(m_content.get(), m_renderSystem));
-		m_resourceManager->addFactory(new PostProcessFactory(m_content.get()));
+		ContentDrawFixture::SetUp();
+		if (!HasFatalFailure())
+			m_resourceManager->addFactory(new PostProcessFactory(m_content.get()));
 	}
-
-	void TearDown() override
-	{
-		m_resourceManager->removeAllFactories();
-		m_resourceManager = nullptr;
-		RenderFixture::TearDown();
-	}
-
-	render::test::ContentDatabase m_content;
-	Ref<resource::ResourceManager> m_resourceManager;
 };
-
-std::array<int, 4> pixel(const std::vector<uint8_t>& pixels, int32_t width, int32_t x, int32_t y)
-{
-	const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 4;
-	return { pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3] };
-}
 
 }
 
@@ -251,8 +232,7 @@ TEST_F(WorldShadowDrawTest, BoxOverAPlaneDarkensTheMaskUnderTheBoxOnly)
 	projectionStep->m_shader = resource::ResourceRef<render::Shader>(m_content.add(maskShader, nullptr));
 	Ref<PostProcessSettings> chain = new PostProcessSettings({}, refArray<PostProcessStep>({ projectionStep }), false);
 	const Guid chainGuid(std::wstring(WorldRenderer::ShadowProjectionGuids[WorldRenderSettings::SqHigh]));
-	Ref<db::Instance> instance = m_content.get()->createInstance(L"shadows/High", db::CifDefault, &chainGuid);
-	ASSERT_TRUE(instance && instance->checkout() && instance->setObject(chain) && instance->commit());
+	ASSERT_TRUE(m_content.add(chain, nullptr, &chainGuid).isValid());
 
 	// The scene.
 	const float quad[6][3] = { { -1, 0, -1 }, { 1, 0, -1 }, { 1, 0, 1 }, { -1, 0, -1 }, { 1, 0, 1 }, { -1, 0, 1 } };
