@@ -15,6 +15,7 @@
 #include "World/WorldRenderer.h"
 #include "World/WorldViewPerspective.h"
 #include "World/WorldTestSupport.h"
+#include "World/Renderer/PerspectiveView.h"
 
 namespace korvane::world::test
 {
@@ -66,19 +67,6 @@ protected:
 				lines.push_back(line);
 		}
 		return lines;
-	}
-
-	WorldRenderView perspectiveView(const WorldRenderer* renderer) const
-	{
-		WorldRenderView view;
-		WorldViewPerspective perspective;
-		perspective.width = 64;
-		perspective.height = 64;
-		perspective.aspect = 1.0f;
-		perspective.fov = 1.2f;
-		renderer->createRenderView(perspective, view);
-		view.setTechnique(render::getParameterHandle(L"Default"));
-		return view;
 	}
 
 	render::test::ContentDatabase m_content;

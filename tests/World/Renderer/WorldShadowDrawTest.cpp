@@ -23,6 +23,7 @@
 #include "World/WorldRenderView.h"
 #include "World/WorldRenderer.h"
 #include "World/WorldViewPerspective.h"
+#include "World/Renderer/PerspectiveView.h"
 
 namespace korvane::world::test
 {
@@ -263,14 +264,7 @@ TEST_F(WorldShadowDrawTest, BoxOverAPlaneDarkensTheMaskUnderTheBoxOnly)
 		ASSERT_TRUE(renderer->create(settings, renderers, m_resourceManager, m_renderSystem, m_view, 0, 3));
 		ASSERT_EQ(shadows, renderer->getSettings().m_shadowsEnabled);
 
-		WorldRenderView view;
-		WorldViewPerspective perspective;
-		perspective.width = 64;
-		perspective.height = 64;
-		perspective.aspect = 1.0f;
-		perspective.fov = 1.2f;
-		renderer->createRenderView(perspective, view);
-		view.setTechnique(render::getParameterHandle(L"Default"));
+		WorldRenderView view = perspectiveView(renderer);
 		// Eye (0, 10, −10), looking along (0, −1, 1)/√2; the view matrix is the inverse of that frame.
 		const float s = 1.0f / std::sqrt(2.0f);
 		const Matrix44 frame(1, 0, 0, 0, 0, s, s, 0, 0, -s, s, 0, 0, 10, -10, 1);
