@@ -86,6 +86,9 @@ bool RemoteDatabase::open(const ConnectionString& connectionString)
 		return true;
 
 	log::error << L"Failed to open database; unable to open server database \"" << databaseName << L"\"" << Endl;
+	// A connection whose database did not open must not serve later requests.
+	m_connection->destroy();
+	m_connection = nullptr;
 	return false;
 }
 

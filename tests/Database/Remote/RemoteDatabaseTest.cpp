@@ -403,9 +403,13 @@ TEST_F(RemoteOpenTest, UnknownServerDatabaseFailsTheOpen)
 	{
 		remotetest::RemoteTestServer server(provider, L"Content");
 		test::LogCapture errors;
-		EXPECT_FALSE(open(L"host=" + server.host() + L";database=Other"));
+		Ref<RemoteDatabase> database = new RemoteDatabase();
+		EXPECT_FALSE(database->open(ConnectionString(L"host=" + server.host() + L";database=Other")));
 		ASSERT_EQ(errors.lines().size(), 1u);
 		EXPECT_EQ(errors.lines()[0], L"Failed to open database; unable to open server database \"Other\"");
+		// The connection is dropped, so nothing more reaches the server through it.
+		EXPECT_EQ(database->getConnection(), nullptr);
+		EXPECT_FALSE(database->getRootGroup());
 	}
 	provider->close();
 }
