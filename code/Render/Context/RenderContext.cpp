@@ -1,5 +1,6 @@
 #include "Render/Context/RenderContext.h"
 
+#include <algorithm>
 #include <functional>
 #include <new>
 #include "Core/Assert.h"
@@ -21,6 +22,12 @@ bool precedesOpaque(const RenderBlock* queued, const RenderBlock* block)
 	if (std::less<const Shader*>()(queued->shader, block->shader))
 		return true;
 	return queued->shader == block->shader && queued->distance < block->distance;
+}
+
+// Alpha-blended order: back to front.
+bool fartherThan(const RenderBlock* queued, const RenderBlock* block)
+{
+	return queued->distance > block->distance;
 }
 
 void renderQueue(const std::vector<RenderBlock*>& queue, IRenderView* renderView)
@@ -87,32 +94,12 @@ void RenderContext::draw(int32_t queue, RenderBlock* block)
 
 	if (queue == RqOpaque)
 	{
-		size_t lo = 0;
-		size_t hi = m_opaqueQueue.size();
-		while (lo < hi)
-		{
-			const size_t mid = (lo + hi) / 2;
-			if (precedesOpaque(m_opaqueQueue[mid], block))
-				lo = mid + 1;
-			else
-				hi = mid;
-		}
-		m_opaqueQueue.insert(m_opaqueQueue.begin() + ptrdiff_t(lo), block);
+		m_opaqueQueue.insert(std::lower_bound(m_opaqueQueue.begin(), m_opaqueQueue.end(), block, precedesOpaque), block);
 	}
 	else if (queue == RqAlphaBlend)
 	{
-		// Back to front; a comparison with a NaN is false, so such a block goes where hi ends.
-		size_t lo = 0;
-		size_t hi = m_alphaBlendQueue.size();
-		while (lo < hi)
-		{
-			const size_t mid = (lo + hi) / 2;
-			if (m_alphaBlendQueue[mid]->distance > block->distance)
-				lo = mid + 1;
-			else
-				hi = mid;
-		}
-		m_alphaBlendQueue.insert(m_alphaBlendQueue.begin() + ptrdiff_t(lo), block);
+		// Back to front; a comparison with a NaN is false, so such a block goes where the search stops.
+		m_alphaBlendQueue.insert(std::lower_bound(m_alphaBlendQueue.begin(), m_alphaBlendQueue.end(), block, fartherThan), block);
 	}
 	else
 		m_overlayQueue.push_back(block);
