@@ -64,6 +64,8 @@ Ref<Object> ShaderFactory::create(resource::IResourceManager* resourceManager, c
 
 	// Programs made so far are destroyed with the shader when a later step fails.
 	Ref<Shader> shader = new Shader();
+	// Made on the first graph and shared by the rest.
+	Ref<IProgramCompiler> compiler;
 
 	for (const auto& [name, bit] : shaderResource->getParameterBits())
 		shader->setParameterBit(getParameterHandle(name), bit);
@@ -80,7 +82,8 @@ Ref<Object> ShaderFactory::create(resource::IResourceManager* resourceManager, c
 			Ref<ProgramResource> programResource;
 			if (auto* graph = checkedCast<ShaderGraph>(combination.program.ptr()))
 			{
-				Ref<IProgramCompiler> compiler = m_renderSystem->createProgramCompiler();
+				if (!compiler)
+					compiler = m_renderSystem->createProgramCompiler();
 				if (!compiler)
 					return nullptr;
 				programResource = compiler->compile(graph, 4, false, nullptr);
