@@ -274,8 +274,7 @@ void WorldRenderer::buildShadowedVisual(WorldRenderView& worldRenderView, Entity
 		return;
 	}
 
-	const Matrix44 view = worldRenderView.getView();
-	const Matrix44 inverse = view.determinant() == 0.0f ? Matrix44::identity() : view.inverse();
+	const Matrix44 inverse = viewInverse(worldRenderView.getView());
 	const Vector4 eye = inverse.getRow(3);
 
 	Matrix44 lightView, lightProjection;
