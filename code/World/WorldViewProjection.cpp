@@ -34,12 +34,17 @@ void setupRenderView(const WorldViewOrtho& ortho, float farZ, WorldRenderView& o
 	outRenderView.setCullFrustum(frustum);
 	outRenderView.setViewSize(ortho.width, ortho.height);
 
-	outRenderView.setProjection(Matrix44(
-		2.0f / ortho.width, 0.0f, 0.0f, 0.0f,
-		0.0f, 2.0f / ortho.height, 0.0f, 0.0f,
+	outRenderView.setProjection(orthoProjection(ortho.width, ortho.height, zn, zf));
+}
+
+Matrix44 orthoProjection(float width, float height, float zn, float zf)
+{
+	return Matrix44(
+		2.0f / width, 0.0f, 0.0f, 0.0f,
+		0.0f, 2.0f / height, 0.0f, 0.0f,
 		0.0f, 0.0f, 1.0f / (zf - zn), 0.0f,
 		0.0f, 0.0f, -zn / (zf - zn), 1.0f
-	));
+	);
 }
 
 }

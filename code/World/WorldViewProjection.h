@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Math/Matrix44.h"
 #include "World/WorldViewOrtho.h"
 #include "World/WorldViewPerspective.h"
 
@@ -16,5 +17,8 @@ void setupRenderView(const WorldViewPerspective& perspective, float nearZ, float
 
 //! Orthographic: depth runs from −farZ to farZ around the view's origin.
 void setupRenderView(const WorldViewOrtho& ortho, float farZ, WorldRenderView& outRenderView);
+
+//! Left-handed orthographic projection, depth 0 at zn and 1 at zf.
+Matrix44 orthoProjection(float width, float height, float zn, float zf);
 
 }

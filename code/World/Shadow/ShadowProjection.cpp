@@ -3,6 +3,7 @@
 #include <limits>
 #include "World/Shadow/ShadowProjection.h"
 #include "World/WorldRenderSettings.h"
+#include "World/WorldViewProjection.h"
 
 namespace korvane::world
 {
@@ -64,7 +65,7 @@ Matrix44 lightView(const LightBasis& basis, const Vector4& origin)
 	return frame.inverse();
 }
 
-//! Left-handed orthographic projection, depth 0 at zn and 1 at zf; false for an empty or unbounded volume.
+//! The orthographic projection of the volume; false for an empty or unbounded one.
 bool ortho(float width, float height, float zn, float zf, Matrix44& outProjection)
 {
 	const float depth = zf - zn;
@@ -73,12 +74,7 @@ bool ortho(float width, float height, float zn, float zf, Matrix44& outProjectio
 	if (!std::isfinite(width) || !std::isfinite(height) || !std::isfinite(depth) || !std::isfinite(zn))
 		return false;
 
-	outProjection = Matrix44(
-		2.0f / width, 0.0f, 0.0f, 0.0f,
-		0.0f, 2.0f / height, 0.0f, 0.0f,
-		0.0f, 0.0f, 1.0f / depth, 0.0f,
-		0.0f, 0.0f, -zn / depth, 1.0f
-	);
+	outProjection = orthoProjection(width, height, zn, zf);
 	return true;
 }
 
