@@ -78,11 +78,6 @@ public:
 
 	Constraint* getConstraint() const { return m_constraint; }
 
-	//! The bodies as plain pointers, for the near callback's check of joined pairs.
-	Body* peekBody1() const { return m_body1; }
-
-	Body* peekBody2() const { return m_body2; }
-
 protected:
 	IWorldCallback* m_callback;
 	Constraint* m_constraint;
