@@ -12,8 +12,8 @@ TEST(ScreenRendererHeader, RendererWithoutVerticesIsDestroyedAndReleasedOnItsOwn
 	Ref<ScreenRenderer> renderer = new ScreenRenderer();
 	EXPECT_EQ(L"korvane.render.ScreenRenderer", std::wstring(renderer->getTypeInfo().getName()));
 	renderer->destroy();
+	// Releasing here instantiates the member's destructor from this header alone.
 	renderer = nullptr;
-	EXPECT_FALSE(renderer);
 }
 
 }
