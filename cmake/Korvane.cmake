@@ -1,10 +1,16 @@
-# korvane_module(<Name> [DEPS <targets>...])
-# A static library from every source below code/<Name>/, includes rooted at code/.
+# Every target names its sources: a file added to a folder joins the build only when its list says so.
+function(korvane_require_sources kind name)
+  if(NOT ARGN)
+    message(FATAL_ERROR "${kind}(${name}) lists no SOURCES")
+  endif()
+endfunction()
+
+# korvane_module(<Name> SOURCES <files>... [DEPS <targets>...])
+# A static library of code/<Name>/, includes rooted at code/.
 function(korvane_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  add_library(${name} STATIC ${sources})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  korvane_require_sources(korvane_module ${name} ${ARG_SOURCES})
+  add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/code)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
@@ -16,13 +22,13 @@ set(KORVANE_TEST_ENVIRONMENT
   SDL_NO_SIGNAL_HANDLERS=1
   KORVANE_ASSERT=abort)
 
-# korvane_tests(<Module> DEPS <targets>...)
-# One test executable per module from tests/<Module>/*.cpp, each test registered with CTest.
+# korvane_tests(<Module> SOURCES <files>... DEPS <targets>...)
+# One test executable per module from tests/<Module>/, each test registered with CTest.
 function(korvane_tests module)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  korvane_require_sources(korvane_tests ${module} ${ARG_SOURCES})
   set(target ${module}Test)
-  add_executable(${target} ${sources})
+  add_executable(${target} ${ARG_SOURCES})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${target} PRIVATE KORVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
@@ -34,11 +40,11 @@ function(korvane_tests module)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# korvane_bench(<Module> DEPS <targets>...)
+# korvane_bench(<Module> SOURCES <files>... DEPS <targets>...)
 function(korvane_bench module)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_executable(${module}Bench ${sources})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  korvane_require_sources(korvane_bench ${module} ${ARG_SOURCES})
+  add_executable(${module}Bench ${ARG_SOURCES})
   # Helpers several benchmarks share live in bench/Common.
   target_include_directories(${module}Bench PRIVATE ${PROJECT_SOURCE_DIR}/bench)
   target_link_libraries(${module}Bench PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
