@@ -151,6 +151,7 @@ bool Application::create(Settings* settings, IStateFactory* stateFactory)
 		else
 			log::warning << L"Unable to synchronize render thread" << Endl;
 	}
+	m_running = true;
 	return true;
 }
 
@@ -183,6 +184,7 @@ bool Application::createServers(Settings* settings)
 
 void Application::destroy()
 {
+	m_running = false;
 	stopThread(m_threadRender);
 	stopThread(m_threadDatabase);
 	// A frame handed over but never drawn still holds its state.
@@ -255,6 +257,9 @@ void Application::stopThread(Thread*& thread)
 bool Application::update()
 {
 	ScopedLock lockUpdate(m_lockUpdate);
+	// Only a created application has frames to run.
+	if (!m_running)
+		return false;
 
 	render::IRenderSystem* renderSystem = m_renderServer ? m_renderServer->getRenderSystem() : nullptr;
 	if (renderSystem && !renderSystem->handleMessages())

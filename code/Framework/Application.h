@@ -118,6 +118,8 @@ private:
 	bool m_lastFullScreen = false;
 	bool m_networkInitialized = false;
 	bool m_failed = false;
+	// Between a successful create and destroy.
+	bool m_running = false;
 	// Guards the render state, the render frame index and the render update information.
 	korvane::Semaphore m_lockRender;
 	korvane::Signal m_signalRenderBegin;

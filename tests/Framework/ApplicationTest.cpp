@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -200,4 +201,29 @@ TEST_F(ApplicationTest, StatesAreReplacedThroughTheStateManager)
 	EXPECT_EQ(1u, journal->count("leave A"));
 	EXPECT_EQ(0u, journal->count("enter B"));
 	EXPECT_GT(third->updates.load(), 0);
+}
+
+TEST_F(ApplicationTest, TypesNamedOnlyByStoredDataAreRegistered)
+{
+	setRenderThread(false);
+	Ref<ScriptedState> first;
+	ASSERT_TRUE(createWith(first));
+	for (const wchar_t* name : { L"korvane.PropertyStringArray", L"korvane.db.LocalDatabase", L"korvane.db.RemoteDatabase",
+		L"korvane.mesh.StaticMeshResource", L"korvane.sound.Mp3StreamDecoder", L"korvane.sound.SequenceGrain",
+		L"korvane.world.NullEntityData", L"korvane.world.PostProcessStepSwapTargets" })
+	{
+		const TypeInfo* type = TypeInfo::find(name);
+		ASSERT_TRUE(type) << std::string(name, name + std::wcslen(name));
+		EXPECT_TRUE(type->createInstance()) << std::string(name, name + std::wcslen(name));
+	}
+}
+
+TEST_F(ApplicationTest, OnlyACreatedApplicationRunsFrames)
+{
+	makeApplication({ "world" });
+	EXPECT_FALSE(application->update());
+	Ref<ScriptedState> first;
+	EXPECT_FALSE(createWith(first));
+	EXPECT_FALSE(application->update());
+	EXPECT_EQ(0, first->updates.load());
 }

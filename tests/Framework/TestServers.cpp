@@ -355,6 +355,8 @@ bool ScriptedState::render(uint32_t frame, const IUpdateInfo&)
 		renderedFrames.push_back(frame);
 	}
 	m_journal->note("render " + m_name + " " + std::to_string(frame));
+	if (onRender)
+		onRender(frame);
 	++renders;
 	return true;
 }

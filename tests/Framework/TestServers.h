@@ -237,6 +237,7 @@ public:
 
 	std::function<int32_t(IStateManager*, IUpdateControl&, const IUpdateInfo&)> onUpdate;
 	std::function<int32_t(uint32_t)> onBuild;
+	std::function<void(uint32_t)> onRender;
 
 	std::atomic<int32_t> updates{ 0 };
 	std::atomic<int32_t> renders{ 0 };

@@ -468,3 +468,32 @@ TEST_F(UpdateLoopTest, UnreachableTargetManagerOnlyWarns)
 	EXPECT_EQ((std::vector<std::wstring>{ L"Unable to connect to target manager" }), errors.lines());
 	EXPECT_EQ((std::vector<std::wstring>{ L"Unable to connect to Target Manager; unable to debug" }), warnings.lines());
 }
+
+TEST_F(UpdateLoopTest, StuckRenderThreadEndsTheRunAtTheTransition)
+{
+	Ref<ScriptedState> first;
+	ASSERT_TRUE(createWith(first));
+	ASSERT_TRUE(application->hasRenderThread());
+	// The first frame's drawing does not end until the test lets it.
+	std::atomic<bool> release{ false };
+	first->onRender = [&](uint32_t) {
+		while (!release.load())
+			std::this_thread::yield();
+	};
+	const Ref<ScriptedState> second = new ScriptedState(journal, "B");
+	first->onUpdate = [&](IStateManager* manager, IUpdateControl&, const IUpdateInfo&) {
+		manager->enter(second);
+		return 0;
+	};
+	ASSERT_TRUE(application->update());
+	ASSERT_TRUE(application->update());
+	korvane::test::LogCapture errors(log::error);
+	EXPECT_FALSE(application->update());
+	EXPECT_TRUE(application->hasFailed());
+	EXPECT_EQ((std::vector<std::wstring>{ L"Unable to synchronize render thread; render thread seems to be stuck" }), errors.lines());
+	EXPECT_EQ(0u, journal->count("enter B"));
+	release = true;
+	application->destroy();
+	application = nullptr;
+	EXPECT_EQ(1u, journal->count("leave A"));
+}
