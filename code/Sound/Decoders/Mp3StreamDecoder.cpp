@@ -26,7 +26,6 @@ struct Mp3StreamDecoder::State
 	// The guard behind the input lets libmad decode the last frame of the file.
 	uint8_t input[InputSize + MAD_BUFFER_GUARD];
 	DecodedChannels channels{ BufferSamples };
-	uint32_t sampleRate = 0;
 	bool guardAdded = false;
 
 	State()
@@ -55,7 +54,6 @@ struct Mp3StreamDecoder::State
 		mad_frame_init(&frame);
 		mad_synth_init(&synth);
 		channels.clear();
-		sampleRate = 0;
 		guardAdded = false;
 	}
 };
@@ -145,17 +143,16 @@ bool Mp3StreamDecoder::decodeFrame()
 	}
 
 	const mad_pcm& pcm = s.synth.pcm;
-	if (pcm.samplerate != 0)
-		s.sampleRate = pcm.samplerate;
-	const uint32_t count = std::min<uint32_t>(pcm.length, s.channels.room());
-	float* left = s.channels.left() + s.channels.buffered();
-	float* right = s.channels.right() + s.channels.buffered();
+	const uint32_t count = std::min<uint32_t>(pcm.length, s.channels.reserve(pcm.length));
+	float* left = s.channels.leftEnd();
+	float* right = s.channels.rightEnd();
 	for (uint32_t i = 0; i < count; ++i)
 	{
 		left[i] = float(pcm.samples[0][i]) * FixedScale;
 		right[i] = pcm.channels >= 2 ? float(pcm.samples[1][i]) * FixedScale : 0.0f;
 	}
-	s.channels.appended(count);
+	if (count > 0 && pcm.samplerate != 0)
+		s.channels.appended(count, pcm.samplerate, 2);
 	return true;
 }
 
@@ -183,9 +180,9 @@ bool Mp3StreamDecoder::getBlock(SampleBlock& outBlock)
 	outBlock.samples[0] = s.channels.left();
 	outBlock.samples[1] = s.channels.right();
 	outBlock.channelCount = 2;
-	outBlock.sampleRate = s.sampleRate;
+	outBlock.sampleRate = s.channels.sampleRate();
 	outBlock.sampleCount = count;
-	return s.sampleRate != 0;
+	return count > 0;
 }
 
 }
