@@ -240,6 +240,9 @@ TEST_F(LibraryDecoderTest, StreamsWithoutSamplesAreRefused)
 		flacGarbage.push_back(uint8_t(i * 37 + (i >> 3)));
 
 	const struct { const char* name; std::vector<uint8_t> bytes; Ref<IStreamDecoder> (*make)(); const wchar_t* error; } cases[] = {
+		{ "MP3 of five bytes", { 0xFF, 0xFB, 0x90, 0x64, 0x00 }, [] { return Ref<IStreamDecoder>(new Mp3StreamDecoder()); }, L"MP3 decoder failed; no audio in stream" },
+		{ "MP3 of text", std::vector<uint8_t>(3000, 'a'), [] { return Ref<IStreamDecoder>(new Mp3StreamDecoder()); }, L"MP3 decoder failed; no audio in stream" },
+		{ "MP3 empty", {}, [] { return Ref<IStreamDecoder>(new Mp3StreamDecoder()); }, L"MP3 decoder failed; no audio in stream" },
 		{ "FLAC header only", flacHeaderOnly, [] { return Ref<IStreamDecoder>(new FlacStreamDecoder()); }, L"FLAC decoder failed; no audio in stream" },
 		{ "FLAC header and no frame", flacGarbage, [] { return Ref<IStreamDecoder>(new FlacStreamDecoder()); }, L"FLAC decoder failed; no audio in stream" },
 		{ "Ogg Vorbis headers only", std::vector<uint8_t>(oggBytes.begin(), oggBytes.begin() + thirdPage), [] { return Ref<IStreamDecoder>(new OggStreamDecoder()); }, L"Ogg decoder failed; no audio in stream" },
