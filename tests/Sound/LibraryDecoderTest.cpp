@@ -16,27 +16,8 @@ using namespace korvane::sound::test;
 namespace
 {
 
-class LibraryDecoderTest : public ::testing::Test
+class LibraryDecoderTest : public DecoderFileTest
 {
-protected:
-	korvane::test::TempFolder m_folder;
-
-	std::string path(const char* name) const { return m_folder.native(name); }
-
-	//! sox's raw float decode of a file, channel by channel.
-	std::vector<std::vector<float>> soxFloats(const std::string& file, uint32_t channels)
-	{
-		const std::string raw = path("reference.f32");
-		EXPECT_TRUE(runTool("sox '" + file + "' -t f32 '" + raw + "'"));
-		return deinterleave(readRaw<float>(raw), channels);
-	}
-
-	template <typename T>
-	Ref<T> open(const std::vector<uint8_t>& bytes)
-	{
-		Ref<T> decoder = new T();
-		return decoder->create(memoryStream(bytes)) ? decoder : nullptr;
-	}
 };
 
 // Flips bytes all over a copy, from the given offset on.

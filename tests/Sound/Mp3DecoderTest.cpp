@@ -12,26 +12,8 @@ using namespace korvane::sound::test;
 namespace
 {
 
-class Mp3DecoderTest : public ::testing::Test
+class Mp3DecoderTest : public DecoderFileTest
 {
-protected:
-	korvane::test::TempFolder m_folder;
-
-	std::string path(const char* name) const { return m_folder.native(name); }
-
-	Ref<Mp3StreamDecoder> open(const std::vector<uint8_t>& bytes)
-	{
-		Ref<Mp3StreamDecoder> decoder = new Mp3StreamDecoder();
-		return decoder->create(memoryStream(bytes)) ? decoder : nullptr;
-	}
-
-	//! ffmpeg's own decode of a file, channel by channel.
-	std::vector<std::vector<float>> ffmpegFloats(const std::string& file, uint32_t channels)
-	{
-		const std::string raw = path("reference.f32");
-		EXPECT_TRUE(runTool("ffmpeg -loglevel error -y -i '" + file + "' -f f32le '" + raw + "'"));
-		return deinterleave(readRaw<float>(raw), channels);
-	}
 };
 
 // An ID3v2 tag of the given version around a body, its size syncsafe; with a footer when asked.
@@ -83,7 +65,7 @@ TEST_F(Mp3DecoderTest, InfoFrameDelayAndPaddingAreCut)
 		const auto expected = ffmpegFloats(mp3, c.channels);
 		ASSERT_EQ(expected[0].size(), c.length) << "ffmpeg's decode";
 
-		Ref<Mp3StreamDecoder> decoder = open(readFileBytes(mp3));
+		Ref<Mp3StreamDecoder> decoder = open<Mp3StreamDecoder>(readFileBytes(mp3));
 		ASSERT_TRUE(decoder);
 		const Decoded decoded = decodeAll(decoder, 1024);
 		EXPECT_EQ(decoded.sampleRate, c.rate);
@@ -121,7 +103,7 @@ TEST_F(Mp3DecoderTest, Id3v2TagsAreSkippedBySize)
 	ASSERT_GT(picturedBytes.size(), plainBytes.size() + 60000);
 	const std::vector<uint8_t> frames(loudBytes.begin() + loudBytes.size() / 3, loudBytes.begin() + loudBytes.size() / 3 + 3000);
 
-	Ref<Mp3StreamDecoder> reference = open(plainBytes);
+	Ref<Mp3StreamDecoder> reference = open<Mp3StreamDecoder>(plainBytes);
 	ASSERT_TRUE(reference);
 	const Decoded expected = decodeAll(reference, 1024);
 	ASSERT_EQ(expected.channels.size(), 2u);
@@ -136,7 +118,7 @@ TEST_F(Mp3DecoderTest, Id3v2TagsAreSkippedBySize)
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(c.name);
-		Ref<Mp3StreamDecoder> decoder = open(c.bytes);
+		Ref<Mp3StreamDecoder> decoder = open<Mp3StreamDecoder>(c.bytes);
 		ASSERT_TRUE(decoder);
 		const Decoded decoded = decodeAll(decoder, 1024);
 		ASSERT_EQ(decoded.channels.size(), 2u);
@@ -151,6 +133,6 @@ TEST_F(Mp3DecoderTest, Id3v2TagsAreSkippedBySize)
 	korvane::test::LogCapture errors;
 	std::vector<uint8_t> overlong = concat({ id3v2Tag(3, frames, false), plainBytes });
 	overlong[6] = 0x7F;
-	EXPECT_FALSE(open(overlong));
+	EXPECT_FALSE(open<Mp3StreamDecoder>(overlong));
 	EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ L"MP3 decoder failed; no audio in stream" });
 }
