@@ -20,7 +20,9 @@ struct FlacStreamDecoder::State
 {
 	IStream* source = nullptr;
 	FLAC__StreamDecoder* decoder = nullptr;
-	DecodedChannels channels{ MaxRequest + MaxFrameSamples };
+	DecodedChannels& channels;
+
+	explicit State(DecodedChannels& decoded) : channels(decoded) {}
 
 	~State()
 	{
@@ -95,6 +97,13 @@ bool FlacStreamDecoder::create(IStream* stream)
 	m_stream = stream;
 	if (!m_stream)
 		return false;
+	if (!m_channels)
+		m_channels = std::make_unique<DecodedChannels>(MaxRequest + MaxFrameSamples);
+	if (!m_channels->valid())
+	{
+		m_channels.reset();
+		return false;
+	}
 	rewind();
 	return m_state != nullptr;
 }
@@ -102,6 +111,7 @@ bool FlacStreamDecoder::create(IStream* stream)
 void FlacStreamDecoder::destroy()
 {
 	m_state.reset();
+	m_channels.reset();
 }
 
 double FlacStreamDecoder::getDuration() const
@@ -112,7 +122,7 @@ double FlacStreamDecoder::getDuration() const
 void FlacStreamDecoder::rewind()
 {
 	m_state.reset();
-	if (!m_stream || m_stream->seek(IStream::SeekSet, 0) < 0)
+	if (!m_stream || !m_channels || m_stream->seek(IStream::SeekSet, 0) < 0)
 		return;
 	if (!open())
 		m_state.reset();
@@ -120,11 +130,10 @@ void FlacStreamDecoder::rewind()
 
 bool FlacStreamDecoder::open()
 {
-	m_state = std::make_unique<State>();
+	m_channels->clear();
+	m_state = std::make_unique<State>(*m_channels);
 	State& s = *m_state;
 	s.source = m_stream;
-	if (!s.channels.valid())
-		return false;
 	s.decoder = FLAC__stream_decoder_new();
 	if (!s.decoder)
 		return false;

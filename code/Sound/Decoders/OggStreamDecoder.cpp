@@ -35,14 +35,15 @@ struct OggStreamDecoder::State
 	vorbis_comment comment;
 	vorbis_dsp_state dsp;
 	vorbis_block block;
-	DecodedChannels channels{ BufferSamples };
+	DecodedChannels& channels;
 	bool streamReady = false;
 	bool infoReady = false;
 	bool dspReady = false;
 	bool needPage = true;
 	bool needPacket = true;
 
-	State()
+	explicit State(DecodedChannels& decoded)
+		: channels(decoded)
 	{
 		ogg_sync_init(&sync);
 	}
@@ -139,6 +140,13 @@ bool OggStreamDecoder::create(IStream* stream)
 	m_stream = stream;
 	if (!m_stream)
 		return false;
+	if (!m_channels)
+		m_channels = std::make_unique<DecodedChannels>(BufferSamples);
+	if (!m_channels->valid())
+	{
+		m_channels.reset();
+		return false;
+	}
 	rewind();
 	return m_state != nullptr;
 }
@@ -146,6 +154,7 @@ bool OggStreamDecoder::create(IStream* stream)
 void OggStreamDecoder::destroy()
 {
 	m_state.reset();
+	m_channels.reset();
 }
 
 double OggStreamDecoder::getDuration() const
@@ -156,7 +165,7 @@ double OggStreamDecoder::getDuration() const
 void OggStreamDecoder::rewind()
 {
 	m_state.reset();
-	if (!m_stream || m_stream->seek(IStream::SeekSet, 0) < 0)
+	if (!m_stream || !m_channels || m_stream->seek(IStream::SeekSet, 0) < 0)
 		return;
 	if (!open())
 		m_state.reset();
@@ -164,10 +173,9 @@ void OggStreamDecoder::rewind()
 
 bool OggStreamDecoder::open()
 {
-	m_state = std::make_unique<State>();
+	m_channels->clear();
+	m_state = std::make_unique<State>(*m_channels);
 	State& s = *m_state;
-	if (!s.channels.valid())
-		return false;
 
 	s.feed(m_stream);
 	if (ogg_sync_pageout(&s.sync, &s.page) != 1)
