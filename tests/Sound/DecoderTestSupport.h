@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +99,39 @@ inline Decoded decodeAll(IStreamDecoder* decoder, uint32_t request, uint32_t max
 	}
 	return out;
 }
+
+//! A folder for the files tools make, and decoders opened on bytes.
+class DecoderFileTest : public ::testing::Test
+{
+protected:
+	korvane::test::TempFolder m_folder;
+
+	std::string path(const char* name) const { return m_folder.native(name); }
+
+	//! Null when the decoder refuses the bytes.
+	template <typename T>
+	Ref<T> open(const std::vector<uint8_t>& bytes)
+	{
+		Ref<T> decoder = new T();
+		return decoder->create(memoryStream(bytes)) ? decoder : nullptr;
+	}
+
+	//! sox's raw float decode of a file, channel by channel.
+	std::vector<std::vector<float>> soxFloats(const std::string& file, uint32_t channels)
+	{
+		const std::string raw = path("reference.f32");
+		EXPECT_TRUE(runTool("sox '" + file + "' -t f32 '" + raw + "'"));
+		return deinterleave(readRaw<float>(raw), channels);
+	}
+
+	//! ffmpeg's raw float decode of a file, channel by channel.
+	std::vector<std::vector<float>> ffmpegFloats(const std::string& file, uint32_t channels)
+	{
+		const std::string raw = path("reference.f32");
+		EXPECT_TRUE(runTool("ffmpeg -loglevel error -y -i '" + file + "' -f f32le '" + raw + "'"));
+		return deinterleave(readRaw<float>(raw), channels);
+	}
+};
 
 //! The largest difference over the first `count` samples.
 inline float maxDifference(const std::vector<float>& a, const std::vector<float>& b, std::size_t count)
