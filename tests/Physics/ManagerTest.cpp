@@ -8,6 +8,8 @@
 #include "Physics/Bullet/StaticBodyBullet.h"
 #include "Physics/CollisionInfo.h"
 #include "Physics/Desc/BallJointDesc.h"
+#include "Physics/Desc/ConeTwistJointDesc.h"
+#include "Physics/Desc/HingeJointDesc.h"
 #include "Physics/Desc/JointDesc.h"
 #include "Physics/MethodCollisionListener.h"
 #include "PhysicsTestSupport.h"
@@ -475,6 +477,47 @@ TEST(PhysicsManagerTest, CreationFailuresWriteOneLine)
 	// Failed creations leave nothing behind: only the one sphere above is listed.
 	RefArray<Body> bodies;
 	EXPECT_EQ(1u, manager->querySpatial(Vector4(0, 0, 0, 1), 1000.0f, QtAll, bodies));
+	manager->destroy();
+}
+
+TEST(PhysicsManagerTest, JointsRefuseBodiesOfAnotherManager)
+{
+	Ref<PhysicsManagerBullet> manager = test::createManager();
+	Ref<PhysicsManagerBullet> other = test::createManager();
+	Ref<Body> own = test::placeBody(manager, test::sphereDesc(0.5f), translation(0, 0, 0));
+	Ref<Body> ownStatic = test::placeBody(manager, test::boxDesc(Vector4(1, 1, 1, 0)), translation(0, -3, 0));
+	Ref<Body> foreign = test::placeBody(other, test::sphereDesc(0.5f), translation(0, 2, 0));
+	Ref<Body> foreignStatic = test::placeBody(other, test::boxDesc(Vector4(1, 1, 1, 0)), translation(0, 5, 0));
+	Ref<Body> destroyed = test::placeBody(manager, test::sphereDesc(0.5f), translation(3, 0, 0));
+	destroyed->destroy();
+
+	Ref<JointDesc> descs[] = { new BallJointDesc(), new HingeJointDesc(), new ConeTwistJointDesc() };
+	struct Case
+	{
+		Body* body1;
+		Body* body2;
+	};
+	const Case cases[] = {
+		{ foreign, nullptr }, { foreignStatic, nullptr }, { own, foreign }, { foreign, own }, { own, foreignStatic }, { own, destroyed },
+	};
+	for (const JointDesc* desc : descs)
+	{
+		for (const Case& c : cases)
+		{
+			test::LogCapture errors;
+			EXPECT_FALSE(manager->createJoint(desc, Transform(), c.body1, c.body2));
+			ASSERT_EQ(1u, errors.lines().size());
+			EXPECT_EQ(L"Unable to create joint; bodies are not bodies of this manager", errors.lines()[0]);
+		}
+	}
+	// Both worlds still step, each with its own bodies.
+	step(manager, 10);
+	step(other, 10);
+	EXPECT_LT(own->getTransform().getTranslation().y, 0.0f);
+	EXPECT_LT(foreign->getTransform().getTranslation().y, 2.0f);
+	Ref<Joint> joint = manager->createJoint(new BallJointDesc(), Transform(), own, ownStatic);
+	EXPECT_TRUE(joint);
+	other->destroy();
 	manager->destroy();
 }
 

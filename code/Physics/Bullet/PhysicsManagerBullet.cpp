@@ -78,6 +78,16 @@ btRigidBody* rigidBodyOf(const Body* body)
 	return nullptr;
 }
 
+//! The library body of a body that owner made and has not destroyed, or null.
+btRigidBody* ownedRigidBodyOf(const Body* body, const IWorldCallback* owner)
+{
+	if (const DynamicBodyBullet* dynamicBody = checkedCast<DynamicBodyBullet>(body))
+		return dynamicBody->getWorldCallback() == owner ? dynamicBody->getBtRigidBody() : nullptr;
+	if (const StaticBodyBullet* staticBody = checkedCast<StaticBodyBullet>(body))
+		return staticBody->getWorldCallback() == owner ? staticBody->getBtRigidBody() : nullptr;
+	return nullptr;
+}
+
 void fillResult(const btCollisionObject* object, const btVector3& point, const btVector3& normal, const Vector4& at, const Vector4& direction, QueryResult& outResult)
 {
 	outResult.body = PhysicsManagerBullet::getBody(object);
@@ -374,8 +384,9 @@ Ref<Joint> PhysicsManagerBullet::createJoint(const JointDesc* desc, const Transf
 	if (!desc)
 		return nullptr;
 
-	btRigidBody* rigidBody1 = rigidBodyOf(body1);
-	btRigidBody* rigidBody2 = body2 ? rigidBodyOf(body2) : nullptr;
+	// A body of another world would link the two worlds' islands, which the library cannot step.
+	btRigidBody* rigidBody1 = ownedRigidBodyOf(body1, this);
+	btRigidBody* rigidBody2 = body2 ? ownedRigidBodyOf(body2, this) : nullptr;
 	if (!rigidBody1 || (body2 && !rigidBody2))
 	{
 		log::error << L"Unable to create joint; bodies are not bodies of this manager" << Endl;
