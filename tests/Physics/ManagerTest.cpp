@@ -247,6 +247,44 @@ TEST(PhysicsManagerTest, JoinedBodiesNeverCollide)
 	}
 }
 
+// A pair stays apart for as long as any joint between its two bodies is listed, enabled or not.
+TEST(PhysicsManagerTest, PairsStayApartWhileAnyJointJoinsThem)
+{
+	Ref<PhysicsManagerBullet> manager = test::createManager();
+	manager->setGravity(Vector4(0, 0, 0, 0));
+	std::vector<RecordingListener::Entry> log;
+	manager->addCollisionListener(new RecordingListener(log, "manager"));
+	Ref<Body> a = test::placeBody(manager, test::sphereDesc(0.5f), translation(0, 0, 0));
+	Ref<Body> b = test::placeBody(manager, test::sphereDesc(0.5f), translation(0.5f, 0, 0));
+	Ref<Body> c = test::placeBody(manager, test::sphereDesc(0.5f), translation(-0.5f, 0, 0));
+	Ref<Joint> first = manager->createJoint(new BallJointDesc(), Transform(), a, b);
+	Ref<Joint> second = manager->createJoint(new BallJointDesc(), Transform(), b, a);
+	Ref<Joint> toWorld = manager->createJoint(new BallJointDesc(), Transform(), a, nullptr);
+	ASSERT_TRUE(first && second && toWorld);
+
+	auto heard = [&](Body* x, Body* y) {
+		int count = 0;
+		for (const RecordingListener::Entry& entry : log)
+		{
+			if ((entry.body1 == x && entry.body2 == y) || (entry.body1 == y && entry.body2 == x))
+				++count;
+		}
+		return count;
+	};
+
+	manager->update();
+	EXPECT_EQ(0, heard(a, b));
+	EXPECT_EQ(1, heard(a, c));
+	first->destroy();
+	manager->update();
+	EXPECT_EQ(0, heard(a, b));
+	second->destroy();
+	manager->update();
+	EXPECT_EQ(1, heard(a, b));
+	EXPECT_EQ(3, heard(a, c));
+	manager->destroy();
+}
+
 TEST(PhysicsManagerTest, RayQueries)
 {
 	test::TestResources resources;

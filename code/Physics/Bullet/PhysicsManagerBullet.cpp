@@ -434,6 +434,12 @@ Ref<Joint> PhysicsManagerBullet::createJoint(const JointDesc* desc, const Transf
 	}
 
 	m_joints.push_back(joint);
+	if (body2)
+	{
+		const BodyPair pair = makePair(body1, body2);
+		m_joinedPairs.insert(pair);
+		m_jointPairs.emplace(joint.ptr(), pair);
+	}
 	return joint;
 }
 
@@ -648,6 +654,12 @@ void PhysicsManagerBullet::destroyConstraintNow(Joint* joint, btTypedConstraint*
 	if (m_dynamicsWorld && constraint)
 		m_dynamicsWorld->removeConstraint(constraint);
 	m_joints.remove(joint);
+	auto it = m_jointPairs.find(joint);
+	if (it != m_jointPairs.end())
+	{
+		m_joinedPairs.erase(m_joinedPairs.find(it->second));
+		m_jointPairs.erase(it);
+	}
 	delete constraint;
 }
 
@@ -662,16 +674,20 @@ void PhysicsManagerBullet::applyPendingChanges()
 	m_pending.clear();
 }
 
+size_t PhysicsManagerBullet::BodyPairHash::operator()(const BodyPair& pair) const
+{
+	const size_t first = std::hash<const Body*>()(pair.first);
+	return first ^ (std::hash<const Body*>()(pair.second) + 0x9e3779b97f4a7c15ull + (first << 6) + (first >> 2));
+}
+
+PhysicsManagerBullet::BodyPair PhysicsManagerBullet::makePair(const Body* body1, const Body* body2)
+{
+	return std::less<const Body*>()(body1, body2) ? BodyPair(body1, body2) : BodyPair(body2, body1);
+}
+
 bool PhysicsManagerBullet::isJoined(const Body* body1, const Body* body2) const
 {
-	for (Joint* joint : m_joints)
-	{
-		const Body* a = joint->getBody1().ptr();
-		const Body* b = joint->getBody2().ptr();
-		if ((a == body1 && b == body2) || (a == body2 && b == body1))
-			return true;
-	}
-	return false;
+	return m_joinedPairs.find(makePair(body1, body2)) != m_joinedPairs.end();
 }
 
 void PhysicsManagerBullet::nearCallback(btBroadphasePair& collisionPair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& dispatchInfo)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 #include "Core/Ref.h"
 #include "Core/RefArray.h"
@@ -79,6 +82,14 @@ public:
 private:
 	struct PendingChange;
 
+	//! Two bodies, the lower address first, so that a pair is found in either order.
+	using BodyPair = std::pair<const Body*, const Body*>;
+
+	struct BodyPairHash
+	{
+		size_t operator()(const BodyPair& pair) const;
+	};
+
 	float m_simulationDeltaTime = 0.0f;
 	btDefaultCollisionConfiguration* m_collisionConfiguration = nullptr;
 	btCollisionDispatcher* m_dispatcher = nullptr;
@@ -89,6 +100,10 @@ private:
 	RefArray<StaticBodyBullet> m_staticBodies;
 	RefArray<DynamicBodyBullet> m_dynamicBodies;
 	RefArray<Joint> m_joints;
+	// The two bodies of every listed joint that has two, once per joint: the near callback finds
+	// a joined pair with one lookup.
+	std::unordered_multiset<BodyPair, BodyPairHash> m_joinedPairs;
+	std::unordered_map<const Joint*, BodyPair> m_jointPairs;
 	bool m_stepping = false;
 	std::vector<PendingChange> m_pending;
 
@@ -115,6 +130,8 @@ private:
 	void destroyConstraintNow(Joint* joint, btTypedConstraint* constraint);
 
 	btCollisionShape* createShape(const BodyDesc* desc, const ShapeDesc* shapeDesc);
+
+	static BodyPair makePair(const Body* body1, const Body* body2);
 
 	bool isJoined(const Body* body1, const Body* body2) const;
 
