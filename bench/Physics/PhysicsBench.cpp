@@ -21,7 +21,8 @@
 // settings in Bullet directly; the ratio of the two times is what the manager's wrapping costs.
 // - Spheres: 1,000 spheres falling onto a rolling heightfield for two seconds of steps.
 // - JointedSpheres: the same spheres as a lattice held by 2,000 ball joints between neighbours.
-// - CreateBodies: 100,000 spheres made, placed and put into the world.
+// - CreateBodies: 100,000 spheres made, placed and put into the world; DestroyBodies: the
+//   manager's destroy of them all.
 
 using namespace korvane;
 using namespace korvane::physics;
@@ -276,6 +277,27 @@ void BM_ManagerCreateBodies(benchmark::State& state)
 	state.SetItemsProcessed(state.iterations() * CreatedCount);
 }
 
+void BM_ManagerDestroyBodies(benchmark::State& state)
+{
+	Ref<DynamicBodyDesc> desc = sphereDesc();
+	for (auto _ : state)
+	{
+		state.PauseTiming();
+		Ref<PhysicsManagerBullet> manager = new PhysicsManagerBullet();
+		manager->create(1.0f / 60.0f);
+		for (int i = 0; i < CreatedCount; ++i)
+		{
+			Ref<Body> body = manager->createBody(desc);
+			body->setTransform(Transform(createdPosition(i), Quaternion::identity()));
+			body->setEnable(true);
+		}
+		state.ResumeTiming();
+
+		manager->destroy();
+	}
+	state.SetItemsProcessed(state.iterations() * CreatedCount);
+}
+
 void BM_BulletCreateBodies(benchmark::State& state)
 {
 	for (auto _ : state)
@@ -326,3 +348,4 @@ BENCHMARK(BM_ManagerJointedSpheresOnHeightfield)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulletJointedSpheresOnHeightfield)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManagerCreateBodies)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BulletCreateBodies)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ManagerDestroyBodies)->Unit(benchmark::kMillisecond)->Iterations(1);

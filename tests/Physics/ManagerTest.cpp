@@ -574,6 +574,12 @@ TEST(PhysicsManagerTest, DestroyEndsEveryBodyAndJoint)
 	EXPECT_EQ(0u, manager->querySpatial(Vector4(0, 0, 0, 1), 1000.0f, QtAll, bodies));
 	// The manager can be created again.
 	EXPECT_TRUE(manager->create(1.0f / 60.0f));
+	// Created once more over a live world: what lived in the old one ends with it.
+	Ref<Body> c = test::placeBody(manager, test::sphereDesc(0.5f), translation(0, 0, 0));
+	EXPECT_TRUE(manager->create(1.0f / 60.0f));
+	EXPECT_FALSE(c->isEnable());
+	EXPECT_EQ(0u, manager->querySpatial(Vector4(0, 0, 0, 1), 1000.0f, QtAll, bodies));
+	manager->update();
 	manager->destroy();
 }
 

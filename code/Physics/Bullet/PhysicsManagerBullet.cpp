@@ -135,17 +135,21 @@ PhysicsManagerBullet::~PhysicsManagerBullet()
 
 bool PhysicsManagerBullet::create(float simulationDeltaTime)
 {
+	// A world made before is torn down in order, with what lives in it, rather than replaced under it.
+	if (m_dynamicsWorld)
+		destroy();
+
 	m_simulationDeltaTime = simulationDeltaTime;
 
 	btDefaultCollisionConstructionInfo constructionInfo;
 	constructionInfo.m_defaultMaxPersistentManifoldPoolSize = 4096;
 	constructionInfo.m_defaultMaxCollisionAlgorithmPoolSize = 4096;
 	constructionInfo.m_customCollisionAlgorithmMaxElementSize = 0;
-	m_collisionConfiguration = new btDefaultCollisionConfiguration(constructionInfo);
-	m_dispatcher = new btCollisionDispatcher(m_collisionConfiguration);
-	m_broadphase = new btDbvtBroadphase();
-	m_solver = new btSequentialImpulseConstraintSolver();
-	m_dynamicsWorld = new btDiscreteDynamicsWorld(m_dispatcher, m_broadphase, m_solver, m_collisionConfiguration);
+	m_collisionConfiguration = std::make_unique<btDefaultCollisionConfiguration>(constructionInfo);
+	m_dispatcher = std::make_unique<btCollisionDispatcher>(m_collisionConfiguration.get());
+	m_broadphase = std::make_unique<btDbvtBroadphase>();
+	m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+	m_dynamicsWorld = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(), m_collisionConfiguration.get());
 	m_dispatcher->setNearCallback(&PhysicsManagerBullet::nearCallback);
 
 	// The game's feel was tuned on a library that had no split impulse, resolved penetration
@@ -163,35 +167,35 @@ void PhysicsManagerBullet::destroy()
 {
 	ScopedLock lock(m_lock);
 
-	while (!m_joints.empty())
+	// First to last, each list taken out whole before its objects are destroyed: dropping them one
+	// by one from the front would shift the rest of the list every time. The lists keep each object
+	// alive while its destroy runs.
 	{
-		Ref<Joint> joint = m_joints.front();
-		joint->destroy();
-		m_joints.remove(joint);
+		RefArray<Joint> joints;
+		joints.swap(m_joints);
+		for (Joint* joint : joints)
+			joint->destroy();
 	}
-	while (!m_dynamicBodies.empty())
 	{
-		Ref<DynamicBodyBullet> body = m_dynamicBodies.front();
-		body->destroy();
-		m_dynamicBodies.remove(body);
+		RefArray<DynamicBodyBullet> bodies;
+		bodies.swap(m_dynamicBodies);
+		for (DynamicBodyBullet* body : bodies)
+			body->destroy();
 	}
-	while (!m_staticBodies.empty())
 	{
-		Ref<StaticBodyBullet> body = m_staticBodies.front();
-		body->destroy();
-		m_staticBodies.remove(body);
+		RefArray<StaticBodyBullet> bodies;
+		bodies.swap(m_staticBodies);
+		for (StaticBodyBullet* body : bodies)
+			body->destroy();
 	}
+	m_joinedPairs.clear();
+	m_jointPairs.clear();
 
-	delete m_dynamicsWorld;
-	m_dynamicsWorld = nullptr;
-	delete m_solver;
-	m_solver = nullptr;
-	delete m_broadphase;
-	m_broadphase = nullptr;
-	delete m_dispatcher;
-	m_dispatcher = nullptr;
-	delete m_collisionConfiguration;
-	m_collisionConfiguration = nullptr;
+	m_dynamicsWorld.reset();
+	m_solver.reset();
+	m_broadphase.reset();
+	m_dispatcher.reset();
+	m_collisionConfiguration.reset();
 }
 
 void PhysicsManagerBullet::setGravity(const Vector4& gravity)

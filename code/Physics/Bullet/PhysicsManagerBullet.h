@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -71,7 +72,7 @@ public:
 	void getBodyCount(int32_t& outCount, int32_t& outActiveCount) const override;
 
 	//! The library world, for tests and tools that look at its settings.
-	btDiscreteDynamicsWorld* getDynamicsWorld() const { return m_dynamicsWorld; }
+	btDiscreteDynamicsWorld* getDynamicsWorld() const { return m_dynamicsWorld.get(); }
 
 	//! The group a library object was created with; all bits for objects that are not ours.
 	static uint32_t getGroup(const btCollisionObject* object);
@@ -91,11 +92,13 @@ private:
 	};
 
 	float m_simulationDeltaTime = 0.0f;
-	btDefaultCollisionConfiguration* m_collisionConfiguration = nullptr;
-	btCollisionDispatcher* m_dispatcher = nullptr;
-	btDbvtBroadphase* m_broadphase = nullptr;
-	btSequentialImpulseConstraintSolver* m_solver = nullptr;
-	btDiscreteDynamicsWorld* m_dynamicsWorld = nullptr;
+	// In the order they are built, each over the ones before it: they go in the reverse order.
+	std::unique_ptr<btDefaultCollisionConfiguration> m_collisionConfiguration;
+	std::unique_ptr<btCollisionDispatcher> m_dispatcher;
+	std::unique_ptr<btDbvtBroadphase> m_broadphase;
+	std::unique_ptr<btSequentialImpulseConstraintSolver> m_solver;
+	std::unique_ptr<btDiscreteDynamicsWorld> m_dynamicsWorld;
+	// Guards the world, the body and joint lists, the joined pairs and the pending changes.
 	Semaphore m_lock;
 	RefArray<StaticBodyBullet> m_staticBodies;
 	RefArray<DynamicBodyBullet> m_dynamicBodies;
