@@ -190,7 +190,7 @@ void ConeTwistJointBullet::solve(float timeStep)
 	// impulse: a limit that answered the velocities from before the point impulses would correct
 	// what those impulses had already changed, and a link driven into its limit blows up.
 	const float d = dot3(tw1, tw2);
-	if (std::fabs(d) <= 0.9999999f && length3(tw1) > 0.0f && length3(tw2) > 0.0f)
+	if (std::fabs(d) <= 0.9999999f && length3(tw1) > 0.0f && length3(tw2) > 0.0f && std::isfinite(m_coneAngle))
 	{
 		const float excess = std::acos(d) - m_coneAngle * 0.5f;
 		if (excess > 0.0f && m_swingEffectiveMass > 0.0f)
@@ -223,7 +223,12 @@ void ConeTwistJointBullet::solve(float timeStep)
 	const float x = dot3(c1, c2r);
 	const float y = dot3(normalized3(reference), c2r);
 	const float twist = std::atan2(y, x);
-	const float excess = std::fabs(twist) - m_desc->getTwistAngle() * 0.5f;
+	// The description may have been changed since the joint was made: a limit that is not a number
+	// limits nothing.
+	const float twistAngle = m_desc->getTwistAngle();
+	if (!std::isfinite(twistAngle))
+		return;
+	const float excess = std::fabs(twist) - twistAngle * 0.5f;
 	if (excess <= 0.0f)
 		return;
 	const float signedExcess = twist < 0.0f ? -excess : excess;

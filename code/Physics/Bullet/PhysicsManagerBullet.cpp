@@ -7,6 +7,7 @@
 #include "Physics/Bullet/ConeTwistJointBullet.h"
 #include "Physics/Bullet/Conversion.h"
 #include "Physics/Bullet/DynamicBodyBullet.h"
+#include "Physics/Bullet/Finite.h"
 #include "Physics/Bullet/HeightfieldShapeBullet.h"
 #include "Physics/Bullet/HingeJointBullet.h"
 #include "Physics/Bullet/JointSolverConstraint.h"
@@ -88,6 +89,48 @@ btRigidBody* ownedRigidBodyOf(const Body* body, const IWorldCallback* owner)
 	return nullptr;
 }
 
+//! Whether every number of a body description and its shape that reaches the library is finite.
+bool isFiniteDesc(const BodyDesc* desc, const ShapeDesc* shapeDesc)
+{
+	bool finite = isFinite(shapeDesc->getLocalTransform());
+	if (const BoxShapeDesc* box = checkedCast<BoxShapeDesc>(shapeDesc))
+		finite = finite && isFinite(box->getExtent());
+	else if (const CapsuleShapeDesc* capsule = checkedCast<CapsuleShapeDesc>(shapeDesc))
+		finite = finite && isFinite(capsule->getRadius()) && isFinite(capsule->getLength());
+	else if (const CylinderShapeDesc* cylinder = checkedCast<CylinderShapeDesc>(shapeDesc))
+		finite = finite && isFinite(cylinder->getRadius()) && isFinite(cylinder->getLength());
+	else if (const SphereShapeDesc* sphere = checkedCast<SphereShapeDesc>(shapeDesc))
+		finite = finite && isFinite(sphere->getRadius());
+
+	if (const StaticBodyDesc* staticDesc = checkedCast<StaticBodyDesc>(desc))
+		finite = finite && isFinite(staticDesc->getFriction());
+	else if (const DynamicBodyDesc* dynamicDesc = checkedCast<DynamicBodyDesc>(desc))
+	{
+		finite = finite && isFinite(dynamicDesc->getMass()) && isFinite(dynamicDesc->getFriction())
+			&& isFinite(dynamicDesc->getLinearDamping()) && isFinite(dynamicDesc->getAngularDamping());
+	}
+	return finite;
+}
+
+//! Whether the anchor, axes and angles of a joint description are finite.
+bool isFiniteDesc(const JointDesc* desc)
+{
+	if (const BallJointDesc* ball = checkedCast<BallJointDesc>(desc))
+		return isFinite(ball->getAnchor());
+	if (const HingeJointDesc* hinge = checkedCast<HingeJointDesc>(desc))
+	{
+		float minAngle = 0.0f, maxAngle = 0.0f;
+		hinge->getAngles(minAngle, maxAngle);
+		return isFinite(hinge->getAnchor()) && isFinite(hinge->getAxis()) && isFinite(minAngle) && isFinite(maxAngle);
+	}
+	if (const ConeTwistJointDesc* coneTwist = checkedCast<ConeTwistJointDesc>(desc))
+	{
+		return isFinite(coneTwist->getAnchor()) && isFinite(coneTwist->getConeAxis()) && isFinite(coneTwist->getTwistAxis())
+			&& isFinite(coneTwist->getConeAngle1()) && isFinite(coneTwist->getConeAngle2()) && isFinite(coneTwist->getTwistAngle());
+	}
+	return true;
+}
+
 void fillResult(const btCollisionObject* object, const btVector3& point, const btVector3& normal, const Vector4& at, const Vector4& direction, QueryResult& outResult)
 {
 	outResult.body = PhysicsManagerBullet::getBody(object);
@@ -135,6 +178,9 @@ PhysicsManagerBullet::~PhysicsManagerBullet()
 
 bool PhysicsManagerBullet::create(float simulationDeltaTime)
 {
+	if (!acceptFinite(isFinite(simulationDeltaTime), L"Creating physics manager", L"simulation step"))
+		return false;
+
 	// A world made before is torn down in order, with what lives in it, rather than replaced under it.
 	if (m_dynamicsWorld)
 		destroy();
@@ -200,6 +246,8 @@ void PhysicsManagerBullet::destroy()
 
 void PhysicsManagerBullet::setGravity(const Vector4& gravity)
 {
+	if (!acceptFinite(isFinite(gravity), L"Setting gravity", L"gravity"))
+		return;
 	if (m_dynamicsWorld)
 		m_dynamicsWorld->setGravity(toBt(gravity));
 }
@@ -321,6 +369,9 @@ Ref<Body> PhysicsManagerBullet::createBody(const BodyDesc* desc)
 		return nullptr;
 	}
 
+	if (!acceptFinite(isFiniteDesc(desc, shapeDesc), L"Creating body", L"a value of its description"))
+		return nullptr;
+
 	btCollisionShape* shape = createShape(desc, shapeDesc);
 	if (!shape)
 		return nullptr;
@@ -396,6 +447,9 @@ Ref<Joint> PhysicsManagerBullet::createJoint(const JointDesc* desc, const Transf
 		log::error << L"Unable to create joint; bodies are not bodies of this manager" << Endl;
 		return nullptr;
 	}
+
+	if (!acceptFinite(isFinite(transform) && isFiniteDesc(desc), L"Creating joint", L"its transform or a value of its description"))
+		return nullptr;
 
 	const Transform invert1 = body1->getTransform().inverse();
 	const Transform invert2 = body2 ? body2->getTransform().inverse() : Transform();
@@ -482,8 +536,11 @@ bool PhysicsManagerBullet::queryRay(const Vector4& at, const Vector4& direction,
 {
 	if (!m_dynamicsWorld)
 		return false;
+	const Vector4 target = at + direction * SimdScalar(maxLength);
+	if (!acceptFinite(isFinite(at) && isFinite(target), L"Ray query", L"its start or end"))
+		return false;
 	const btVector3 from = toBt(at);
-	const btVector3 to = toBt(at + direction * SimdScalar(maxLength));
+	const btVector3 to = toBt(target);
 
 	const btCollisionObject* exclude = rigidBodyOf(ignoreBody);
 
@@ -499,6 +556,8 @@ bool PhysicsManagerBullet::queryRay(const Vector4& at, const Vector4& direction,
 uint32_t PhysicsManagerBullet::querySpatial(const Vector4& at, float radius, uint32_t queryTypes, RefArray<Body>& outBodies) const
 {
 	outBodies.clear();
+	if (!acceptFinite(isFinite(at) && isFinite(radius), L"Spatial query", L"its position or radius"))
+		return 0;
 	auto consider = [&](Body* body, const btRigidBody* rigidBody, const btCollisionShape* shape) {
 		btVector3 mn, mx;
 		shape->getAabb(rigidBody->getWorldTransform(), mn, mx);
@@ -525,8 +584,11 @@ bool PhysicsManagerBullet::querySweep(const Vector4& at, const Vector4& directio
 {
 	if (!m_dynamicsWorld)
 		return false;
+	const Vector4 target = at + direction * SimdScalar(maxLength);
+	if (!acceptFinite(isFinite(at) && isFinite(target) && isFinite(radius), L"Sweep query", L"its start, end or radius"))
+		return false;
 	const btVector3 from = toBt(at);
-	const btVector3 to = toBt(at + direction * SimdScalar(maxLength));
+	const btVector3 to = toBt(target);
 
 	const btCollisionObject* exclude = rigidBodyOf(ignoreBody);
 
