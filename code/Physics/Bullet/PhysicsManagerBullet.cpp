@@ -1,3 +1,4 @@
+#include <memory>
 #include <btBulletDynamicsCommon.h>
 #include "Core/Log/Log.h"
 #include "Core/Thread/ScopedLock.h"
@@ -32,12 +33,22 @@ namespace korvane::physics
 namespace
 {
 
-// Kept beside a library shape (in its user pointer) for what the shape uses but does not own.
+void deleteShape(btCollisionShape* shape);
+
+struct ShapeDeleter
+{
+	void operator()(btCollisionShape* shape) const { deleteShape(shape); }
+};
+
+/* Kept beside a library shape (in its user pointer) for what the shape uses but does not own.
+ * It goes after its shape, and its members in reverse order: a compound's child, then the mesh
+ * interface, then the mesh whose arrays the interface reads.
+ */
 struct ShapeHolder
 {
-	btCollisionShape* child = nullptr;
-	btStridingMeshInterface* meshInterface = nullptr;
 	Ref<Mesh> mesh;
+	std::unique_ptr<btStridingMeshInterface> meshInterface;
+	std::unique_ptr<btCollisionShape, ShapeDeleter> child;
 };
 
 void deleteShape(btCollisionShape* shape)
@@ -46,12 +57,7 @@ void deleteShape(btCollisionShape* shape)
 		return;
 	ShapeHolder* holder = static_cast<ShapeHolder*>(shape->getUserPointer());
 	delete shape;
-	if (holder)
-	{
-		deleteShape(holder->child);
-		delete holder->meshInterface;
-		delete holder;
-	}
+	delete holder;
 }
 
 void deleteRigidBody(btRigidBody* rigidBody, btCollisionShape* shape)
@@ -316,10 +322,10 @@ btCollisionShape* PhysicsManagerBullet::createShape(const BodyDesc* desc, const 
 			const std::vector<Mesh::Triangle>& triangles = mesh->getShapeTriangles();
 			const AlignedArray<Vector4>& vertices = mesh->getVertices();
 			// The mesh's arrays are used in place; the holder keeps the mesh alive for the shape.
-			holder->meshInterface = new btTriangleIndexVertexArray(
+			holder->meshInterface = std::make_unique<btTriangleIndexVertexArray>(
 				int(triangles.size()), const_cast<int*>(reinterpret_cast<const int*>(triangles.data())), int(sizeof(Mesh::Triangle)),
 				int(vertices.size()), const_cast<btScalar*>(reinterpret_cast<const btScalar*>(vertices.begin())), int(sizeof(Vector4)));
-			shape = new btBvhTriangleMeshShape(holder->meshInterface, false, true);
+			shape = new btBvhTriangleMeshShape(holder->meshInterface.get(), false, true);
 		}
 		shape->setUserPointer(holder);
 		return shape;
@@ -381,7 +387,7 @@ Ref<Body> PhysicsManagerBullet::createBody(const BodyDesc* desc)
 		btCompoundShape* compound = new btCompoundShape();
 		compound->addChildShape(toBt(shapeDesc->getLocalTransform()), shape);
 		ShapeHolder* holder = new ShapeHolder();
-		holder->child = shape;
+		holder->child.reset(shape);
 		compound->setUserPointer(holder);
 		shape = compound;
 	}
