@@ -253,6 +253,16 @@ Vector4 createdPosition(int i)
 	return Vector4(float(i % 316) * 1.0f, 0.0f, float(i / 316) * 1.0f, 0.0f);
 }
 
+void createSpheres(PhysicsManager* manager, const DynamicBodyDesc* desc)
+{
+	for (int i = 0; i < CreatedCount; ++i)
+	{
+		Ref<Body> body = manager->createBody(desc);
+		body->setTransform(Transform(createdPosition(i), Quaternion::identity()));
+		body->setEnable(true);
+	}
+}
+
 void BM_ManagerCreateBodies(benchmark::State& state)
 {
 	Ref<DynamicBodyDesc> desc = sphereDesc();
@@ -263,12 +273,7 @@ void BM_ManagerCreateBodies(benchmark::State& state)
 		manager->create(1.0f / 60.0f);
 		state.ResumeTiming();
 
-		for (int i = 0; i < CreatedCount; ++i)
-		{
-			Ref<Body> body = manager->createBody(desc);
-			body->setTransform(Transform(createdPosition(i), Quaternion::identity()));
-			body->setEnable(true);
-		}
+		createSpheres(manager, desc);
 
 		state.PauseTiming();
 		manager->destroy();
@@ -285,12 +290,7 @@ void BM_ManagerDestroyBodies(benchmark::State& state)
 		state.PauseTiming();
 		Ref<PhysicsManagerBullet> manager = new PhysicsManagerBullet();
 		manager->create(1.0f / 60.0f);
-		for (int i = 0; i < CreatedCount; ++i)
-		{
-			Ref<Body> body = manager->createBody(desc);
-			body->setTransform(Transform(createdPosition(i), Quaternion::identity()));
-			body->setEnable(true);
-		}
+		createSpheres(manager, desc);
 		state.ResumeTiming();
 
 		manager->destroy();
