@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <btBulletDynamicsCommon.h>
 #include "Core/Log/Log.h"
