@@ -138,6 +138,19 @@ TEST_F(SandboxTest, TheBudgetCoversNestedCallsAndStartsAgainForTheNextCall)
 	EXPECT_TRUE(script->executeFunction(L"spend", 0, nullptr).getBoolean());
 }
 
+TEST_F(SandboxTest, XpcallKeepsItsResults)
+{
+	Ref<IScriptContext> script = context(
+		L"okCount = select('#', xpcall(function(...) return ... end, print, 1, nil, 3))\n"
+		L"local ok, message = xpcall(function() error('inner', 0) end, function(e) return 'handled ' .. e, 'extra' end)\n"
+		L"handled = tostring(ok) .. ' ' .. message\n"
+		L"local ok2, message2 = xpcall(function() error('inner') end, function(e) error('again') end)\n"
+		L"failedHandler = tostring(ok2) .. ' ' .. message2\n");
+	EXPECT_EQ(4, script->getGlobal(L"okCount").getInteger());
+	EXPECT_EQ(L"false handled inner", script->getGlobal(L"handled").getWideString());
+	EXPECT_EQ(L"false error in error handling", script->getGlobal(L"failedHandler").getWideString());
+}
+
 TEST_F(SandboxTest, ARunawayTopLevelStopsWithoutAReport)
 {
 	Ref<IScriptContext> script = manager->createContext();

@@ -392,6 +392,17 @@ TEST_F(ScriptContextLuaTest, AContextDroppedByItsOwnScriptLivesUntilTheCallRetur
 	EXPECT_EQ(nullptr, actor->getContext());
 }
 
+TEST_F(ScriptContextLuaTest, AContextReleasedByTheCollectorLivesUntilTheCallReturns)
+{
+	// The script holds the only reference to the actor, and the actor the only one to the script.
+	Ref<Actor> actor = new Actor();
+	actor->setContext(context(L"function hold(self) held = self end function drop() held = nil collectgarbage() collectgarbage() return 'dropped' end"));
+	IScriptContext* script = actor->getContext();
+	script->executeMethod(actor, L"hold", 0, nullptr);
+	actor = nullptr;
+	EXPECT_EQ(L"dropped", script->executeFunction(L"drop", 0, nullptr).getWideString());
+}
+
 TEST(ScriptManagerLuaTest, FindsTheNearestRegisteredClass)
 {
 	Ref<ScriptManagerLua> empty = new ScriptManagerLua();

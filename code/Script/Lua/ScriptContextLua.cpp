@@ -42,7 +42,9 @@ const char s_sandboxSource[] =
 	"local pcall = pcall\n"
 	"local function finish(handler, ok, ...)\n"
 	"  if ok then return true, ... end\n"
-	"  return false, handler((...))\n"
+	"  local handled, result = pcall(handler, (...))\n"
+	"  if handled then return false, result end\n"
+	"  return false, 'error in error handling'\n"
 	"end\n"
 	"xpcall = function(f, handler, ...) return finish(handler, pcall(f, ...)) end\n";
 
@@ -83,6 +85,24 @@ void pushString(lua_State* state, const std::string& text)
 	lua_pushlstring(state, text.data(), text.size());
 }
 
+//! Pushes text as UTF-8; names of globals and methods are short and plain, and take no allocation.
+void pushText(lua_State* state, const std::wstring& text)
+{
+	char buffer[64];
+	if (text.size() <= sizeof(buffer))
+	{
+		size_t i = 0;
+		for (; i < text.size() && uint32_t(text[i]) < 0x80; ++i)
+			buffer[i] = char(text[i]);
+		if (i == text.size())
+		{
+			lua_pushlstring(state, buffer, i);
+			return;
+		}
+	}
+	pushString(state, toUtf8(text));
+}
+
 /*! Without a callback one line on the error log; with one, the message split at its colons: the
  * second piece is the line, the third the text, as in [string "x = = 1"]:1: unexpected symbol.
  */
@@ -109,16 +129,15 @@ void warnExtraArguments(const std::wstring& methodName, int32_t count)
 
 }
 
-/*! Frames one call from native code into the state: keeps the context alive (a script may lead
- * native code to drop it), counts the nesting, starts a new instruction budget for an outermost
- * call and leaves the Lua stack as it found it.
+/*! Frames one call from native code into the state: counts the nesting, starts a new instruction
+ * budget for an outermost call and leaves the Lua stack as it found it. When the script ran native
+ * code, which may have dropped the context, the outermost frame lets go of the context last.
  */
 class ScriptContextLua::Call
 {
 public:
 	explicit Call(ScriptContextLua* context)
-		: m_keep(context)
-		, m_context(context)
+		: m_context(context)
 		, m_top(lua_gettop(context->m_state))
 		, m_allowed(t_nesting < MaxNesting)
 	{
@@ -136,10 +155,13 @@ public:
 	{
 		if (m_context->m_state)
 			lua_settop(m_context->m_state, m_top);
-		if (m_allowed)
+		if (!m_allowed)
+			return;
+		--t_nesting;
+		if (--m_context->m_depth == 0)
 		{
-			--m_context->m_depth;
-			--t_nesting;
+			// May destroy the context: nothing touches it afterwards.
+			Ref<ScriptContextLua> keptAlive = std::move(m_context->m_keptAlive);
 		}
 	}
 
@@ -149,7 +171,6 @@ public:
 	bool allowed() const { return m_allowed; }
 
 private:
-	Ref<ScriptContextLua> m_keep;
 	ScriptContextLua* m_context;
 	int m_top;
 	bool m_allowed;
@@ -262,7 +283,8 @@ bool ScriptContextLua::openSandbox()
 
 	// One metatable for every object userdata; hidden from getmetatable so scripts cannot call __gc.
 	lua_createtable(L, 0, 2);
-	lua_pushcfunction(L, &ScriptContextLua::releaseObject);
+	lua_pushlightuserdata(L, this);
+	lua_pushcclosure(L, &ScriptContextLua::releaseObject, 1);
 	lua_setfield(L, -2, "__gc");
 	lua_pushboolean(L, 0);
 	lua_setfield(L, -2, "__metatable");
@@ -299,7 +321,7 @@ void ScriptContextLua::registerClass(IScriptClass* scriptClass)
 
 	for (uint32_t methodId = 0; methodId < methodCount; ++methodId)
 	{
-		pushString(L, toUtf8(scriptClass->getMethodName(methodId)));
+		pushText(L, scriptClass->getMethodName(methodId));
 		lua_pushnumber(L, double(methodId));
 		lua_pushlightuserdata(L, this);
 		lua_pushlightuserdata(L, scriptClass);
@@ -370,7 +392,7 @@ Result ScriptContextLua::guarded(Result failed, Body&& body)
 void ScriptContextLua::setGlobal(const std::wstring& name, const Any& value)
 {
 	guarded(false, [&](lua_State* L) {
-		pushString(L, toUtf8(name));
+		pushText(L, name);
 		pushValue(value);
 		lua_settable(L, LUA_GLOBALSINDEX);
 		return true;
@@ -380,7 +402,7 @@ void ScriptContextLua::setGlobal(const std::wstring& name, const Any& value)
 Any ScriptContextLua::getGlobal(const std::wstring& name)
 {
 	return guarded(Any(), [&](lua_State* L) {
-		pushString(L, toUtf8(name));
+		pushText(L, name);
 		lua_gettable(L, LUA_GLOBALSINDEX);
 		return toValue(-1);
 	});
@@ -416,7 +438,7 @@ bool ScriptContextLua::executeScript(const std::wstring& script, bool compileOnl
 bool ScriptContextLua::haveFunction(const std::wstring& name)
 {
 	return guarded(false, [&](lua_State* L) {
-		pushString(L, toUtf8(name));
+		pushText(L, name);
 		lua_gettable(L, LUA_GLOBALSINDEX);
 		return !lua_isnil(L, -1);
 	});
@@ -440,7 +462,7 @@ Any ScriptContextLua::call(Object* self, bool withSelf, const std::wstring& name
 			log::error << L"Script call \"" << name << L"\" failed; too many arguments" << Endl;
 			return Any();
 		}
-		pushString(L, toUtf8(name));
+		pushText(L, name);
 		lua_gettable(L, LUA_GLOBALSINDEX);
 		if (lua_isnil(L, -1))
 			return Any();
@@ -472,7 +494,7 @@ void ScriptContextLua::pushValue(const Any& value)
 		lua_pushnumber(L, double(value.getFloat()));
 		break;
 	case Any::AtString:
-		pushString(L, toUtf8(value.getWideString()));
+		pushText(L, value.getWideString());
 		break;
 	case Any::AtObject:
 		pushObject(value.getObjectPointer());
@@ -578,6 +600,13 @@ uint32_t ScriptContextLua::toArguments(int32_t first, Any* argv, const wchar_t* 
 	return taken;
 }
 
+void ScriptContextLua::keepAliveDuringCall()
+{
+	// Outside a call (the state closing in the destructor) there is nothing to keep.
+	if (m_depth > 0 && !m_keptAlive)
+		m_keptAlive = this;
+}
+
 void ScriptContextLua::armBudget()
 {
 	m_hookBudget = InstructionLimit / HookInterval;
@@ -608,6 +637,7 @@ int ScriptContextLua::callMethod(lua_State* state)
 	Any argv[MaxArguments];
 	const int32_t count = lua_gettop(state) - 1;
 	const uint32_t argc = context->toArguments(2, argv, count > int32_t(MaxArguments) ? scriptClass->getMethodName(methodId).c_str() : L"");
+	context->keepAliveDuringCall();
 	const Any result = scriptClass->invoke(self, methodId, argc, argv);
 	context->pushValue(result);
 	return 1;
@@ -623,6 +653,7 @@ int ScriptContextLua::callByName(lua_State* state)
 	const std::wstring methodName = toWide(state, lua_upvalueindex(1));
 	Any argv[MaxArguments];
 	const uint32_t argc = context->toArguments(2, argv, methodName.c_str());
+	context->keepAliveDuringCall();
 	const Any result = scriptClass->invokeByName(self, methodName, argc, argv);
 	context->pushValue(result);
 	return 1;
@@ -650,6 +681,7 @@ int ScriptContextLua::callConstructor(lua_State* state)
 		return 0;
 	Any argv[MaxArguments];
 	const uint32_t argc = context->toArguments(2, argv, L"new");
+	context->keepAliveDuringCall();
 	const Ref<Object> object = scriptClass->construct(argc, argv);
 	context->pushObject(object);
 	return 1;
@@ -659,6 +691,8 @@ int ScriptContextLua::releaseObject(lua_State* state)
 {
 	if (lua_type(state, 1) != LUA_TUSERDATA || lua_objlen(state, 1) != sizeof(Object*))
 		return 0;
+	// The object may hold the last reference to this context.
+	static_cast<ScriptContextLua*>(lua_touserdata(state, lua_upvalueindex(1)))->keepAliveDuringCall();
 	auto** box = static_cast<Object**>(lua_touserdata(state, 1));
 	// Cleared first: the userdata may still be reached (a finalized value kept by a weak table).
 	if (Object* object = std::exchange(*box, nullptr))

@@ -69,6 +69,8 @@ private:
 	};
 
 	lua_State* m_state = nullptr;
+	//! Held from the first native code a script runs until the outermost call returns.
+	Ref<ScriptContextLua> m_keptAlive;
 	std::vector<RegisteredClass> m_classes;
 	int32_t m_objectMetatableRef = 0;
 	uint32_t m_depth = 0;
@@ -96,6 +98,9 @@ private:
 
 	//! Converts the arguments from `first` on into `argv`; answers their count, at most MaxArguments.
 	uint32_t toArguments(int32_t first, Any* argv, const wchar_t* methodName);
+
+	//! Native code may drop the context while its script runs: it lives on until the outermost call returns.
+	void keepAliveDuringCall();
 
 	void armBudget();
 
