@@ -122,6 +122,23 @@ TEST_F(SandboxTest, RunawayScriptsAreStoppedAndTheNextEventRuns)
 	}
 }
 
+TEST_F(SandboxTest, RunawayMetamethodsOfTheGlobalsAreStoppedToo)
+{
+	// Reading a global runs no lua_pcall of its own: the stop unwinds to the native call.
+	Ref<IScriptContext> script = context(
+		L"setmetatable(_G, { __index = function() while true do end end })\n"
+		L"function event() while true do end end\n");
+	LogCapture errors;
+	EXPECT_TRUE(script->getGlobal(L"missing").isVoid());
+	EXPECT_FALSE(script->haveFunction(L"missing"));
+	// The hook still works afterwards.
+	EXPECT_TRUE(script->executeFunction(L"event", 0, nullptr).isVoid());
+	const std::vector<std::wstring> lines = errors.lines();
+	ASSERT_EQ(3u, lines.size());
+	for (const std::wstring& line : lines)
+		EXPECT_TRUE(contains(line, L"script stopped after")) << line;
+}
+
 TEST_F(SandboxTest, TheBudgetCoversNestedCallsAndStartsAgainForTheNextCall)
 {
 	// An empty numeric loop takes one instruction a pass: six million fit the budget once, twice they

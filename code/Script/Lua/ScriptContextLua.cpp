@@ -121,6 +121,18 @@ void reportSyntaxError(const std::wstring& message, IErrorCallback* errorCallbac
 		errorCallback->syntaxError(0, message);
 }
 
+int readGlobal(lua_State* state)
+{
+	lua_gettable(state, LUA_GLOBALSINDEX);
+	return 1;
+}
+
+int writeGlobal(lua_State* state)
+{
+	lua_settable(state, LUA_GLOBALSINDEX);
+	return 0;
+}
+
 void warnExtraArguments(const std::wstring& methodName, int32_t count)
 {
 	log::warning << L"Script call \"" << methodName << L"\" takes at most " << int32_t(ScriptContextLua::MaxArguments)
@@ -373,8 +385,8 @@ Result ScriptContextLua::guarded(Result failed, Body&& body)
 	Call call(this);
 	if (!call.allowed())
 		return failed;
-	// Lua errors raised outside lua_pcall (metamethods of the globals, the hook) unwind to here as
-	// foreign exceptions, and so does the panic handler.
+	// Script code runs only inside lua_pcall; what fails outside it (memory running out in the
+	// API calls around it) unwinds to here as a foreign exception, and so does the panic handler.
 	try
 	{
 		return body(m_state);
@@ -389,12 +401,44 @@ Result ScriptContextLua::guarded(Result failed, Body&& body)
 	return failed;
 }
 
+bool ScriptContextLua::pushGlobal(const std::wstring& name)
+{
+	lua_State* L = m_state;
+	if (!lua_getmetatable(L, LUA_GLOBALSINDEX))
+	{
+		pushText(L, name);
+		lua_rawget(L, LUA_GLOBALSINDEX);
+		return true;
+	}
+	// The script gave its globals metamethods: they run protected like any other script code.
+	lua_pop(L, 1);
+	lua_pushcfunction(L, &readGlobal);
+	pushText(L, name);
+	if (lua_pcall(L, 1, 1, 0) != 0)
+	{
+		writePanic(errorText(L, -1));
+		return false;
+	}
+	return true;
+}
+
 void ScriptContextLua::setGlobal(const std::wstring& name, const Any& value)
 {
 	guarded(false, [&](lua_State* L) {
+		const bool plain = !lua_getmetatable(L, LUA_GLOBALSINDEX);
+		if (plain)
+		{
+			pushText(L, name);
+			pushValue(value);
+			lua_rawset(L, LUA_GLOBALSINDEX);
+			return true;
+		}
+		lua_pop(L, 1);
+		lua_pushcfunction(L, &writeGlobal);
 		pushText(L, name);
 		pushValue(value);
-		lua_settable(L, LUA_GLOBALSINDEX);
+		if (lua_pcall(L, 2, 0, 0) != 0)
+			writePanic(errorText(L, -1));
 		return true;
 	});
 }
@@ -402,9 +446,7 @@ void ScriptContextLua::setGlobal(const std::wstring& name, const Any& value)
 Any ScriptContextLua::getGlobal(const std::wstring& name)
 {
 	return guarded(Any(), [&](lua_State* L) {
-		pushText(L, name);
-		lua_gettable(L, LUA_GLOBALSINDEX);
-		return toValue(-1);
+		return pushGlobal(name) ? toValue(-1) : Any();
 	});
 }
 
@@ -438,9 +480,7 @@ bool ScriptContextLua::executeScript(const std::wstring& script, bool compileOnl
 bool ScriptContextLua::haveFunction(const std::wstring& name)
 {
 	return guarded(false, [&](lua_State* L) {
-		pushText(L, name);
-		lua_gettable(L, LUA_GLOBALSINDEX);
-		return !lua_isnil(L, -1);
+		return pushGlobal(name) && !lua_isnil(L, -1);
 	});
 }
 
@@ -462,9 +502,7 @@ Any ScriptContextLua::call(Object* self, bool withSelf, const std::wstring& name
 			log::error << L"Script call \"" << name << L"\" failed; too many arguments" << Endl;
 			return Any();
 		}
-		pushText(L, name);
-		lua_gettable(L, LUA_GLOBALSINDEX);
-		if (lua_isnil(L, -1))
+		if (!pushGlobal(name) || lua_isnil(L, -1))
 			return Any();
 		if (withSelf)
 			pushObject(self);

@@ -85,6 +85,9 @@ private:
 
 	void registerClass(IScriptClass* scriptClass);
 
+	//! Pushes the global; false (with the error line, the message left on the stack) when reading it fails.
+	bool pushGlobal(const std::wstring& name);
+
 	Any call(Object* self, bool withSelf, const std::wstring& name, uint32_t argc, const Any* argv);
 
 	void pushValue(const Any& value);
