@@ -136,7 +136,7 @@ void Any::release() noexcept
 	m_data.pointer = nullptr;
 }
 
-bool Any::getBoolean() const
+bool Any::convertToBoolean() const
 {
 	switch (m_type)
 	{
@@ -155,7 +155,7 @@ bool Any::getBoolean() const
 	}
 }
 
-int32_t Any::getInteger() const
+int32_t Any::convertToInteger() const
 {
 	switch (m_type)
 	{
@@ -182,7 +182,7 @@ int32_t Any::getInteger() const
 	}
 }
 
-float Any::getFloat() const
+float Any::convertToFloat() const
 {
 	switch (m_type)
 	{

@@ -66,12 +66,13 @@ public:
 	bool isVoid() const { return m_type == AtVoid; }
 
 	//! Conversions of the held value; text is parsed, and what cannot be read gives 0, false or NaN.
-	bool getBoolean() const;
+	bool getBoolean() const { return m_type == AtBoolean ? m_data.boolean : convertToBoolean(); }
 
 	//! A float is truncated toward zero and held within the 32-bit range (NaN gives 0).
-	int32_t getInteger() const;
+	int32_t getInteger() const { return m_type == AtInteger ? m_data.integer : convertToInteger(); }
 
-	float getFloat() const;
+	//! Numbers from scripts are floats: read on every call, so the held case is inline.
+	float getFloat() const { return m_type == AtFloat ? m_data.real : convertToFloat(); }
 
 	std::wstring getWideString() const;
 
@@ -95,6 +96,12 @@ private:
 	Data m_data;
 
 	void release() noexcept;
+
+	bool convertToBoolean() const;
+
+	int32_t convertToInteger() const;
+
+	float convertToFloat() const;
 
 	void copyFrom(const Any& other);
 };

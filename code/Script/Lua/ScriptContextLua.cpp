@@ -401,17 +401,37 @@ Result ScriptContextLua::guarded(Result failed, Body&& body)
 	return failed;
 }
 
+void ScriptContextLua::pushName(const std::wstring& name)
+{
+	lua_State* L = m_state;
+	for (const CachedName& cached : m_names)
+	{
+		if (cached.stringRef >= 0 && cached.name == name)
+		{
+			lua_rawgeti(L, LUA_REGISTRYINDEX, cached.stringRef);
+			return;
+		}
+	}
+	pushText(L, name);
+	CachedName& slot = m_names[m_nextName++ % m_names.size()];
+	if (slot.stringRef >= 0)
+		luaL_unref(L, LUA_REGISTRYINDEX, slot.stringRef);
+	slot.stringRef = -1;
+	slot.name = name;
+	lua_pushvalue(L, -1);
+	slot.stringRef = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
 bool ScriptContextLua::pushGlobal(const std::wstring& name)
 {
 	lua_State* L = m_state;
-	if (!lua_getmetatable(L, LUA_GLOBALSINDEX))
-	{
-		pushText(L, name);
-		lua_rawget(L, LUA_GLOBALSINDEX);
+	pushName(name);
+	lua_rawget(L, LUA_GLOBALSINDEX);
+	if (!lua_isnil(L, -1) || !lua_getmetatable(L, LUA_GLOBALSINDEX))
 		return true;
-	}
-	// The script gave its globals metamethods: they run protected like any other script code.
-	lua_pop(L, 1);
+	// Not set, and the script gave its globals metamethods: they run protected like any other
+	// script code.
+	lua_pop(L, 2);
 	lua_pushcfunction(L, &readGlobal);
 	pushText(L, name);
 	if (lua_pcall(L, 1, 1, 0) != 0)
@@ -428,7 +448,7 @@ void ScriptContextLua::setGlobal(const std::wstring& name, const Any& value)
 		const bool plain = !lua_getmetatable(L, LUA_GLOBALSINDEX);
 		if (plain)
 		{
-			pushText(L, name);
+			pushName(name);
 			pushValue(value);
 			lua_rawset(L, LUA_GLOBALSINDEX);
 			return true;
@@ -497,7 +517,10 @@ Any ScriptContextLua::executeMethod(Object* self, const std::wstring& name, uint
 Any ScriptContextLua::call(Object* self, bool withSelf, const std::wstring& name, uint32_t argc, const Any* argv)
 {
 	return guarded(Any(), [&](lua_State* L) {
-		if (argc > uint32_t(LUAI_MAXCSTACK) || !lua_checkstack(L, int(argc) + 2))
+		// Native code runs with LUA_MINSTACK free slots; pushing an object takes four at the most
+		// besides the function, self and the arguments.
+		const bool roomy = argc + 8 <= uint32_t(LUA_MINSTACK);
+		if (!roomy && (argc > uint32_t(LUAI_MAXCSTACK) || !lua_checkstack(L, int(argc) + 8)))
 		{
 			log::error << L"Script call \"" << name << L"\" failed; too many arguments" << Endl;
 			return Any();

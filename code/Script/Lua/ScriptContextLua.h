@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -68,11 +69,21 @@ private:
 		int32_t tableRef;
 	};
 
+	//! A name the context was called with, kept as a Lua string (registry reference).
+	struct CachedName
+	{
+		std::wstring name;
+		int32_t stringRef = -1;
+	};
+
 	lua_State* m_state = nullptr;
 	//! Held from the first native code a script runs until the outermost call returns.
 	Ref<ScriptContextLua> m_keptAlive;
 	std::vector<RegisteredClass> m_classes;
 	int32_t m_objectMetatableRef = 0;
+	//! The event names come again every frame; converting and interning them each time would cost more than the call.
+	std::array<CachedName, 8> m_names;
+	uint32_t m_nextName = 0;
 	uint32_t m_depth = 0;
 	int32_t m_hookBudget = 0;
 	bool m_budgetSpent = false;
@@ -84,6 +95,9 @@ private:
 	bool openSandbox();
 
 	void registerClass(IScriptClass* scriptClass);
+
+	//! Pushes the name as a Lua string, from the cache when it was used lately.
+	void pushName(const std::wstring& name);
 
 	//! Pushes the global; false (with the error line, the message left on the stack) when reading it fails.
 	bool pushGlobal(const std::wstring& name);
