@@ -179,10 +179,9 @@ TEST_F(SandboxTest, ARunawayTopLevelStopsWithoutAReport)
 
 TEST_F(SandboxTest, FinalizersWrittenInLuaNeverRun)
 {
-	// Only userdata have finalizers in Lua 5.1, and scripts cannot make any; a table's __gc is ignored.
-	{
-		Ref<IScriptContext> script = context(L"ran = false setmetatable({}, { __gc = function() ran = true while true do end end }) collectgarbage() collectgarbage()");
-		EXPECT_FALSE(script->getGlobal(L"ran").getBoolean());
-	}
-	SUCCEED() << "the state closed";
+	// Only userdata have finalizers in Lua 5.1, and scripts cannot make any; a table's __gc is
+	// ignored, so neither the collection nor closing the state runs the endless one.
+	Ref<IScriptContext> script = context(L"ran = false setmetatable({}, { __gc = function() ran = true while true do end end }) collectgarbage() collectgarbage()");
+	EXPECT_FALSE(script->getGlobal(L"ran").getBoolean());
+	script = nullptr;
 }
