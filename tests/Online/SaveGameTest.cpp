@@ -173,6 +173,25 @@ TEST_F(SaveGameTest, ForeignAndDamagedFilesAreRefused)
 	}
 }
 
+TEST_F(SaveGameTest, OnlyTheNamedRootTypeIsCreated)
+{
+	ASSERT_NE(nullptr, m_session->createSaveGame(L"Halvorn", leaf(9)));
+	RefArray<online::ISaveGame> saveGames = list();
+	ASSERT_EQ(1u, saveGames.size());
+
+	Ref<ISerializable> read = saveGames[0]->getAttachment(Leaf::getClassTypeInfo());
+	ASSERT_TRUE(checkedCast<Leaf>(read.ptr()));
+	EXPECT_EQ(9, checkedCast<Leaf>(read.ptr())->weight);
+
+	// A file of another type is refused before an object of it is made.
+	LogCapture errors;
+	EXPECT_EQ(nullptr, saveGames[0]->getAttachment(Refusing::getClassTypeInfo()));
+	const std::vector<std::wstring> lines = errors.lines();
+	ASSERT_EQ(2u, lines.size());
+	EXPECT_EQ(L"Unable to serialize \"object\"; type \"test.online.Leaf\" is not of type \"test.online.Refusing\"", lines[0]);
+	EXPECT_EQ(0u, lines[1].find(L"Unable to read save game \"Halvorn\"; "));
+}
+
 TEST_F(SaveGameTest, FailedWritesKeepTheOldFile)
 {
 	ASSERT_NE(nullptr, m_session->createSaveGame(L"Halvorn", leaf(3)));
