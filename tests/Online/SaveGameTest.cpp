@@ -1,14 +1,10 @@
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "Common/ChildProcess.h"
 #include "Common/SerializableObjects.h"
 #include "Core/Io/DynamicMemoryStream.h"
 #include "Core/Misc/String.h"
 #include "Core/Serialization/BinarySerializer.h"
 #include "Online/ISaveGame.h"
 #include "Online/OnlineTestSupport.h"
-
-extern char** environ;
 
 namespace korvane::test
 {
@@ -239,21 +235,7 @@ TEST_F(SaveGameTest, ReadAndReplacedByTheNextProcess)
 {
 	ASSERT_NE(nullptr, m_session->createSaveGame(L"Halvorn", leaf(11)));
 
-	const std::string variable = std::string(ChildStoreVariable) + "=" + m_folder.native();
-	std::vector<char*> environment;
-	for (char** entry = environ; *entry; ++entry)
-		environment.push_back(*entry);
-	environment.push_back(const_cast<char*>(variable.c_str()));
-	environment.push_back(nullptr);
-	const char* arguments[] = { "/proc/self/exe", "--gtest_filter=SaveGameProcessTest.DISABLED_ChildReadsAndReplaces",
-		"--gtest_also_run_disabled_tests", nullptr };
-
-	pid_t child = 0;
-	ASSERT_EQ(0, ::posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, const_cast<char**>(arguments), environment.data()));
-	int status = 0;
-	ASSERT_EQ(child, ::waitpid(child, &status, 0));
-	ASSERT_TRUE(WIFEXITED(status));
-	EXPECT_EQ(0, WEXITSTATUS(status));
+	EXPECT_EQ(0, runTestInChildProcess("SaveGameProcessTest.DISABLED_ChildReadsAndReplaces", std::string(ChildStoreVariable) + "=" + m_folder.native()));
 
 	RefArray<online::ISaveGame> saveGames = list();
 	ASSERT_EQ(1u, saveGames.size());
