@@ -1,11 +1,14 @@
 #include <algorithm>
 #include <cstring>
 #include "Common/LogCapture.h"
+#include "Common/RenderFakes.h"
+#include "Core/Io/MemoryStream.h"
 #include "Mesh/Blend/BlendMesh.h"
 #include "Mesh/Blend/BlendMeshEntity.h"
 #include "Mesh/Blend/BlendMeshResource.h"
 #include "Mesh/MeshAssets.h"
 #include "Mesh/MeshFixture.h"
+#include "Mesh/RecordingRenderView.h"
 #include "Platform/D3d9/D3d9.h"
 
 namespace korvane::mesh::test
@@ -117,8 +120,8 @@ TEST_F(BlendMeshTest, BlendsFloatComponentsOfLargeMeshOnceForUnchangedWeights)
 	BlendMesh::Instance* instance = entity->getInstance();
 	ASSERT_TRUE(instance);
 	EXPECT_EQ(1u, instance->getBlendCount());
-	// The part's block and, ahead of it, the upload of the blend.
-	EXPECT_EQ(2u, m_worldContext->getRenderContext()->getQueuedCount(render::RqOpaque));
+	// The part's block alone: it uploads the blend when it is drawn.
+	EXPECT_EQ(1u, m_worldContext->getRenderContext()->getQueuedCount(render::RqOpaque));
 
 	const auto* blended = reinterpret_cast<const MixedVertex*>(instance->getBlendedVertices());
 	ASSERT_TRUE(blended);
@@ -169,6 +172,101 @@ TEST_F(BlendMeshTest, DrawsTheBlendedVertices)
 	EXPECT_EQ(255, red(pixels, pixelX(0.5f), pixelY(0.0f)));
 	EXPECT_EQ(0, red(pixels, pixelX(-0.5f), pixelY(0.0f)));
 	EXPECT_TRUE(output->isContentValid());
+}
+
+// A frame's passes build into contexts of their own, and any of them may be left undrawn (the
+// depth pass of a frame drawn without it): the first one drawn uploads the blend.
+TEST_F(BlendMeshTest, WhicheverPassIsDrawnFirstUploadsTheBlend)
+{
+	MeshStreamWriter writer;
+	writer.writeInt(2);
+	writeQuadMesh(writer, 0.25f, -0.5f, 0.0f);
+	writeQuadMesh(writer, 0.0f, 1.0f, 0.0f, 0.0f);
+	Ref<BlendMeshEntity> entity = buildBlendEntity(storeBlend(writer.bytes()));
+	ASSERT_TRUE(entity && entity->validate());
+	entity->setBlendWeights({ 1.0f });
+
+	Ref<world::WorldContext> firstPass = new world::WorldContext(nullptr, m_entityRenderers);
+	m_worldRenderView->setTechnique(render::getParameterHandle(L"Default"));
+	firstPass->render(m_worldRenderView, entity);
+	renderEntity(entity);
+	BlendMesh::Instance* instance = entity->getInstance();
+	EXPECT_EQ(1u, instance->getBlendCount());
+
+	std::vector<uint8_t> pixels = drawContext(m_worldContext->getRenderContext());
+	ASSERT_FALSE(pixels.empty());
+	EXPECT_EQ(255, red(pixels, pixelX(0.5f), pixelY(0.0f)));
+	EXPECT_EQ(0, red(pixels, pixelX(-0.5f), pixelY(0.0f)));
+
+	// The pass built first, drawn after, finds the blend in place.
+	pixels = drawContext(firstPass->getRenderContext());
+	ASSERT_FALSE(pixels.empty());
+	EXPECT_EQ(255, red(pixels, pixelX(0.5f), pixelY(0.0f)));
+}
+
+// A frame that is never drawn (its begin failed) leaves its blend for the next frame's draws.
+TEST_F(BlendMeshTest, ABlendWhoseFrameIsNeverDrawnReachesTheNextFrame)
+{
+	MeshStreamWriter writer;
+	writer.writeInt(2);
+	writeQuadMesh(writer, 0.25f, -0.5f, 0.0f);
+	writeQuadMesh(writer, 0.0f, 1.0f, 0.0f, 0.0f);
+	Ref<BlendMeshEntity> entity = buildBlendEntity(storeBlend(writer.bytes()));
+	ASSERT_TRUE(entity && entity->validate());
+	entity->setBlendWeights({ 1.0f });
+
+	renderEntity(entity);
+	m_worldContext->getRenderContext()->flush();
+	renderEntity(entity);
+	const std::vector<uint8_t> pixels = drawContext(m_worldContext->getRenderContext());
+	ASSERT_FALSE(pixels.empty());
+	EXPECT_EQ(255, red(pixels, pixelX(0.5f), pixelY(0.0f)));
+	EXPECT_EQ(0, red(pixels, pixelX(-0.5f), pixelY(0.0f)));
+}
+
+// An output buffer that cannot be written loses the blend: nothing stale is drawn, and the next
+// frame blends again and draws the result.
+TEST_F(BlendMeshTest, AFailedUploadDrawsNothingAndTheNextFrameBlendsAgain)
+{
+	MeshStreamWriter writer;
+	writer.writeInt(2);
+	writeQuadMesh(writer, 0.25f);
+	writeQuadMesh(writer, 0.0f, 1.0f, 0.0f, 0.0f);
+	std::vector<uint8_t> data = writer.bytes();
+	MemoryStream stream(data.data(), int32_t(data.size()), true, false);
+	Ref<BlendMeshResource> resource = new BlendMeshResource();
+	resource->setShader(m_shader);
+	resource->getParts() = partsFor({ L"Default" });
+	Ref<korvane::test::NullRenderSystem> nullSystem = new korvane::test::NullRenderSystem();
+	Ref<BlendMesh> mesh = checkedCast<BlendMesh>(resource->createMesh(&stream, m_assets.resourceManager, nullSystem, nullptr));
+	ASSERT_TRUE(mesh);
+	Ref<BlendMesh::Instance> instance = mesh->createInstance();
+	ASSERT_TRUE(instance);
+	ASSERT_EQ(2u, nullSystem->vertexBuffers.size());
+	for (korvane::test::FakeVertexBuffer* buffer : nullSystem->vertexBuffers)
+		buffer->refuseLocks = true;
+
+	Ref<render::RenderContext> context = new render::RenderContext(world::WorldContext::RenderContextHeapSize);
+	m_worldRenderView->setTechnique(render::getParameterHandle(L"Default"));
+	const std::vector<float> weights = { 1.0f };
+	mesh->render(context, m_worldRenderView, Transform::identity(), instance, weights, 0.0f, nullptr);
+	EXPECT_EQ(1u, instance->getBlendCount());
+	Ref<RecordingRenderView> view = new RecordingRenderView();
+	context->render(view, render::RqOpaque);
+	EXPECT_TRUE(view->draws.empty());
+
+	context->flush();
+	for (korvane::test::FakeVertexBuffer* buffer : nullSystem->vertexBuffers)
+		buffer->refuseLocks = false;
+	mesh->render(context, m_worldRenderView, Transform::identity(), instance, weights, 0.0f, nullptr);
+	EXPECT_EQ(2u, instance->getBlendCount());
+	context->render(view, render::RqOpaque);
+	ASSERT_EQ(1u, view->draws.size());
+	// The second blend went to the other buffer: the base quad moved right by one.
+	const std::vector<uint8_t>& uploaded = nullSystem->vertexBuffers[1]->data;
+	float x0 = 0.0f;
+	std::memcpy(&x0, uploaded.data(), sizeof(x0));
+	EXPECT_EQ(0.75f, x0);
 }
 
 TEST_F(BlendMeshTest, LostOutputIsBlendedAgain)
