@@ -97,6 +97,42 @@ TEST(BlendRangesTest, SplitsAboveAThousandVertices)
 	}
 }
 
+// The sources stay locked while held, and letting them go unlocks each once: so a resource whose
+// data fails a check after the meshes were locked leaves none of them locked.
+TEST(BlendSourcesTest, UnlockEverySourceOnceWhenLetGo)
+{
+	Ref<korvane::test::FakeVertexBuffer> buffers[3];
+	Ref<render::Mesh> meshes[3];
+	for (int i = 0; i < 3; ++i)
+	{
+		buffers[i] = new korvane::test::FakeVertexBuffer(16);
+		meshes[i] = new render::Mesh();
+		meshes[i]->setVertexBuffer(buffers[i]);
+	}
+	buffers[2]->refuseLocks = true;
+	{
+		BlendSources moved;
+		{
+			BlendSources sources;
+			ASSERT_TRUE(sources.add(meshes[0]));
+			ASSERT_TRUE(sources.add(meshes[1]));
+			EXPECT_FALSE(sources.add(meshes[2]));
+			EXPECT_FALSE(sources.add(new render::Mesh()));
+			ASSERT_EQ(2u, sources.size());
+			EXPECT_EQ(buffers[1]->data.data(), sources.getVertices()[1]);
+			moved = std::move(sources);
+		}
+		EXPECT_EQ(0, buffers[0]->unlocks);
+		EXPECT_EQ(2u, moved.size());
+	}
+	for (int i = 0; i < 2; ++i)
+	{
+		EXPECT_EQ(1, buffers[i]->locks);
+		EXPECT_EQ(1, buffers[i]->unlocks);
+	}
+	EXPECT_EQ(0, buffers[2]->unlocks);
+}
+
 TEST_F(BlendMeshTest, BlendsFloatComponentsOfLargeMeshOnceForUnchangedWeights)
 {
 	constexpr uint32_t VertexCount = 1001;

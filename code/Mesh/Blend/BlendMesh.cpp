@@ -160,26 +160,17 @@ void BlendMesh::BlendJob::operator()()
 	}
 }
 
-BlendMesh::BlendMesh(render::IRenderSystem* renderSystem, const Guid& shader, const RefArray<render::Mesh>& meshes,
-	std::vector<const uint8_t*> vertices, MeshParts parts, std::map<std::wstring, int32_t> targetMap)
+BlendMesh::BlendMesh(render::IRenderSystem* renderSystem, const Guid& shader, BlendSources sources, MeshParts parts,
+	std::map<std::wstring, int32_t> targetMap)
 :	m_renderSystem(renderSystem)
 ,	m_shader(shader)
-,	m_meshes(meshes)
-,	m_vertices(std::move(vertices))
+,	m_sources(std::move(sources))
 ,	m_parts(std::move(parts))
 ,	m_targetMap(std::move(targetMap))
 {
 }
 
-// The sources were locked when the mesh was made and stay so for its whole life.
-BlendMesh::~BlendMesh()
-{
-	for (render::Mesh* mesh : m_meshes)
-	{
-		if (mesh && mesh->getVertexBuffer())
-			mesh->getVertexBuffer()->unlock();
-	}
-}
+BlendMesh::~BlendMesh() = default;
 
 bool BlendMesh::bindShader(resource::IResourceManager* resourceManager)
 {
@@ -188,7 +179,7 @@ bool BlendMesh::bindShader(resource::IResourceManager* resourceManager)
 
 Ref<BlendMesh::Instance> BlendMesh::createInstance() const
 {
-	const render::Mesh* base = m_meshes[0];
+	const render::Mesh* base = m_sources.getMesh(0);
 	if (!m_renderSystem || !base->getVertexBuffer())
 		return nullptr;
 
@@ -249,14 +240,14 @@ bool BlendMesh::blend(Instance* instance, const std::vector<float>& weights) con
 	uint8_t* output = instance->m_scratch.data();
 	const std::vector<Range> ranges = getBlendRanges(vertexCount);
 	if (ranges.size() == 1)
-		BlendJob(&vertexElements, &weights, &m_vertices, output, ranges[0].first, ranges[0].end)();
+		BlendJob(&vertexElements, &weights, &m_sources.getVertices(), output, ranges[0].first, ranges[0].end)();
 	else
 	{
 		Job jobs[4];
 		bool pooled = true;
 		for (size_t i = 0; i < 4; ++i)
 		{
-			jobs[i] = new BlendJob(&vertexElements, &weights, &m_vertices, output, ranges[i].first, ranges[i].end);
+			jobs[i] = new BlendJob(&vertexElements, &weights, &m_sources.getVertices(), output, ranges[i].first, ranges[i].end);
 			pooled = pooled && jobs[i].getFunctor();
 		}
 		if (pooled)
@@ -264,7 +255,7 @@ bool BlendMesh::blend(Instance* instance, const std::vector<float>& weights) con
 		else
 		{
 			// The functor pool ran dry: blend here rather than not at all.
-			BlendJob(&vertexElements, &weights, &m_vertices, output, 0, vertexCount)();
+			BlendJob(&vertexElements, &weights, &m_sources.getVertices(), output, 0, vertexCount)();
 		}
 	}
 
@@ -317,7 +308,7 @@ void BlendMesh::render(render::RenderContext* renderContext, world::WorldRenderV
 
 Aabb BlendMesh::getBoundingBox() const
 {
-	return m_meshes[0]->getBoundingBox();
+	return m_sources.getMesh(0)->getBoundingBox();
 }
 
 int32_t BlendMesh::findBlendTarget(const std::wstring& name) const

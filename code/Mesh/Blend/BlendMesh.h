@@ -10,6 +10,7 @@
 #include "Core/Math/Transform.h"
 #include "Core/RefArray.h"
 #include "Core/Thread/Functor.h"
+#include "Mesh/Blend/BlendSources.h"
 #include "Mesh/IMesh.h"
 #include "Mesh/MeshResourcePart.h"
 #include "Render/Resource/Mesh.h"
@@ -135,8 +136,8 @@ public:
 		uint32_t m_end;
 	};
 
-	BlendMesh(render::IRenderSystem* renderSystem, const Guid& shader, const RefArray<render::Mesh>& meshes,
-		std::vector<const uint8_t*> vertices, MeshParts parts, std::map<std::wstring, int32_t> targetMap);
+	BlendMesh(render::IRenderSystem* renderSystem, const Guid& shader, BlendSources sources, MeshParts parts,
+		std::map<std::wstring, int32_t> targetMap);
 
 	~BlendMesh() override;
 
@@ -152,7 +153,7 @@ public:
 	void render(render::RenderContext* renderContext, world::WorldRenderView* worldRenderView, const Transform& worldTransform,
 		Instance* instance, const std::vector<float>& weights, float distance, IMeshParameterCallback* parameterCallback);
 
-	int32_t getBlendTargetCount() const { return int32_t(m_meshes.size()) - 1; }
+	int32_t getBlendTargetCount() const { return int32_t(m_sources.size()) - 1; }
 
 	//! The base mesh's box, whatever the weights.
 	Aabb getBoundingBox() const;
@@ -166,8 +167,7 @@ public:
 private:
 	Ref<render::IRenderSystem> m_renderSystem;
 	resource::ResourceRef<render::Shader> m_shader;
-	RefArray<render::Mesh> m_meshes;
-	std::vector<const uint8_t*> m_vertices;
+	BlendSources m_sources;
 	MeshParts m_parts;
 	std::map<std::wstring, int32_t> m_targetMap;
 
