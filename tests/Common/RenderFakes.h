@@ -50,6 +50,55 @@ public:
 	void popMarker() override {}
 };
 
+//! A view that notes what blocks ask of it: each call by name, and the primitives of every draw.
+class RecordingRenderView : public NullRenderView
+{
+public:
+	struct Call
+	{
+		std::string name;
+		//! The red channel of a clear, which tells which block cleared.
+		float value = 0.0f;
+	};
+
+	bool begin(render::RenderTargetSet*, int32_t, bool) override
+	{
+		calls.push_back({ "begin", 0.0f });
+		return true;
+	}
+
+	bool begin() override
+	{
+		calls.push_back({ "begin", 0.0f });
+		return true;
+	}
+
+	void clear(uint32_t, const render::Color4f* color, float, int32_t) override { calls.push_back({ "clear", color ? color->red : -1.0f }); }
+
+	void draw(const render::Primitives& primitives) override
+	{
+		calls.push_back({ "draw", 0.0f });
+		draws.push_back(primitives);
+	}
+
+	void end() override { calls.push_back({ "end", 0.0f }); }
+
+	//! The red channel of every clear, in order.
+	std::vector<float> clears() const
+	{
+		std::vector<float> values;
+		for (const Call& call : calls)
+		{
+			if (call.name == "clear")
+				values.push_back(call.value);
+		}
+		return values;
+	}
+
+	std::vector<Call> calls;
+	std::vector<render::Primitives> draws;
+};
+
 //! A program that takes every parameter and keeps none; recording programs override what they note.
 class NullProgram : public render::IProgram
 {

@@ -8,7 +8,6 @@
 #include "Mesh/Blend/BlendMeshResource.h"
 #include "Mesh/MeshAssets.h"
 #include "Mesh/MeshFixture.h"
-#include "Mesh/RecordingRenderView.h"
 #include "Platform/D3d9/D3d9.h"
 
 namespace korvane::mesh::test
@@ -287,7 +286,7 @@ TEST_F(BlendMeshTest, AFailedUploadDrawsNothingAndTheNextFrameBlendsAgain)
 	const std::vector<float> weights = { 1.0f };
 	mesh->render(context, m_worldRenderView, Transform::identity(), instance, weights, 0.0f, nullptr);
 	EXPECT_EQ(1u, instance->getBlendCount());
-	Ref<RecordingRenderView> view = new RecordingRenderView();
+	Ref<korvane::test::RecordingRenderView> view = new korvane::test::RecordingRenderView();
 	context->render(view, render::RqOpaque);
 	EXPECT_TRUE(view->draws.empty());
 

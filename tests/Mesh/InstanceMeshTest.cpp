@@ -1,13 +1,13 @@
 #include <algorithm>
 #include <cmath>
 #include "Common/LogCapture.h"
+#include "Common/RenderFakes.h"
 #include "Core/Io/MemoryStream.h"
 #include "Mesh/Instance/InstanceMesh.h"
 #include "Mesh/Instance/InstanceMeshEntity.h"
 #include "Mesh/Instance/InstanceMeshResource.h"
 #include "Mesh/MeshAssets.h"
 #include "Mesh/MeshFixture.h"
-#include "Mesh/RecordingRenderView.h"
 #include "Render/IndexBuffer.h"
 #include "Render/Resource/Mesh.h"
 #include "Render/Resource/SystemMeshFactory.h"
@@ -119,7 +119,7 @@ TEST_F(InstanceMeshTest, FortyFiveInstancesDrawInThreeBlocks)
 	EXPECT_EQ(3u, renderContext->getQueuedCount(render::RqOpaque));
 	EXPECT_EQ(0u, renderContext->getQueuedCount(render::RqAlphaBlend));
 
-	Ref<RecordingRenderView> recorder = new RecordingRenderView();
+	Ref<korvane::test::RecordingRenderView> recorder = new korvane::test::RecordingRenderView();
 	renderContext->render(recorder, render::RqOpaque);
 	ASSERT_EQ(3u, recorder->draws.size());
 	int32_t counts[3];
@@ -181,7 +181,7 @@ TEST_F(InstanceMeshTest, AlphaPartsGoBackToFront)
 	EXPECT_EQ(2u, renderContext->getQueuedCount(render::RqAlphaBlend));
 	EXPECT_TRUE(checkedCast<MeshEntity>(outside.ptr())->isFirst());
 
-	Ref<RecordingRenderView> recorder = new RecordingRenderView();
+	Ref<korvane::test::RecordingRenderView> recorder = new korvane::test::RecordingRenderView();
 	renderContext->render(recorder, render::RqAlphaBlend);
 	ASSERT_EQ(2u, recorder->draws.size());
 	// Farthest first: the first batch holds the 20 farthest instances.

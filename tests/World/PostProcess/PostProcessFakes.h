@@ -85,13 +85,10 @@ private:
 };
 
 //! Keeps every value it is given, by handle; notes the order of the float parameters.
-class RecordingProgram : public render::IProgram
+class RecordingProgram : public korvane::test::NullProgram
 {
 public:
 	explicit RecordingProgram(Journal* journal) : m_journal(journal) {}
-
-	const TypeInfo& getTypeInfo() const override { return render::IProgram::getClassTypeInfo(); }
-	void destroy() override {}
 
 	void setFloatParameter(int32_t handle, float value) override
 	{
@@ -99,13 +96,10 @@ public:
 		m_journal->push_back("float " + std::to_string(handle) + " " + std::to_string(value));
 	}
 
-	void setFloatArrayParameter(int32_t, const float*, int32_t) override {}
 	void setVectorParameter(int32_t handle, const Vector4& value) override { vectors[handle] = { value }; }
 	void setVectorArrayParameter(int32_t handle, const Vector4* values, int32_t length) override { vectors[handle] = std::vector<Vector4>(values, values + length); }
 	void setMatrixParameter(int32_t handle, const Matrix44& value) override { matrices[handle] = value; }
-	void setMatrixArrayParameter(int32_t, const Matrix44*, int32_t) override {}
 	void setTextureParameter(int32_t handle, render::ITexture* texture) override { textures[handle] = texture; }
-	void setStencilReference(uint32_t) override {}
 
 	float getFloat(const wchar_t* name) const { return floats.at(render::getParameterHandle(name)); }
 	const std::vector<Vector4>& getVectors(const wchar_t* name) const { return vectors.at(render::getParameterHandle(name)); }
