@@ -32,16 +32,13 @@ std::string sequence(size_t size, uint8_t first)
 	return bytes;
 }
 
-//! Little-endian bytes of 16-bit (or 32-bit) indices.
+//! Bytes of 16-bit (or 32-bit) indices.
 std::string indexBytes(const std::vector<uint32_t>& indices, bool wide = false)
 {
-	std::string bytes;
+	korvane::test::ByteWriter bytes;
 	for (uint32_t index : indices)
-	{
-		for (int b = 0; b < (wide ? 4 : 2); ++b)
-			bytes.push_back(char(uint8_t(index >> (8 * b))));
-	}
-	return bytes;
+		bytes.put(index, wide ? 4 : 2);
+	return bytes.string();
 }
 
 //! Four vertices of 20 bytes (position and a texture coordinate), six 16-bit indices, two parts.
@@ -228,8 +225,7 @@ TEST(MeshReaderTest, SizesBeyondTheStreamAreRefusedBeforeAllocating)
 	{
 		SCOPED_TRACE(c.name);
 		std::string bytes = quadSpec().bytes();
-		for (int i = 0; i < 4; ++i)
-			bytes[c.at + i] = char(uint8_t(c.value >> (8 * i)));
+		korvane::test::patchLe(bytes, c.at, c.value, 4);
 		korvane::test::LogCapture errors;
 		EXPECT_FALSE(readMesh(bytes));
 		EXPECT_EQ(errors.lines().size(), 1u);
