@@ -266,7 +266,9 @@ TEST_F(FrameCallTest, TexturedProgramKeepsItsTextureAcrossTargetChanges)
 		drawFrame(set, program, quad, nullptr, strip());
 		// The second frame only unbinds the texture for the new target and binds it again.
 		if (frame == 1)
+		{
 			EXPECT_EQ(calls[DeviceCall::SetTexture], 2u);
+		}
 		expectEveryPixel(readTarget(set), 0xFF, 0x00, 0x00, 0xFF);
 	}
 }
