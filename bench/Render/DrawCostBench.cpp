@@ -42,20 +42,7 @@ float4 main(InputData i) : COLOR0
 }
 )";
 
-Ref<IProgram> createInterpolatedProgram(IRenderSystem* system)
-{
-	Ref<ProgramResourceDx9> resource = new ProgramResourceDx9();
-	resource->vertexShader = bench::compile(InterpolatedVertexShader, "vs_3_0");
-	resource->pixelShader = bench::compile(InterpolatedPixelShader, "ps_3_0");
-	resource->vertexShaderHash = 11;
-	resource->pixelShaderHash = 12;
-	resource->pixelScalars.push_back({ 1, 1, 0, 4 });
-	resource->scalarParameterMap[L"Color"] = 0;
-	resource->scalarParameterDataSize = 4;
-	resource->state.setRenderState(D3DRS_ZENABLE, 0);
-	resource->state.setRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-	return system->createProgram(resource);
-}
+constexpr int32_t MaxDrawsPerFrame = 4000;
 
 struct Scene : bench::Device
 {
@@ -69,10 +56,37 @@ struct Scene : bench::Device
 		if (!Device::create(64, 64))
 			return false;
 		programs[0] = bench::createColorProgram(system, 13, 14);
-		programs[1] = createInterpolatedProgram(system);
+		programs[1] = bench::createColorProgram(system, 11, 12, InterpolatedVertexShader, InterpolatedPixelShader);
 		colorHandle = getParameterHandle(L"Color");
 		vertices = bench::createCornerTriangle(system, 0.1f);
-		return programs[0] && programs[1] && vertices;
+		if (!programs[0] || !programs[1] || !vertices)
+			return false;
+
+		// The first frame of each program links it and makes the rasteriser's frame memory; keep
+		// that out of the timings of whichever case runs first.
+		for (IProgram* program : programs)
+		{
+			if (!drawFrame(program, MaxDrawsPerFrame))
+				return false;
+		}
+		return true;
+	}
+
+	bool drawFrame(IProgram* program, int32_t draws)
+	{
+		if (!view->begin())
+			return false;
+		const Primitives primitives{ PtTriangles, false, 0, 1, 0, 0 };
+		for (int32_t i = 0; i < draws; ++i)
+		{
+			program->setVectorParameter(colorHandle, Vector4(float(i % 7) / 7.0f, float(i % 11) / 11.0f, 0.5f, 1.0f));
+			view->setVertexBuffer(vertices);
+			view->setProgram(program);
+			view->draw(primitives);
+		}
+		view->end();
+		view->present();
+		return true;
 	}
 };
 
@@ -84,27 +98,17 @@ void DrawCost(benchmark::State& state)
 		return;
 	const int32_t draws = int32_t(state.range(0));
 	IProgram* program = s->programs[state.range(1)];
-	const Primitives primitives{ PtTriangles, false, 0, 1, 0, 0 };
 	for (auto _ : state)
 	{
-		if (!s->view->begin())
+		if (!s->drawFrame(program, draws))
 		{
 			state.SkipWithError("frame did not begin");
 			break;
 		}
-		for (int32_t i = 0; i < draws; ++i)
-		{
-			program->setVectorParameter(s->colorHandle, Vector4(float(i % 7) / 7.0f, float(i % 11) / 11.0f, 0.5f, 1.0f));
-			s->view->setVertexBuffer(s->vertices);
-			s->view->setProgram(program);
-			s->view->draw(primitives);
-		}
-		s->view->end();
-		s->view->present();
 	}
 	state.SetItemsProcessed(state.iterations() * draws);
 }
 
 }
 
-BENCHMARK(DrawCost)->ArgsProduct({ { 250, 1000, 4000 }, { 0, 1 } })->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawCost)->ArgsProduct({ { 250, 1000, MaxDrawsPerFrame }, { 0, 1 } })->Unit(benchmark::kMillisecond);

@@ -70,6 +70,28 @@ protected:
 
 	Ref<BlendMeshEntity> buildBlendEntity(const Guid& mesh) { return checkedCast<BlendMeshEntity>(buildEntity(mesh)); }
 
+	//! A quad left of the centre and one target that moves it right by one, at full weight.
+	Ref<BlendMeshEntity> buildMovingQuad()
+	{
+		MeshStreamWriter writer;
+		writer.writeInt(2);
+		writeQuadMesh(writer, 0.25f, -0.5f, 0.0f);
+		writeQuadMesh(writer, 0.0f, 1.0f, 0.0f, 0.0f);
+		Ref<BlendMeshEntity> entity = buildBlendEntity(storeBlend(writer.bytes()));
+		if (!entity || !entity->validate())
+			return nullptr;
+		entity->setBlendWeights({ 1.0f });
+		return entity;
+	}
+
+	//! The quad was drawn where the blend moved it, and not where the base has it.
+	static void expectMovedQuad(const std::vector<uint8_t>& pixels)
+	{
+		ASSERT_FALSE(pixels.empty());
+		EXPECT_EQ(255, red(pixels, pixelX(0.5f), pixelY(0.0f)));
+		EXPECT_EQ(0, red(pixels, pixelX(-0.5f), pixelY(0.0f)));
+	}
+
 	void renderEntity(world::Entity* entity)
 	{
 		m_worldRenderView->setTechnique(render::getParameterHandle(L"Default"));
@@ -202,10 +224,7 @@ TEST_F(BlendMeshTest, DrawsTheBlendedVertices)
 	render::VertexBuffer* output = entity->getInstance()->getVertexBuffer(0);
 	EXPECT_FALSE(output->isContentValid());
 
-	const std::vector<uint8_t> pixels = drawContext(m_worldContext->getRenderContext());
-	ASSERT_FALSE(pixels.empty());
-	EXPECT_EQ(255, red(pixels, pixelX(0.5f), pixelY(0.0f)));
-	EXPECT_EQ(0, red(pixels, pixelX(-0.5f), pixelY(0.0f)));
+	expectMovedQuad(drawContext(m_worldContext->getRenderContext()));
 	EXPECT_TRUE(output->isContentValid());
 }
 
@@ -213,13 +232,8 @@ TEST_F(BlendMeshTest, DrawsTheBlendedVertices)
 // depth pass of a frame drawn without it): the first one drawn uploads the blend.
 TEST_F(BlendMeshTest, WhicheverPassIsDrawnFirstUploadsTheBlend)
 {
-	MeshStreamWriter writer;
-	writer.writeInt(2);
-	writeQuadMesh(writer, 0.25f, -0.5f, 0.0f);
-	writeQuadMesh(writer, 0.0f, 1.0f, 0.0f, 0.0f);
-	Ref<BlendMeshEntity> entity = buildBlendEntity(storeBlend(writer.bytes()));
-	ASSERT_TRUE(entity && entity->validate());
-	entity->setBlendWeights({ 1.0f });
+	Ref<BlendMeshEntity> entity = buildMovingQuad();
+	ASSERT_TRUE(entity);
 
 	Ref<world::WorldContext> firstPass = new world::WorldContext(nullptr, m_entityRenderers);
 	m_worldRenderView->setTechnique(render::getParameterHandle(L"Default"));
@@ -228,35 +242,22 @@ TEST_F(BlendMeshTest, WhicheverPassIsDrawnFirstUploadsTheBlend)
 	BlendMesh::Instance* instance = entity->getInstance();
 	EXPECT_EQ(1u, instance->getBlendCount());
 
-	std::vector<uint8_t> pixels = drawContext(m_worldContext->getRenderContext());
-	ASSERT_FALSE(pixels.empty());
-	EXPECT_EQ(255, red(pixels, pixelX(0.5f), pixelY(0.0f)));
-	EXPECT_EQ(0, red(pixels, pixelX(-0.5f), pixelY(0.0f)));
+	expectMovedQuad(drawContext(m_worldContext->getRenderContext()));
 
 	// The pass built first, drawn after, finds the blend in place.
-	pixels = drawContext(firstPass->getRenderContext());
-	ASSERT_FALSE(pixels.empty());
-	EXPECT_EQ(255, red(pixels, pixelX(0.5f), pixelY(0.0f)));
+	expectMovedQuad(drawContext(firstPass->getRenderContext()));
 }
 
 // A frame that is never drawn (its begin failed) leaves its blend for the next frame's draws.
 TEST_F(BlendMeshTest, ABlendWhoseFrameIsNeverDrawnReachesTheNextFrame)
 {
-	MeshStreamWriter writer;
-	writer.writeInt(2);
-	writeQuadMesh(writer, 0.25f, -0.5f, 0.0f);
-	writeQuadMesh(writer, 0.0f, 1.0f, 0.0f, 0.0f);
-	Ref<BlendMeshEntity> entity = buildBlendEntity(storeBlend(writer.bytes()));
-	ASSERT_TRUE(entity && entity->validate());
-	entity->setBlendWeights({ 1.0f });
+	Ref<BlendMeshEntity> entity = buildMovingQuad();
+	ASSERT_TRUE(entity);
 
 	renderEntity(entity);
 	m_worldContext->getRenderContext()->flush();
 	renderEntity(entity);
-	const std::vector<uint8_t> pixels = drawContext(m_worldContext->getRenderContext());
-	ASSERT_FALSE(pixels.empty());
-	EXPECT_EQ(255, red(pixels, pixelX(0.5f), pixelY(0.0f)));
-	EXPECT_EQ(0, red(pixels, pixelX(-0.5f), pixelY(0.0f)));
+	expectMovedQuad(drawContext(m_worldContext->getRenderContext()));
 }
 
 // An output buffer that cannot be written loses the blend: nothing stale is drawn, and the next
@@ -306,17 +307,10 @@ TEST_F(BlendMeshTest, AFailedUploadDrawsNothingAndTheNextFrameBlendsAgain)
 
 TEST_F(BlendMeshTest, LostOutputIsBlendedAgain)
 {
-	MeshStreamWriter writer;
-	writer.writeInt(2);
-	writeQuadMesh(writer, 0.25f, -0.5f, 0.0f);
-	writeQuadMesh(writer, 0.0f, 1.0f, 0.0f, 0.0f);
-	Ref<BlendMeshEntity> entity = buildBlendEntity(storeBlend(writer.bytes()));
-	ASSERT_TRUE(entity && entity->validate());
-	entity->setBlendWeights({ 1.0f });
+	Ref<BlendMeshEntity> entity = buildMovingQuad();
+	ASSERT_TRUE(entity);
 	renderEntity(entity);
-	std::vector<uint8_t> pixels = drawContext(m_worldContext->getRenderContext());
-	ASSERT_FALSE(pixels.empty());
-	EXPECT_EQ(255, red(pixels, pixelX(0.5f), pixelY(0.0f)));
+	expectMovedQuad(drawContext(m_worldContext->getRenderContext()));
 	BlendMesh::Instance* instance = entity->getInstance();
 	EXPECT_EQ(1u, instance->getBlendCount());
 
@@ -332,9 +326,7 @@ TEST_F(BlendMeshTest, LostOutputIsBlendedAgain)
 	m_worldContext->getRenderContext()->flush();
 	renderEntity(entity);
 	EXPECT_EQ(2u, instance->getBlendCount());
-	pixels = drawContext(m_worldContext->getRenderContext());
-	ASSERT_FALSE(pixels.empty());
-	EXPECT_EQ(255, red(pixels, pixelX(0.5f), pixelY(0.0f)));
+	expectMovedQuad(drawContext(m_worldContext->getRenderContext()));
 }
 
 // A reloaded asset gets a new output and weights for its own targets, keeping those that fit.
