@@ -230,11 +230,11 @@ TEST_F(TerrainEntityTest, SizeOf1024WithPatchesOf17GivesSixtyPerSideAndSharedEdg
 	auto sampleOf = [&](uint32_t px, uint32_t pz, uint32_t c, uint32_t r) {
 		const uint32_t sx = uint32_t(float(c) / 16.0f * 17.0f) + px * 17;
 		const uint32_t sz = uint32_t(float(r) / 16.0f * 17.0f) + pz * 17;
-		return float(height(std::min(sx, 1023u), std::min(sz, 1023u))) / 65535.0f;
+		return float(height(std::min(sx, 1023u), std::min(sz, 1023u))) * (1.0f / 65535.0f);
 	};
 	const std::vector<float> last = readVertices(entity->getPatchVertexBuffer(59 + 59 * 60));
 	EXPECT_FLOAT_EQ(last[(16 * 17 + 16) * 3 + 0], 1.0f);
-	EXPECT_FLOAT_EQ(last[(16 * 17 + 16) * 3 + 1], float(height(1020, 1020)) / 65535.0f);
+	EXPECT_FLOAT_EQ(last[(16 * 17 + 16) * 3 + 1], float(height(1020, 1020)) * (1.0f / 65535.0f));
 	EXPECT_FLOAT_EQ(last[(16 * 17 + 16) * 3 + 2], 1.0f);
 
 	// Every pair of neighbours: the world positions of the shared edge's vertices coincide, on all four sides.
