@@ -47,6 +47,17 @@ private:
 	Ref<FakeTexture> m_texture;
 };
 
+//! A vertex buffer in system memory whose content turns valid when it is unlocked, as a device buffer's does.
+class FakeVertexBuffer : public render::SystemVertexBuffer
+{
+public:
+	explicit FakeVertexBuffer(uint32_t bufferSize) : SystemVertexBuffer(bufferSize) {}
+
+	void unlock() override { m_contentValid = true; }
+
+	void loseContent() { m_contentValid = false; }
+};
+
 //! Buffers in system memory, fake textures that keep their texels, fake target sets; counts what it made.
 class FakeRenderSystem : public render::IRenderSystem
 {
@@ -71,7 +82,7 @@ public:
 			return nullptr;
 		vertexLayouts.push_back(elements);
 		vertexDynamic.push_back(dynamic);
-		Ref<render::SystemVertexBuffer> buffer = new render::SystemVertexBuffer(bufferSize);
+		Ref<FakeVertexBuffer> buffer = new FakeVertexBuffer(bufferSize);
 		vertexBuffers.push_back(buffer);
 		return buffer;
 	}
@@ -122,7 +133,7 @@ public:
 	bool refuseTargets = false;
 	std::vector<render::VertexElements> vertexLayouts;
 	std::vector<bool> vertexDynamic;
-	RefArray<render::SystemVertexBuffer> vertexBuffers;
+	RefArray<FakeVertexBuffer> vertexBuffers;
 	RefArray<render::SystemIndexBuffer> indexBuffers;
 	std::vector<render::SimpleTextureCreateDesc> textureDescs;
 	std::vector<render::RenderTargetSetCreateDesc> targetDescs;
