@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <vector>
 #include <gtest/gtest.h>
@@ -62,14 +64,27 @@ inline AlignedArray<Point> pointsOf(std::initializer_list<Point> points)
 	return array;
 }
 
+//! The particle's fields, without the padding after them.
+inline std::array<float, 19> fieldsOf(const Point& p)
+{
+	return { p.position.x, p.position.y, p.position.z, p.position.w, p.velocity.x, p.velocity.y, p.velocity.z, p.velocity.w,
+		p.color.x, p.color.y, p.color.z, p.color.w, p.orientation, p.angularVelocity, p.inverseMass, p.age, p.maxAge, p.size, p.random };
+}
+
+//! Every field holds the same bits.
+inline bool bitwiseEqual(const Point& a, const Point& b)
+{
+	const std::array<float, 19> fa = fieldsOf(a);
+	const std::array<float, 19> fb = fieldsOf(b);
+	return std::memcmp(fa.data(), fb.data(), sizeof(fa)) == 0;
+}
+
 //! Every float of every particle is finite.
 inline bool allFinite(const AlignedArray<Point>& points)
 {
 	for (const Point& p : points)
 	{
-		const float values[] = { p.position.x, p.position.y, p.position.z, p.position.w, p.velocity.x, p.velocity.y, p.velocity.z, p.velocity.w,
-			p.color.x, p.color.y, p.color.z, p.color.w, p.orientation, p.angularVelocity, p.inverseMass, p.age, p.maxAge, p.size, p.random };
-		for (float value : values)
+		for (float value : fieldsOf(p))
 		{
 			if (!std::isfinite(value))
 				return false;

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+#include "Spray/Modifiers/DragModifier.h"
+#include "Spray/Modifiers/GravityModifier.h"
+#include "Spray/Modifiers/IntegrateModifier.h"
+#include "Spray/Modifiers/PlaneCollisionModifier.h"
+#include "Spray/Modifiers/SizeModifier.h"
+#include "Spray/Modifiers/VortexModifier.h"
+#include "Spray/Sources/SphereSource.h"
+#include "SprayTestSupport.h"
+
+namespace korvane::spray::test
+{
+namespace
+{
+
+//! An emitter of four bursts of 2,500 particles, then eight more per update, with every kind of modifier.
+Ref<Emitter> busyEmitter()
+{
+	Ref<SphereSource> source = new SphereSource();
+	source->setRate(2500.0f);
+	source->ranges().velocity = Range(0.5f, 4.0f);
+	source->ranges().angularVelocity = Range(-2.0f, 2.0f);
+	// Some die from 8 s on, so removal moves particles between the jobs' ranges.
+	source->ranges().age = Range(8.0f, 40.0f);
+	source->ranges().mass = Range(0.5f, 2.0f);
+	Ref<Emitter> emitter = emitterWith(source);
+	emitter->addModifier(new GravityModifier(Vector4(0, -9.81f, 0, 0), false));
+	emitter->addModifier(new VortexModifier(Vector4(0, 1, 0, 0), 2.0f, 0.5f, 1.5f, -0.25f, false));
+	emitter->addModifier(new DragModifier(0.1f, 0.2f));
+	emitter->addModifier(new PlaneCollisionModifier(0.8f));
+	emitter->addModifier(new SizeModifier(0.05f));
+	emitter->addModifier(new IntegrateModifier(1.0f));
+	return emitter;
+}
+
+}
+
+// The four jobs touch disjoint ranges and each particle is changed on its own, so splitting the
+// work must not change a single bit; under ThreadSanitizer the run also shows the jobs race-free.
+TEST(ParallelUpdateTest, FourJobsGiveExactlyTheParticlesOfOneThread)
+{
+	Ref<Emitter> emitter = busyEmitter();
+	Ref<EmitterInstance> jobs = new EmitterInstance(emitter);
+	Ref<EmitterInstance> single = new EmitterInstance(emitter);
+	single->setSingleThreaded(true);
+
+	EmitterUpdateContext jobsContext;
+	EmitterUpdateContext singleContext;
+	jobsContext.deltaTime = singleContext.deltaTime = 1.0f / 60.0f;
+
+	// The entity moves and turns every update; each job keeps the transform it was given.
+	Transform transform(Vector4(0, 2, 0, 0), Quaternion::identity());
+	for (int i = 0; i < 4; ++i)
+	{
+		jobs->update(jobsContext, transform, true, true);
+		single->update(singleContext, transform, true, true);
+	}
+	for (int update = 0; update < 600; ++update)
+	{
+		transform = Transform(Vector4(0.01f * float(update), 2, 0, 0), Quaternion::fromAxisAngle(Vector4(0, 1, 0, 0), 0.02f * float(update)));
+		jobs->update(jobsContext, transform, true, false);
+		single->update(singleContext, transform, true, false);
+		if (update % 100 == 99)
+		{
+			jobs->sync();
+			ASSERT_EQ(single->getPoints().size(), jobs->getPoints().size()) << "update " << update;
+		}
+	}
+	jobs->sync();
+
+	const AlignedArray<Point>& a = jobs->getPoints();
+	const AlignedArray<Point>& b = single->getPoints();
+	ASSERT_GE(a.size(), 10000u);
+	ASSERT_EQ(b.size(), a.size());
+	uint32_t different = 0;
+	for (uint32_t i = 0; i < a.size(); ++i)
+		different += bitwiseEqual(a[i], b[i]) ? 0 : 1;
+	EXPECT_EQ(0u, different);
+	EXPECT_TRUE(allFinite(a));
+}
+
+}
