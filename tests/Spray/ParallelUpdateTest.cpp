@@ -1,3 +1,4 @@
+#include <memory>
 #include <gtest/gtest.h>
 #include "Spray/Modifiers/DragModifier.h"
 #include "Spray/Modifiers/GravityModifier.h"
@@ -77,6 +78,38 @@ TEST(ParallelUpdateTest, FourJobsGiveExactlyTheParticlesOfOneThread)
 		different += bitwiseEqual(a[i], b[i]) ? 0 : 1;
 	EXPECT_EQ(0u, different);
 	EXPECT_TRUE(allFinite(a));
+}
+
+}
+
+namespace korvane::spray::test
+{
+
+// The entity may move or go away before the next join: the jobs keep the transform of their update.
+TEST(ParallelUpdateTest, JobsKeepTheTransformOfTheirUpdate)
+{
+	Ref<Emitter> emitter = busyEmitter();
+	Ref<EmitterInstance> jobs = new EmitterInstance(emitter);
+	Ref<EmitterInstance> single = new EmitterInstance(emitter);
+	single->setSingleThreaded(true);
+	EmitterUpdateContext jobsContext;
+	EmitterUpdateContext singleContext;
+	jobsContext.deltaTime = singleContext.deltaTime = 1.0f / 60.0f;
+	for (int update = 0; update < 30; ++update)
+	{
+		const Transform given(Vector4(float(update), 2, 0, 0), Quaternion::fromAxisAngle(Vector4(1, 0, 0, 0), 0.1f * float(update)));
+		{
+			auto moving = std::make_unique<Transform>(given);
+			jobs->update(jobsContext, *moving, true, update < 4);
+			// Moved, then gone, before the jobs are joined.
+			*moving = Transform(Vector4(-100, -100, -100, 0), Quaternion::fromAxisAngle(Vector4(0, 0, 1, 0), 2.0f));
+		}
+		single->update(singleContext, given, true, update < 4);
+	}
+	jobs->sync();
+	ASSERT_EQ(single->getPoints().size(), jobs->getPoints().size());
+	for (uint32_t i = 0; i < jobs->getPoints().size(); ++i)
+		ASSERT_TRUE(bitwiseEqual(single->getPoints()[i], jobs->getPoints()[i])) << i;
 }
 
 }
