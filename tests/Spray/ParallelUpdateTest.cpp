@@ -34,20 +34,47 @@ Ref<Emitter> busyEmitter()
 	return emitter;
 }
 
+//! Two instances of the busy emitter, one on the jobs and one on the calling thread, each with its own context.
+struct Twins
+{
+	Ref<Emitter> emitter = busyEmitter();
+	Ref<EmitterInstance> jobs = new EmitterInstance(emitter);
+	Ref<EmitterInstance> single = new EmitterInstance(emitter);
+	EmitterUpdateContext jobsContext;
+	EmitterUpdateContext singleContext;
+
+	Twins()
+	{
+		single->setSingleThreaded(true);
+		jobsContext.deltaTime = singleContext.deltaTime = 1.0f / 60.0f;
+	}
+
+	//! Joins the jobs; the count of particles that differ in any bit, or -1 when the counts differ.
+	int64_t differences()
+	{
+		jobs->sync();
+		const AlignedArray<Point>& a = jobs->getPoints();
+		const AlignedArray<Point>& b = single->getPoints();
+		if (a.size() != b.size())
+			return -1;
+		int64_t different = 0;
+		for (uint32_t i = 0; i < a.size(); ++i)
+			different += bitwiseEqual(a[i], b[i]) ? 0 : 1;
+		return different;
+	}
+};
+
 }
 
 // The four jobs touch disjoint ranges and each particle is changed on its own, so splitting the
 // work must not change a single bit; under ThreadSanitizer the run also shows the jobs race-free.
 TEST(ParallelUpdateTest, FourJobsGiveExactlyTheParticlesOfOneThread)
 {
-	Ref<Emitter> emitter = busyEmitter();
-	Ref<EmitterInstance> jobs = new EmitterInstance(emitter);
-	Ref<EmitterInstance> single = new EmitterInstance(emitter);
-	single->setSingleThreaded(true);
-
-	EmitterUpdateContext jobsContext;
-	EmitterUpdateContext singleContext;
-	jobsContext.deltaTime = singleContext.deltaTime = 1.0f / 60.0f;
+	Twins twins;
+	EmitterInstance* jobs = twins.jobs;
+	EmitterInstance* single = twins.single;
+	EmitterUpdateContext& jobsContext = twins.jobsContext;
+	EmitterUpdateContext& singleContext = twins.singleContext;
 
 	// The entity moves and turns every update; each job keeps the transform it was given.
 	Transform transform(Vector4(0, 2, 0, 0), Quaternion::identity());
@@ -67,17 +94,9 @@ TEST(ParallelUpdateTest, FourJobsGiveExactlyTheParticlesOfOneThread)
 			ASSERT_EQ(single->getPoints().size(), jobs->getPoints().size()) << "update " << update;
 		}
 	}
-	jobs->sync();
-
-	const AlignedArray<Point>& a = jobs->getPoints();
-	const AlignedArray<Point>& b = single->getPoints();
-	ASSERT_GE(a.size(), 10000u);
-	ASSERT_EQ(b.size(), a.size());
-	uint32_t different = 0;
-	for (uint32_t i = 0; i < a.size(); ++i)
-		different += bitwiseEqual(a[i], b[i]) ? 0 : 1;
-	EXPECT_EQ(0u, different);
-	EXPECT_TRUE(allFinite(a));
+	EXPECT_EQ(0, twins.differences());
+	EXPECT_GE(jobs->getPoints().size(), 10000u);
+	EXPECT_TRUE(allFinite(jobs->getPoints()));
 }
 
 }
@@ -88,28 +107,20 @@ namespace korvane::spray::test
 // The entity may move or go away before the next join: the jobs keep the transform of their update.
 TEST(ParallelUpdateTest, JobsKeepTheTransformOfTheirUpdate)
 {
-	Ref<Emitter> emitter = busyEmitter();
-	Ref<EmitterInstance> jobs = new EmitterInstance(emitter);
-	Ref<EmitterInstance> single = new EmitterInstance(emitter);
-	single->setSingleThreaded(true);
-	EmitterUpdateContext jobsContext;
-	EmitterUpdateContext singleContext;
-	jobsContext.deltaTime = singleContext.deltaTime = 1.0f / 60.0f;
+	Twins twins;
 	for (int update = 0; update < 30; ++update)
 	{
 		const Transform given(Vector4(float(update), 2, 0, 0), Quaternion::fromAxisAngle(Vector4(1, 0, 0, 0), 0.1f * float(update)));
 		{
 			auto moving = std::make_unique<Transform>(given);
-			jobs->update(jobsContext, *moving, true, update < 4);
+			twins.jobs->update(twins.jobsContext, *moving, true, update < 4);
 			// Moved, then gone, before the jobs are joined.
 			*moving = Transform(Vector4(-100, -100, -100, 0), Quaternion::fromAxisAngle(Vector4(0, 0, 1, 0), 2.0f));
 		}
-		single->update(singleContext, given, true, update < 4);
+		twins.single->update(twins.singleContext, given, true, update < 4);
 	}
-	jobs->sync();
-	ASSERT_EQ(single->getPoints().size(), jobs->getPoints().size());
-	for (uint32_t i = 0; i < jobs->getPoints().size(); ++i)
-		ASSERT_TRUE(bitwiseEqual(single->getPoints()[i], jobs->getPoints()[i])) << i;
+	EXPECT_EQ(0, twins.differences());
+	EXPECT_GT(twins.jobs->getPoints().size(), 7000u);
 }
 
 }
