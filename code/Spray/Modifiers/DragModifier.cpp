@@ -8,9 +8,7 @@ KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"korvane.spray.DragModifier", 0, DragModif
 
 bool DragModifier::serialize(ISerializer& serializer)
 {
-	serializer >> Member<SimdScalar>(L"linearDrag", m_linearDrag);
-	serializer >> Member<float>(L"angularDrag", m_angularDrag);
-	return true;
+	return serializer >> Member<SimdScalar>(L"linearDrag", m_linearDrag) && serializer >> Member<float>(L"angularDrag", m_angularDrag);
 }
 
 void DragModifier::update(const SimdScalar& deltaTime, const Transform&, AlignedArray<Point>& points, uint32_t first, uint32_t end) const

@@ -8,9 +8,10 @@ KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"korvane.spray.GravityModifier", 1, Gravit
 
 bool GravityModifier::serialize(ISerializer& serializer)
 {
-	serializer >> Member<Vector4>(L"gravity", m_gravity);
+	if (!(serializer >> Member<Vector4>(L"gravity", m_gravity)))
+		return false;
 	if (serializer.getVersion() >= 1)
-		serializer >> Member<bool>(L"world", m_world);
+		return serializer >> Member<bool>(L"world", m_world);
 	return true;
 }
 

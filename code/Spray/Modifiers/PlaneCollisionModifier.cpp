@@ -8,8 +8,7 @@ KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"korvane.spray.PlaneCollisionModifier", 0,
 
 bool PlaneCollisionModifier::serialize(ISerializer& serializer)
 {
-	serializer >> Member<SimdScalar>(L"restitution", m_restitution);
-	return true;
+	return serializer >> Member<SimdScalar>(L"restitution", m_restitution);
 }
 
 void PlaneCollisionModifier::update(const SimdScalar&, const Transform&, AlignedArray<Point>& points, uint32_t first, uint32_t end) const

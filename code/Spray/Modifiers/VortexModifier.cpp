@@ -15,13 +15,13 @@ KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"korvane.spray.VortexModifier", 1, VortexM
 
 bool VortexModifier::serialize(ISerializer& serializer)
 {
-	serializer >> Member<Vector4>(L"axis", m_axis);
-	serializer >> Member<SimdScalar>(L"tangentForce", m_tangentForce);
-	serializer >> Member<SimdScalar>(L"normalConstantForce", m_normalConstantForce);
-	serializer >> Member<SimdScalar>(L"normalDistance", m_normalDistance);
-	serializer >> Member<SimdScalar>(L"normalDistanceForce", m_normalDistanceForce);
+	if (!(serializer >> Member<Vector4>(L"axis", m_axis) && serializer >> Member<SimdScalar>(L"tangentForce", m_tangentForce) &&
+			serializer >> Member<SimdScalar>(L"normalConstantForce", m_normalConstantForce) &&
+			serializer >> Member<SimdScalar>(L"normalDistance", m_normalDistance) &&
+			serializer >> Member<SimdScalar>(L"normalDistanceForce", m_normalDistanceForce)))
+		return false;
 	if (serializer.getVersion() >= 1)
-		serializer >> Member<bool>(L"world", m_world);
+		return serializer >> Member<bool>(L"world", m_world);
 	return true;
 }
 
