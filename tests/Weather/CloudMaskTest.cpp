@@ -49,7 +49,7 @@ TEST_F(CloudMaskTest, FactoryServesCloudMasksAndIsCacheable)
 {
 	EXPECT_EQ(resource::IResourceFactory::TypeSet{ &CloudMask::getClassTypeInfo() }, m_factory->getResourceTypes());
 	EXPECT_TRUE(m_factory->isCacheable());
-	EXPECT_EQ(L"korvane.terrain.CloudMaskResource", terrain::CloudMaskResource::getClassTypeInfo().getName());
+	EXPECT_EQ(std::wstring(L"korvane.terrain.CloudMaskResource"), std::wstring(terrain::CloudMaskResource::getClassTypeInfo().getName()));
 	EXPECT_EQ(&terrain::CloudMaskResource::getClassTypeInfo(), &resource::AssetType<CloudMask>::getTypeInfo());
 }
 

@@ -122,7 +122,7 @@ TEST(WeatherDataTest, TypesAndDefaults)
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(std::string(c.name, c.name + std::wcslen(c.name)));
-		EXPECT_EQ(c.name, c.type->getName());
+		EXPECT_EQ(std::wstring(c.name), std::wstring(c.type->getName()));
 		EXPECT_EQ(c.version, c.type->getVersion());
 		EXPECT_EQ(c.editable, c.type->isEditable());
 		EXPECT_EQ(c.type, TypeInfo::find(c.name));
