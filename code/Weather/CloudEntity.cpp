@@ -68,6 +68,11 @@ public:
 	}
 };
 
+float sortDepth(float z)
+{
+	return std::isnan(z) ? -std::numeric_limits<float>::infinity() : z;
+}
+
 //! The direction the view looks along (its +z), in world space.
 Vector4 viewDirection(const Matrix44& view)
 {
@@ -273,8 +278,12 @@ void CloudEntity::render(render::RenderContext* renderContext, const world::Worl
 					m_viewCenters[p] = Vector4(center.x, center.y, center.z, particles[p].radius);
 					m_depthOrder[p] = p;
 				}
-				std::stable_sort(m_depthOrder.begin(), m_depthOrder.end(),
-					[this](uint32_t a, uint32_t b) { return m_viewCenters[a].z > m_viewCenters[b].z; });
+				// Ties keep the particles' order; std::sort needs no buffer of its own, unlike a stable
+				// sort. A depth that is not a number sorts as nearest, or the order would not be strict.
+				std::sort(m_depthOrder.begin(), m_depthOrder.end(), [this](uint32_t a, uint32_t b) {
+					const float za = sortDepth(m_viewCenters[a].z), zb = sortDepth(m_viewCenters[b].z);
+					return za > zb || (za == zb && a < b);
+				});
 				centresReady = true;
 			}
 			// Particles go to the slice their centre lies in; the first and last slices take any
