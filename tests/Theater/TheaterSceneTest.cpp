@@ -171,31 +171,40 @@ TEST_F(TheaterSceneTest, EntitiesFollowTheirTracksAtSceneTimes)
 	}
 }
 
-// A track whose entity is not in the scene is left out with a warning; the scene and its other
-// tracks go on.
+// A track whose entity is not in the scene, or is not spatial, is left out with a warning; the
+// scene and its other tracks go on.
 TEST_F(TheaterSceneTest, TrackWithoutItsEntityIsSkipped)
 {
 	Ref<world::NullEntityData> mover = marker(L"Mover");
+	Ref<world::NullEntityData> watcher = marker(L"Watcher");
 	Ref<world::NullEntityData> missing = marker(L"Elsewhere");
+	// A group entity has no transform of its own.
+	Ref<world::GroupEntityData> group = new world::GroupEntityData();
+	group->setName(L"Group");
 	Ref<TheaterControllerData> controller = new TheaterControllerData();
 	controller->getTrackData().push_back(track(missing, curvedPath(3)));
 	controller->getTrackData().push_back(track(nullptr, curvedPath(3)));
+	controller->getTrackData().push_back(track(group, curvedPath(3)));
 	controller->getTrackData().push_back(track(mover, curvedPath(3), missing));
+	controller->getTrackData().push_back(track(watcher, curvedPath(2), group));
 
 	korvane::test::LogCapture warnings(log::warning);
-	ASSERT_TRUE(bindScene({ mover }, controller));
+	ASSERT_TRUE(bindScene({ mover, watcher, group }, controller));
 	const std::vector<std::wstring> lines = warnings.lines();
-	ASSERT_EQ(2u, lines.size());
+	ASSERT_EQ(3u, lines.size());
 	EXPECT_EQ(L"Theater track skipped; no spatial entity was built from \"Elsewhere\"", lines[0]);
 	EXPECT_EQ(L"Theater track skipped; no spatial entity was built from \"\"", lines[1]);
+	EXPECT_EQ(L"Theater track skipped; no spatial entity was built from \"Group\"", lines[2]);
 
 	Ref<TheaterController> theater = checkedCast<TheaterController>(m_scene->getController());
 	ASSERT_TRUE(theater);
-	ASSERT_EQ(1u, theater->getTracks().size());
-	// The missing look-at target only means the track looks at nothing.
+	ASSERT_EQ(2u, theater->getTracks().size());
+	// A look-at target that is missing or not spatial only means the track looks at nothing.
 	EXPECT_FALSE(theater->getTracks()[0]->getLookAtEntity());
+	EXPECT_FALSE(theater->getTracks()[1]->getLookAtEntity());
 	m_scene->update(1.0f, 0.1f);
 	expectTransform(curvedPath(3).getKeys()[1].value.transform(), placed(entity(L"Mover")));
+	expectTransform(curvedPath(2).getKeys()[1].value.transform(), placed(entity(L"Watcher")));
 }
 
 }
