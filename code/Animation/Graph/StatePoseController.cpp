@@ -3,6 +3,7 @@
 #include "Animation/Graph/StatePoseController.h"
 #include "Animation/Skeleton.h"
 #include "Animation/SkeletonUtils.h"
+#include "Resource/IResourceManager.h"
 
 namespace korvane::animation
 {
@@ -30,9 +31,24 @@ bool isMomentReached(const Transition* transition, const StateContext& context)
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.animation.StatePoseController", StatePoseController, IPoseController)
 
-StatePoseController::StatePoseController(const resource::ResourceRef<StateGraph>& stateGraph)
+StatePoseController::StatePoseController(const resource::ResourceRef<StateGraph>& stateGraph, resource::IResourceManager* resourceManager)
 :	m_stateGraph(stateGraph)
+,	m_resourceManager(resourceManager)
 {
+}
+
+StatePoseController::~StatePoseController() = default;
+
+bool StatePoseController::bindStates(const StateGraph* graph, resource::IResourceManager* resourceManager)
+{
+	for (State* state : graph->getStates())
+	{
+		if (!state)
+			continue;
+		if (!resourceManager->bind(state->getAnimation()) || !state->getAnimation().validate())
+			return false;
+	}
+	return true;
 }
 
 void StatePoseController::destroy()
@@ -63,6 +79,9 @@ void StatePoseController::evaluate(
 	{
 		if (!valid)
 			return;
+		// The states of a reloaded graph are new objects whose clips nobody has bound yet.
+		if (graph != held && held && m_resourceManager)
+			bindStates(graph, m_resourceManager);
 		m_currentState = graph->getRootState();
 		if (!m_currentState)
 			return;

@@ -8,12 +8,17 @@
 #include "Animation/Pose.h"
 #include "Resource/ResourceRef.h"
 
+namespace korvane::resource
+{
+class IResourceManager;
+}
+
 namespace korvane::animation
 {
 
 /*! Plays a state graph: evaluates the current state's clip, cross-fades into the next state while a
  * transition runs, and picks the next transition once no cross-fade is pending. A reloaded graph
- * starts again from its root state.
+ * starts again from its root state, its clips bound then.
  *
  * Conditions read false until set, and the time factor scales how fast the clips play (1 by default).
  */
@@ -22,7 +27,10 @@ class StatePoseController : public IPoseController
 	KORVANE_RTTI_CLASS;
 
 public:
-	explicit StatePoseController(const resource::ResourceRef<StateGraph>& stateGraph);
+	//! The resource manager, when given, binds the clips of a graph reloaded later.
+	StatePoseController(const resource::ResourceRef<StateGraph>& stateGraph, resource::IResourceManager* resourceManager);
+
+	~StatePoseController() override;
 
 	void destroy() override;
 
@@ -59,8 +67,12 @@ public:
 
 	float getBlendDuration() const { return m_blendDuration; }
 
+	//! Binds the clip of every state of the graph; false when one cannot be had.
+	static bool bindStates(const StateGraph* graph, resource::IResourceManager* resourceManager);
+
 private:
 	resource::ResourceRef<StateGraph> m_stateGraph;
+	Ref<resource::IResourceManager> m_resourceManager;
 	Ref<State> m_currentState;
 	StateContext m_currentContext;
 	Ref<State> m_nextState;

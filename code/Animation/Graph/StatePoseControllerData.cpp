@@ -78,17 +78,18 @@ Ref<IPoseController> StatePoseControllerData::createInstance(
 		return nullptr;
 
 	const Ref<StateGraph> graph = stateGraph.get();
-	for (State* state : graph->getStates())
+	if (!StatePoseController::bindStates(graph, resourceManager))
+		return nullptr;
+	if (skeleton)
 	{
-		if (!state)
-			continue;
-		if (!resourceManager->bind(state->getAnimation()) || !state->getAnimation().validate())
-			return nullptr;
-		if (skeleton && !checkClipBones(state, state->getAnimation().get(), skeleton))
-			return nullptr;
+		for (State* state : graph->getStates())
+		{
+			if (state && !checkClipBones(state, state->getAnimation().get(), skeleton))
+				return nullptr;
+		}
 	}
 
-	Ref<StatePoseController> controller = new StatePoseController(stateGraph);
+	Ref<StatePoseController> controller = new StatePoseController(stateGraph, resourceManager);
 
 	const float offset = m_randomTimeOffsetMin + (m_randomTimeOffsetMax - m_randomTimeOffsetMin) * nextUnitFloat();
 	if (offset > 0.0f && skeleton)
