@@ -44,18 +44,19 @@ void offsetAndOrientation(const Pose& pose, uint32_t index, Vector4& outOffset, 
 	}
 }
 
-/*! The model-space transforms from the bone-local ones. Each bone walks its own chain of
- * parents; a parent past the bones ends the chain, and the walk stops after as many steps as
- * there are bones, so a skeleton built in code with a cycle of parents cannot hang it.
+/*! The model-space transforms from the bone-local ones: each bone's origin at the end of its parent,
+ * T = (local(p) ∘ translate(0, 0, length(p))) ∘ … ∘ local(i) up the chain of parents. A parent that
+ * comes before its child has its own result already, so the child needs one composition; any other
+ * bone walks its chain. A parent past the bones ends the chain, and a walk stops after as many steps
+ * as there are bones, so a skeleton built in code with a cycle of parents cannot hang it.
  */
 void toModelSpace(const Skeleton* skeleton, AlignedArray<Transform>& inOut)
 {
 	const uint32_t count = skeleton->getBoneCount();
-
 	const RefArray<Bone>& bones = skeleton->getBones();
 
-	// Where each bone's children start, in the bone's parent space: local ∘ translate(0, 0, length).
-	// Scratch per thread, so that evaluating every frame allocates nothing.
+	// Where each bone's children start, in the bone's parent space. Scratch per thread, so that
+	// evaluating every frame allocates nothing.
 	thread_local AlignedArray<Transform> ends;
 	ends.resize(0);
 	ends.resize(count);
@@ -66,23 +67,30 @@ void toModelSpace(const Skeleton* skeleton, AlignedArray<Transform>& inOut)
 		ends[i] = Transform(local.getTranslation() + local.rotate(Vector4(0.0f, 0.0f, length, 0.0f)), local.getRotation());
 	}
 
-	// Children read their parents' local transforms, so the results go aside until the end.
-	thread_local AlignedArray<Transform> model;
-	model.resize(0);
-	model.resize(count);
+	// The same in model space, for the bones done so far.
+	thread_local AlignedArray<Transform> modelEnds;
+	modelEnds.resize(0);
+	modelEnds.resize(count);
+
 	for (uint32_t i = 0; i < count; ++i)
 	{
-		Transform t = inOut[i];
-		int32_t parent = bones[i]->getParent();
-		for (uint32_t steps = 0; parent >= 0 && uint32_t(parent) < count && steps < count; ++steps)
+		const int32_t parent = bones[i]->getParent();
+		const Transform local = inOut[i];
+		Transform t = local;
+		if (parent >= 0 && uint32_t(parent) < i)
+			t = modelEnds[uint32_t(parent)] * local;
+		else
 		{
-			t = ends[uint32_t(parent)] * t;
-			parent = bones[uint32_t(parent)]->getParent();
+			int32_t at = parent;
+			for (uint32_t steps = 0; at >= 0 && uint32_t(at) < count && steps < count; ++steps)
+			{
+				t = ends[uint32_t(at)] * t;
+				at = bones[uint32_t(at)]->getParent();
+			}
 		}
-		model[i] = t;
+		inOut[i] = t;
+		modelEnds[i] = t * Transform(Vector4(0.0f, 0.0f, bones[i]->getLength().get(), 0.0f), Quaternion::identity());
 	}
-	for (uint32_t i = 0; i < count; ++i)
-		inOut[i] = model[i];
 }
 
 }
