@@ -21,8 +21,9 @@ namespace korvane::animation
  * orientation gives them under their parent. Points live in the entity's model space; only the
  * scenery query works in world space.
  *
- * A stick whose ends meet has no direction: it keeps its ends and its bone keeps its rotation, and
- * no angle is taken of a cosine outside [−1, 1], so degenerate chains come back unchanged.
+ * A stick whose ends meet (a bone of no length, or one folded onto its start) has no direction: it
+ * keeps its ends and its bone keeps its rotation, so such chains come back unchanged. Cosines are
+ * clamped to [−1, 1] before their angle is taken.
  */
 class IKPoseController : public IPoseController
 {
