@@ -36,7 +36,12 @@ void FlashMovie::defineFont(uint16_t id, FlashFont* font)
 
 void FlashMovie::defineBitmap(uint16_t id, FlashBitmap* bitmap)
 {
-	m_bitmaps[id] = bitmap;
+	Ref<FlashBitmap>& slot = m_bitmaps[id];
+	if (slot)
+		m_bitmapPixelCount -= uint64_t(slot->getWidth()) * slot->getHeight();
+	slot = bitmap;
+	if (bitmap)
+		m_bitmapPixelCount += uint64_t(bitmap->getWidth()) * bitmap->getHeight();
 }
 
 void FlashMovie::defineCharacter(uint16_t id, FlashCharacter* character)

@@ -24,6 +24,9 @@ class FlashMovie : public Object
 	KORVANE_RTTI_CLASS;
 
 public:
+	//! Pixels that a movie's bitmaps may hold together; the bitmap tags refuse a bitmap beyond it.
+	static constexpr uint64_t MaxBitmapPixelCount = 64 * 1024 * 1024;
+
 	FlashMovie(const SwfRect& frameBounds, FlashSprite* movieClip);
 
 	~FlashMovie() override;
@@ -56,6 +59,9 @@ public:
 
 	const std::map<uint16_t, Ref<FlashBitmap>>& getBitmaps() const { return m_bitmaps; }
 
+	//! Pixels of all bitmaps defined so far.
+	uint64_t getBitmapPixelCount() const { return m_bitmapPixelCount; }
+
 	const std::map<uint16_t, Ref<FlashCharacter>>& getCharacters() const { return m_characters; }
 
 	const std::map<std::wstring, uint16_t>& getExports() const { return m_exports; }
@@ -65,6 +71,7 @@ private:
 	Ref<FlashSprite> m_movieClip;
 	std::map<uint16_t, Ref<FlashFont>> m_fonts;
 	std::map<uint16_t, Ref<FlashBitmap>> m_bitmaps;
+	uint64_t m_bitmapPixelCount = 0;
 	std::map<uint16_t, Ref<FlashCharacter>> m_characters;
 	std::map<std::wstring, uint16_t> m_exports;
 };

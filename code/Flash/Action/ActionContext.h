@@ -14,6 +14,9 @@ class IActionVM;
 
 /*! The script context of one movie: its interpreter, the movie, the global object, the value
  * pool and the objects that want "onFrame" once per movie frame.
+ *
+ * The context holds its interpreter, so that instances a script keeps after their player is
+ * gone never reach a released one.
  */
 class ActionContext : public Object
 {
@@ -26,12 +29,12 @@ public:
 		Ref<ActionFunction> onFrame;
 	};
 
-	//! The movie is held as a plain object; the interpreter is not held (the player owns it).
+	//! The movie is held as a plain object.
 	ActionContext(Object* movie, IActionVM* vm, ActionObject* global);
 
 	~ActionContext() override;
 
-	IActionVM* getVM() const { return m_vm; }
+	IActionVM* getVM() const { return m_vm.ptr(); }
 	Object* getMovie() const { return m_movie; }
 	ActionObject* getGlobal() const { return m_global; }
 	ActionValuePool& getPool() { return m_pool; }
@@ -47,8 +50,16 @@ public:
 
 	const std::vector<FrameListener>& getFrameListeners() const { return m_frameListeners; }
 
+	//! The interpreter's admitText and chargeWork (IActionVM), for native methods; true without an interpreter.
+	bool admitText(uint64_t length);
+
+	bool chargeWork(uint64_t units);
+
+	//! Drops the frame listeners, for the teardown of a movie.
+	void clearFrameListeners();
+
 private:
-	IActionVM* m_vm;
+	Ref<IActionVM> m_vm;
 	Ref<Object> m_movie;
 	Ref<ActionObject> m_global;
 	ActionValuePool m_pool;

@@ -1,6 +1,7 @@
 #include "Flash/Action/ActionGlobal.h"
 
 #include <cmath>
+#include "Flash/Action/ActionContext.h"
 #include "Flash/Action/CreateNativeMethod.h"
 #include "Flash/Action/Classes/AsArray.h"
 #include "Flash/Action/Classes/AsBoolean.h"
@@ -87,6 +88,8 @@ void ActionGlobal::Global_escape(CallArgs& ca)
 				escaped += c_hexDigits[(code >> shift) & 15];
 		}
 	}
+	if (ca.context && !ca.context->admitText(escaped.size()))
+		return;
 	ca.ret = ActionValue(escaped);
 }
 

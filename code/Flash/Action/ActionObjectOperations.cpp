@@ -358,7 +358,8 @@ void opDefineFunction(ActionExecution& x)
 	const uint16_t bodySize = readUInt16(x, position);
 	if (!takeBody(x, L"DefineFunction", bodySize))
 		return;
-	Ref<ActionFunction1> function(new ActionFunction1(x.frame->getDictionary(), name, x.code + x.next, bodySize));
+	Ref<ActionFunction1> function(new ActionFunction1(x.frame->getDictionary(), name, x.code + x.next, bodySize,
+		x.frame->getCodeOwner()));
 	publishFunction(x, function, bodySize);
 }
 
@@ -381,7 +382,7 @@ void opDefineFunction2(ActionExecution& x)
 	if (!takeBody(x, L"DefineFunction2", bodySize))
 		return;
 	Ref<ActionFunction2> function(new ActionFunction2(x.frame->getDictionary(), name, x.code + x.next, bodySize,
-		registerCount, flags, std::move(parameters)));
+		registerCount, flags, std::move(parameters), x.frame->getCodeOwner()));
 	publishFunction(x, function, bodySize);
 }
 

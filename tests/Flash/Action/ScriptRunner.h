@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cctype>
 #include <list>
 #include <string>
 #include <vector>
+#include <gtest/gtest.h>
 #include "Core/Log/Log.h"
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionFrame.h"
@@ -81,5 +83,15 @@ private:
 
 using Asm = ActionAssembler;
 using Traces = std::vector<std::wstring>;
+
+//! Test names of a table of cases: each case's name, every character but letters and digits as '_'.
+template <typename Case>
+std::string caseName(const testing::TestParamInfo<Case>& info)
+{
+	std::string name;
+	for (const char* c = info.param.name; *c; ++c)
+		name += std::isalnum(uint8_t(*c)) ? *c : '_';
+	return name;
+}
 
 }
