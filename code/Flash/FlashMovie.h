@@ -14,6 +14,8 @@ class FlashBitmap;
 class FlashCharacter;
 class FlashFont;
 class FlashSprite;
+class FlashSpriteInstance;
+class IActionVM;
 
 /*! A loaded SWF movie: the header's frame bounds, the root sprite (the main timeline, id 0, not
  * in the character dictionary), the separate dictionaries of characters, fonts and bitmaps, and
@@ -54,6 +56,12 @@ public:
 	const SwfRect& getFrameBounds() const { return m_frameBounds; }
 
 	FlashSprite* getMovieClip() const { return m_movieClip; }
+
+	/*! The root clip of a new play of this movie: a new global object and script context of this
+	 * movie and the interpreter, the root sprite's instance in it (showing frame 0), and the
+	 * global members "_root" and "_level0" naming it.
+	 */
+	Ref<FlashSpriteInstance> createMovieClipInstance(IActionVM* vm);
 
 	const std::map<uint16_t, Ref<FlashFont>>& getFonts() const { return m_fonts; }
 

@@ -1,6 +1,10 @@
 #include "Flash/FlashSprite.h"
 
+#include "Core/Log/Log.h"
 #include "Core/Misc/String.h"
+#include "Flash/Action/ActionContext.h"
+#include "Flash/FlashMovie.h"
+#include "Flash/FlashSpriteInstance.h"
 
 namespace korvane::flash
 {
@@ -31,6 +35,39 @@ int32_t FlashSprite::findFrame(const std::wstring& label) const
 void FlashSprite::addInitActionScript(ActionScript* actionScript)
 {
 	m_initActionScripts.push_back(actionScript);
+}
+
+Ref<FlashCharacterInstance> FlashSprite::createInstance(ActionContext* context, FlashCharacterInstance* parent)
+{
+	if (parent && parent->getNestingDepth() + 1 >= MaxInstanceDepth)
+	{
+		log::warning << L"Unable to place sprite " << int32_t(getId()) << L"; clips nested deeper than "
+			<< MaxInstanceDepth << L" levels" << Endl;
+		return nullptr;
+	}
+	if (context && context->getInstanceCount() >= MaxInstanceCount)
+	{
+		log::warning << L"Unable to place sprite " << int32_t(getId()) << L"; more than "
+			<< MaxInstanceCount << L" instances in the movie" << Endl;
+		return nullptr;
+	}
+
+	Ref<FlashSpriteInstance> instance(new FlashSpriteInstance(context, parent, this));
+
+	FlashMovie* movie = checkedCast<FlashMovie>(context ? context->getMovie() : nullptr);
+	std::wstring exportName;
+	ActionValue classValue;
+	if (movie && movie->getExportName(getId(), exportName) && context->getGlobal()
+		&& context->getGlobal()->getMember(exportName, classValue) && classValue.isObject() && classValue.getObject())
+	{
+		ActionValue prototype;
+		classValue.getObject()->getMember(L"prototype", prototype);
+		instance->setMember(L"prototype", prototype);
+		instance->setMember(L"__proto__", prototype);
+	}
+
+	instance->updateDisplayList();
+	return Ref<FlashCharacterInstance>(instance.ptr());
 }
 
 }

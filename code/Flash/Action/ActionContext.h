@@ -58,12 +58,18 @@ public:
 	//! Drops the frame listeners, for the teardown of a movie.
 	void clearFrameListeners();
 
+	//! Character instances alive in this context, which the movie player bounds; each instance counts itself.
+	int32_t getInstanceCount() const { return m_instanceCount; }
+
+	void countInstance(int32_t change) { m_instanceCount += change; }
+
 private:
 	Ref<IActionVM> m_vm;
 	Ref<Object> m_movie;
 	Ref<ActionObject> m_global;
 	ActionValuePool m_pool;
 	std::vector<FrameListener> m_frameListeners;
+	int32_t m_instanceCount = 0;
 };
 
 }

@@ -9,6 +9,7 @@
 #include "Flash/Action/IActionVM.h"
 #include "Flash/Action/ScriptFunctionCall.h"
 #include "Flash/Action/Classes/Array.h"
+#include "Flash/FlashCharacterInstance.h"
 
 namespace korvane::flash
 {
@@ -93,9 +94,12 @@ void ActionFunction2::prepare(ActionFrame& frame, ActionObject* self, const Acti
 		frame.setRegister(r++, root);
 	}
 
-	// Parents belong to the player's character instances; to the interpreter, self has none.
 	if (m_flags & PreloadParent)
-		frame.setRegister(r++, ActionValue(nullptr));
+	{
+		const FlashCharacterInstance* instance = checkedCast<FlashCharacterInstance>(static_cast<Object*>(self));
+		FlashCharacterInstance* parent = instance ? instance->getParent() : nullptr;
+		frame.setRegister(r++, parent ? ActionValue(parent) : ActionValue(nullptr));
+	}
 
 	if (m_flags & PreloadGlobal)
 		frame.setRegister(r, ActionValue(global));

@@ -6,8 +6,12 @@
 #include "Flash/Action/Classes/AsArray.h"
 #include "Flash/Action/Classes/AsBoolean.h"
 #include "Flash/Action/Classes/AsFunction.h"
+#include "Flash/Action/Classes/AsKey.h"
+#include "Flash/Action/Classes/AsMouse.h"
+#include "Flash/Action/Classes/AsMovieClip.h"
 #include "Flash/Action/Classes/AsNumber.h"
 #include "Flash/Action/Classes/AsObject.h"
+#include "Flash/Action/Classes/AsStage.h"
 #include "Flash/Action/Classes/AsString.h"
 
 namespace korvane::flash
@@ -43,7 +47,12 @@ ActionGlobal::ActionGlobal() : ActionObject(AsObject::getInstance())
 	setMember(L"Array", ActionValue(AsArray::getInstance()));
 	setMember(L"Boolean", ActionValue(AsBoolean::getInstance()));
 	setMember(L"Function", ActionValue(AsFunction::getInstance()));
+	// Key and Mouse are the global object's own: each movie has its own key table and listeners.
+	setMember(L"Key", ActionValue(AsKey::create()));
+	setMember(L"Mouse", ActionValue(AsMouse::create()));
+	setMember(L"MovieClip", ActionValue(AsMovieClip::getInstance()));
 	setMember(L"Number", ActionValue(AsNumber::getInstance()));
+	setMember(L"Stage", ActionValue(AsStage::getInstance()));
 	setMember(L"String", ActionValue(AsString::getInstance()));
 
 	// Packages are filled before they are stored, inner ones first, "flash" before "mx".

@@ -8,6 +8,7 @@
 #include "Flash/Action/ActionFunction2.h"
 #include "Flash/Action/Classes/AsArray.h"
 #include "Flash/Action/Classes/AsObject.h"
+#include "Flash/FlashSpriteInstance.h"
 
 // The actions that resolve names, read and write variables and members, call and construct,
 // build arrays and objects, and define functions and classes.
@@ -18,18 +19,12 @@ namespace
 {
 
 /*! Gives back the pool values a call took (its arguments, and for native functions everything
- * they asked for), so that a loop of calls does not use up the pool. The caller's own slices were
- * taken before the mark.
+ * they asked for). The caller's own slices were taken before the mark.
  */
-class PoolMark
+class PoolMark : public ActionValuePoolMark
 {
 public:
-	explicit PoolMark(ActionContext* context) : m_pool(context->getPool()), m_offset(m_pool.getOffset()) {}
-	~PoolMark() { m_pool.setOffset(m_offset); }
-
-private:
-	ActionValuePool& m_pool;
-	int32_t m_offset;
+	explicit PoolMark(ActionContext* context) : ActionValuePoolMark(context->getPool()) {}
 };
 
 ActionObject* objectOf(const ActionValue& value)
@@ -50,6 +45,13 @@ void opGetVariable(ActionExecution& x)
 	{
 		if (name == L"_global")
 			value = ActionValue(x.context->getGlobal());
+		else if (const FlashSpriteInstance* sprite = checkedCast<FlashSpriteInstance>(static_cast<Object*>(x.target.ptr())))
+		{
+			const FlashDisplayList& list = sprite->getDisplayList();
+			const auto it = list.findByName(name);
+			if (it != list.getLayers().end())
+				value = ActionValue(it->second.instance.ptr());
+		}
 	}
 	x.stack->push(value);
 }

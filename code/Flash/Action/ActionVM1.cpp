@@ -6,6 +6,7 @@
 #include "Flash/Action/ActionExecution.h"
 #include "Flash/Action/ActionFrame.h"
 #include "Flash/Action/ActionObject.h"
+#include "Flash/FlashSpriteInstance.h"
 
 namespace korvane::flash
 {
@@ -43,13 +44,6 @@ const std::array<ActionHandler, c_tableSize>& handlerTable()
 	return s_table;
 }
 
-// The sprite record is looked up by name: the player's instance classes live outside the interpreter.
-const TypeInfo* spriteInstanceType()
-{
-	static const TypeInfo* s_type = TypeInfo::find(L"korvane.flash.FlashSpriteInstance");
-	return s_type;
-}
-
 /*! The sprite instance the movie-clip actions act on: self, else the global "_root". Without one
  * (code run outside a movie's clips) the variables and definitions that belong to the target go
  * to self, else to the object "_root" names, else to the global object.
@@ -76,15 +70,7 @@ Ref<ActionObject> findTarget(ActionFrame* frame, ActionContext* context)
 
 bool isSpriteInstance(const ActionObject* object)
 {
-	const TypeInfo* spriteType = spriteInstanceType();
-	if (!object || !spriteType)
-		return false;
-	for (const TypeInfo* type = &object->getTypeInfo(); type; type = type->getBase())
-	{
-		if (type == spriteType)
-			return true;
-	}
-	return false;
+	return checkedCast<FlashSpriteInstance>(static_cast<const Object*>(object)) != nullptr;
 }
 
 void ActionExecution::jump(int32_t offset)

@@ -10,11 +10,6 @@ using namespace korvane::test;
 namespace
 {
 
-bool startsWith(const std::wstring& text, const std::wstring& prefix)
-{
-	return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 struct BoundCase
 {
 	const char* name;
