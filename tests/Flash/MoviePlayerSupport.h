@@ -10,6 +10,7 @@
 #include "Flash/FlashSprite.h"
 #include "Flash/FlashSpriteInstance.h"
 #include "Action/ActionAssembler.h"
+#include "CaseName.h"
 #include "RecordingDisplayRenderer.h"
 #include "SwfTestSupport.h"
 #include "SwfTimelineWriter.h"
@@ -20,6 +21,7 @@ namespace korvane::flash::test
 using Asm = korvane::test::ActionAssembler;
 namespace op = korvane::test::op;
 using Lines = std::vector<std::wstring>;
+using korvane::test::caseName;
 
 //! An action block of the program, with its end action.
 inline Bytes code(Asm program)

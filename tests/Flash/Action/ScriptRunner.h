@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cctype>
 #include <list>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "Flash/Action/ActionGlobal.h"
 #include "Flash/Action/ActionVM1.h"
 #include "ActionAssembler.h"
+#include "Flash/CaseName.h"
 #include "Common/LogCapture.h"
 
 namespace korvane::test
@@ -83,15 +83,5 @@ private:
 
 using Asm = ActionAssembler;
 using Traces = std::vector<std::wstring>;
-
-//! Test names of a table of cases: each case's name, every character but letters and digits as '_'.
-template <typename Case>
-std::string caseName(const testing::TestParamInfo<Case>& info)
-{
-	std::string name;
-	for (const char* c = info.param.name; *c; ++c)
-		name += std::isalnum(uint8_t(*c)) ? *c : '_';
-	return name;
-}
 
 }
