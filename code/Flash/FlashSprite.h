@@ -44,7 +44,7 @@ public:
 
 	/*! A new clip instance that already shows frame 0. A sprite exported under the name of a
 	 * global object takes that object's "prototype" as its instance's "prototype" and "__proto__".
-	 * Null, with a warning line, beyond the instance limits.
+	 * Null beyond the instance limits, which a movie's context reports once each with a warning line.
 	 */
 	Ref<FlashCharacterInstance> createInstance(ActionContext* context, FlashCharacterInstance* parent) override;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 #include "Core/Object.h"
 #include "Core/Rtti/TypeInfo.h"
@@ -63,6 +64,14 @@ public:
 
 	void countInstance(int32_t change) { m_instanceCount += change; }
 
+	//! True only the first time for each of the caller's bits: a movie that keeps running into a bound is reported once.
+	bool firstReport(uint32_t bit)
+	{
+		const bool first = (m_reported & bit) == 0;
+		m_reported |= bit;
+		return first;
+	}
+
 private:
 	Ref<IActionVM> m_vm;
 	Ref<Object> m_movie;
@@ -70,6 +79,7 @@ private:
 	ActionValuePool m_pool;
 	std::vector<FrameListener> m_frameListeners;
 	int32_t m_instanceCount = 0;
+	uint32_t m_reported = 0;
 };
 
 }
