@@ -316,3 +316,27 @@ TEST(MoviePlayerTest, DestroyedPlayerRunsNothingAndItsNativesDoNothing)
 	getUrl->callWithArguments(nullptr, nullptr, ActionValueArray(args, 2));
 	EXPECT_TRUE(played.fsCommands().empty());
 }
+
+// What the interpreter left for clips: PreloadParent gives the parent clip, TypeOf names clips
+// "movieclip", and a child's instance name reads as a variable of its parent's code.
+TEST(MoviePlayerTest, ScriptsSeeClipsAsClips)
+{
+	Asm inner;
+	inner.defineFunction2("who", 2, 0x80 | 0x08 | 0x20, {}).push({ Asm::reg(1) }).push({ Asm::str("_name") }).op(op::GetMember).op(op::Trace)
+		.endFunction()
+		.push({ Asm::num(0), Asm::str("who") }).op(op::CallFunction).op(op::Pop)
+		.push({ Asm::str("this") }).op(op::GetVariable).op(op::TypeOf).op(op::Trace);
+	Asm outer;
+	outer.push({ Asm::str("inner") }).op(op::GetVariable).push({ Asm::str("_name") }).op(op::GetMember).op(op::Trace);
+	PlaceTag innerPlace;
+	innerPlace.depth = 1;
+	innerPlace.characterId = 20;
+	innerPlace.name = "inner";
+	PlaceTag outerPlace;
+	outerPlace.depth = 1;
+	outerPlace.characterId = 21;
+	outerPlace.name = "outer";
+	PlayedMovie played(movieOfFrames({ defineSprite(20, 1, { doActions(inner), showFrame() }),
+		defineSprite(21, 1, { placeObject(innerPlace), doActions(outer), showFrame() }), placeObject(outerPlace), showFrame() }, 1));
+	EXPECT_EQ(played.step(), (Lines{ L"inner", L"outer", L"movieclip" }));
+}

@@ -3,8 +3,9 @@
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionExecution.h"
 #include "Flash/Action/ActionFrame.h"
-#include "Flash/Action/ActionObject.h"
 #include "Flash/Action/ActionFunction.h"
+#include "Flash/Action/ActionObject.h"
+#include "Flash/Action/ActionValuePoolMark.h"
 #include "Flash/FlashSprite.h"
 #include "Flash/FlashSpriteInstance.h"
 

@@ -6,6 +6,7 @@
 #include "Flash/Action/ActionFrame.h"
 #include "Flash/Action/ActionFunction1.h"
 #include "Flash/Action/ActionFunction2.h"
+#include "Flash/Action/ActionValuePoolMark.h"
 #include "Flash/Action/Classes/AsArray.h"
 #include "Flash/Action/Classes/AsObject.h"
 #include "Flash/FlashSpriteInstance.h"

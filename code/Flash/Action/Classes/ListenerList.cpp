@@ -3,6 +3,7 @@
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionFrame.h"
 #include "Flash/Action/ActionFunction.h"
+#include "Flash/Action/ActionValuePoolMark.h"
 
 namespace korvane::flash
 {
