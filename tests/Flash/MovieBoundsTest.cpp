@@ -283,18 +283,18 @@ TEST(MovieBoundsTest, OneActionBudgetSpansTheWholeFrame)
 
 TEST(MovieBoundsTest, TextWorkIsBoundedPerFrame)
 {
-	// Each clip doubles a text of 32 code units 14 times (to 512 Ki), which charges 1,048,544
-	// units: one frame's budget covers 64 clips, and the 65th stops.
+	// Each clip doubles a text of 16 code units 15 times (to 512 Ki), which charges 1,048,544
+	// units: one frame's budget covers 16 clips, and the 17th stops.
 	Asm grow;
 	grow.push({ Asm::str("s"), Asm::str("0123456789abcdef") }).op(op::SetVariable);
 	for (int32_t i = 0; i < 15; ++i)
 		grow.push({ Asm::str("s"), Asm::str("s") }).op(op::GetVariable).push({ Asm::str("s") }).op(op::GetVariable).op(op::Add2).op(op::SetVariable);
 	grow.push({ Asm::str("grown") }).op(op::Trace).push({ Asm::str("s"), Asm::str("") }).op(op::SetVariable);
 	std::vector<Bytes> tags = { defineSprite(60, 1, { doActions(grow), showFrame() }) };
-	for (uint16_t depth = 1; depth <= 70; ++depth)
+	for (uint16_t depth = 1; depth <= 20; ++depth)
 		tags.push_back(place(depth, 60));
 	tags.push_back(showFrame());
 	PlayedMovie played(movieOfFrames(tags, 1));
-	EXPECT_EQ(played.step().size(), 64u);
-	EXPECT_EQ(played.warnings, Lines{ L"Script stopped; more than 67108864 units of text and array work in one execution" });
+	EXPECT_EQ(played.step().size(), 16u);
+	EXPECT_EQ(played.warnings, Lines{ L"Script stopped; more than 16777216 units of text and array work in one execution" });
 }

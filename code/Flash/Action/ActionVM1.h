@@ -29,7 +29,7 @@ public:
 	static constexpr uint64_t c_actionBudget = 20000000;
 
 	//! Code units of text built and array elements moved in one budget.
-	static constexpr uint64_t c_workBudget = 64 * 1024 * 1024;
+	static constexpr uint64_t c_workBudget = 16 * 1024 * 1024;
 
 	//! Trace lines, and their code units, written in one budget.
 	static constexpr uint32_t c_maxTraceLines = 1000;

@@ -24,12 +24,12 @@ const BoundCase c_cases[] = {
 		a.push({ Asm::str("s"), Asm::str("") }).op(op::SetVariable).label("loop")
 			.push({ Asm::str("s"), Asm::str("s") }).op(op::GetVariable).push({ Asm::str("0") }).op(op::Add2).op(op::SetVariable)
 			.jump("loop"); },
-		L"Script stopped; more than 67108864 units of text and array work in one execution" },
+		L"Script stopped; more than 16777216 units of text and array work in one execution" },
 	{ "growing text by StringAdd", [](Asm& a) {
 		a.push({ Asm::str("s"), Asm::str("") }).op(op::SetVariable).label("loop")
 			.push({ Asm::str("s"), Asm::str("s") }).op(op::GetVariable).push({ Asm::str("0") }).op(op::StringAdd).op(op::SetVariable)
 			.jump("loop"); },
-		L"Script stopped; more than 67108864 units of text and array work in one execution" },
+		L"Script stopped; more than 16777216 units of text and array work in one execution" },
 	{ "doubling text", [](Asm& a) {
 		a.push({ Asm::str("s"), Asm::str("0") }).op(op::SetVariable).label("loop")
 			.push({ Asm::str("s"), Asm::str("s") }).op(op::GetVariable).push({ Asm::str("s") }).op(op::GetVariable).op(op::Add2)
@@ -44,7 +44,7 @@ const BoundCase c_cases[] = {
 		a.push({ Asm::str("s"), Asm::num(0) }).op(op::InitArray).op(op::SetVariable).label("loop")
 			.push({ Asm::num(1), Asm::num(1), Asm::str("s") }).op(op::GetVariable).push({ Asm::str("unshift") }).op(op::CallMethod)
 			.op(op::Pop).jump("loop"); },
-		L"Script stopped; more than 67108864 units of text and array work in one execution" },
+		L"Script stopped; more than 16777216 units of text and array work in one execution" },
 };
 
 class ScriptBoundsTest : public testing::TestWithParam<BoundCase>
