@@ -6,6 +6,7 @@
 #include "Flash/Action/ActionGlobal.h"
 #include "Flash/Action/ActionVM1.h"
 #include "Flash/FlashMoviePlayer.h"
+#include "Flash/FlashSpriteInstance.h"
 #include "Flash/FlashSprite.h"
 #include "Action/ActionAssembler.h"
 #include "RecordingDisplayRenderer.h"
@@ -161,7 +162,25 @@ TEST(MovieLifetimeTest, MoviesPlayedOneAfterAnother)
 				player->progressFrame(1.0f / 30.0f);
 				player->renderFrame();
 			}
+			Ref<FlashSpriteInstance> root = player->getMovieInstance();
+			Ref<ActionContext> context = player->getContext();
+			Ref<ActionObject> global = context->getGlobal();
+			const FlashDisplayList& layers = root->getDisplayList();
+			Ref<FlashCharacterInstance> a = layers.findByName(L"a")->second.instance;
+			Ref<FlashCharacterInstance> b = layers.findByName(L"b")->second.instance;
 			player->destroy();
+			player = nullptr;
+			movie = nullptr;
+			// The movie's objects held one another (the global object names the root, clips name
+			// themselves, mask each other and listen to Key). After the teardown only these holders
+			// are left, and what the three clips hold: a and b their parent, each clip and its
+			// display list the context.
+			EXPECT_EQ(a->getReferenceCount(), 1) << i;
+			EXPECT_EQ(b->getReferenceCount(), 1) << i;
+			EXPECT_EQ(root->getReferenceCount(), 3) << i;
+			EXPECT_EQ(context->getInstanceCount(), 3) << i;
+			EXPECT_EQ(context->getReferenceCount(), 1 + 3 + 3) << i;
+			EXPECT_EQ(global->getReferenceCount(), 2) << i;
 		}
 		// Frame 0's actions run again each time the timeline loops; a one-frame timeline runs them once.
 		const int32_t frameCount = 1 + i % 4;
