@@ -15,6 +15,7 @@
 #include "Database/Remote/Messages/MsgStringResult.h"
 #include "Database/Remote/RemoteBus.h"
 #include "Database/Remote/RemoteGroup.h"
+#include "Database/Remote/RemoteInstance.h"
 #include "Database/Remote/RemoteConnection.h"
 #include "Database/Remote/RemoteDatabase.h"
 #include "Database/Remote/RemoteStream.h"
@@ -389,6 +390,25 @@ TEST(RemoteBadPeerTest, AFailedOpenWritesOneLine)
 		EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ L"Failed to open database; unable to open server database \"Content\"" }) << c.what;
 		EXPECT_FALSE(database->getConnection()) << c.what;
 	}
+}
+
+TEST(RemoteBadPeerTest, AStreamWhoseStatusGetsNoReplyIsNotHandedOut)
+{
+	ScriptedPeer peer([](int handle, const WireRequest& request) {
+		if (request.type == "korvane.db.DbmReadData")
+			sendBytes(handle, handleReply(9));
+		else if (request.type != "korvane.db.StmGetStat")
+			sendBytes(handle, WireWriter("korvane.db.MsgStatus").i32(0).data());
+		return true;
+	});
+	Ref<RemoteDatabase> database = openPeer(peer);
+	Ref<RemoteInstance> instance = new RemoteInstance(database->getConnection(), 5);
+	test::LogCapture errors;
+	EXPECT_FALSE(withinCeiling(peer, [&] { return instance->readData(L"Data"); }));
+	EXPECT_EQ(errors.lines(), std::vector<std::wstring>{
+		L"Remote instance readData failed; no reply to \"korvane.db.StmGetStat\" within 200 ms; connection closed" });
+	instance = nullptr;
+	database->close();
 }
 
 }
