@@ -92,6 +92,7 @@ private:
 	std::wstring m_name;
 	LoopbackListener m_listener;
 	std::thread m_acceptThread;
+	//! Guards the connections, the held objects, the handle counter, the requests and the override.
 	mutable std::mutex m_lock;
 	std::vector<std::unique_ptr<Connection>> m_connections;
 	std::map<uint32_t, Held> m_held;
