@@ -79,6 +79,8 @@ PlayerRig::PlayerRig(const RigDesc& desc)
 	registerGameEntityClass(scriptManager);
 	registerMovementStateClass(scriptManager);
 	registerPlayerEntityClass(scriptManager);
+	if (desc.registerClasses)
+		desc.registerClasses(scriptManager);
 	database.resourceManager->addFactory(new script::ScriptContextFactory(database.database, scriptManager));
 
 	physicsManager = new physics::PhysicsManagerBullet();
@@ -110,18 +112,24 @@ PlayerRig::PlayerRig(const RigDesc& desc)
 	Ref<physics::StaticBodyDesc> blockDesc = new physics::StaticBodyDesc();
 	blockDesc->setFriction(0.95f);
 	blockDesc->setShape(shape);
+	std::vector<Transform> placements;
 	for (int32_t i = 0; i < desc.blocks; ++i)
 	{
 		if (desc.gaps.count(i))
 			continue;
+		const float height = size_t(i) < desc.heights.size() ? desc.heights[size_t(i)] : 0.0f;
+		placements.push_back(Transform(Vector4(0.0f, height, float(i), 0.0f), Quaternion::identity()));
+	}
+	placements.insert(placements.end(), desc.extraBlocks.begin(), desc.extraBlocks.end());
+	for (const Transform& placement : placements)
+	{
 		Ref<physics::Body> body = physicsManager->createBody(blockDesc);
 		EXPECT_TRUE(body);
 		body->setEnable(true);
 		resource::ResourceRef<script::IScriptContext> script(blockScript);
 		database.resourceManager->bind(script);
 		Ref<VoxaEntity> block = new VoxaEntity(script, nullptr, body, nullptr, nullptr, false, 1.0f, VoxaEntity::VeNormal);
-		const float height = size_t(i) < desc.heights.size() ? desc.heights[size_t(i)] : 0.0f;
-		block->setTransform(Transform(Vector4(0.0f, height, float(i), 0.0f), Quaternion::identity()));
+		block->setTransform(placement);
 		blocks.push_back(block);
 		entities.push_back(block);
 	}
@@ -260,6 +268,15 @@ void PlayerRig::releaseAll()
 	keyboard->clear();
 	pad->clear();
 	mouse->clear();
+}
+
+void PlayerRig::setGlobal(const std::wstring& name, Object* object)
+{
+	for (GameEntity* entity : entities)
+	{
+		if (entity->prepareScript())
+			entity->getScriptContext()->setGlobal(name, script::Any(object));
+	}
 }
 
 Guid PlayerRig::storeScript(const std::wstring& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -179,6 +180,10 @@ struct RigDesc
 	std::wstring playerScript;
 	std::wstring blockScript;
 	float ballSize = 0.5f;
+	//! Further blocks at these transforms, after the row (walls, tilted blocks).
+	std::vector<Transform> extraBlocks;
+	//! Registers the test's own script classes before any script context is made.
+	std::function<void(script::IScriptManager*)> registerClasses;
 };
 
 /*! A level in miniature: a row of blocks along +Z in Bullet, the ball on the first one, its
@@ -217,8 +222,10 @@ public:
 
 	void releaseAll();
 
-	//! Lua text of a script that records events: see ScriptRecorder in the events test.
 	Guid storeScript(const std::wstring& text);
+
+	//! Sets the global in the script of every entity that has one.
+	void setGlobal(const std::wstring& name, Object* object);
 
 	korvane::test::TestDatabase database;
 	Ref<script::ScriptManagerLua> scriptManager;
