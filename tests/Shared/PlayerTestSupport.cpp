@@ -30,7 +30,7 @@ namespace game::test
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"game.test.BoxMeshEntity", BoxMeshEntity, mesh::MeshEntity)
 
-KORVANE_IMPLEMENT_RTTI_CLASS(L"game.test.BoxMeshEntityData", BoxMeshEntityData, world::SpatialEntityData)
+KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"game.test.BoxMeshEntityData", 0, BoxMeshEntityData, world::SpatialEntityData)
 
 float ScriptedDevice::getControlValue(int32_t control)
 {

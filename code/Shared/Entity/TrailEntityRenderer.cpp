@@ -1,5 +1,7 @@
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <algorithm>
 #include <limits>
 #include "Core/Memory/AlignedArray.h"
 #include "Render/Context/ProgramParameters.h"
@@ -77,31 +79,9 @@ void TrailEntityRenderer::render(world::WorldContext* worldContext, world::World
 
 	AlignedArray<Vector4> points;
 	trail->getPoints(points);
-	const uint32_t count = points.size();
-	if (count <= 1)
-		return;
-
-	// Shrinking tail: an old point slides towards the next newer one and reaches it at age 0.5.
-	for (uint32_t k = 0; k + 1 < count; ++k)
-	{
-		const float f = points[k].w / 0.5f;
-		points[k] = points[k] * SimdScalar(1.0f - f) + points[k + 1] * SimdScalar(f);
-	}
-
-	// Bend factor: 1 on a straight run, 0 where the trail doubles back.
-	for (uint32_t k = 1; k + 1 < count; ++k)
-	{
-		const Vector4 d1 = normalize3((points[k] - points[k - 1]).asDirection());
-		const Vector4 d2 = normalize3((points[k + 1] - points[k]).asDirection());
-		const float cosine = std::min(std::max(dot3(d1, d2), -1.0f), 1.0f);
-		points[k].w = std::min(std::max(1.0f - std::acos(cosine) * 0.31830987f, 0.0f), 1.0f);
-	}
-	points[0].w = points[1].w;
-	points[count - 1].w = 1.0f;
-
 	Vector4 positions[PositionCount];
-	for (uint32_t k = 0; k < PositionCount; ++k)
-		positions[k] = k < count ? points[k] : points[count - 1].asDirection();
+	if (!buildPositions(std::move(points), positions))
+		return;
 
 	render::RenderContext* renderContext = worldContext->getRenderContext();
 	if (!isUploaded())
@@ -131,6 +111,35 @@ void TrailEntityRenderer::render(world::WorldContext* worldContext, world::World
 	worldRenderView->setProgramParameters(programParams);
 	programParams->endParameters(renderContext);
 	renderContext->draw(render::RqAlphaBlend, block);
+}
+
+bool TrailEntityRenderer::buildPositions(AlignedArray<Vector4> points, Vector4 outPositions[PositionCount])
+{
+	const uint32_t count = std::min(points.size(), PositionCount);
+	if (count <= 1)
+		return false;
+
+	// Shrinking tail: an old point slides towards the next newer one and reaches it at age 0.5.
+	for (uint32_t k = 0; k + 1 < count; ++k)
+	{
+		const float f = points[k].w / 0.5f;
+		points[k] = points[k] * SimdScalar(1.0f - f) + points[k + 1] * SimdScalar(f);
+	}
+
+	// Bend factor: 1 on a straight run, 0 where the trail doubles back.
+	for (uint32_t k = 1; k + 1 < count; ++k)
+	{
+		const Vector4 d1 = normalize3((points[k] - points[k - 1]).asDirection());
+		const Vector4 d2 = normalize3((points[k + 1] - points[k]).asDirection());
+		const float cosine = std::min(std::max(dot3(d1, d2), -1.0f), 1.0f);
+		points[k].w = std::min(std::max(1.0f - std::acos(cosine) * 0.31830987f, 0.0f), 1.0f);
+	}
+	points[0].w = points[1].w;
+	points[count - 1].w = 1.0f;
+
+	for (uint32_t k = 0; k < PositionCount; ++k)
+		outPositions[k] = k < count ? points[k] : points[count - 1].asDirection();
+	return true;
 }
 
 void TrailEntityRenderer::flush(world::WorldContext* worldContext, world::WorldRenderView* worldRenderView)

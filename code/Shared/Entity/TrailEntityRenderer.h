@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include "Core/Math/Vector4.h"
+#include "Core/Memory/AlignedArray.h"
 #include "Core/Ref.h"
 #include "Render/Types.h"
 #include "World/IEntityRenderer.h"
@@ -37,6 +39,12 @@ public:
 	void render(korvane::world::WorldContext* worldContext, korvane::world::WorldRenderView* worldRenderView, korvane::world::Entity* entity) override;
 
 	void flush(korvane::world::WorldContext* worldContext, korvane::world::WorldRenderView* worldRenderView) override;
+
+	/*! The 21 positions handed to the shader from a trail's points: each point slides towards the
+	 * next newer one as it ages, w becomes the bend factor (1 straight, 0 doubling back), and the
+	 * newest position repeats with w = 0. False, with nothing to draw, for fewer than two points.
+	 */
+	static bool buildPositions(korvane::AlignedArray<korvane::Vector4> points, korvane::Vector4 outPositions[PositionCount]);
 
 	korvane::render::VertexBuffer* getVertexBuffer() const { return m_vertexBuffer; }
 

@@ -103,6 +103,12 @@ public:
 
 	TrailEntity* getMoveTrail() const { return m_moveTrail; }
 
+	korvane::world::SpatialEntity* getMoveEffect() const { return m_moveEffect; }
+
+	korvane::world::SpatialEntity* getSpawnEffect() const { return m_spawnEffect; }
+
+	korvane::mesh::BlendMeshEntity* getDeathEntity() const { return m_deathEntity; }
+
 	float getRadius() const { return m_radius; }
 
 	void setTransparency(float transparency) { m_transparency = transparency; }
