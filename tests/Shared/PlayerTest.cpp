@@ -477,3 +477,31 @@ TEST(PlayerEntityTest, TheBallDrawsOneMainVisualAndTheDeathVisualForHalfASecond)
 }
 
 }
+
+namespace game::test
+{
+
+TEST(GameContextTest, CreatePlayerGivesAFreshRecordingAndFollowsTheSpawnsDown)
+{
+	PlayerRig rig;
+	rig.steps(10);
+	Ref<MovementStateStorage> first = rig.context->getMovementRecording();
+	EXPECT_EQ(10, first->getCursor());
+
+	// Upside down: the ball starts below the spawn point and gravity points up.
+	const Quaternion upsideDown = Quaternion::fromAxisAngle(Vector4(1.0f, 0.0f, 0.0f, 0.0f), 3.14159265f);
+	rig.player->setSpawnTransform(Transform(Vector4(0.0f, 5.0f, 0.0f, 0.0f), upsideDown));
+	rig.context->createPlayer();
+	EXPECT_NE(first.ptr(), rig.context->getMovementRecording());
+	EXPECT_EQ(0, rig.context->getMovementRecording()->getCursor());
+	EXPECT_EQ(rig.context->getMovementRecording(), rig.controller()->getStorage());
+	EXPECT_NEAR(10.0f, rig.context->getGravity().y, 1e-5f);
+	EXPECT_NEAR(10.0f, rig.physicsManager->getGravity().y, 1e-5f);
+	Transform placed;
+	rig.player->getTransform(placed);
+	EXPECT_NEAR(5.0f - 0.375f, placed.getTranslation().y, 1e-5f);
+	EXPECT_NEAR(5.0f - 0.375f, rig.controller()->getMovementState().m_position.y, 1e-5f);
+	EXPECT_EQ(upsideDown, rig.controller()->getMovementState().m_heading);
+}
+
+}

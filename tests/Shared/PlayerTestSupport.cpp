@@ -171,6 +171,11 @@ PlayerRig::~PlayerRig()
 void PlayerRig::step()
 {
 	physicsManager->update();
+	stepAfterPhysics();
+}
+
+void PlayerRig::stepAfterPhysics()
+{
 	inputSystem->update();
 
 	world::EntityUpdate update(DeltaTime);

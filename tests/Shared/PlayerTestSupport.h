@@ -203,6 +203,9 @@ public:
 
 	void step();
 
+	//! The step after the physics update: input, entity updates and ticks, the player step.
+	void stepAfterPhysics();
+
 	void steps(int32_t count)
 	{
 		for (int32_t i = 0; i < count; ++i)

@@ -95,7 +95,10 @@ void MoveControllerPhysics::step(float deltaTime, physics::DynamicBody* body, Ga
 
 	const float radius = m_movementState.m_radius;
 	bool wall = false;
-	VoxaEntity* ground = findGroundBlock(context, body, radius);
+	// Nothing the sweep looks at changes within this analysis, so its answer also tells whether a
+	// block is below.
+	VoxaEntity* const found = findGroundBlock(context, body, radius);
+	VoxaEntity* ground = found;
 	if (!ground)
 		m_movementState.m_onGround = false;
 	else
@@ -135,7 +138,7 @@ void MoveControllerPhysics::step(float deltaTime, physics::DynamicBody* body, Ga
 		m_movementState.m_groundPosition = ground->getTranslation().asPoint();
 	}
 
-	m_movementState.m_blockBelow = findGroundBlock(context, body, radius) != nullptr;
+	m_movementState.m_blockBelow = found != nullptr;
 	m_wallBlock = wall ? ground : nullptr;
 	m_movementState.m_blocked = wall;
 	m_touchedBlocks[0] = nullptr;
