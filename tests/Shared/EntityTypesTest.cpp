@@ -20,6 +20,7 @@
 #include "Shared/Player/PlayerEntity.h"
 #include "Shared/Player/PlayerEntityData.h"
 #include "World/IEntityRenderer.h"
+#include "PlayerTestSupport.h"
 
 namespace game::test
 {
@@ -83,20 +84,8 @@ TEST(EntityTypesTest, ResourceTablesOfEveryStoredVersion)
 
 	// Version 1 has no rumbles; version 0 has its sounds under "resources" and nothing else.
 	const std::string text = korvane::test::writeXml(tables);
-	const auto cut = [](std::string s, const std::string& element) {
-		const size_t from = s.find("<" + element);
-		const size_t close = s.find("</" + element + ">", from);
-		if (from != std::string::npos && close != std::string::npos)
-			s.erase(from, close + element.size() + 3 - from);
-		return s;
-	};
-	const auto replace = [](std::string s, const std::string& from, const std::string& to) {
-		for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-			s.replace(at, from.size(), to);
-		return s;
-	};
-	const std::string version1 = replace(cut(text, "rumbleResources"), "version=\"2\"", "version=\"1\"");
-	const std::string version0 = replace(replace(cut(cut(version1, "effectResources"), "rumbleResources"), "version=\"1\"", "version=\"0\""), "soundResources", "resources");
+	const std::string version1 = replaceAll(withoutElement(text, "rumbleResources"), "version=\"2\"", "version=\"1\"");
+	const std::string version0 = replaceAll(replaceAll(withoutElement(version1, "effectResources"), "version=\"1\"", "version=\"0\""), "soundResources", "resources");
 	Ref<GameEntityResources> read1 = korvane::test::readXml<GameEntityResources>(version1);
 	ASSERT_TRUE(read1);
 	EXPECT_EQ(2u, read1->m_sounds.size());
@@ -108,7 +97,7 @@ TEST(EntityTypesTest, ResourceTablesOfEveryStoredVersion)
 	EXPECT_TRUE(read0->m_effects.empty());
 
 	// An item named like an earlier one replaces it.
-	const std::string twice = replace(text, "Ball_Roll_Ice", "Ball_Roll");
+	const std::string twice = replaceAll(text, "Ball_Roll_Ice", "Ball_Roll");
 	Ref<GameEntityResources> readTwice = korvane::test::readXml<GameEntityResources>(twice);
 	ASSERT_TRUE(readTwice);
 	ASSERT_EQ(1u, readTwice->m_sounds.size());

@@ -342,20 +342,10 @@ TEST(PlayerEntityTest, OlderDescriptionsLackTheSpawnEffectAndTheDeathVisual)
 	}
 
 	// The same text as written by version 2 and 3: their stored members only.
-	std::string text = korvane::test::writeXml(data);
-	const auto cut = [](std::string s, const std::string& element) {
-		const size_t from = s.find("<" + element);
-		const size_t close = s.find("</" + element + ">", from);
-		if (from != std::string::npos && close != std::string::npos)
-			s.erase(from, close + element.size() + 3 - from);
-		return s;
-	};
-	const size_t version = text.find("version=\"4\"");
-	ASSERT_NE(std::string::npos, version);
-	std::string version3 = cut(text, "spawnEffectEntityData");
-	version3.replace(version3.find("version=\"4\""), 11, "version=\"3\"");
-	std::string version2 = cut(version3, "deathEntityData");
-	version2.replace(version2.find("version=\"3\""), 11, "version=\"2\"");
+	const std::string text = korvane::test::writeXml(data);
+	ASSERT_NE(std::string::npos, text.find("type=\"game.PlayerEntityData\" version=\"4\""));
+	const std::string version3 = replaceAll(withoutElement(text, "spawnEffectEntityData"), "PlayerEntityData\" version=\"4\"", "PlayerEntityData\" version=\"3\"");
+	const std::string version2 = replaceAll(withoutElement(version3, "deathEntityData"), "PlayerEntityData\" version=\"3\"", "PlayerEntityData\" version=\"2\"");
 
 	Ref<PlayerEntityData> read3 = korvane::test::readXml<PlayerEntityData>(version3);
 	ASSERT_TRUE(read3);

@@ -256,4 +256,22 @@ private:
 	void playerStep(float deltaTime);
 };
 
+//! The XML text without the first element of that name, as an older version of a record wrote it.
+inline std::string withoutElement(std::string text, const std::string& element)
+{
+	const size_t from = text.find("<" + element);
+	const size_t close = text.find("</" + element + ">", from);
+	if (from != std::string::npos && close != std::string::npos)
+		text.erase(from, close + element.size() + 3 - from);
+	return text;
+}
+
+//! The text with every occurrence of `from` replaced by `to`.
+inline std::string replaceAll(std::string text, const std::string& from, const std::string& to)
+{
+	for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+		text.replace(at, from.size(), to);
+	return text;
+}
+
 }

@@ -3,7 +3,6 @@
 #include "Common/RenderFakes.h"
 #include "Common/RoundTrip.h"
 #include "Render/Context/RenderContext.h"
-#include "Render/IRenderSystem.h"
 #include "Render/Resource/Shader.h"
 #include "Render/VertexBuffer.h"
 #include "Resource/ResourceManager.h"
@@ -19,6 +18,7 @@
 #include "World/WorldContext.h"
 #include "World/WorldEntityRenderers.h"
 #include "World/WorldRenderView.h"
+#include "World/PostProcess/PostProcessFakes.h"
 #include "PlayerTestSupport.h"
 
 namespace game::test
@@ -49,19 +49,10 @@ public:
 	int32_t destroyed = 0;
 };
 
-//! Makes noting vertex buffers and nothing else.
-class BufferRenderSystem : public render::IRenderSystem
+//! The post-processing tests' render system, making noting vertex buffers.
+class BufferRenderSystem : public world::test::FakeRenderSystem
 {
 public:
-	const TypeInfo& getTypeInfo() const override { return render::IRenderSystem::getClassTypeInfo(); }
-	bool create(const render::RenderSystemCreateDesc&) override { return true; }
-	void destroy() override {}
-	int32_t getDisplayModeCount() const override { return 0; }
-	render::DisplayMode getDisplayMode(int32_t) const override { return {}; }
-	render::DisplayMode getCurrentDisplayMode() const override { return {}; }
-	bool handleMessages() override { return true; }
-	Ref<render::IRenderView> createRenderView(const render::RenderViewEmbeddedDesc&) override { return nullptr; }
-	Ref<render::IRenderView> createRenderView(const render::RenderViewDefaultDesc&) override { return nullptr; }
 	Ref<render::VertexBuffer> createVertexBuffer(const render::VertexElements& elements, uint32_t bufferSize, bool dynamic) override
 	{
 		vertexElements = elements;
@@ -69,13 +60,6 @@ public:
 		buffer = new NotingVertexBuffer(bufferSize);
 		return buffer;
 	}
-	Ref<render::IndexBuffer> createIndexBuffer(render::IndexType, uint32_t, bool) override { return nullptr; }
-	Ref<render::ISimpleTexture> createSimpleTexture(const render::SimpleTextureCreateDesc&) override { return nullptr; }
-	Ref<render::ICubeTexture> createCubeTexture(const render::CubeTextureCreateDesc&) override { return nullptr; }
-	Ref<render::IVolumeTexture> createVolumeTexture(const render::VolumeTextureCreateDesc&) override { return nullptr; }
-	Ref<render::RenderTargetSet> createRenderTargetSet(const render::RenderTargetSetCreateDesc&) override { return nullptr; }
-	Ref<render::IProgram> createProgram(const render::ProgramResource*) override { return nullptr; }
-	Ref<render::IProgramCompiler> createProgramCompiler() const override { return nullptr; }
 
 	Ref<NotingVertexBuffer> buffer;
 	render::VertexElements vertexElements;
