@@ -50,7 +50,7 @@ public:
 };
 
 //! The post-processing tests' render system, making noting vertex buffers.
-class BufferRenderSystem : public world::test::FakeRenderSystem
+class BufferRenderSystem : public korvane::test::NullRenderSystem
 {
 public:
 	Ref<render::VertexBuffer> createVertexBuffer(const render::VertexElements& elements, uint32_t bufferSize, bool dynamic) override
