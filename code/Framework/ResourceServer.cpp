@@ -1,5 +1,6 @@
 #include "Framework/ResourceServer.h"
 
+#include "Animation/AnimationFactory.h"
 #include "Flash/FlashMovieResourceFactory.h"
 #include "Framework/IEnvironment.h"
 #include "Framework/IRenderServer.h"
@@ -8,6 +9,8 @@
 #include "Spray/EffectFactory.h"
 #include "Terrain/HeightfieldFactory.h"
 #include "Terrain/MaterialMaskFactory.h"
+#include "Video/VideoFactory.h"
+#include "Weather/CloudMaskFactory.h"
 
 using namespace korvane;
 
@@ -37,14 +40,14 @@ void ResourceServer::createResourceFactories(IEnvironment* environment)
 	db::Database* database = environment->getDatabase();
 	render::IRenderSystem* renderSystem = environment->getRenderServer()->getRenderSystem();
 
-	// ANIMATION: the animation factory (database) comes first here once the module is in the build.
+	m_resourceManager->addFactory(new animation::AnimationFactory(database));
 	m_resourceManager->addFactory(new mesh::MeshFactory(database, renderSystem));
 	m_resourceManager->addFactory(new spray::EffectFactory(database));
 	m_resourceManager->addFactory(new flash::FlashMovieResourceFactory(database));
 	m_resourceManager->addFactory(new terrain::HeightfieldFactory(database, renderSystem));
 	m_resourceManager->addFactory(new terrain::MaterialMaskFactory(database));
-	// VIDEO: the video factory (database, render system) goes here once the module is in the build.
-	// WEATHER: the cloud mask factory (database) goes here once the module is in the build.
+	m_resourceManager->addFactory(new video::VideoFactory(database, renderSystem));
+	m_resourceManager->addFactory(new weather::CloudMaskFactory(database));
 }
 
 }

@@ -1,5 +1,11 @@
 #include "Framework/StoredTypes.h"
 
+#include "Animation/AnimatedMeshEntityData.h"
+#include "Animation/Animation.h"
+#include "Animation/Graph/StatePoseControllerData.h"
+#include "Animation/IK/IKPoseControllerData.h"
+#include "Animation/Path/PathEntityData.h"
+#include "Animation/RagDoll/RagDollPoseControllerData.h"
 #include "Core/Rtti/TypeInfo.h"
 #include "Core/Settings/PropertyBoolean.h"
 #include "Core/Settings/PropertyColor.h"
@@ -18,10 +24,12 @@
 #include "Script/Lua/ScriptManagerLua.h"
 #include "Sound/XAudio2/SoundDriverXAudio2.h"
 #include "Mesh/Composite/CompositeMeshEntityData.h"
+#include "Mesh/Indoor/IndoorMeshResource.h"
 #include "Mesh/Instance/InstanceMeshResource.h"
 #include "Mesh/MeshEntityData.h"
 #include "Mesh/Skinned/SkinnedMeshResource.h"
 #include "Mesh/Static/StaticMeshResource.h"
+#include "Mesh/Stream/StreamMeshResource.h"
 #include "Sound/Decoders/FlacStreamDecoder.h"
 #include "Sound/Decoders/Mp3StreamDecoder.h"
 #include "Sound/Decoders/OggStreamDecoder.h"
@@ -48,6 +56,7 @@
 #include "Spray/Sources/QuadSource.h"
 #include "Spray/Sources/SphereSource.h"
 #include "Spray/Sources/SplineSource.h"
+#include "Theater/TheaterControllerData.h"
 #include "World/Entity/NullEntityData.h"
 #include "World/PostProcess/PostProcessDefineTarget.h"
 #include "World/PostProcess/PostProcessStepBlur.h"
@@ -77,12 +86,20 @@ void registerStoredTypes()
 		&korvane::db::CompactDatabase::getClassTypeInfo(),
 		&korvane::db::LocalDatabase::getClassTypeInfo(),
 		&korvane::db::RemoteDatabase::getClassTypeInfo(),
+		&korvane::animation::Animation::getClassTypeInfo(),
+		&korvane::animation::StatePoseControllerData::getClassTypeInfo(),
+		&korvane::animation::IKPoseControllerData::getClassTypeInfo(),
+		&korvane::animation::PathEntityData::getClassTypeInfo(),
+		&korvane::animation::RagDollPoseControllerData::getClassTypeInfo(),
+		&korvane::animation::AnimatedMeshEntityData::getClassTypeInfo(),
 		&korvane::mesh::CompositeMeshEntityData::getClassTypeInfo(),
 		&korvane::mesh::MeshEntityData::getClassTypeInfo(),
 		&korvane::mesh::BlendMeshResource::getClassTypeInfo(),
+		&korvane::mesh::IndoorMeshResource::getClassTypeInfo(),
 		&korvane::mesh::InstanceMeshResource::getClassTypeInfo(),
 		&korvane::mesh::SkinnedMeshResource::getClassTypeInfo(),
 		&korvane::mesh::StaticMeshResource::getClassTypeInfo(),
+		&korvane::mesh::StreamMeshResource::getClassTypeInfo(),
 		&korvane::sound::StaticSoundResource::getClassTypeInfo(),
 		&korvane::sound::StreamSoundResource::getClassTypeInfo(),
 		&korvane::sound::BankResource::getClassTypeInfo(),
@@ -110,9 +127,7 @@ void registerStoredTypes()
 		&korvane::spray::SphereSource::getClassTypeInfo(),
 		&korvane::spray::SplineSource::getClassTypeInfo(),
 		&korvane::world::NullEntityData::getClassTypeInfo(),
-		// ANIMATION: the six korvane.animation types, THEATER: korvane.theater.TheaterControllerData and
-		// VIDEO: korvane.mesh.IndoorMeshResource and korvane.mesh.StreamMeshResource join this list
-		// once those modules are in the build.
+		&korvane::theater::TheaterControllerData::getClassTypeInfo(),
 		&korvane::world::PostProcessDefineTarget::getClassTypeInfo(),
 		&korvane::world::PostProcessStepBlur::getClassTypeInfo(),
 		&korvane::world::PostProcessStepChain::getClassTypeInfo(),

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
+#include "Animation/AnimatedMeshEntityFactory.h"
+#include "Animation/Path/PathEntityFactory.h"
+#include "Animation/Path/PathEntityRenderer.h"
 #include "Core/Settings/Settings.h"
 #include "Framework/IEnvironment.h"
+#include "Framework/IPhysicsServer.h"
 #include "Framework/IRenderServer.h"
 #include "Framework/IResourceServer.h"
 #include "Framework/SettingsKeys.h"
@@ -11,12 +15,15 @@
 #include "Mesh/MeshEntityFactory.h"
 #include "Mesh/MeshEntityRenderer.h"
 #include "Physics/Entity/EntityRenderer.h"
+#include "Physics/PhysicsManager.h"
 #include "Resource/IResourceManager.h"
 #include "Scene/SceneFactory.h"
 #include "Spray/EffectEntityFactory.h"
 #include "Spray/EffectEntityRenderer.h"
 #include "Terrain/EntityFactory.h"
 #include "Terrain/EntityRenderer.h"
+#include "Weather/WeatherEntityFactory.h"
+#include "Weather/WeatherEntityRenderer.h"
 #include "World/Entity/EntityBuilder.h"
 #include "World/Entity/GroupEntityRenderer.h"
 #include "World/Entity/LightEntityRenderer.h"
@@ -61,12 +68,11 @@ void WorldServer::createEntityFactories(IEnvironment* environment)
 	render::IRenderSystem* renderSystem = environment->getRenderServer()->getRenderSystem();
 	m_entityBuilder->addFactory(new world::WorldEntityFactory(environment->getDatabase()));
 	m_entityBuilder->addFactory(new mesh::MeshEntityFactory(resourceManager));
-	// ANIMATION: the animated mesh entity factory (resource manager, physics manager) and the path
-	// entity factory go here once the module is in the build.
+	m_entityBuilder->addFactory(new animation::AnimatedMeshEntityFactory(resourceManager, environment->getPhysicsServer()->getPhysicsManager()));
+	m_entityBuilder->addFactory(new animation::PathEntityFactory());
 	m_entityBuilder->addFactory(new spray::EffectEntityFactory(resourceManager));
 	m_entityBuilder->addFactory(new terrain::EntityFactory(resourceManager, renderSystem));
-	// WEATHER: the weather entity factory (resource manager, render system) goes here once the
-	// module is in the build.
+	m_entityBuilder->addFactory(new weather::WeatherEntityFactory(resourceManager, renderSystem));
 }
 
 bool WorldServer::reconfigure(const Settings* settings)
@@ -101,9 +107,9 @@ Ref<world::WorldRenderer> WorldServer::createWorldRenderer(const world::WorldRen
 	renderers->add(new mesh::MeshEntityRenderer());
 	renderers->add(new mesh::InstanceMeshEntityRenderer());
 	renderers->add(new spray::EffectEntityRenderer(renderSystem));
-	// ANIMATION: the path entity renderer goes here once the module is in the build.
+	renderers->add(new animation::PathEntityRenderer());
 	renderers->add(new physics::EntityRenderer());
-	// WEATHER: the weather entity renderer goes here once the module is in the build.
+	renderers->add(new weather::WeatherEntityRenderer());
 	renderers->add(new terrain::EntityRenderer());
 	if (extraRenderers)
 	{
