@@ -24,7 +24,7 @@ namespace palisar::test
 namespace
 {
 
-const render::DisplayMode TestModes[] = { { 64, 48, 60, 32 }, { 96, 72, 60, 32 }, { 128, 96, 60, 32 } };
+const render::DisplayMode TestModes[] = { { 640, 480, 60, 32 }, { 800, 600, 60, 32 }, { 1024, 768, 60, 32 } };
 
 //! The device's view, with resets to the refused width failing inside the device.
 class RefusingRenderView : public render::IRenderView

@@ -20,8 +20,8 @@
 namespace palisar::test
 {
 
-/*! The render system over this machine's device, on a display that lists the modes 64 × 48,
- * 96 × 72 and 128 × 96 (the last the desktop's). Its view refuses a reset to a width named by
+/*! The render system over this machine's device, on a display that lists the modes 640 × 480,
+ * 800 × 600 and 1024 × 768 (the last the desktop's). Its view refuses a reset to a width named by
  * refusedWidth the way a device does that cannot give the mode; it notes the multisample count
  * of every render target set it is asked for.
  */

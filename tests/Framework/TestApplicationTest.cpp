@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,10 +11,15 @@
 
 #include "Common/LogCapture.h"
 #include "Core/Math/Matrix44.h"
+#include "Core/Math/Quaternion.h"
+#include "Core/Math/Transform.h"
+#include "Core/RefArray.h"
 #include "Core/Settings/PropertyBoolean.h"
 #include "Core/Settings/PropertyInteger.h"
 #include "Core/Settings/PropertyString.h"
+#include "Core/Thread/FunctorMember.h"
 #include "Core/Thread/Thread.h"
+#include "Core/Thread/ThreadManager.h"
 #include "Framework/Application.h"
 #include "Framework/AudioServer.h"
 #include "Framework/IEnvironment.h"
@@ -30,6 +36,10 @@
 #include "Framework/TestServers.h"
 #include "Framework/WorldServer.h"
 #include "Input/IInputDevice.h"
+#include "Physics/Body.h"
+#include "Physics/Desc/DynamicBodyDesc.h"
+#include "Physics/Desc/SphereShapeDesc.h"
+#include "Physics/PhysicsManager.h"
 #include "Input/InputSystem.h"
 #include "Platform/Steam/SteamStandIn.h"
 #include "Platform/Win32/Win32Window.h"
@@ -220,6 +230,108 @@ private:
 	const palisar::test::ApplicationContent& m_content;
 };
 
+/*! A state that runs a "Loader" thread, as the game's load state does, which creates bodies through
+ * the physics server while the main thread steps physics every frame.
+ */
+class LoaderState : public IState
+{
+public:
+	static constexpr int32_t BodyCount = 200;
+
+	explicit LoaderState(IEnvironment* environment) : m_environment(environment) {}
+
+	void enter() override
+	{
+		m_thread = ThreadManager::getInstance().create(bindFunctor(this, &LoaderState::load), L"Loader", -1);
+		if (m_thread)
+			m_thread->start();
+	}
+
+	void leave() override
+	{
+		if (m_thread)
+		{
+			m_thread->wait();
+			ThreadManager::getInstance().destroy(m_thread);
+			m_thread = nullptr;
+		}
+		for (physics::Body* body : m_bodies)
+			body->destroy();
+		m_bodies.clear();
+	}
+
+	int32_t update(IStateManager*, IUpdateControl&, const IUpdateInfo&) override
+	{
+		if (m_thread && m_thread->wait(0))
+			loaded = true;
+		++steps;
+		return UrOk;
+	}
+
+	int32_t build(uint32_t, const IUpdateInfo&) override { return 3; }
+
+	bool render(uint32_t, const IUpdateInfo&) override { return true; }
+
+	bool take(const IAction*) override { return true; }
+
+	//! Bodies lower now than where the loader put them; only once the loader has finished.
+	int32_t countFallen() const
+	{
+		int32_t fallen = 0;
+		for (size_t i = 0; i < m_bodies.size(); ++i)
+		{
+			if (m_bodies[i]->getTransform().getTranslation().y < m_startHeights[i])
+				++fallen;
+		}
+		return fallen;
+	}
+
+	std::atomic<bool> loaded{ false };
+	std::atomic<int32_t> steps{ 0 };
+	std::atomic<int32_t> created{ 0 };
+
+private:
+	IEnvironment* m_environment;
+	Thread* m_thread = nullptr;
+	RefArray<physics::Body> m_bodies;
+	std::vector<float> m_startHeights;
+
+	void load()
+	{
+		physics::PhysicsManager* physicsManager = m_environment->getPhysicsServer()->getPhysicsManager();
+		for (int32_t i = 0; i < BodyCount; ++i)
+		{
+			Ref<physics::SphereShapeDesc> shape = new physics::SphereShapeDesc();
+			shape->setRadius(0.5f);
+			Ref<physics::DynamicBodyDesc> desc = new physics::DynamicBodyDesc();
+			desc->setShape(shape);
+			Ref<physics::Body> body = physicsManager->createBody(desc);
+			if (!body)
+				continue;
+			const float height = 10.0f + float(i / 20) * 2.0f;
+			body->setTransform(Transform(Vector4(float(i % 20) * 2.0f, height, 0.0f, 1.0f), Quaternion()));
+			m_startHeights.push_back(height);
+			// Into the world while the main thread may be stepping it.
+			body->setEnable(true);
+			body->setActive(true);
+			m_bodies.push_back(body);
+			created.fetch_add(1);
+		}
+	}
+};
+
+class LoaderStateFactory : public IStateFactory
+{
+public:
+	Ref<IState> create(IEnvironment* environment) override
+	{
+		state = new LoaderState(environment);
+		return state;
+	}
+
+	Ref<LoaderState> state;
+};
+
 //! A real server that notes its destroy, so the order across servers can be checked.
 template <typename Server>
 class Noting : public Server
@@ -339,6 +451,10 @@ protected:
 		ASSERT_TRUE(content.valid());
 		content.close();
 		steam::setStoreFolder(steamFolder.native());
+		// The window of an earlier test posted its quit message to this thread when it was destroyed.
+		MSG message;
+		while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+			;
 	}
 
 	void TearDown() override
@@ -439,6 +555,122 @@ TEST_F(TestApplicationTest, RunsASceneASoundAndAKeyAndShutsDownInOrder)
 	EXPECT_TRUE(errors.lines().empty()) << std::string(errors.lines().front().begin(), errors.lines().front().end());
 	// The tone at half scale reached the device.
 	EXPECT_GT(disk.peak(), 8000);
+}
+
+// Bodies made by a loader thread while the main thread steps the world: the physics manager locks
+// its step and its creation, so neither sees the other half done (run under TSan).
+TEST_F(TestApplicationTest, LoaderThreadCreatesBodiesWhileFramesStepPhysics)
+{
+	Ref<Settings> settings = palisar::test::machineSettings(content.connectionString(), true);
+	application = new Application(new ServerFactory());
+	Ref<LoaderStateFactory> stateFactory = new LoaderStateFactory();
+	ASSERT_TRUE(application->create(settings, stateFactory));
+	const Ref<LoaderState> state = stateFactory->state;
+	ASSERT_TRUE(state);
+	physics::PhysicsManager* physicsManager = application->getEnvironment()->getPhysicsServer()->getPhysicsManager();
+	ASSERT_TRUE(physicsManager);
+
+	ASSERT_TRUE(framesUntil([&] { return state->loaded.load(); }));
+	EXPECT_EQ(LoaderState::BodyCount, state->created.load());
+	const int32_t stepsAfterLoad = state->steps.load();
+	ASSERT_TRUE(framesUntil([&] { return state->steps.load() > stepsAfterLoad + 30; }));
+	int32_t count = 0;
+	int32_t active = 0;
+	physicsManager->getBodyCount(count, active);
+	EXPECT_EQ(LoaderState::BodyCount, count);
+	// Gravity has pulled every one of them down from where the loader put it.
+	EXPECT_EQ(LoaderState::BodyCount, state->countFallen());
+}
+
+// What each change of the options screen applies to: the view and what is made after the
+// reconfiguration; a mode the machine refuses leaves the old view and the old settings.
+TEST_F(TestApplicationTest, ReconfigurationAppliesToWhatIsMadeAfterwardsAndARefusedModeKeepsTheOldView)
+{
+	Ref<Settings> settings = palisar::test::machineSettings(content.connectionString(), false, palisar::test::TestMachineRenderSystem::TypeName);
+	settings->setProperty<PropertyInteger>(L"Render.DisplayMode/Width", 1024);
+	settings->setProperty<PropertyInteger>(L"Render.DisplayMode/Height", 768);
+	settings->setProperty<PropertyInteger>(L"Render.MultiSample", 0);
+	application = new Application(new ServerFactory());
+	Ref<ApplicationStateFactory> stateFactory = new ApplicationStateFactory(journal, content);
+	ASSERT_TRUE(application->create(settings, stateFactory));
+	IEnvironment* environment = application->getEnvironment();
+	auto* renderServer = checkedCast<RenderServer>(environment->getRenderServer());
+	auto* worldServer = checkedCast<WorldServer>(environment->getWorldServer());
+	ASSERT_TRUE(renderServer && worldServer);
+	render::IRenderView* view = renderServer->getRenderView();
+	resource::IResourceManager* resourceManager = environment->getResourceServer()->getResourceManager();
+
+	// A fresh scene from the database, with the shadow quality the scene factory allows now.
+	auto sceneShadowQuality = [&] {
+		resourceManager->flush(content.scene);
+		resource::ResourceRef<scene::Scene> scene(content.scene);
+		if (!resourceManager->bind(scene) || !scene.validate())
+			return -1;
+		return int32_t(scene.get()->getWorldRenderSettings()->m_shadowsQuality);
+	};
+	// The sample count of the targets a world renderer with a depth pass is made with.
+	auto worldRendererSamples = [&] {
+		palisar::test::TestMachineRenderSystem::clearTargetSetSamples();
+		Ref<world::WorldRenderSettings> renderSettings = new world::WorldRenderSettings();
+		renderSettings->m_depthPassEnabled = true;
+		renderSettings->m_shadowsEnabled = false;
+		Ref<world::WorldRenderer> renderer = worldServer->createWorldRenderer(renderSettings, nullptr);
+		if (renderer)
+			renderer->destroy();
+		const std::vector<int32_t> samples = palisar::test::TestMachineRenderSystem::targetSetSamples();
+		return samples.empty() ? -1 : samples.front();
+	};
+	auto reconfigure = [&] {
+		environment->reconfigure();
+		return application->update();
+	};
+
+	EXPECT_EQ(1024, view->getWidth());
+	EXPECT_EQ(0, worldRendererSamples());
+	EXPECT_EQ(int32_t(world::WorldRenderSettings::SqMedium), sceneShadowQuality());
+
+	struct Row
+	{
+		const wchar_t* key;
+		int32_t value;
+		int32_t viewWidth;
+		int32_t viewSamples;
+		int32_t rendererSamples;
+		int32_t shadowQuality;
+	};
+	const Row rows[] = {
+		{ L"Render.MultiSample", 2, 1024, 2, 2, world::WorldRenderSettings::SqMedium },
+		{ L"World.ShadowQuality", 0, 1024, 2, 2, world::WorldRenderSettings::SqNoFilter },
+		{ L"Render.DisplayMode/Width", 800, 800, 2, 2, world::WorldRenderSettings::SqNoFilter },
+		// Not a count a view can be asked for: the default takes its place.
+		{ L"Render.MultiSample", 3, 800, 4, 4, world::WorldRenderSettings::SqNoFilter },
+	};
+	for (const Row& row : rows)
+	{
+		const std::string name(row.key, row.key + std::wcslen(row.key));
+		settings->setProperty<PropertyInteger>(row.key, row.value);
+		ASSERT_TRUE(reconfigure()) << name;
+		EXPECT_EQ(row.viewWidth, view->getWidth()) << name;
+		EXPECT_EQ(row.viewSamples, renderServer->getViewSettings().multiSample) << name;
+		EXPECT_EQ(row.rendererSamples, worldServer->getMultiSample()) << name;
+		EXPECT_EQ(row.rendererSamples, worldRendererSamples()) << name;
+		EXPECT_EQ(row.shadowQuality, sceneShadowQuality()) << name;
+	}
+	EXPECT_EQ(4, settings->getProperty<PropertyInteger>(L"Render.MultiSample", 0));
+
+	// The machine cannot give 640 × 480: the view stays as it was and so do the saved settings.
+	palisar::test::TestMachineRenderSystem::refusedWidth = 640;
+	settings->setProperty<PropertyInteger>(L"Render.DisplayMode/Width", 640);
+	settings->setProperty<PropertyInteger>(L"Render.DisplayMode/Height", 480);
+	korvane::test::LogCapture warnings(log::warning);
+	EXPECT_TRUE(reconfigure());
+	palisar::test::TestMachineRenderSystem::refusedWidth = 0;
+	EXPECT_FALSE(application->hasFailed());
+	EXPECT_EQ(800, view->getWidth());
+	EXPECT_EQ(800, settings->getProperty<PropertyInteger>(L"Render.DisplayMode/Width", 0));
+	EXPECT_EQ(768, settings->getProperty<PropertyInteger>(L"Render.DisplayMode/Height", 0));
+	EXPECT_EQ((std::vector<std::wstring>{ L"Reconfiguration failed; previous settings restored" }), warnings.lines());
+	EXPECT_TRUE(application->update());
 }
 
 }
