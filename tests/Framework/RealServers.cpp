@@ -35,6 +35,7 @@ public:
 	bool reset(const render::RenderViewDefaultDesc& desc) override
 	{
 		// The device cannot take the mode: its reset fails while the switch is on.
+		TestMachineRenderSystem::resets.fetch_add(1);
 		const bool refuse = desc.displayMode.width == TestMachineRenderSystem::refusedWidth.load();
 		if (refuse)
 			d3d9::setDeviceLost(true);
@@ -90,6 +91,7 @@ KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"palisar.test.TestMachineRenderSystem", 0,
 KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"palisar.test.FailingPhysicsManager", 0, FailingPhysicsManager, physics::PhysicsManagerBullet)
 
 std::atomic<uint32_t> TestMachineRenderSystem::refusedWidth{ 0 };
+std::atomic<int32_t> TestMachineRenderSystem::resets{ 0 };
 std::mutex TestMachineRenderSystem::s_lock;
 std::vector<int32_t> TestMachineRenderSystem::s_samples;
 

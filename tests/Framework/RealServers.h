@@ -22,7 +22,7 @@ namespace palisar::test
 
 /*! The render system over this machine's device, on a display that lists the modes 640 × 480,
  * 800 × 600 and 1024 × 768 (the last the desktop's). Its view refuses a reset to a width named by
- * refusedWidth the way a device does that cannot give the mode; it notes the multisample count
+ * refusedWidth the way a device does that cannot give the mode, and counts its resets; it notes the multisample count
  * of every render target set it is asked for.
  */
 class TestMachineRenderSystem : public korvane::render::RenderSystemWin32
@@ -40,6 +40,9 @@ public:
 
 	//! A width that view resets fail for; 0 for none.
 	static std::atomic<uint32_t> refusedWidth;
+
+	//! Resets asked of its views so far.
+	static std::atomic<int32_t> resets;
 
 	//! The multisample counts of the target sets asked for, in order.
 	static std::vector<int32_t> targetSetSamples();
