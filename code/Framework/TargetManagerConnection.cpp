@@ -80,6 +80,7 @@ bool TargetManagerConnection::connect(const std::wstring& host, int32_t port)
 		return false;
 	}
 	m_stream = new net::SocketStream(m_socket);
+	m_connected.store(true, std::memory_order_release);
 	log::info << L"Connnection to target manager established successfully" << Endl;
 	return true;
 }
@@ -101,6 +102,7 @@ void TargetManagerConnection::update()
 
 void TargetManagerConnection::drop(const wchar_t* reason)
 {
+	m_connected.store(false, std::memory_order_release);
 	log::warning << L"Target manager connection dropped; " << reason << Endl;
 	m_stream->close();
 	m_stream = nullptr;

@@ -38,13 +38,14 @@ public:
 	//! Sends the stored rate; does nothing once the connection was dropped.
 	void update();
 
-	//! Connected and not dropped; for the thread that sends.
-	bool isConnected() const { return m_stream != nullptr; }
+	//! Connected and not dropped; any thread may ask while the sending thread drops it.
+	bool isConnected() const { return m_connected.load(std::memory_order_acquire); }
 
 private:
 	korvane::Ref<korvane::net::TcpSocket> m_socket;
 	korvane::Ref<korvane::net::SocketStream> m_stream;
 	std::atomic<float> m_frameRate{ 0.0f };
+	std::atomic<bool> m_connected{ false };
 
 	void drop(const wchar_t* reason);
 };

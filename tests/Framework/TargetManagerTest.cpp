@@ -206,6 +206,9 @@ TEST_F(TargetManagerTest, ClosedConnectionIsDroppedWithOneLine)
 	EXPECT_EQ((std::vector<std::wstring>{ L"Target manager connection dropped; connection closed" }), warnings.lines());
 	EXPECT_FALSE(application->getTargetManagerConnection()->isConnected());
 	EXPECT_FALSE(application->hasFailed());
+	// The database thread stops before the captured lines go.
+	application->destroy();
+	application = nullptr;
 }
 
 // A host whose queue of connections is full does not answer: the connect gives up after its
