@@ -1,6 +1,7 @@
 #include <cmath>
 #include <numbers>
 #include <gtest/gtest.h>
+#include "Flash/Action/Classes/Tween.h"
 #include "MoviePlayerSupport.h"
 
 using namespace korvane;
@@ -42,30 +43,47 @@ const Easing c_easings[] = {
 	{ "Strong", "easeIn", straight }, { "Strong", "easeInOut", straight }, { "Strong", "easeOut", straight },
 };
 
-/*! A movie at 30 frames per second whose first frame places a clip "clip" and moves its _x from 0
- * to 100 over 2 s with the easing function; the tween traces "finished" when it ends.
- */
-Movie tweenMovie(const Easing& easing)
+//! Pushes new mx.transitions.Tween(clip, "_x", easing, 0, 100, 2, true).
+Asm& newTween(Asm& program, const Easing& easing)
 {
-	Asm program;
-	program.push({ Asm::str("tween"), Asm::boolean(true), Asm::num(2), Asm::num(100), Asm::num(0) })
+	return program.push({ Asm::boolean(true), Asm::num(2), Asm::num(100), Asm::num(0) })
 		.push({ Asm::str("mx") }).op(op::GetVariable).push({ Asm::str("transitions") }).op(op::GetMember)
 		.push({ Asm::str("easing") }).op(op::GetMember).push({ Asm::str(easing.className) }).op(op::GetMember)
 		.push({ Asm::str(easing.function) }).op(op::GetMember)
 		.push({ Asm::str("_x"), Asm::str("clip") }).op(op::GetVariable)
 		.push({ Asm::num(7), Asm::str("mx") }).op(op::GetVariable).push({ Asm::str("transitions") }).op(op::GetMember)
-		.push({ Asm::str("Tween") }).op(op::NewMethod).op(op::SetVariable)
-		.push({ Asm::str("tween") }).op(op::GetVariable).push({ Asm::str("onMotionFinished") })
-		.defineFunction("", {}).push({ Asm::str("finished") }).op(op::Trace).endFunction()
-		.op(op::SetMember)
-		.op(op::Stop);
+		.push({ Asm::str("Tween") }).op(op::NewMethod);
+}
 
+//! name.onMotionFinished = function () { trace("finished"); }
+Asm& traceFinish(Asm& program, const std::string& name)
+{
+	return program.push({ Asm::str(name) }).op(op::GetVariable).push({ Asm::str("onMotionFinished") })
+		.defineFunction("", {}).push({ Asm::str("finished") }).op(op::Trace).endFunction()
+		.op(op::SetMember);
+}
+
+//! A movie at 30 frames per second whose first frame places a clip "clip" and runs the program.
+Movie clipMovie(const Asm& program)
+{
 	PlaceTag clip;
 	clip.depth = 1;
 	clip.characterId = 10;
 	clip.name = "clip";
 	return movieOfFrames({ rectangleShape(1, 0, 0, 200, 200, { 0, 100, 200, 255 }),
 		defineSprite(10, 1, { placeObject1(1, 1), showFrame() }), placeObject(clip), doActions(program), showFrame() }, 1);
+}
+
+/*! A movie at 30 frames per second whose first frame places a clip "clip" and moves its _x from 0
+ * to 100 over 2 s with the easing function; the tween traces "finished" when it ends.
+ */
+Movie tweenMovie(const Easing& easing)
+{
+	Asm program;
+	program.push({ Asm::str("tween") });
+	newTween(program, easing).op(op::SetVariable);
+	traceFinish(program, "tween").op(op::Stop);
+	return clipMovie(program);
 }
 
 }
@@ -148,4 +166,62 @@ TEST(TweenMovieTest, ChosenFramesOfTheCurves)
 		EXPECT_NEAR(xs[30], c.at30, 1e-4f);
 		EXPECT_NEAR(xs[45], c.at45, 1e-4f);
 	}
+}
+
+/*! A tween holds its context, and the context's frame listeners hold a playing tween: the player's
+ * teardown leaves no tween alive, playing or stopped, kept in a variable or in nothing, so the
+ * context is held by no more than in a movie without tweens.
+ */
+TEST(TweenMovieTest, TeardownReleasesEveryTween)
+{
+	const auto contextReferences = [](const Asm& program, size_t tweensExpected) {
+		PlayedMovie played(clipMovie(program));
+		played.step();
+		played.step();
+		EXPECT_TRUE(played.warnings.empty());
+		EXPECT_EQ(played.traces, Lines{});
+
+		// Every tween the script made: the playing ones from the frame listeners, the stopped one from its variable.
+		std::vector<Ref<Tween>> tweens;
+		Ref<ActionContext> context = played.player->getContext();
+		for (const auto& entry : context->getFrameListeners())
+			tweens.push_back(checkedCast<Tween>(entry.listener.ptr()));
+		{
+			ActionValue stopped;
+			if (played.root()->getLocalMember(L"stopped", stopped))
+				tweens.push_back(checkedCast<Tween>(static_cast<Object*>(stopped.getObject())));
+		}
+		EXPECT_EQ(tweens.size(), tweensExpected);
+
+		Ref<FlashSpriteInstance> root = played.root();
+		played.player->destroy();
+		played.player = nullptr;
+		played.movie = nullptr;
+		EXPECT_TRUE(context->getFrameListeners().empty());
+		for (const Ref<Tween>& tween : tweens)
+		{
+			EXPECT_TRUE(tween);
+			if (tween)
+				EXPECT_EQ(tween->getReferenceCount(), 1);
+		}
+		tweens.clear();
+		return context->getReferenceCount();
+	};
+
+	Asm without;
+	without.op(op::Stop);
+
+	const Easing& regular = c_easings[13];
+	Asm with;
+	// One kept in a variable and playing, one that nothing names, one kept and stopped.
+	with.push({ Asm::str("playing") });
+	newTween(with, regular).op(op::SetVariable);
+	traceFinish(with, "playing");
+	newTween(with, regular).op(op::Pop);
+	with.push({ Asm::str("stopped") });
+	newTween(with, regular).op(op::SetVariable);
+	with.push({ Asm::num(0), Asm::str("stopped") }).op(op::GetVariable).push({ Asm::str("stop") }).op(op::CallMethod).op(op::Pop)
+		.op(op::Stop);
+
+	EXPECT_EQ(contextReferences(with, 3), contextReferences(without, 0));
 }
