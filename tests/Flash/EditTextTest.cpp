@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "Common/LogCapture.h"
 #include "Common/TestDatabase.h"
+#include "Core/Math/Random.h"
 #include "Flash/Action/Classes/AsTextField.h"
 #include "Flash/FlashEdit.h"
 #include "Flash/FlashEditInstance.h"
@@ -361,6 +362,74 @@ TEST(EditTextTest, HtmlTextIsUntrusted)
 		EXPECT_EQ(linesOf(field), c.accepted ? c.lines : std::vector<std::wstring>{ L"before" }) << label;
 		EXPECT_EQ(errors.lines().size(), c.errorLines) << label;
 	}
+}
+
+// Any text a movie or a dictionary may hold: a rich text cut at every offset and mutated 2,000 times
+// (fixed seed) is taken or refused whole, and a taken text keeps no more characters than it had.
+TEST(EditTextTest, HtmlCutAndMutatedIsTakenOrRefusedWhole)
+{
+	Ref<FlashEdit> edit = new FlashEdit(1, SwfRect{ 0, 0, 2000, 400 }, 1, 240, SwfColor{ 255, 255, 255, 255 }, L"", 0, 0, 0, false, true);
+	Ref<FlashEditInstance> field = new FlashEditInstance(nullptr, nullptr, edit, L"");
+	const std::wstring source = L"<p align=\"left\">Level <b>{0}</b> &amp; <font color='#FF0000'>red</font></p>"
+		L"<!-- note --><p><a href=\"asfunction:x\">go</a><img src=\"y.png\"/>&#x263A;&lt;</p>";
+	const wchar_t alphabet[] = L"<>/=\"'&;#!- \tpab\x263A";
+
+	size_t taken = 0;
+	size_t refused = 0;
+	const auto check = [&](const std::wstring& html) {
+		ASSERT_TRUE(field->setText(L"before"));
+		korvane::test::LogCapture warnings(log::warning);
+		korvane::test::LogCapture errors(log::error);
+		if (field->setHtmlText(html))
+		{
+			++taken;
+			size_t characters = 0;
+			for (const std::wstring& line : linesOf(field))
+			{
+				EXPECT_FALSE(line.empty());
+				characters += line.size();
+			}
+			EXPECT_LE(characters, html.size());
+		}
+		else
+		{
+			++refused;
+			EXPECT_EQ(linesOf(field), std::vector<std::wstring>{ L"before" });
+		}
+	};
+
+	for (size_t cut = 0; cut <= source.size(); ++cut)
+		check(source.substr(0, cut));
+
+	Random random(20261215);
+	for (int32_t i = 0; i < 2000; ++i)
+	{
+		std::wstring html = source;
+		const uint32_t edits = 1 + random.next() % 8;
+		for (uint32_t e = 0; e < edits; ++e)
+		{
+			const size_t at = random.next() % (html.size() + 1);
+			const wchar_t c = alphabet[random.next() % (sizeof(alphabet) / sizeof(wchar_t) - 1)];
+			switch (random.next() % 3)
+			{
+			case 0:
+				html.insert(html.begin() + ptrdiff_t(at), c);
+				break;
+			case 1:
+				if (at < html.size())
+					html.erase(at, 1);
+				break;
+			default:
+				if (at < html.size())
+					html[at] = c;
+				break;
+			}
+		}
+		check(html);
+	}
+	// Both outcomes occur: the mutations reach the reader's failure path and its success path.
+	EXPECT_GT(taken, 100u);
+	EXPECT_GT(refused, 100u);
 }
 
 // A field with the HTML flag reads its initial text as HTML; one that does not parse shows nothing.
