@@ -7,48 +7,25 @@
 #include "Flash/Action/Classes/Point.h"
 #include "Flash/Action/Classes/Transform.h"
 #include "Action/ActionTestUtilities.h"
+#include "Action/PropertyAccess.h"
 #include "MoviePlayerSupport.h"
 
 using namespace korvane;
 using namespace korvane::flash;
 using namespace korvane::flash::test;
 using korvane::test::callFunction;
+using korvane::test::construct;
 using korvane::test::makeContext;
 using korvane::test::number;
+using korvane::test::readMember;
 using korvane::test::text;
+using korvane::test::writeMember;
 
 namespace
 {
 
 const float c_nan = std::numeric_limits<float>::quiet_NaN();
 const float c_inf = std::numeric_limits<float>::infinity();
-
-ActionValue readMember(ActionContext* context, ActionObject* object, const std::wstring& name)
-{
-	Ref<ActionFunction> getter;
-	if (object->getPropertyGetter(name, getter))
-		return getter ? callFunction(context, getter, object) : ActionValue();
-	ActionValue value;
-	object->getMember(name, value);
-	return value;
-}
-
-void writeMember(ActionContext* context, ActionObject* object, const std::wstring& name, const ActionValue& value)
-{
-	Ref<ActionFunction> setter;
-	if (object->getPropertySetter(name, setter))
-	{
-		if (setter)
-			callFunction(context, setter, object, { value });
-		return;
-	}
-	object->setMember(name, value);
-}
-
-ActionValue construct(ActionClass* classObject, ActionContext* context, std::vector<ActionValue> args)
-{
-	return classObject->construct(context, ActionValueArray(args.data(), uint32_t(args.size())));
-}
 
 // The eight properties in the order the constructor takes its arguments.
 const wchar_t* const c_properties[] = { L"redMultiplier", L"greenMultiplier", L"blueMultiplier", L"alphaMultiplier",

@@ -7,6 +7,7 @@
 #include "Flash/Action/Classes/Point.h"
 #include "Flash/Action/Classes/Rectangle.h"
 #include "ActionTestUtilities.h"
+#include "PropertyAccess.h"
 #include "ScriptRunner.h"
 
 using namespace korvane;
@@ -62,30 +63,6 @@ std::vector<ActionValue> valuesOf(const std::vector<Arg>& args)
 	for (const Arg& arg : args)
 		values.push_back(arg.value());
 	return values;
-}
-
-//! A member read as the interpreter reads it: through a property getter first.
-ActionValue readMember(ActionContext* context, ActionObject* object, const std::wstring& name)
-{
-	Ref<ActionFunction> getter;
-	if (object->getPropertyGetter(name, getter))
-		return getter ? callFunction(context, getter, object) : ActionValue();
-	ActionValue value;
-	object->getMember(name, value);
-	return value;
-}
-
-//! A member written as the interpreter writes it: through a property setter first.
-void writeMember(ActionContext* context, ActionObject* object, const std::wstring& name, const ActionValue& value)
-{
-	Ref<ActionFunction> setter;
-	if (object->getPropertySetter(name, setter))
-	{
-		if (setter)
-			callFunction(context, setter, object, { value });
-		return;
-	}
-	object->setMember(name, value);
 }
 
 struct PointCase

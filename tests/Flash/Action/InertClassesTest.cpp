@@ -11,6 +11,7 @@
 #include "Flash/Action/Classes/AsXMLNode.h"
 #include "Flash/Action/Classes/Date.h"
 #include "ActionTestUtilities.h"
+#include "PropertyAccess.h"
 #include "ScriptRunner.h"
 
 // The classes whose members do no work: Date, XML and XMLNode, and the four that warn (LoadVars,
@@ -38,36 +39,6 @@ ActionValue protoOf(const ActionValue& object)
 	if (object.isObject() && object.getObject())
 		object.getObject()->getLocalMember(L"__proto__", proto);
 	return proto;
-}
-
-ActionValue construct(ActionClass* classObject, ActionContext* context, std::vector<ActionValue> args = {})
-{
-	return classObject->construct(context, ActionValueArray(args.data(), uint32_t(args.size())));
-}
-
-//! The member read as the interpreter reads it: a property getter first.
-ActionValue readMember(ActionContext* context, ActionObject* object, const std::wstring& name)
-{
-	Ref<ActionFunction> getter;
-	if (object->getPropertyGetter(name, getter))
-		return getter ? callFunction(context, getter, object) : ActionValue();
-	ActionValue value;
-	object->getMember(name, value);
-	return value;
-}
-
-//! The member written as the interpreter writes it: a property setter first; false when the property has no setter.
-bool writeMember(ActionContext* context, ActionObject* object, const std::wstring& name, const ActionValue& value)
-{
-	Ref<ActionFunction> setter;
-	if (object->getPropertySetter(name, setter))
-	{
-		if (setter)
-			callFunction(context, setter, object, { value });
-		return bool(setter);
-	}
-	object->setMember(name, value);
-	return true;
 }
 
 // What a member returns, as a script would print it, and its type: "undefined", "number 0", "boolean false".
