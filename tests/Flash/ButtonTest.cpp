@@ -261,15 +261,20 @@ RemovalCase removalCases[] = {
 
 TEST(ButtonTest, ActionsThatRemoveTheButtonEndTheTransition)
 {
+	// The first record removes; it runs on a roll-over, or on the enter key.
+	for (const bool byKey : { false, true })
 	for (RemovalCase& removal : removalCases)
 	{
 		SCOPED_TRACE(removal.name);
+		SCOPED_TRACE(byKey ? "key" : "mouse");
 		Asm first = traced("first");
 		first.bytes(removal.removal.code());
+		const uint16_t mask = byKey ? 0 : 128;
+		const uint8_t enter = byKey ? 13 : 0;
 		const std::vector<ButtonConditionAction> conditions = {
-			{ 128, 0, code(std::move(first)) },
-			{ 128, 0, traceCode("second") },
-			{ 2 | 128, 0, traceCode("third") },
+			{ mask, enter, code(std::move(first)) },
+			{ mask, enter, traceCode("second") },
+			{ uint16_t(mask | 2), enter, traceCode("third") },
 		};
 		PlaceTag inner;
 		inner.depth = 1;
@@ -300,8 +305,11 @@ TEST(ButtonTest, ActionsThatRemoveTheButtonEndTheTransition)
 		const Ref<FlashButtonInstance> button = buttonIn(played.clip({ L"holder" }), L"btn");
 		ASSERT_TRUE(button);
 
+		if (byKey)
+			played.player->postKeyDown(13);
 		played.player->postMouseMove(c_in, c_in, 0);
 		played.player->postMouseDown(c_in, c_in, 1);
+		played.player->postKeyDown(13);
 		EXPECT_EQ(played.step(), (Lines{ L"first" }));
 		EXPECT_TRUE(button->isRemoved());
 		// Neither the later records, nor the handler, nor the state change, nor the press that followed.
@@ -312,6 +320,7 @@ TEST(ButtonTest, ActionsThatRemoveTheButtonEndTheTransition)
 		// Later events do not reach it.
 		played.player->postMouseMove(c_out, c_out, 0);
 		played.player->postMouseMove(c_in, c_in, 0);
+		played.player->postKeyDown(13);
 		EXPECT_TRUE(played.step().empty());
 	}
 }
