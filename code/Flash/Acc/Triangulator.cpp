@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 #include "Core/Log/Log.h"
 
@@ -35,10 +36,41 @@ struct Trapezoid
 thread_local std::vector<float> t_scanlines;
 thread_local std::vector<Slice> t_slices;
 thread_local std::vector<Trapezoid> t_trapezoids;
+thread_local std::vector<std::pair<float, float>> t_crossings;
+
+// Bands thinner than this are not split further at crossings (twips).
+constexpr float MinBandHeight = 1e-2f;
 
 }
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.Triangulator", Triangulator, Object)
+
+float Triangulator::firstCrossing(float top, float bottom) const
+{
+	t_crossings.clear();
+	for (uint32_t i = 0; i < m_edges.size() && m_edges[i].top.y < bottom - 1e-6f; ++i)
+	{
+		const Edge& edge = m_edges[i];
+		const float height = edge.bottom.y - edge.top.y;
+		const float t = std::min((bottom - edge.top.y) / (height > 0.0f ? height : 1.0f), 1.0f);
+		t_crossings.emplace_back(edge.top.x, edge.top.x + (edge.bottom.x - edge.top.x) * t);
+	}
+	std::sort(t_crossings.begin(), t_crossings.end());
+
+	// Before the first crossing the edges keep their order at the top, so it is one of neighbours there.
+	float first = bottom;
+	for (size_t i = 0; i + 1 < t_crossings.size(); ++i)
+	{
+		const float topGap = t_crossings[i + 1].first - t_crossings[i].first;
+		const float bottomGap = t_crossings[i + 1].second - t_crossings[i].second;
+		if (!(bottomGap < -1e-4f))
+			continue;
+		const float y = top + (bottom - top) * (topGap / (topGap - bottomGap));
+		if (y > top + MinBandHeight && y < first - MinBandHeight)
+			first = y;
+	}
+	return first;
+}
 
 void Triangulator::resetWork()
 {
@@ -71,9 +103,14 @@ void Triangulator::triangulate(const AlignedArray<PathTesselator::Segment>& segm
 	std::stable_sort(m_edges.begin(), m_edges.end(), [](const Edge& a, const Edge& b) { return a.top.y < b.top.y; });
 
 	t_trapezoids.clear();
-	for (size_t band = 1; band < t_scanlines.size(); ++band)
+	float bandTop = t_scanlines[0];
+	for (size_t band = 1; band < t_scanlines.size();)
 	{
-		const float y = t_scanlines[band];
+		// Edges that cross inside the band split it at the first crossing, so that no slice crosses another.
+		float y = firstCrossing(bandTop, t_scanlines[band]);
+		if (y >= t_scanlines[band])
+			y = t_scanlines[band++];
+		bandTop = y;
 
 		t_slices.clear();
 		for (uint32_t i = 0; i < m_edges.size() && m_edges[i].top.y < y - 1e-6f;)

@@ -13,7 +13,8 @@ namespace korvane::flash
 /*! Turns the filled segments of a path into triangles by a scanline decomposition: every
  * segment end is a scanline, each band between two scanlines is cut into slices of the edges
  * crossing it, and the fill between neighbouring slices is resolved from the fill styles on
- * the edges' two sides. Each filled band piece is a trapezoid of two triangles.
+ * the edges' two sides. Each filled band piece is a trapezoid of two triangles. Edges that
+ * cross inside a band split it at the crossing, so self-intersecting outlines fill as drawn.
  *
  * The work (edge slices made) is bounded: once a triangulator has made WorkLimit slices, what
  * is left of its paths is dropped with one warning line, so a hostile shape costs bounded time
@@ -51,6 +52,9 @@ private:
 		uint16_t fillStyle1;
 		uint16_t lineStyle;
 	};
+
+	// The height of the first crossing of two edges strictly inside the band, or its bottom.
+	float firstCrossing(float top, float bottom) const;
 
 	AlignedArray<Edge> m_edges;
 	uint32_t m_workLimit = DefaultWorkLimit;
