@@ -59,6 +59,13 @@ int32_t vertexInput(ShaderGraphWriter& g, const std::string& name, const std::st
 	return g.node("VertexInput", "<name>" + name + "</name><usage>" + usage + "</usage><type>" + type + "</type>");
 }
 
+// The vertex colour as red, green, blue, alpha. The vertices hold the bytes in that order, while the
+// device reads a byte colour as D3DCOLOR, blue first.
+int32_t vertexColor(ShaderGraphWriter& g)
+{
+	return g.unary("Interpolator", g.swizzle(vertexInput(g, "Color", "DuColor", "DtByte4N"), "zyxw"));
+}
+
 int32_t sample(ShaderGraphWriter& g, int32_t texCoord)
 {
 	const int32_t n = g.node("Sampler", "<minFilter>FtLinear</minFilter><mipFilter>FtPoint</mipFilter><magFilter>FtLinear</magFilter>"
@@ -95,7 +102,7 @@ void shapeGraph(ShaderGraphWriter& g, bool textured, Stencil stencil)
 {
 	const int32_t position = vertexInput(g, "Position", "DuPosition", "DtFloat2");
 	outputPosition(g, g.swizzle(transformed(g, position, "Transform"), "xy"));
-	int32_t color = g.unary("Interpolator", vertexInput(g, "Color", "DuColor", "DtByte4N"));
+	int32_t color = vertexColor(g);
 	if (textured)
 	{
 		// (s, t, 1, repeat): the fraction is taken per pixel, or the repeat would smear across the seams.
@@ -117,7 +124,7 @@ void glyphGraph(ShaderGraphWriter& g, Stencil stencil)
 	outputPosition(g, g.swizzle(position, "xy"));
 	const int32_t texCoord = g.unary("Interpolator", vertexInput(g, "TexCoord", "DuCustom", "DtFloat2"));
 	const int32_t coverage = g.swizzle(sample(g, texCoord), "111x");
-	const int32_t color = g.unary("Interpolator", vertexInput(g, "Color", "DuColor", "DtByte4N"));
+	const int32_t color = vertexColor(g);
 	pixelOutput(g, g.binary("Mul", color, coverage), true, true, stencil);
 }
 
