@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "AccRenderingSupport.h"
 #include "Common/LogCapture.h"
@@ -468,4 +469,48 @@ TEST_F(AccDisplayRendererTest, ShapeBatchesLinesAndTextureMatrices)
 	EXPECT_NEAR(corner.x, 1.0f, 1e-5f);
 	EXPECT_NEAR(corner.y, 1.0f, 1e-5f);
 	EXPECT_FALSE(bitmap->getBatches()[0].repeat);
+}
+
+// The probe movie (shapes, gradients, bitmaps, a font and its text) damaged 2,000 times: each
+// copy that still reads is played and drawn; nothing crashes and the renderer keeps drawing.
+TEST_F(AccDisplayRendererTest, DamagedMoviesReadPlayAndDraw)
+{
+	const Bytes source = file(probeMovie());
+	std::mt19937 random(20261215u);
+	int32_t drawn = 0;
+	korvane::test::LogCapture errors(log::error);
+	korvane::test::LogCapture warnings(log::warning);
+	for (int32_t i = 0; i < 2000; ++i)
+	{
+		Bytes damaged = source;
+		const int32_t changes = 1 + int32_t(random() % 4);
+		for (int32_t c = 0; c < changes; ++c)
+		{
+			const size_t at = 8 + random() % (damaged.size() - 8);
+			switch (random() % 3)
+			{
+			case 0: damaged[at] ^= uint8_t(1u << (random() % 8)); break;
+			case 1: damaged[at] = uint8_t(random()); break;
+			default: damaged[at] = (random() & 1) ? 0xFF : 0x00; break;
+			}
+		}
+		Ref<FlashMovie> movie = readMovie(damaged);
+		if (!movie)
+			continue;
+		Ref<FlashMoviePlayer> player = new FlashMoviePlayer(renderer);
+		player->create(movie);
+		player->progressFrame(1.0f / 30.0f);
+		record(player);
+		drawScreen();
+		player->destroy();
+		++drawn;
+	}
+	// Most damage leaves a movie that reads; the undamaged movie still draws as before.
+	EXPECT_GT(drawn, 500);
+	FlashMoviePlayer* player = play(probeMovie());
+	ASSERT_TRUE(player);
+	record(player);
+	const std::vector<uint8_t> screen = drawScreen();
+	for (const Probe& probe : Probes)
+		EXPECT_TRUE(near(screen, probe.x, probe.y, probe.color, probe.tolerance)) << probe.what;
 }
