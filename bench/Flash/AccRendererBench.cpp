@@ -77,28 +77,11 @@ Bytes gradientRect(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h, bool
 
 Bytes bitmapRect(uint16_t id, uint16_t bitmapId, int32_t x, int32_t y)
 {
-	SwfBits b;
-	b.u16(id);
-	rect(b, x, x + 1280, y, y + 1280);
 	Matrix m;
 	m.scaleX = m.scaleY = 20 * 65536;
 	m.translateX = x;
 	m.translateY = y;
-	int32_t fillBits = 0, lineBits = 0;
-	styles(b, { Fill::bitmap(0x41, bitmapId, m) }, {}, 3, fillBits, lineBits);
-	ShapeRecords r(b, fillBits, lineBits, 3);
-	ShapeRecords::Change c;
-	c.move = true;
-	c.x = x;
-	c.y = y;
-	c.fill1 = 1;
-	r.change(c);
-	r.line(1280, 0);
-	r.line(0, 1280);
-	r.line(-1280, 0);
-	r.line(0, -1280);
-	r.end();
-	return tag(32, b.data());
+	return filledRectangleShape(id, x, y, x + 1280, y + 1280, Fill::bitmap(0x41, bitmapId, m));
 }
 
 Bytes bitmap(uint16_t id)
@@ -267,6 +250,15 @@ struct Menu : bench::Device
 		return renderer;
 	}
 
+	//! Records one frame of the player; the seconds it took.
+	static double record(AccDisplayRenderer* renderer, FlashMoviePlayer* player)
+	{
+		const auto start = std::chrono::steady_clock::now();
+		renderer->build(0, true);
+		player->renderFrame();
+		return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	}
+
 	void draw(AccDisplayRenderer* renderer) const
 	{
 		if (!view->begin())
@@ -293,18 +285,13 @@ void BM_MenuFrameWarm(benchmark::State& state)
 	// Warm the caches: the first frames tessellate, fill the atlas and make the textures.
 	for (int32_t i = 0; i < 3; ++i)
 	{
-		renderer->build(0, true);
-		player->renderFrame();
+		Menu::record(renderer, player);
 		menu->draw(renderer);
 	}
 	const uint32_t built = renderer->getStatistics().shapesBuilt;
 	for (auto _ : state)
 	{
-		const auto start = std::chrono::steady_clock::now();
-		renderer->build(0, true);
-		player->renderFrame();
-		const auto stop = std::chrono::steady_clock::now();
-		state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+		state.SetIterationTime(Menu::record(renderer, player));
 		menu->draw(renderer);
 	}
 	if (renderer->getStatistics().shapesBuilt != built)
@@ -331,11 +318,7 @@ void BM_MenuFirstFrame(benchmark::State& state)
 		}
 		Ref<FlashMoviePlayer> player = new FlashMoviePlayer(renderer);
 		player->create(menu->movie);
-		const auto start = std::chrono::steady_clock::now();
-		renderer->build(0, true);
-		player->renderFrame();
-		const auto stop = std::chrono::steady_clock::now();
-		state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+		state.SetIterationTime(Menu::record(renderer, player));
 		menu->draw(renderer);
 		player->destroy();
 		renderer->destroy();

@@ -58,15 +58,15 @@ Movie probeMovie()
 		setBackgroundColor({ 0, 0, 128, 255 }),
 		losslessBitmap(10, 2, 2, { Red, Green, Blue, White }),
 		losslessBitmap(11, 2, 2, { Red, Green, Red, Green }),
-		rectShape(1, 0, 0, 320, 320, Fill::solid(Red)),
-		rectShape(2, 320, 0, 640, 320, Fill::gradient(0x10, gradientOver(320, 480, 160), { { 0, Red }, { 255, Blue } })),
-		rectShape(3, 640, 0, 960, 320, Fill::gradient(0x12, gradientOver(320, 800, 160), { { 0, White }, { 255, { 0, 0, 0, 255 } } })),
-		rectShape(4, 960, 0, 1280, 320, Fill::bitmap(0x41, 10, bitmapAt(160, 960, 0))),
-		rectShape(5, 0, 320, 320, 640, Fill::bitmap(0x41, 11, bitmapAt(80, 0, 320))),
-		rectShape(6, 320, 320, 640, 640, Fill::bitmap(0x40, 11, bitmapAt(80, 320, 320))),
-		rectShape(7, 640, 320, 800, 640, Fill::solid(Blue)),
-		rectShape(8, 640, 320, 960, 640, Fill::solid({ 255, 255, 0, 255 })),
-		rectShape(9, 960, 320, 1280, 640, Fill::solid(Red)),
+		filledRectangleShape(1, 0, 0, 320, 320, Fill::solid(Red)),
+		filledRectangleShape(2, 320, 0, 640, 320, Fill::gradient(0x10, gradientOver(320, 480, 160), { { 0, Red }, { 255, Blue } })),
+		filledRectangleShape(3, 640, 0, 960, 320, Fill::gradient(0x12, gradientOver(320, 800, 160), { { 0, White }, { 255, { 0, 0, 0, 255 } } })),
+		filledRectangleShape(4, 960, 0, 1280, 320, Fill::bitmap(0x41, 10, bitmapAt(160, 960, 0))),
+		filledRectangleShape(5, 0, 320, 320, 640, Fill::bitmap(0x41, 11, bitmapAt(80, 0, 320))),
+		filledRectangleShape(6, 320, 320, 640, 640, Fill::bitmap(0x40, 11, bitmapAt(80, 320, 320))),
+		filledRectangleShape(7, 640, 320, 800, 640, Fill::solid(Blue)),
+		filledRectangleShape(8, 640, 320, 960, 640, Fill::solid({ 255, 255, 0, 255 })),
+		filledRectangleShape(9, 960, 320, 1280, 640, Fill::solid(Red)),
 		font3(30),
 		staticText(31, 30, { 0, 1 }, Green, 0, 960),
 		place(1, 1), place(2, 2), place(3, 3), place(4, 4), place(5, 5), place(6, 6),
@@ -207,7 +207,7 @@ TEST_F(AccDisplayRendererTest, ShapeCacheEvictsOnlyWhenFull)
 		ASSERT_TRUE(renderer->create(assets.resourceManager, m_renderSystem, float(ViewSize), float(ViewSize), 1, true));
 		std::vector<Bytes> tags;
 		for (uint32_t i = 0; i < count; ++i)
-			tags.push_back(rectShape(uint16_t(100 + i), int32_t(i), 0, int32_t(i) + 100, 100, Fill::solid(Red)));
+			tags.push_back(filledRectangleShape(uint16_t(100 + i), int32_t(i), 0, int32_t(i) + 100, 100, Fill::solid(Red)));
 		Ref<FlashMovie> movie = readMovie(squareMovie(tags));
 		ASSERT_TRUE(movie);
 		const FlashShape* kept = checkedCast<FlashShape>(movie->getCharacter(100));
@@ -247,7 +247,7 @@ TEST_F(AccDisplayRendererTest, GlyphAtlasCellsAreHandedOutInTurn)
 {
 	std::vector<Bytes> tags;
 	for (uint32_t i = 0; i < 65; ++i)
-		tags.push_back(rectShape(uint16_t(100 + i), 0, 0, 100 + int32_t(i), 100, Fill::solid(Red)));
+		tags.push_back(filledRectangleShape(uint16_t(100 + i), 0, 0, 100 + int32_t(i), 100, Fill::solid(Red)));
 	Ref<FlashMovie> movie = readMovie(squareMovie(tags));
 	ASSERT_TRUE(movie);
 	auto glyph = [&movie](uint32_t i) { return checkedCast<FlashShape>(movie->getCharacter(uint16_t(100 + i))); };
@@ -285,8 +285,8 @@ TEST_F(AccDisplayRendererTest, GlyphAtlasCellsAreHandedOutInTurn)
 // fits is recorded whole again, and both draw.
 TEST_F(AccDisplayRendererTest, AFrameThatPassesTheArenaIsCutShort)
 {
-	Ref<FlashMovie> movie = readMovie(squareMovie({ rectShape(1, 0, 0, 320, 320, Fill::solid(Red)),
-		rectShape(2, 0, 0, 320, 320, Fill::gradient(0x10, gradientOver(320, 160, 160), { { 0, Red }, { 255, Blue } })) }));
+	Ref<FlashMovie> movie = readMovie(squareMovie({ filledRectangleShape(1, 0, 0, 320, 320, Fill::solid(Red)),
+		filledRectangleShape(2, 0, 0, 320, 320, Fill::gradient(0x10, gradientOver(320, 160, 160), { { 0, Red }, { 255, Blue } })) }));
 	ASSERT_TRUE(movie);
 	const FlashShape* solid = checkedCast<FlashShape>(movie->getCharacter(1));
 	const FlashShape* gradient = checkedCast<FlashShape>(movie->getCharacter(2));
@@ -334,7 +334,7 @@ TEST_F(AccDisplayRendererTest, AspectMaskReferenceAndCulling)
 {
 	Ref<AccDisplayRenderer> wide = new AccDisplayRenderer();
 	ASSERT_TRUE(wide->create(assets.resourceManager, m_renderSystem, 1280.0f, 720.0f, 2, false));
-	Movie fourByThree = squareMovie({ rectShape(1, 0, 0, 100, 100, Fill::solid(Red)), rectShape(2, 0, 0, 0, 100, Fill::solid(Red)) });
+	Movie fourByThree = squareMovie({ filledRectangleShape(1, 0, 0, 100, 100, Fill::solid(Red)), filledRectangleShape(2, 0, 0, 0, 100, Fill::solid(Red)) });
 	fourByThree.width = 8000;
 	fourByThree.height = 6000;
 	Ref<FlashMovie> movie = readMovie(fourByThree);

@@ -30,31 +30,6 @@ struct Rgb
 	int32_t r, g, b;
 };
 
-//! DefineShape3 of one rectangle in twips, filled with fill style 1 (and lined with line style 1 when given).
-inline Bytes rectShape(uint16_t id, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const Fill& fill, const std::vector<Line>& lines = {})
-{
-	SwfBits b;
-	b.u16(id);
-	rect(b, x0, x1, y0, y1);
-	int32_t fillBits = 0, lineBits = 0;
-	styles(b, { fill }, lines, 3, fillBits, lineBits);
-	ShapeRecords records(b, fillBits, lineBits, 3);
-	ShapeRecords::Change c;
-	c.move = true;
-	c.x = x0;
-	c.y = y0;
-	c.fill1 = 1;
-	if (!lines.empty())
-		c.line = 1;
-	records.change(c);
-	records.line(x1 - x0, 0);
-	records.line(0, y1 - y0);
-	records.line(x0 - x1, 0);
-	records.line(0, y0 - y1);
-	records.end();
-	return tag(32, b.data());
-}
-
 //! DefineBitsLossless2 of 32-bit pixels, rows top first.
 inline Bytes losslessBitmap(uint16_t id, uint16_t width, uint16_t height, const std::vector<Color>& pixels)
 {
