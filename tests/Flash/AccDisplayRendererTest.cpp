@@ -354,16 +354,26 @@ TEST_F(AccDisplayRendererTest, AspectMaskReferenceAndCulling)
 	EXPECT_EQ(wide->getMaskReference(), 0);
 	wide->end();
 
+	// A frame without height keeps the offset it had.
+	Movie flatFrame = fourByThree;
+	flatFrame.height = 0;
+	Ref<FlashMovie> flat = readMovie(flatFrame);
+	ASSERT_TRUE(flat);
+	wide->build(1, true);
+	wide->begin(flat, SwfColor{});
+	EXPECT_FLOAT_EQ(wide->getViewOffset().z, 1.0f);
+	wide->end();
+
 	wide->build(0, false);
 	wide->begin(movie, SwfColor{});
 	EXPECT_FLOAT_EQ(wide->getViewOffset().x, 0.0f);
 	EXPECT_FLOAT_EQ(wide->getViewOffset().z, 1.0f);
 	// A shape whose outline has no area builds no buffer and is never drawn.
 	wide->renderShape(movie, Matrix33::identity(), checkedCast<FlashShape>(movie->getCharacter(2)), SwfCxTransform());
-	const AccShape* flat = wide->findCachedShape(checkedCast<FlashShape>(movie->getCharacter(2)));
-	ASSERT_TRUE(flat);
-	EXPECT_FALSE(flat->getVertexBuffer());
-	EXPECT_TRUE(flat->getBatches().empty());
+	const AccShape* emptyShape = wide->findCachedShape(checkedCast<FlashShape>(movie->getCharacter(2)));
+	ASSERT_TRUE(emptyShape);
+	EXPECT_FALSE(emptyShape->getVertexBuffer());
+	EXPECT_TRUE(emptyShape->getBatches().empty());
 	wide->end();
 	EXPECT_FALSE(wide->getRenderContext(2));
 	wide->destroy();
@@ -421,6 +431,7 @@ TEST_F(AccDisplayRendererTest, ShapeBatchesLinesAndTextureMatrices)
 			r.change(c);
 			r.line(200, 0);
 			r.line(0, 0);
+			r.line(0, 200);
 		}),
 		drawnShape(3, { Fill::bitmap(0x41, 10, Matrix{ 0x10000, 0x10000 }) }, {}, [](ShapeRecords& r) {
 			ShapeRecords::Change c;
@@ -454,12 +465,13 @@ TEST_F(AccDisplayRendererTest, ShapeBatchesLinesAndTextureMatrices)
 	EXPECT_NEAR((g * Vector2(16384, 16384)).y, 1.0f, 1e-5f);
 	EXPECT_EQ(squares->getBounds(), (SwfRect{ 0, 0, 300, 100 }));
 
-	// One line of 200 twips, 40 wide: a quad of 200 × 40 without caps; the zero-length edge draws nothing.
+	// Two lines of 200 twips at a right angle, 40 wide: a quad each of 200 × 40, without caps at the
+	// ends and without a join at the corner; the zero-length edge between them draws nothing.
 	const AccShape* line = renderer->findCachedShape(checkedCast<FlashShape>(movie->getCharacter(2)));
 	ASSERT_TRUE(line);
 	ASSERT_EQ(line->getBatches().size(), 1u);
-	EXPECT_EQ(line->getBatches()[0].triangleCount, 2);
-	EXPECT_EQ(line->getBounds(), (SwfRect{ 100, 80, 300, 120 }));
+	EXPECT_EQ(line->getBatches()[0].triangleCount, 4);
+	EXPECT_EQ(line->getBounds(), (SwfRect{ 100, 80, 320, 300 }));
 
 	// A bitmap of 100 × 50 with the identity matrix maps (100, 50) to (1, 1).
 	const AccShape* bitmap = renderer->findCachedShape(checkedCast<FlashShape>(movie->getCharacter(3)));

@@ -128,7 +128,8 @@ void AccDisplayRenderer::begin(const FlashMovie* movie, const SwfColor& backgrou
 {
 	const SwfRect& bounds = movie->getFrameBounds();
 	m_frameSize = Vector4(bounds.xmin, bounds.ymin, bounds.xmax, bounds.ymax);
-	if (m_aspect > 1e-6f)
+	// A frame without height (damaged bounds) keeps the last view offset rather than dividing by zero.
+	if (m_aspect > 1e-6f && bounds.ymax - bounds.ymin > 0.0f)
 	{
 		const float x = ((bounds.xmax - bounds.xmin) / (bounds.ymax - bounds.ymin)) / m_aspect;
 		m_viewOffset = Vector4((1.0f - x) * 0.5f, 0.0f, x, 1.0f);
