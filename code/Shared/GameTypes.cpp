@@ -5,10 +5,13 @@
 #include "Shared/Data/LevelInfo.h"
 #include "Shared/Data/SaveGameData.h"
 #include "Shared/Data/StaticGameInfo.h"
+#include "Shared/Entity/GameEntityResources.h"
+#include "Shared/Entity/TrailEntityData.h"
 #include "Shared/GameTypes.h"
 #include "Shared/Level/LevelEntityData.h"
 #include "Shared/Level/LevelSceneData.h"
 #include "Shared/Level/VoxaSet.h"
+#include "Shared/Player/PlayerEntityData.h"
 
 namespace game
 {
@@ -18,13 +21,16 @@ void registerGameTypes()
 	// Named here so that their object files, and with them their type records, are linked.
 	const korvane::TypeInfo* const types[] = {
 		&AchivementInfo::getClassTypeInfo(),
+		&GameEntityResources::getClassTypeInfo(),
 		&GameInfo::getClassTypeInfo(),
 		&LevelEntityData::getClassTypeInfo(),
 		&LevelGroup::getClassTypeInfo(),
 		&LevelInfo::getClassTypeInfo(),
 		&LevelSceneData::getClassTypeInfo(),
+		&PlayerEntityData::getClassTypeInfo(),
 		&SaveGameData::getClassTypeInfo(),
 		&StaticGameInfo::getClassTypeInfo(),
+		&TrailEntityData::getClassTypeInfo(),
 		&VoxaSet::getClassTypeInfo(),
 	};
 	for (const korvane::TypeInfo* type : types)

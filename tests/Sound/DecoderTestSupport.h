@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "Common/RunTool.h"
 #include "Core/FileSystemTestSupport.h"
 #include "Core/Io/DynamicMemoryStream.h"
 #include "Sound/IStreamDecoder.h"
@@ -16,17 +17,8 @@
 namespace korvane::sound::test
 {
 
-//! Runs a shell command quietly; true when it exited with 0.
-inline bool runTool(const std::string& command)
-{
-	return std::system(("( " + command + " ) >/dev/null 2>&1").c_str()) == 0;
-}
-
-inline std::vector<uint8_t> readFileBytes(const std::string& path)
-{
-	std::ifstream file(path, std::ios::binary);
-	return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+using korvane::test::readFileBytes;
+using korvane::test::runTool;
 
 //! The little-endian values of type T in a raw file written by a tool.
 template <typename T>
