@@ -43,11 +43,27 @@ Matrix bitmapAt(int32_t twipsPerTexel, int32_t x, int32_t y)
 	return m;
 }
 
+//! DefineEditText of a font and initial text, not placed: read with the movie, drawn by nothing yet.
+Bytes editText(uint16_t id, uint16_t fontId, const std::string& text)
+{
+	SwfBits b;
+	b.u16(id);
+	rect(b, 0, 1280, 0, 400);
+	b.u8(0x80 | 0x01);
+	b.u8(0);
+	b.u16(fontId);
+	b.u16(320);
+	b.string("v");
+	b.string(text);
+	return tag(37, b.data());
+}
+
 /*! The probe movie on a grid of 16-pixel cells (320 twips). Top row: solid red, a linear
  * gradient red to blue, a radial gradient white to black, a clipped 2 × 2 bitmap of 8-pixel
  * texels (red, green / blue, white). Second row: a clipped and a repeating bitmap of red and
  * green columns of 4-pixel texels, a yellow cell masked to its left half, a red cell at half
- * alpha. Third row: the glyphs A (a square) and B (a ring) of a DefineFont3 font in green.
+ * alpha. Third row: the glyphs A (a square) and B (a ring) of a DefineFont3 font in green. An
+ * edit text of the font is defined too, so that damage reaches its text.
  */
 Movie probeMovie()
 {
@@ -72,6 +88,7 @@ Movie probeMovie()
 		place(1, 1), place(2, 2), place(3, 3), place(4, 4), place(5, 5), place(6, 6),
 		place(7, 7, {}, nullptr, 8), place(8, 8), place(9, 9, {}, &half),
 		place(10, 31),
+		editText(32, 30, "AB caf\xC3\xA9"),
 	});
 }
 

@@ -386,7 +386,8 @@ TEST_F(EditLayout, EmptyLinesBlanksAndUnknownCodes)
 // whatever the process locale says.
 TEST(EditTextReadingTest, InitialTextWidensByVersion)
 {
-	const std::string text = "caf\xC3\xA9 \xE2\x82\xAC";
+	// Two- and three-byte sequences, a character beyond the basic plane, and bytes that are no UTF-8.
+	const std::string text = "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xFF\xC3";
 	for (uint8_t version : { 5, 6, 8 })
 	{
 		SwfBits b;
@@ -401,7 +402,7 @@ TEST(EditTextReadingTest, InitialTextWidensByVersion)
 		FlashEdit* edit = checkedCast<FlashEdit>(movie->getCharacter(1));
 		ASSERT_TRUE(edit);
 		if (version >= 6)
-			EXPECT_EQ(edit->getInitialText(), L"caf\u00E9 \u20AC");
+			EXPECT_EQ(edit->getInitialText(), std::wstring(L"caf\u00E9 \u20AC ") + wchar_t(0xD83D) + wchar_t(0xDE00) + L" \u00FF\u00C3");
 		else
 		{
 			ASSERT_EQ(edit->getInitialText().size(), text.size());
