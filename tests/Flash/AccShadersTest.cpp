@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 #include "Common/LogCapture.h"
 #include "Common/TestDatabase.h"
+#include "Common/TypeRecords.h"
+#include "Flash/Acc/AccDisplayRenderer.h"
+#include "Flash/Acc/AccGlyph.h"
+#include "Flash/Acc/PathTesselator.h"
+#include "Flash/Acc/Triangulator.h"
 #include "Flash/Acc/AccShaders.h"
 #include "Render/Dx9/RenderFixture.h"
 #include "Render/IProgramCompiler.h"
@@ -66,4 +71,16 @@ TEST_F(AccShadersTest, GraphsCompileAndTheDatabaseServesThem)
 		EXPECT_TRUE(shader.get() && shader.get()->getCurrentProgram()) << i;
 	}
 	assets.close();
+}
+
+// The renderer's classes with a type record: registered by name, version 0, no factory.
+TEST(AccTypeRecordTest, RendererClassesAreRegistered)
+{
+	korvane::test::expectTypeRecords({
+		{ AccDisplayRenderer::getClassTypeInfo(), L"korvane.flash.AccDisplayRenderer", &IDisplayRenderer::getClassTypeInfo(), 0, false },
+		{ AccGlyph::getClassTypeInfo(), L"korvane.flash.AccGlyph", &Object::getClassTypeInfo(), 0, false },
+		{ PathTesselator::getClassTypeInfo(), L"korvane.flash.PathTesselator", &Object::getClassTypeInfo(), 0, false },
+		{ Triangulator::getClassTypeInfo(), L"korvane.flash.Triangulator", &Object::getClassTypeInfo(), 0, false },
+	});
+	EXPECT_FALSE(TypeInfo::createInstanceByName(L"korvane.flash.AccDisplayRenderer"));
 }
