@@ -543,3 +543,27 @@ TEST_F(AccDisplayRendererTest, DamagedMoviesReadPlayAndDraw)
 	for (const Probe& probe : Probes)
 		EXPECT_TRUE(near(screen, probe.x, probe.y, probe.color, probe.tolerance)) << probe.what;
 }
+
+// A batch holds 300 glyph quads: the 301st before a flush is dropped with one warning, and the
+// batch still draws.
+TEST_F(AccDisplayRendererTest, GlyphBatchesHoldThreeHundredQuads)
+{
+	Ref<FlashMovie> movie = readMovie(squareMovie({ filledRectangleShape(1, 0, 0, 200, 200, Fill::solid(Red)) }));
+	ASSERT_TRUE(movie);
+	const FlashShape* glyph = checkedCast<FlashShape>(movie->getCharacter(1));
+	korvane::test::LogCapture warnings(log::warning);
+	renderer->build(0, false);
+	renderer->begin(movie, SwfColor{ 0, 0, 128, 255 });
+	for (int32_t i = 0; i < 301; ++i)
+	{
+		const float x = float((i % 20) * 60), y = float((i / 20) * 60);
+		renderer->renderGlyph(movie, Matrix33(0.25f, 0, x, 0, 0.25f, y, 0, 0, 1), glyph, SwfColor{ 0, 255, 0, 255 }, SwfCxTransform());
+	}
+	renderer->end();
+	EXPECT_EQ(warnings.lines(), std::vector<std::wstring>{ L"Too many glyphs cached; skipped" });
+	const std::vector<uint8_t> screen = drawScreen();
+	// Glyph 0 at the top left and glyph 299 (row 14, column 19) are drawn; glyph 300 (row 15, column 0) is not.
+	EXPECT_TRUE(near(screen, 1, 1, { 0, 255, 0 }, 10));
+	EXPECT_TRUE(near(screen, 57, 43, { 0, 255, 0 }, 10));
+	EXPECT_TRUE(near(screen, 1, 46, Background, 2));
+}
