@@ -13,6 +13,10 @@
 #include "Database/ConnectionString.h"
 #include "Database/Database.h"
 #include "Flash/Acc/AccDisplayRenderer.h"
+#include "Flash/Acc/PathTesselator.h"
+#include "Flash/Acc/Triangulator.h"
+#include "Flash/FlashFont.h"
+#include "Flash/FlashShape.h"
 #include "Flash/FlashMoviePlayer.h"
 #include "Flash/SwfTestSupport.h"
 #include "Flash/SwfTimelineWriter.h"
@@ -325,5 +329,44 @@ void BM_MenuFirstFrame(benchmark::State& state)
 	}
 }
 BENCHMARK(BM_MenuFirstFrame)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// Tessellation alone: the 40 shapes and 26 glyphs of the menu flattened and triangulated, as the
+// first frame does before it fills any buffer.
+void BM_MenuTessellation(benchmark::State& state)
+{
+	Menu* menu = bench::sharedSetup<Menu>(state);
+	if (!menu)
+		return;
+	std::vector<const FlashShape*> shapes;
+	for (uint16_t id = 1; id <= 37; ++id)
+		shapes.push_back(checkedCast<FlashShape>(menu->movie->getCharacter(id)));
+	for (uint16_t id = 100; id < 103; ++id)
+		shapes.push_back(checkedCast<FlashShape>(menu->movie->getCharacter(id)));
+	const FlashFont* font = menu->movie->getFont(300);
+	for (uint32_t i = 0; font && i < font->getGlyphCount(); ++i)
+		shapes.push_back(font->getShape(i));
+	AlignedArray<PathTesselator::Segment> segments;
+	int64_t triangles = 0;
+	for (auto _ : state)
+	{
+		for (const FlashShape* shape : shapes)
+		{
+			if (!shape)
+				continue;
+			Triangulator triangulator;
+			for (const flash::Path& path : shape->getPaths())
+			{
+				segments.resize(0);
+				PathTesselator().tesselate(path, segments);
+				AlignedArray<Triangulator::Triangle> out;
+				triangulator.triangulate(segments, out);
+				triangles += out.size();
+			}
+		}
+	}
+	state.counters["shapes"] = double(shapes.size());
+	state.counters["triangles"] = benchmark::Counter(double(triangles), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_MenuTessellation)->Unit(benchmark::kMicrosecond);
 
 }
