@@ -1,10 +1,14 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
 #include "Core/Log/Log.h"
+#include "Tools/ContentBuilder/BlockSetContent.h"
 #include "Tools/ContentBuilder/ContentDatabase.h"
 #include "Tools/ContentBuilder/DictionaryContent.h"
 #include "Tools/ContentBuilder/GameContent.h"
 #include "Tools/ContentBuilder/LevelContent.h"
+#include "Tools/ContentBuilder/MeshContent.h"
+#include "Tools/ContentBuilder/SceneContent.h"
+#include "Tools/ContentBuilder/ShaderContent.h"
 #include "Tools/ContentBuilder/SoundContent.h"
 
 using namespace korvane;
@@ -16,8 +20,13 @@ ContentBuilder::ContentBuilder()
 {
 	m_areas = {
 		{ L"sounds", &SoundContent::write },
+		{ L"shaders", &ShaderContent::write },
+		{ L"meshes", &MeshContent::write },
+		{ L"scenes", &SceneContent::write },
+		{ L"block sets", &BlockSetContent::write },
 		{ L"dictionary", &DictionaryContent::write },
 		{ L"levels", &LevelContent::write },
+		// Movies join here once the movie writer is a library the builder can use.
 		{ L"game description", &GameContent::write },
 	};
 }

@@ -25,6 +25,16 @@
 #include "Shared/Data/StaticGameInfo.h"
 #include "Shared/Level/LevelEntityData.h"
 #include "Shared/Level/LevelSceneData.h"
+#include "Shared/Level/VoxaSet.h"
+#include "Shared/Player/PlayerEntityData.h"
+#include "Mesh/Composite/CompositeMeshEntityData.h"
+#include "Mesh/IMeshResource.h"
+#include "Mesh/MeshEntityData.h"
+#include "Scene/SceneResource.h"
+#include "Shared/Entity/TrailEntityData.h"
+#include "Render/Resource/ShaderResource.h"
+#include "World/PostProcess/PostProcessSettings.h"
+#include "World/WorldRenderSettings.h"
 #include "Sound/Resources/SoundFactory.h"
 #include "Sound/Resources/StreamSoundResource.h"
 #include "Sound/Sound.h"
@@ -185,6 +195,55 @@ TEST_F(ContentDatabaseTest, EveryLevelIsALevelSceneWithItsScript)
 			// The ball starts above a block.
 			EXPECT_GT(data.m_playerTransform.getTranslation().y, 0.0f) << name;
 		}
+}
+
+TEST_F(ContentDatabaseTest, EveryThemeNamesItsBlockSetScenesAndSound)
+{
+	for (const Theme& theme : staticInfo->getGameInfo()->m_themes)
+	{
+		expectInstanceOf<VoxaSet>(theme.m_voxaSet.getGuid(), "theme block set");
+		expectInstanceOf<scene::SceneResource>(theme.m_sceneGuid, "theme scene");
+		expectInstanceOf<scene::SceneResource>(theme.m_alternativeSceneGuid, "theme alternative scene");
+		EXPECT_NE(theme.m_sceneGuid, theme.m_alternativeSceneGuid);
+
+		// The ball: a composite visual with the part "Body", a death visual, a trail and a script.
+		Ref<VoxaSet> set = database->getObjectReadOnly<VoxaSet>(theme.m_voxaSet.getGuid());
+		ASSERT_TRUE(set);
+		PlayerEntityData* player = checkedCast<PlayerEntityData>(set->m_playerEntity.ptr());
+		ASSERT_TRUE(player);
+		auto* character = checkedCast<mesh::CompositeMeshEntityData>(player->m_characterEntityData.ptr());
+		ASSERT_TRUE(character);
+		ASSERT_EQ(1u, character->getEntityData().size());
+		EXPECT_EQ(L"Body", character->getEntityData()[0]->getName());
+		auto* body = checkedCast<mesh::MeshEntityData>(character->getEntityData()[0]);
+		ASSERT_TRUE(body);
+		expectInstanceOf<mesh::IMeshResource>(body->getMesh().getGuid(), "ball body");
+		auto* death = checkedCast<mesh::MeshEntityData>(player->m_deathEntityData.ptr());
+		ASSERT_TRUE(death);
+		expectInstanceOf<mesh::IMeshResource>(death->getMesh().getGuid(), "ball death");
+		auto* trail = checkedCast<TrailEntityData>(player->m_moveTrailEntityData.ptr());
+		ASSERT_TRUE(trail);
+		expectInstanceOf<render::ShaderResource>(trail->m_shader.getGuid(), "trail shader");
+		expectInstanceOf<script::Script>(player->m_script.getGuid(), "ball script");
+	}
+	// The level descriptions' default block set is the first theme's.
+	EXPECT_EQ(content::guids::levelVoxaSet(), staticInfo->getGameInfo()->m_themes[0].m_voxaSet.getGuid());
+}
+
+TEST_F(ContentDatabaseTest, FixedScenesAndTheirPostProcessingAreThere)
+{
+	for (const Guid& guid : { content::guids::frontEndScene(), content::guids::endFirstScene(), content::guids::endSecondScene() })
+	{
+		expectInstanceOf<scene::SceneResource>(guid, "scene");
+		Ref<scene::SceneResource> scene = database->getObjectReadOnly<scene::SceneResource>(guid);
+		ASSERT_TRUE(scene);
+		EXPECT_TRUE(scene->getWorldRenderSettings());
+	}
+	Ref<db::Instance> postProcess = database->getInstanceByPath(L"Scenes/PostProcess");
+	ASSERT_TRUE(postProcess);
+	Ref<world::PostProcessSettings> settings = postProcess->getObject<world::PostProcessSettings>();
+	ASSERT_TRUE(settings);
+	EXPECT_FALSE(settings->getSteps().empty());
 }
 
 TEST_F(ContentDatabaseTest, DictionaryNamesEveryLevel)
