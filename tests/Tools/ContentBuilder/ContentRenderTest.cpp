@@ -23,6 +23,27 @@
 #include "Render/Resource/ShaderResource.h"
 #include "Render/Shader/ShaderGraph.h"
 #include "Resource/ResourceManager.h"
+#include "I18n/Dictionary.h"
+#include "Mesh/MeshEntityFactory.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneFactory.h"
+#include "Scene/SceneResource.h"
+#include "Script/IScriptContext.h"
+#include "Script/Lua/ScriptManagerLua.h"
+#include "Script/Script.h"
+#include "Script/ScriptContextFactory.h"
+#include "Shared/Data/StaticGameInfo.h"
+#include "Shared/Level/LevelSceneData.h"
+#include "Shared/Level/VoxaSet.h"
+#include "Shared/Resources/LevelSceneDataResourceFactory.h"
+#include "Shared/Resources/VoxaSetResourceFactory.h"
+#include "Sound/Resources/ISoundResource.h"
+#include "Sound/Resources/SoundFactory.h"
+#include "Sound/Sound.h"
+#include "World/Entity/EntityBuilder.h"
+#include "World/Entity/WorldEntityFactory.h"
+#include "World/PostProcess/PostProcessFactory.h"
+#include "World/PostProcess/PostProcessSettings.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/MeshContent.h"
 #include "Tools/ContentBuilder/ShaderContent.h"
@@ -155,4 +176,77 @@ TEST_F(ContentRenderTest, EveryMeshBindsWithItsParts)
 	resource::ResourceRef<mesh::BlendMesh> death(MeshContent::guid(MeshContent::BallDeath));
 	EXPECT_TRUE(resourceManager->bind(death) && death.validate());
 	EXPECT_TRUE(errors.lines().empty()) << core::wideToNative(errors.lines().front());
+}
+
+namespace
+{
+
+void collectInstances(db::Group* group, RefArray<db::Instance>& out)
+{
+	for (auto it = group->childInstancesBegin(); it != group->childInstancesEnd(); ++it)
+		out.push_back(*it);
+	for (auto it = group->childGroupsBegin(); it != group->childGroupsEnd(); ++it)
+		collectInstances(*it, out);
+}
+
+template <typename T>
+bool bindAs(resource::IResourceManager* manager, const Guid& guid)
+{
+	resource::ResourceRef<T> reference(guid);
+	return manager->bind(reference) && reference.validate();
+}
+
+}
+
+// Every asset in the database is bound as what it is, through the factories the game registers,
+// and nothing writes a failure line; the game's own records (description, dictionary) are read.
+TEST_F(ContentRenderTest, EveryInstanceBindsWithoutAFailureLine)
+{
+	Ref<script::ScriptManagerLua> scriptManager = new script::ScriptManagerLua();
+	Ref<world::EntityBuilder> entityBuilder = new world::EntityBuilder();
+	entityBuilder->addFactory(new world::WorldEntityFactory(database));
+	entityBuilder->addFactory(new mesh::MeshEntityFactory(resourceManager));
+	resourceManager->addFactory(new sound::SoundFactory(database, nullptr));
+	resourceManager->addFactory(new render::ShaderFactory(database, m_renderSystem));
+	resourceManager->addFactory(new mesh::MeshFactory(database, m_renderSystem));
+	resourceManager->addFactory(new world::PostProcessFactory(database));
+	resourceManager->addFactory(new scene::SceneFactory(database, m_renderSystem, entityBuilder, 3));
+	resourceManager->addFactory(new script::ScriptContextFactory(database, scriptManager));
+	resourceManager->addFactory(new game::LevelSceneDataResourceFactory(database));
+	resourceManager->addFactory(new game::VoxaSetResourceFactory(database));
+
+	RefArray<db::Instance> instances;
+	collectInstances(database->getRootGroup(), instances);
+	ASSERT_GT(instances.size(), 50u);
+
+	test::LogCapture errors;
+	for (db::Instance* instance : instances)
+	{
+		const Guid guid = instance->getGuid();
+		SCOPED_TRACE(core::wideToNative(instance->getPath()));
+		Ref<ISerializable> object = instance->getObject();
+		ASSERT_TRUE(object);
+		if (checkedCast<sound::ISoundResource>(object))
+			EXPECT_TRUE(bindAs<sound::Sound>(resourceManager, guid));
+		else if (checkedCast<render::ShaderResource>(object))
+			EXPECT_TRUE(bindAs<render::Shader>(resourceManager, guid));
+		else if (checkedCast<mesh::IMeshResource>(object))
+			EXPECT_TRUE(bindAs<mesh::IMesh>(resourceManager, guid));
+		else if (checkedCast<scene::SceneResource>(object))
+			EXPECT_TRUE(bindAs<scene::Scene>(resourceManager, guid));
+		else if (checkedCast<world::PostProcessSettings>(object))
+			EXPECT_TRUE(bindAs<world::PostProcessSettings>(resourceManager, guid));
+		else if (checkedCast<script::Script>(object))
+			EXPECT_TRUE(bindAs<script::IScriptContext>(resourceManager, guid));
+		else if (checkedCast<game::LevelSceneData>(object))
+			EXPECT_TRUE(bindAs<game::LevelSceneData>(resourceManager, guid));
+		else if (checkedCast<game::VoxaSet>(object))
+			EXPECT_TRUE(bindAs<game::VoxaSet>(resourceManager, guid));
+		else
+			EXPECT_TRUE(checkedCast<game::StaticGameInfo>(object) || checkedCast<i18n::Dictionary>(object))
+				<< "an asset of an unexpected type " << core::wideToNative(instance->getPrimaryTypeName());
+	}
+	for (const std::wstring& line : errors.lines())
+		ADD_FAILURE() << core::wideToNative(line);
+	resourceManager->removeAllFactories();
 }
