@@ -1,5 +1,7 @@
 #include "Tools/ContentBuilder/ContentGuids.h"
 
+#include "World/WorldRenderer.h"
+
 namespace game::content::guids
 {
 
@@ -13,6 +15,11 @@ korvane::Guid endMovie() { return korvane::Guid(L"{DC90F9EF-EE1B-3641-8F1D-E46BC
 korvane::Guid endFirstScene() { return korvane::Guid(L"{0B24D816-1368-264F-AA74-8B838E2025E4}"); }
 korvane::Guid endSecondScene() { return korvane::Guid(L"{498135B1-97D8-1A4E-B85C-F7C36BE01294}"); }
 korvane::Guid endSound() { return korvane::Guid(L"{72D3FBF4-9F60-2342-A839-8ABB0E5A5A81}"); }
+
+korvane::Guid shadowProjection(int32_t quality)
+{
+	return quality >= 0 && quality < 4 ? korvane::Guid(korvane::world::WorldRenderer::ShadowProjectionGuids[quality]) : korvane::Guid();
+}
 
 korvane::Guid make(Area area, uint16_t number)
 {

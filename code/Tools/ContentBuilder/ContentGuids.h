@@ -24,6 +24,8 @@ korvane::Guid endMovie();
 korvane::Guid endFirstScene();
 korvane::Guid endSecondScene();
 korvane::Guid endSound();
+//! The world renderer's shadow-mask chain of a shadow quality, 0 (no filter) to 3 (high).
+korvane::Guid shadowProjection(int32_t quality);
 
 //! Areas of the made GUIDs; the numbers within one area are the asset's own.
 enum Area : uint16_t

@@ -14,6 +14,7 @@
 #include "World/PostProcess/PostProcessSettings.h"
 #include "World/PostProcess/PostProcessStepSetTarget.h"
 #include "World/PostProcess/PostProcessStepSimple.h"
+#include "World/PostProcess/PostProcessStepSmProj.h"
 #include "World/WorldRenderSettings.h"
 
 using namespace korvane;
@@ -81,6 +82,16 @@ Ref<world::PostProcessSettings> makePostProcess()
 	return new world::PostProcessSettings(RefArray<world::PostProcessDefine>(), steps, false);
 }
 
+//! The chain the world renderer runs to fill the shadow mask from the shadow map (−1) and the depth (−2).
+Ref<world::PostProcessSettings> makeShadowProjection()
+{
+	Ref<world::PostProcessStepSmProj> project = new world::PostProcessStepSmProj();
+	project->m_shader = resource::ResourceRef<render::Shader>(ShaderContent::guid(ShaderContent::ShadowMask));
+	RefArray<world::PostProcessStep> steps;
+	steps.push_back(project);
+	return new world::PostProcessSettings(RefArray<world::PostProcessDefine>(), steps, false);
+}
+
 }
 
 Guid SceneContent::postProcessGuid()
@@ -92,6 +103,12 @@ bool SceneContent::write(ContentDatabase& database)
 {
 	if (!database.store(L"Scenes/PostProcess", postProcessGuid(), makePostProcess()))
 		return false;
+	// One chain per shadow quality; all four share the one unfiltered projection.
+	for (int32_t quality = 0; quality < 4; ++quality)
+	{
+		if (!database.store(L"Scenes/ShadowProjection" + std::to_wstring(quality), guids::shadowProjection(quality), makeShadowProjection()))
+			return false;
+	}
 
 	const SceneLook day{ Vector4(1.0f, 0.95f, 0.85f, 0.0f), Vector4(0.45f, 0.5f, 0.6f, 0.0f), -0.9f, 0.6f };
 	const SceneLook evening{ Vector4(1.0f, 0.7f, 0.5f, 0.0f), Vector4(0.35f, 0.3f, 0.45f, 0.0f), -0.4f, 2.2f };

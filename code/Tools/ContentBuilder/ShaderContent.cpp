@@ -224,6 +224,57 @@ Ref<render::ShaderGraph> blurGraph()
 	return g.read();
 }
 
+/*! The shadow mask: each pixel's view position from the depth map and the far corners of the
+ * view, carried into the light's clip space by "ViewToLight" and compared with the shadow map
+ * (both hold depth as z over w); 1 lit, 0 in shadow.
+ */
+Ref<render::ShaderGraph> shadowMaskGraph()
+{
+	ShaderGraphWriter g;
+	const int32_t position = g.node(L"VertexInput", L"<name>Position</name><usage>DuPosition</usage><type>DtFloat2</type>");
+	g.op(L"VertexOutput", { { L"Input", g.op(L"Swizzle", { { L"Input", position } }, L"<swizzle>xy01</swizzle>") } });
+	const int32_t texCoord = g.node(L"VertexInput", L"<name>TexCoord</name><usage>DuCustom</usage><type>DtFloat2</type>");
+	const int32_t uv = g.op(L"Interpolator", { { L"Input", texCoord } });
+	const int32_t u = g.op(L"Swizzle", { { L"Input", uv } }, L"<swizzle>x</swizzle>");
+	const int32_t v = g.op(L"Swizzle", { { L"Input", uv } }, L"<swizzle>y</swizzle>");
+
+	const int32_t topLeft = g.node(L"Uniform", uniform(L"ViewEdgeTopLeft", L"PtVector"));
+	const int32_t topRight = g.node(L"Uniform", uniform(L"ViewEdgeTopRight", L"PtVector"));
+	const int32_t bottomLeft = g.node(L"Uniform", uniform(L"ViewEdgeBottomLeft", L"PtVector"));
+	const int32_t bottomRight = g.node(L"Uniform", uniform(L"ViewEdgeBottomRight", L"PtVector"));
+	const int32_t top = g.op(L"Lerp", { { L"Input1", topLeft }, { L"Input2", topRight }, { L"Blend", u } });
+	const int32_t bottom = g.op(L"Lerp", { { L"Input1", bottomLeft }, { L"Input2", bottomRight }, { L"Blend", u } });
+	const int32_t edge = g.op(L"Lerp", { { L"Input1", top }, { L"Input2", bottom }, { L"Blend", v } });
+
+	const int32_t depthMap = g.node(L"Uniform", uniform(L"Depth", L"PtTexture"));
+	const int32_t depthSample = g.op(L"Sampler", { { L"Texture", depthMap }, { L"TexCoord", uv } },
+		L"<minFilter>FtPoint</minFilter><mipFilter>FtPoint</mipFilter><magFilter>FtPoint</magFilter><addressU>AdClamp</addressU><addressV>AdClamp</addressV>");
+	const int32_t depth = g.op(L"Swizzle", { { L"Input", depthSample } }, L"<swizzle>x</swizzle>");
+	const int32_t farZ = g.op(L"Swizzle", { { L"Input", edge } }, L"<swizzle>z</swizzle>");
+	const int32_t scale = g.op(L"Div", { { L"Input1", depth }, { L"Input2", farZ } });
+	const int32_t viewPosition = g.op(L"Swizzle", { { L"Input", g.op(L"Mul", { { L"Input1", edge }, { L"Input2", scale } }) } }, L"<swizzle>xyz1</swizzle>");
+
+	const int32_t viewToLight = g.node(L"Uniform", uniform(L"ViewToLight", L"PtMatrix"));
+	const int32_t light = g.op(L"Transform", { { L"Input", viewPosition }, { L"Transform", viewToLight } });
+	const int32_t lightW = g.op(L"Swizzle", { { L"Input", light } }, L"<swizzle>w</swizzle>");
+	const int32_t lightDepth = g.op(L"Div", { { L"Input1", g.op(L"Swizzle", { { L"Input", light } }, L"<swizzle>z</swizzle>") }, { L"Input2", lightW } });
+	const int32_t lightXy = g.op(L"Div", { { L"Input1", g.op(L"Swizzle", { { L"Input", light } }, L"<swizzle>xy</swizzle>") }, { L"Input2", lightW } });
+	const int32_t lightUv = g.op(L"MulAdd", { { L"Input1", lightXy }, { L"Input2", g.op(L"Swizzle", { { L"Input", g.node(L"Vector", vec(0.5f, -0.5f, 0.0f, 0.0f)) } }, L"<swizzle>xy</swizzle>") },
+		{ L"Input3", g.op(L"Swizzle", { { L"Input", g.node(L"Vector", vec(0.5f, 0.5f, 0.0f, 0.0f)) } }, L"<swizzle>xy</swizzle>") } });
+
+	const int32_t shadowMap = g.node(L"Uniform", uniform(L"ShadowMap", L"PtTexture"));
+	const int32_t shadowSample = g.op(L"Sampler", { { L"Texture", shadowMap }, { L"TexCoord", lightUv } },
+		L"<minFilter>FtPoint</minFilter><mipFilter>FtPoint</mipFilter><magFilter>FtPoint</magFilter><addressU>AdClamp</addressU><addressV>AdClamp</addressV>");
+	const int32_t occluder = g.op(L"Swizzle", { { L"Input", shadowSample } }, L"<swizzle>x</swizzle>");
+	const int32_t bias = g.op(L"Swizzle", { { L"Input", g.node(L"Uniform", uniform(L"ShadowMapSizeAndBias", L"PtVector")) } }, L"<swizzle>y</swizzle>");
+	const int32_t difference = g.op(L"Add", { { L"Input1", g.op(L"Sub", { { L"Input1", occluder }, { L"Input2", lightDepth } }) }, { L"Input2", bias } });
+	const int32_t steep = g.op(L"Mul", { { L"Input1", difference }, { L"Input2", g.node(L"Scalar", L"<value>10000</value>") } });
+	const int32_t lit = g.op(L"Clamp", { { L"Input", steep } }, L"<min>0</min><max>1</max>");
+	const int32_t mask = g.op(L"Swizzle", { { L"Input", lit } }, L"<swizzle>xxxx</swizzle>");
+	g.op(L"PixelOutput", { { L"Input", mask } }, pixelStates(L"Default", PsWriteAlpha | PsNoDepth | PsNoCull));
+	return g.read();
+}
+
 Ref<render::ShaderResource> shaderOf(const std::vector<std::pair<std::wstring, Ref<render::ShaderGraph>>>& techniques)
 {
 	Ref<render::ShaderResource> resource = new render::ShaderResource();
@@ -276,6 +327,7 @@ bool ShaderContent::write(ContentDatabase& database)
 		{ L"Shaders/MovieScreen", MovieScreen, surface(movieScreenGraph()) },
 		{ L"Shaders/Ground", Ground, surface(litGraph({ 0.35f, 0.5f, 0.3f, 1.0f })) },
 		{ L"Shaders/PostProcess/Blur", Blur, shaderOf({ { L"Default", blurGraph() } }) },
+		{ L"Shaders/PostProcess/ShadowMask", ShadowMask, shaderOf({ { L"Default", shadowMaskGraph() } }) },
 	};
 	for (const auto& shader : shaders)
 	{

@@ -12,7 +12,7 @@ class ContentDatabase;
  * the techniques the world renderer draws with: "Default" (lit colour), "Depth" (view depth)
  * and "Shadow" (depth from the light). The ball's adds "StripeTransform" and "Transparency",
  * the trail reads "TrailPositions" and "Width", the menu screen samples "MovieTexture" and the
- * blur step "FxBlur".
+ * blur step "FxBlur"; the shadow mask is the shadow projection's.
  */
 class ShaderContent
 {
@@ -33,7 +33,8 @@ public:
 		MovieScreen,
 		Ground,
 		Blur,
-		Last = Blur
+		ShadowMask,
+		Last = ShadowMask
 	};
 
 	static korvane::Guid guid(Id id);

@@ -244,6 +244,10 @@ TEST_F(ContentDatabaseTest, FixedScenesAndTheirPostProcessingAreThere)
 	Ref<world::PostProcessSettings> settings = postProcess->getObject<world::PostProcessSettings>();
 	ASSERT_TRUE(settings);
 	EXPECT_FALSE(settings->getSteps().empty());
+
+	// The world renderer's shadow-mask chain for every shadow quality.
+	for (int32_t quality = 0; quality < 4; ++quality)
+		expectInstanceOf<world::PostProcessSettings>(content::guids::shadowProjection(quality), "shadow projection " + std::to_string(quality));
 }
 
 TEST_F(ContentDatabaseTest, DictionaryNamesEveryLevel)

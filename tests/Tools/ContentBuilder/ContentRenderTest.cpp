@@ -138,6 +138,7 @@ TEST_F(ContentRenderTest, ShadersDeclareTheParametersTheGameSets)
 		{ ShaderContent::Trail, { L"TrailPositions", L"Width", L"View", L"Projection" } },
 		{ ShaderContent::MovieScreen, { L"MovieTexture" } },
 		{ ShaderContent::Blur, { L"FxBlur", L"SourceTexture" } },
+		{ ShaderContent::ShadowMask, { L"ViewToLight", L"ShadowMap", L"Depth", L"ShadowMapSizeAndBias", L"ViewEdgeTopLeft", L"ViewEdgeBottomRight" } },
 	};
 	for (const auto& c : cases)
 	{
