@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include "Core/Log/Log.h"
+#include "Flash/FlashEditInstance.h"
 #include "Flash/FlashFont.h"
 #include "Flash/FlashMorphShapeInstance.h"
 #include "Flash/FlashMovie.h"
@@ -122,6 +123,8 @@ void FlashMovieRenderer::renderCharacter(const FlashMovie* movie, const FlashCha
 	}
 	else if (const FlashTextInstance* text = checkedCast<FlashTextInstance>(instance))
 		renderStaticText(movie, text, matrix, cxform);
+	else if (const FlashEditInstance* edit = checkedCast<FlashEditInstance>(instance))
+		renderEditText(movie, edit, matrix, cxform);
 	else if (const FlashSpriteInstance* sprite = checkedCast<FlashSpriteInstance>(instance))
 	{
 		const FlashSpriteInstance* mask = sprite->getMask();

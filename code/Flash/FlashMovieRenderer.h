@@ -11,6 +11,7 @@ namespace korvane::flash
 {
 
 class FlashCharacterInstance;
+class FlashEditInstance;
 class FlashMovie;
 class FlashSpriteInstance;
 class FlashTextInstance;
@@ -19,14 +20,14 @@ class IDisplayRenderer;
 /*! Turns the current state of a playing movie into calls on a display renderer: it walks the
  * root clip's display lists back to front, composes matrices (parent × child) and colour
  * transforms down the tree, applying each instance's own exactly once, draws clip layers and clip
- * masks as mask passes around what they clip, and lays static text out into glyphs. It keeps no
- * state between frames besides its display renderer.
+ * masks as mask passes around what they clip, and lays static and edit text out into glyphs. It
+ * keeps no state between frames besides its display renderer.
  *
  * Instances whose composed alpha (multiplier plus addend) is at most 1e-6 are skipped with their
  * subtree. A mask that would be drawn inside itself is skipped, and a frame draws at most
  * MaxDrawCount instances, so no movie makes a frame endless.
  *
- * Edit texts and buttons draw nothing here yet: their instances come with those classes.
+ * Buttons draw nothing here yet: their instances come with that class.
  */
 class FlashMovieRenderer : public Object
 {
@@ -60,6 +61,9 @@ private:
 	void renderMask(const FlashMovie* movie, const FlashSpriteInstance* mask, const Matrix33& parentMatrix, bool increment);
 
 	void renderStaticText(const FlashMovie* movie, const FlashTextInstance* text, const Matrix33& matrix, const SwfCxTransform& cxform);
+
+	// Words of the field's lines filled into display lines of its box; in FlashMovieRendererEditText.cpp.
+	void renderEditText(const FlashMovie* movie, const FlashEditInstance* edit, const Matrix33& matrix, const SwfCxTransform& cxform);
 
 	Ref<IDisplayRenderer> m_displayRenderer;
 	std::vector<const FlashSpriteInstance*> m_masksDrawing;
