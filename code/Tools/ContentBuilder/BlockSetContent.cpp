@@ -9,6 +9,7 @@
 #include "Tools/ContentBuilder/ContentDatabase.h"
 #include "Tools/ContentBuilder/ContentGuids.h"
 #include "Tools/ContentBuilder/GameContent.h"
+#include "Tools/ContentBuilder/LevelContent.h"
 #include "Tools/ContentBuilder/MeshContent.h"
 #include "Tools/ContentBuilder/ShaderContent.h"
 
@@ -26,6 +27,30 @@ function eventInit(self, context)
 end
 
 function eventTick(self, context, deltaTime)
+end
+)";
+
+/*! The pickup kinds' scripts: a flower scores, the goal scores and ends the level, a button
+ * switches every block and pickup. "eventPick" is called as a method of the pickup.
+ */
+const wchar_t* const FlowerScript = LR"(-- Flower: taken once, worth ten points.
+function eventPick(self, context, player)
+	self:setPicked(true)
+	context:addParameter("SCORE", 10)
+end
+)";
+
+const wchar_t* const GoalScript = LR"(-- Goal flower: worth a hundred points, and the level is complete.
+function eventPick(self, context, player)
+	self:setPicked(true)
+	context:addParameter("SCORE", 100)
+	context:setParameter("FINISHED", 1)
+end
+)";
+
+const wchar_t* const ButtonScript = LR"(-- Button: every switchable block and pickup changes state.
+function eventPick(self, context, player)
+	context:switchAllOnOff()
 end
 )";
 
@@ -63,14 +88,37 @@ Guid BlockSetContent::playerScriptGuid()
 	return guids::make(guids::AreaScript, PlayerScriptNumber);
 }
 
+Guid BlockSetContent::pickupScriptGuid(int32_t pickupKind)
+{
+	return guids::make(guids::AreaScript, uint16_t(PlayerScriptNumber + 1 + pickupKind));
+}
+
 bool BlockSetContent::write(ContentDatabase& database)
 {
 	Ref<script::Script> script = new script::Script(PlayerScript);
-	if (!database.store(L"BlockSets/PlayerScript", playerScriptGuid(), script))
+	if (!database.store(L"BlockSets/Scripts/Player", playerScriptGuid(), script))
 		return false;
+	const struct
+	{
+		const wchar_t* name;
+		LevelContent::PickupKind kind;
+		const wchar_t* text;
+	} pickupScripts[] = {
+		{ L"Flower", LevelContent::PkFlower, FlowerScript },
+		{ L"Button", LevelContent::PkButton, ButtonScript },
+		{ L"Goal", LevelContent::PkGoal, GoalScript },
+	};
+	for (const auto& pickup : pickupScripts)
+	{
+		Ref<script::Script> pickupScript = new script::Script(pickup.text);
+		if (!database.store(std::wstring(L"BlockSets/Scripts/") + pickup.name, pickupScriptGuid(pickup.kind), pickupScript))
+			return false;
+	}
 	for (int32_t theme = 0; theme < 2; ++theme)
 	{
 		Ref<VoxaSet> set = new VoxaSet();
+		// The block kinds ("voxaEntities") and pickup kinds ("pickupEntities") go here, in the order of
+		// LevelContent::BlockKind and PickupKind, once their description types are part of the game.
 		set->m_playerEntity = makePlayer();
 		if (!database.store(L"BlockSets/Theme" + std::to_wstring(theme + 1), GameContent::themeVoxaSet(theme), set))
 			return false;

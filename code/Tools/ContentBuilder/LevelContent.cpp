@@ -6,6 +6,7 @@
 #include "Shared/Level/LevelSceneData.h"
 #include "Tools/ContentBuilder/ContentDatabase.h"
 #include "Tools/ContentBuilder/ContentGuids.h"
+#include "Tools/ContentBuilder/MeshContent.h"
 
 using namespace korvane;
 
@@ -17,25 +18,16 @@ namespace
 // The script number of a level is above the block set's and the ball's scripts.
 const uint16_t FirstLevelScript = 100;
 
-/*! Every level script keeps the score in "SCORE" and ends the level through "FINISHED". The
- * flowers call eventPick on the level; the goal ends it.
+/*! Every level starts with no score and not finished; the pickups' scripts add to "SCORE" and
+ * the goal's sets "FINISHED".
  */
-const wchar_t* const LevelScript = LR"(-- Level script: counts the flowers taken and ends the level at the goal.
+const wchar_t* const LevelScript = LR"(-- Level script: the score starts at nothing; the goal flower ends the level.
 function eventInit(self, context)
 	context:setParameter("SCORE", 0)
 	context:setParameter("FINISHED", 0)
 end
 
-function eventTick(self, context)
-end
-
-function flowerTaken(context, points)
-	context:addParameter("SCORE", points)
-end
-
-function goalReached(context)
-	context:addParameter("SCORE", 100)
-	context:setParameter("FINISHED", 1)
+function eventTick(self, context, deltaTime)
 end
 )";
 
@@ -154,7 +146,8 @@ bool LevelContent::write(ContentDatabase& database)
 			Ref<LevelEntityData> entityData = new LevelEntityData();
 			entityData->m_script = scriptGuid(global);
 			entityData->m_voxaSet = resource::ResourceRef<VoxaSet>(guids::levelVoxaSet());
-			// Rows run along +z, characters along +x; the ball rests 0.125 above its block's centre plus its size.
+			// Rows run along +z, characters along +x. The ball starts resting on its block (its centre its
+			// radius above the walkable surface, 0.125 above the block's centre); the game lifts it by "BallStartHeight".
 			for (size_t row = 0; row < level.rows.size(); ++row)
 			{
 				const std::wstring& line = level.rows[row];
@@ -165,7 +158,7 @@ bool LevelContent::write(ContentDatabase& database)
 						continue;
 					entityData->m_voxas.push_back(placeBlock(c, float(column), float(row)));
 					if (c == L'S')
-						entityData->m_playerTransform = Transform(Vector4(float(column), 1.0f, float(row), 1.0f), Quaternion::identity());
+						entityData->m_playerTransform = Transform(Vector4(float(column), 0.125f + MeshContent::BallRadius, float(row), 1.0f), Quaternion::identity());
 				}
 			}
 

@@ -38,7 +38,9 @@
 #include "Sound/Resources/SoundFactory.h"
 #include "Sound/Resources/StreamSoundResource.h"
 #include "Sound/Sound.h"
+#include "Tools/ContentBuilder/BlockSetContent.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/LevelContent.h"
 #include "Tools/ContentBuilder/ContentGuids.h"
 
 using namespace korvane;
@@ -155,6 +157,22 @@ TEST_F(ContentDatabaseTest, DescriptionHoldsTwoGroupsOfTenAndTwoLevels)
 			EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), level->m_guid));
 			seen.push_back(level->m_guid);
 		}
+	std::vector<std::vector<std::wstring>> layouts;
+	for (const content::LevelContent::Group& group : content::LevelContent::groups())
+		for (const content::LevelContent::Level& level : group.levels)
+		{
+			EXPECT_EQ(layouts.end(), std::find(layouts.begin(), layouts.end(), level.rows)) << core::wideToNative(level.name);
+			layouts.push_back(level.rows);
+			// One start and one goal each.
+			int32_t starts = 0, goals = 0;
+			for (const std::wstring& row : level.rows)
+			{
+				starts += int32_t(std::count(row.begin(), row.end(), L'S'));
+				goals += int32_t(std::count(row.begin(), row.end(), L'G'));
+			}
+			EXPECT_EQ(1, starts) << core::wideToNative(level.name);
+			EXPECT_EQ(1, goals) << core::wideToNative(level.name);
+		}
 
 	// The unlockables the level completion reads.
 	EXPECT_EQ(0, staticInfo->getUnlockRequirement(L"World1"));
@@ -226,6 +244,14 @@ TEST_F(ContentDatabaseTest, EveryThemeNamesItsBlockSetScenesAndSound)
 		expectInstanceOf<render::ShaderResource>(trail->m_shader.getGuid(), "trail shader");
 		expectInstanceOf<script::Script>(player->m_script.getGuid(), "ball script");
 	}
+	for (int32_t kind = 0; kind < content::LevelContent::PickupKindCount; ++kind)
+		expectInstanceOf<script::Script>(content::BlockSetContent::pickupScriptGuid(kind), "pickup script " + std::to_string(kind));
+	// The goal's script is what ends a level.
+	Ref<script::Script> goal = database->getObjectReadOnly<script::Script>(content::BlockSetContent::pickupScriptGuid(content::LevelContent::PkGoal));
+	ASSERT_TRUE(goal);
+	EXPECT_NE(std::wstring::npos, goal->getText().find(L"\"FINISHED\", 1"));
+	EXPECT_NE(std::wstring::npos, goal->getText().find(L"\"SCORE\""));
+
 	// The level descriptions' default block set is the first theme's.
 	EXPECT_EQ(content::guids::levelVoxaSet(), staticInfo->getGameInfo()->m_themes[0].m_voxaSet.getGuid());
 }
