@@ -65,6 +65,18 @@ Quaternion tiltOf(const float randomNumbers[3], float tiltFactor)
 	return qY * qX * qZ;
 }
 
+bool isFinite(const Transform& transform)
+{
+	const Vector4& t = transform.getTranslation();
+	const Quaternion& r = transform.getRotation();
+	for (float value : { t.x, t.y, t.z, r.x, r.y, r.z, r.w })
+	{
+		if (!std::isfinite(value))
+			return false;
+	}
+	return true;
+}
+
 bool isFinite(const Aabb& box)
 {
 	for (int axis = 0; axis < 3; ++axis)
@@ -148,6 +160,13 @@ Ref<LevelEntity> buildLevel(const LevelEntityData* levelEntityData, world::IEnti
 		const LevelEntityData::PlacedVoxa& record = placed[i];
 		LevelEntity::VoxaSlot& slot = slots[i];
 
+		// A record placed nowhere (not a finite transform) is a block that cannot be made, with its pickups.
+		if (!isFinite(record.m_transform))
+		{
+			log::error << L"Unable to create Voxa entity; ignored" << Endl;
+			continue;
+		}
+
 		world::SpatialEntityData* voxaData = voxaSet->getVoxaEntity(record.m_voxaInstanceId);
 		slot.block = createOf<VoxaEntity>(builder, voxaData);
 
@@ -182,7 +201,7 @@ Ref<LevelEntity> buildLevel(const LevelEntityData* levelEntityData, world::IEnti
 	}
 
 	Ref<PlayerEntity> player = createOf<PlayerEntity>(builder, voxaSet->m_playerEntity);
-	if (player)
+	if (player && isFinite(levelEntityData->m_playerTransform))
 	{
 		player->setSpawnTransform(levelEntityData->m_playerTransform);
 		player->setTransform(levelEntityData->m_playerTransform);
