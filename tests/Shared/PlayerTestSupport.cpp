@@ -15,6 +15,7 @@
 #include "Shared/Data/StaticGameInfo.h"
 #include "Shared/Entity/EntityFactory.h"
 #include "Shared/Entity/GameEntity.h"
+#include "Shared/Entity/GameEntityResources.h"
 #include "Shared/Entity/PickupEntity.h"
 #include "Shared/Entity/VoxaEntity.h"
 #include "Shared/GameContext.h"
@@ -164,6 +165,7 @@ PlayerRig::PlayerRig(const RigDesc& desc)
 	playerData->m_characterEntityData = character;
 	if (!desc.playerScript.empty())
 		playerData->m_script = storeScript(desc.playerScript);
+	playerData->setResources(desc.playerResources);
 	const float startHeight = desc.heights.empty() ? 0.0f : desc.heights[0];
 	playerData->setTransform(Transform(Vector4(0.0f, startHeight, 0.0f, 0.0f), Quaternion::identity()));
 	builder->begin(nullptr);

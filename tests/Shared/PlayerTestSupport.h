@@ -22,6 +22,7 @@
 #include "Mesh/MeshEntity.h"
 #include "Physics/Bullet/PhysicsManagerBullet.h"
 #include "Script/IScriptContext.h"
+#include "Shared/Entity/GameEntityResources.h"
 #include "Script/Lua/ScriptManagerLua.h"
 #include "World/Entity/EntityBuilder.h"
 #include "World/Entity/GroupEntity.h"
@@ -186,6 +187,8 @@ struct RigDesc
 	float ballSize = 0.5f;
 	//! Further blocks at these transforms, after the row (walls, tilted blocks).
 	std::vector<Transform> extraBlocks;
+	//! The ball's sound, effect and rumble tables; none when null.
+	Ref<GameEntityResources> playerResources;
 	//! Registers the test's own script classes before any script context is made.
 	std::function<void(script::IScriptManager*)> registerClasses;
 	/*! Builds the level in place of the row: sets the rig's level (when any), blocks, player and
