@@ -74,12 +74,8 @@ bool PickupEntityData::serialize(ISerializer& s)
 
 Ref<world::Entity> PickupEntityData::createEntity(world::IEntityBuilder* builder, resource::IResourceManager* resourceManager, physics::PhysicsManager*) const
 {
-	if (!builder || !resourceManager)
-		return nullptr;
-	if (!bindResources(resourceManager))
-		return nullptr;
-	resource::ResourceRef<script::IScriptContext> script = m_script;
-	if (!resourceManager->bind(script))
+	resource::ResourceRef<script::IScriptContext> script;
+	if (!builder || !bindResourcesAndScript(resourceManager, m_script, script))
 		return nullptr;
 
 	const Transform transform = getTransform();

@@ -24,10 +24,8 @@ bool VolumeTriggerEntityData::serialize(ISerializer& s)
 
 Ref<world::Entity> VolumeTriggerEntityData::createEntity(world::IEntityBuilder*, resource::IResourceManager* resourceManager, physics::PhysicsManager*) const
 {
-	if (!resourceManager || !bindResources(resourceManager))
-		return nullptr;
-	resource::ResourceRef<script::IScriptContext> script = m_script;
-	if (!resourceManager->bind(script))
+	resource::ResourceRef<script::IScriptContext> script;
+	if (!bindResourcesAndScript(resourceManager, m_script, script))
 		return nullptr;
 	return new VolumeTriggerEntity(script, m_resources, getTransform(), m_extent);
 }

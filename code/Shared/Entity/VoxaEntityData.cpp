@@ -57,12 +57,8 @@ bool VoxaEntityData::serialize(ISerializer& s)
 
 Ref<world::Entity> VoxaEntityData::createEntity(world::IEntityBuilder* builder, resource::IResourceManager* resourceManager, physics::PhysicsManager* physicsManager) const
 {
-	if (!builder || !resourceManager)
-		return nullptr;
-	if (!bindResources(resourceManager))
-		return nullptr;
-	resource::ResourceRef<script::IScriptContext> script = m_script;
-	if (!resourceManager->bind(script))
+	resource::ResourceRef<script::IScriptContext> script;
+	if (!builder || !bindResourcesAndScript(resourceManager, m_script, script))
 		return nullptr;
 
 	Ref<world::SpatialEntity> pretty = m_visualEntityDataPretty ? checkedCast<world::SpatialEntity>(builder->create(m_visualEntityDataPretty)) : nullptr;
