@@ -101,12 +101,6 @@ void GameEntity::destroy()
 	m_insideTrigger.clear();
 	m_collisionPartners.clear();
 	m_resources = nullptr;
-	// A destroyed entity runs no script again; letting go of its context and references here
-	// breaks the cycles a script makes when it keeps the entity, or entities keep each other.
-	m_scriptContext = nullptr;
-	m_script = resource::ResourceRef<script::IScriptContext>();
-	m_references.clear();
-	m_referenceNames.clear();
 }
 
 void GameEntity::addReference(const std::wstring& name, world::Entity* entity)

@@ -69,7 +69,7 @@ public:
 
 	~GameEntity() override;
 
-	//! Clears the trigger set and the partners, releases the resources, the script and the references; no event follows.
+	//! Clears the trigger set and the partners and releases the resources; no event follows.
 	void destroy() override;
 
 	//! An earlier entry under the name keeps its slot; the name points to the new one.
