@@ -262,8 +262,16 @@ public:
 
 	int32_t update(IStateManager*, IUpdateControl&, const IUpdateInfo&) override
 	{
-		if (m_thread && m_thread->wait(0))
+		if (m_thread && m_thread->wait(0) && !loaded)
+		{
+			// The loaded bodies join the world here, on the main thread, between steps.
+			for (physics::Body* body : m_bodies)
+			{
+				body->setEnable(true);
+				body->setActive(true);
+			}
 			loaded = true;
+		}
 		++steps;
 		return UrOk;
 	}
@@ -311,9 +319,6 @@ private:
 			const float height = 10.0f + float(i / 20) * 2.0f;
 			body->setTransform(Transform(Vector4(float(i % 20) * 2.0f, height, 0.0f, 1.0f), Quaternion()));
 			m_startHeights.push_back(height);
-			// Into the world while the main thread may be stepping it.
-			body->setEnable(true);
-			body->setActive(true);
 			m_bodies.push_back(body);
 			created.fetch_add(1);
 		}
@@ -557,8 +562,9 @@ TEST_F(TestApplicationTest, RunsASceneASoundAndAKeyAndShutsDownInOrder)
 	EXPECT_GT(disk.peak(), 8000);
 }
 
-// Bodies made by a loader thread while the main thread steps the world: the physics manager locks
-// its step and its creation, so neither sees the other half done (run under TSan).
+// Bodies made by a loader thread while the main thread steps the world: the manager locks its step
+// and its creation, the step leaves bodies out of the world alone, and the main thread enables the
+// loaded bodies between steps (run under TSan).
 TEST_F(TestApplicationTest, LoaderThreadCreatesBodiesWhileFramesStepPhysics)
 {
 	Ref<Settings> settings = palisar::test::machineSettings(content.connectionString(), true);
