@@ -1,10 +1,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "Common/BinaryRoundTrip.h"
 #include "Common/SerializableObjects.h"
-#include "Core/Io/DynamicMemoryStream.h"
 #include "Core/Misc/String.h"
-#include "Core/Serialization/BinarySerializer.h"
 #include "Online/ISaveGame.h"
 #include "Online/OnlineTestSupport.h"
 
@@ -63,13 +62,6 @@ protected:
 	}
 };
 
-std::vector<uint8_t> serialized(ISerializable* object)
-{
-	Ref<DynamicMemoryStream> stream = new DynamicMemoryStream();
-	BinarySerializer(stream).writeObject(object);
-	return stream->getBuffer();
-}
-
 TEST_F(SaveGameTest, WrittenListedReadAndReplaced)
 {
 	RefArray<online::ISaveGame> before = list();
@@ -81,7 +73,7 @@ TEST_F(SaveGameTest, WrittenListedReadAndReplaced)
 	EXPECT_EQ(7, weightOf(created));
 
 	// The file holds exactly what the serializer writes for the object.
-	EXPECT_EQ(serialized(leaf(7)), std::vector<uint8_t>(
+	EXPECT_EQ(writeBinary(leaf(7)), std::vector<uint8_t>(
 		std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(m_folder.native("remote/Halvorn"), std::ios::binary)),
 		std::istreambuf_iterator<char>()));
 
@@ -125,7 +117,7 @@ TEST_F(SaveGameTest, MissingOrEmptyFilesGiveNothingQuietly)
 
 TEST_F(SaveGameTest, ForeignAndDamagedFilesAreRefused)
 {
-	const std::vector<uint8_t> good = serialized(leaf(5));
+	const std::vector<uint8_t> good = writeBinary(leaf(5));
 	ASSERT_GT(good.size(), 4u);
 	std::vector<uint8_t> longer = good;
 	longer.push_back(0);
