@@ -5,6 +5,109 @@ function(korvane_require_sources kind name)
   endif()
 endfunction()
 
+# Build speed. A cold build on a small machine (CI) is dominated by compiling: unity batches parse
+# the shared headers once for several source files, line-table debug information halves the work
+# of the test files, and lld links the large test programs in a fraction of ld's time.
+set(KORVANE_DEBUG_INFO "full" CACHE STRING "Debug information: full (-g), lines (-g1, enough for stacks and sanitizer reports) or none")
+option(KORVANE_UNITY "Compile modules, tests and benchmarks in unity batches" OFF)
+set(KORVANE_UNITY_BATCH_SIZE 8 CACHE STRING "Source files in one unity batch (0: the whole target)")
+set(KORVANE_LINKER "" CACHE STRING "Linker given to -fuse-ld (lld, mold, bfd, gold); empty takes lld when it is installed")
+
+if(KORVANE_DEBUG_INFO STREQUAL "lines")
+  add_compile_options(-g1)
+elseif(KORVANE_DEBUG_INFO STREQUAL "none")
+  add_compile_options(-g0)
+elseif(NOT KORVANE_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "KORVANE_DEBUG_INFO must be full, lines or none")
+endif()
+
+include(CheckLinkerFlag)
+set(korvane_linker "${KORVANE_LINKER}")
+if(korvane_linker STREQUAL "")
+  find_program(KORVANE_LLD_PROGRAM ld.lld)
+  if(KORVANE_LLD_PROGRAM)
+    set(korvane_linker lld)
+  endif()
+endif()
+if(NOT korvane_linker STREQUAL "")
+  check_linker_flag(CXX -fuse-ld=${korvane_linker} KORVANE_LINKER_WORKS_${korvane_linker})
+  if(KORVANE_LINKER_WORKS_${korvane_linker})
+    add_link_options(-fuse-ld=${korvane_linker})
+  elseif(NOT KORVANE_LINKER STREQUAL "")
+    message(FATAL_ERROR "The compiler cannot link with -fuse-ld=${KORVANE_LINKER}")
+  endif()
+endif()
+
+# Files that cannot share a unity batch with the files before them in their target (a file-local
+# name another file of the target also defines, or a name that resolves differently once another
+# file's namespaces are open). Regular expressions on the path below the project folder. Found by
+# compiling every target as one batch, so they hold for any batch size.
+set(KORVANE_UNITY_EXCLUDED
+  # The shader graph nodes each name their pin tables InputPins and OutputPins.
+  "^code/Render/Shader/"
+  "^code/Core/Io/DynamicMemoryStream\\.cpp$"
+  "^code/Core/System/OS\\.cpp$"
+  "^code/Core/System/ProcessWin32\\.cpp$"
+  "^code/Core/Thread/FunctorCache\\.cpp$"
+  "^code/Core/Thread/JobManager\\.cpp$"
+  "^code/Core/Thread/ThreadManager\\.cpp$"
+  "^code/Drawing/ImageFormatPcx\\.cpp$"
+  "^code/Drawing/ImageFormatTga\\.cpp$"
+  "^code/Input/Xi/InputDeviceXi\\.cpp$"
+  "^code/Physics/Desc/HingeJointDesc\\.cpp$"
+  "^code/Platform/Input/XInput\\.cpp$"
+  "^code/Render/Dx9/Hlsl/HlslExpressionEmitters\\.cpp$"
+  "^code/Render/Resource/MeshReader\\.cpp$"
+  "^code/Render/Resource/TextureFactory\\.cpp$"
+  "^code/Sound/Decoders/OggStreamDecoder\\.cpp$"
+  "^tests/Core/MathQuaternionTest\\.cpp$"
+  "^tests/Core/MathTransformTest\\.cpp$"
+  "^tests/Core/MathVectorTest\\.cpp$"
+  "^tests/Core/ObjectTest\\.cpp$"
+  "^tests/Core/ReaderTest\\.cpp$"
+  "^tests/Core/SingletonTest\\.cpp$"
+  "^tests/Core/TypeTest\\.cpp$"
+  "^tests/Core/VolumeTest\\.cpp$"
+  "^tests/Database/GroupTest\\.cpp$"
+  "^tests/Database/InstanceTest\\.cpp$"
+  "^tests/Database/ProviderTest\\.cpp$"
+  "^tests/Database/Remote/RemoteBadPeerTest\\.cpp$"
+  "^tests/Database/Remote/RemoteDatabaseTest\\.cpp$"
+  "^tests/Drawing/ImageFormatReaderTest\\.cpp$"
+  "^tests/Flash/Action/ActionObjectActionsTest\\.cpp$"
+  "^tests/Flash/DefinitionTagTest\\.cpp$"
+  "^tests/Flash/MovieResourceTest\\.cpp$"
+  "^tests/Mesh/MeshFrameworkTest\\.cpp$"
+  "^tests/Render/Resource/ShaderTest\\.cpp$"
+  "^tests/Render/Shader/HlslDrawTest\\.cpp$"
+  "^tests/Render/Shader/HlslGenerationRulesTest\\.cpp$"
+  "^tests/Render/Shader/HlslGeneratorTest\\.cpp$"
+  "^tests/Render/Shader/NodeTest\\.cpp$"
+  "^tests/Sound/SoundResourceTest\\.cpp$"
+  "^tests/Sound/SoundSystemTest\\.cpp$"
+  "^tests/Sound/WavDecoderTest\\.cpp$"
+  "^tests/World/WorldRenderSettingsTest\\.cpp$"
+  "^tests/World/WorldRenderViewTest\\.cpp$"
+)
+
+# Puts a target's sources into unity batches, but for the files excluded above.
+function(korvane_unity target)
+  if(NOT KORVANE_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KORVANE_UNITY_BATCH_SIZE})
+  get_target_property(sources ${target} SOURCES)
+  foreach(source ${sources})
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE path)
+    cmake_path(RELATIVE_PATH path BASE_DIRECTORY ${PROJECT_SOURCE_DIR})
+    foreach(pattern ${KORVANE_UNITY_EXCLUDED})
+      if(path MATCHES "${pattern}")
+        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # korvane_module(<Name> SOURCES <files>... [DEPS <targets>...])
 # A static library of code/<Name>/, includes rooted at code/.
 function(korvane_module name)
@@ -14,6 +117,7 @@ function(korvane_module name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/code)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   set_property(GLOBAL APPEND PROPERTY KORVANE_MODULE_TARGETS ${name})
+  korvane_unity(${name})
 endfunction()
 
 # Classes register their type records from static initialisers, and data names them (a provider in a
@@ -64,6 +168,7 @@ function(korvane_executable name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   korvane_link_modules_whole(${name})
+  korvane_unity(${name})
 endfunction()
 
 # The environment every test runs in: no display, no sound card, assertions abort.
@@ -83,6 +188,7 @@ function(korvane_tests module)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   korvane_link_modules_whole(${target})
+  korvane_unity(${target})
   target_compile_definitions(${target} PRIVATE KORVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
   # The environment comes through env(1) as the target's launcher: test discovery splits a list-valued
   # ENVIRONMENT property, so only its first entry would reach the tests.
@@ -101,4 +207,5 @@ function(korvane_bench module)
   target_include_directories(${module}Bench PRIVATE ${PROJECT_SOURCE_DIR}/bench)
   target_link_libraries(${module}Bench PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
   korvane_link_modules_whole(${module}Bench)
+  korvane_unity(${module}Bench)
 endfunction()
