@@ -44,10 +44,8 @@ inline ComRef<ID3DXBuffer> compile(const char* source, const char* profile)
 	return code;
 }
 
-//! Positions as they are, filled with "Color" (c1); no depth test, no culling.
-inline Ref<render::IProgram> createColorProgram(render::IRenderSystem* system, uint32_t vertexHash, uint32_t pixelHash)
-{
-	const char* vertexShader = R"(
+//! Positions as they are.
+inline const char* ColorVertexShader = R"(
 struct InputData
 {
 	float3 Position : POSITION0;
@@ -61,13 +59,22 @@ void main(InputData i, out OutputData o)
 	o.Position = float4(i.Position, 1.0f);
 }
 )";
-	const char* pixelShader = R"(
+
+//! Every pixel "Color" (c1).
+inline const char* ColorPixelShader = R"(
 uniform float4 Color : register(c1);
 float4 main() : COLOR0
 {
 	return Color;
 }
 )";
+
+/*! A program of the two sources whose pixel half reads "Color" from c1 (by default the shaders
+ * above); no depth test, no culling.
+ */
+inline Ref<render::IProgram> createColorProgram(render::IRenderSystem* system, uint32_t vertexHash, uint32_t pixelHash,
+	const char* vertexShader = ColorVertexShader, const char* pixelShader = ColorPixelShader)
+{
 	Ref<render::ProgramResourceDx9> resource = new render::ProgramResourceDx9();
 	resource->vertexShader = compile(vertexShader, "vs_3_0");
 	resource->pixelShader = compile(pixelShader, "ps_3_0");

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <sys/wait.h>
 #include <unistd.h>
 #include "Core/Guid.h"
 #include "Core/Settings/PropertyString.h"
@@ -12,6 +13,7 @@
 #include "Database/Compact/CompactDatabase.h"
 #include "Database/ConnectionString.h"
 #include "Database/Database.h"
+#include "Database/Local/LocalBus.h"
 #include "Database/Local/LocalDatabase.h"
 
 // Committing and reopening 1,000 instances, each with an object and one 64-byte data stream,
@@ -158,8 +160,51 @@ void BM_ReopenInstances(benchmark::State& state)
 	state.SetItemsProcessed(state.iterations() * InstanceCount);
 }
 
+/*! Events put and taken by one connection while the given number of other connections on the
+ * folder ended without leaving (killed processes), from their end on: each event then goes to
+ * every listed reader until the gone ones are dropped.
+ */
+void BM_EventsAfterGoneReaders(benchmark::State& state)
+{
+	Scratch scratch;
+	const std::wstring eventFile = core::nativeToWide(scratch.path()) + L"/content/Events.shm";
+	Ref<LocalBus> bus = new LocalBus(eventFile);
+	for (int64_t i = 0; i < state.range(0); ++i)
+	{
+		const pid_t child = ::fork();
+		if (child == 0)
+		{
+			new LocalBus(eventFile);
+			::_exit(0);
+		}
+		int status = 0;
+		if (child < 0 || ::waitpid(child, &status, 0) != child)
+		{
+			state.SkipWithError("fork failed");
+			return;
+		}
+	}
+
+	Guid guid;
+	guid.create();
+	for (auto _ : state)
+	{
+		ProviderEvent event;
+		Guid eventId;
+		bool remote;
+		if (!bus->putEvent(PeCommited, guid) || !bus->getEvent(event, eventId, remote))
+		{
+			state.SkipWithError("event lost");
+			break;
+		}
+	}
+	bus->detach();
+	state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_CommitInstances)->ArgName("provider")->Arg(Compact)->Arg(FolderXml)->Arg(FolderBinary)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReopenInstances)->ArgName("provider")->Arg(Compact)->Arg(FolderXml)->Arg(FolderBinary)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EventsAfterGoneReaders)->ArgName("gone")->Arg(0)->Arg(166)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 }
 }

@@ -1,22 +1,28 @@
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 #include "Physics/Body.h"
 #include "Physics/Bullet/HeightfieldShapeBullet.h"
 #include "Physics/Bullet/PhysicsManagerBullet.h"
+#include "Physics/Desc/BallJointDesc.h"
 #include "Physics/Desc/DynamicBodyDesc.h"
 #include "Physics/Desc/HeightfieldShapeDesc.h"
 #include "Physics/Desc/SphereShapeDesc.h"
 #include "Physics/Desc/StaticBodyDesc.h"
+#include "Physics/Joint.h"
 #include "Physics/Resources/Heightfield.h"
 #include "Resource/IResourceFactory.h"
 #include "Resource/ResourceManager.h"
 
-// 1,000 spheres falling onto a rolling heightfield for two seconds of steps, once through the
-// physics manager and once with the same shapes and settings stepped in Bullet directly. The
-// ratio of the two times is what the manager's wrapping costs.
+// Each case runs twice, once through the physics manager and once with the same shapes and
+// settings in Bullet directly; the ratio of the two times is what the manager's wrapping costs.
+// - Spheres: 1,000 spheres falling onto a rolling heightfield for two seconds of steps.
+// - JointedSpheres: the same spheres as a lattice held by 2,000 ball joints between neighbours.
+// - CreateBodies: 100,000 spheres made, placed and put into the world; DestroyBodies: the
+//   manager's destroy of them all.
 
 using namespace korvane;
 using namespace korvane::physics;
@@ -25,13 +31,39 @@ namespace
 {
 
 constexpr int Side = 10;
+constexpr int SphereCount = Side * Side * Side;
 constexpr int Steps = 120;
 constexpr float Radius = 0.4f;
+constexpr float Spacing = 1.2f;
+constexpr int JointCount = 2000;
+constexpr int CreatedCount = 100000;
 
 Vector4 spherePosition(int i)
 {
 	const int x = i % Side, y = (i / Side) % Side, z = i / (Side * Side);
-	return Vector4(float(x) * 1.2f - 6.0f, 2.0f + float(y) * 1.2f, float(z) * 1.2f - 6.0f, 0.0f);
+	return Vector4(float(x) * Spacing - 6.0f, 2.0f + float(y) * Spacing, float(z) * Spacing - 6.0f, 0.0f);
+}
+
+//! Neighbours along x, then y, then z, up to JointCount pairs of sphere indices.
+std::vector<std::pair<int, int>> neighbourPairs()
+{
+	std::vector<std::pair<int, int>> pairs;
+	const int strides[3] = { 1, Side, Side * Side };
+	for (int axis = 0; axis < 3; ++axis)
+	{
+		for (int i = 0; i < SphereCount && int(pairs.size()) < JointCount; ++i)
+		{
+			const int coordinate = (i / strides[axis]) % Side;
+			if (coordinate + 1 < Side)
+				pairs.emplace_back(i, i + strides[axis]);
+		}
+	}
+	return pairs;
+}
+
+Vector4 midpoint(const std::pair<int, int>& pair)
+{
+	return ((spherePosition(pair.first) + spherePosition(pair.second)) * SimdScalar(0.5f)).asPoint();
 }
 
 Ref<Heightfield> rollingHeightfield()
@@ -61,7 +93,16 @@ private:
 	Ref<Heightfield> m_heightfield;
 };
 
-void BM_ManagerSpheresOnHeightfield(benchmark::State& state)
+Ref<DynamicBodyDesc> sphereDesc()
+{
+	Ref<SphereShapeDesc> sphereShape = new SphereShapeDesc();
+	sphereShape->setRadius(Radius);
+	Ref<DynamicBodyDesc> desc = new DynamicBodyDesc();
+	desc->setShape(sphereShape);
+	return desc;
+}
+
+void stepManager(benchmark::State& state, bool jointed)
 {
 	Ref<resource::ResourceManager> resources = new resource::ResourceManager();
 	resources->addFactory(new HeightfieldSource(rollingHeightfield()));
@@ -72,10 +113,8 @@ void BM_ManagerSpheresOnHeightfield(benchmark::State& state)
 	groundShape->bind(resources);
 	Ref<StaticBodyDesc> groundDesc = new StaticBodyDesc();
 	groundDesc->setShape(groundShape);
-	Ref<SphereShapeDesc> sphereShape = new SphereShapeDesc();
-	sphereShape->setRadius(Radius);
-	Ref<DynamicBodyDesc> sphereDesc = new DynamicBodyDesc();
-	sphereDesc->setShape(sphereShape);
+	Ref<DynamicBodyDesc> desc = sphereDesc();
+	const std::vector<std::pair<int, int>> pairs = jointed ? neighbourPairs() : std::vector<std::pair<int, int>>();
 
 	for (auto _ : state)
 	{
@@ -84,11 +123,20 @@ void BM_ManagerSpheresOnHeightfield(benchmark::State& state)
 		manager->create(1.0f / 60.0f);
 		Ref<Body> ground = manager->createBody(groundDesc);
 		ground->setEnable(true);
-		for (int i = 0; i < Side * Side * Side; ++i)
+		RefArray<Body> spheres;
+		for (int i = 0; i < SphereCount; ++i)
 		{
-			Ref<Body> body = manager->createBody(sphereDesc);
+			Ref<Body> body = manager->createBody(desc);
 			body->setTransform(Transform(spherePosition(i), Quaternion::identity()));
 			body->setEnable(true);
+			spheres.push_back(body);
+		}
+		Ref<BallJointDesc> jointDesc = new BallJointDesc();
+		for (const auto& pair : pairs)
+		{
+			jointDesc->setAnchor(midpoint(pair));
+			Ref<Joint> joint = manager->createJoint(jointDesc, Transform(), spheres[pair.first], spheres[pair.second]);
+			joint->setEnable(true);
 		}
 		state.ResumeTiming();
 
@@ -102,8 +150,9 @@ void BM_ManagerSpheresOnHeightfield(benchmark::State& state)
 	state.SetItemsProcessed(state.iterations() * Steps);
 }
 
-// The manager's world with nothing of ours in the step: no near callback, no state refresh.
-void BM_BulletSpheresOnHeightfield(benchmark::State& state)
+// The manager's world with nothing of ours in the step: no near callback, no state refresh; joined
+// bodies are kept apart by the library's own filter.
+void stepBullet(benchmark::State& state, bool jointed)
 {
 	Ref<Heightfield> heightfield = rollingHeightfield();
 	Ref<resource::ResourceManager> resources = new resource::ResourceManager();
@@ -112,6 +161,7 @@ void BM_BulletSpheresOnHeightfield(benchmark::State& state)
 	guid.create();
 	resource::ResourceRef<Heightfield> reference(guid);
 	resources->bind(reference);
+	const std::vector<std::pair<int, int>> pairs = jointed ? neighbourPairs() : std::vector<std::pair<int, int>>();
 
 	for (auto _ : state)
 	{
@@ -137,7 +187,7 @@ void BM_BulletSpheresOnHeightfield(benchmark::State& state)
 		sphereShape.calculateLocalInertia(1.0f, inertia);
 		std::vector<std::unique_ptr<btDefaultMotionState>> motions;
 		std::vector<std::unique_ptr<btRigidBody>> bodies;
-		for (int i = 0; i < Side * Side * Side; ++i)
+		for (int i = 0; i < SphereCount; ++i)
 		{
 			motions.push_back(std::make_unique<btDefaultMotionState>());
 			btRigidBody::btRigidBodyConstructionInfo info(1.0f, motions.back().get(), &sphereShape, inertia);
@@ -149,22 +199,153 @@ void BM_BulletSpheresOnHeightfield(benchmark::State& state)
 			body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
 			world.addRigidBody(body);
 		}
+		std::vector<std::unique_ptr<btPoint2PointConstraint>> constraints;
+		for (const auto& pair : pairs)
+		{
+			btRigidBody& a = *bodies[pair.first];
+			btRigidBody& b = *bodies[pair.second];
+			const Vector4 m = midpoint(pair);
+			const btVector3 anchor(m.x, m.y, m.z);
+			constraints.push_back(std::make_unique<btPoint2PointConstraint>(a, b, a.getWorldTransform().invXform(anchor), b.getWorldTransform().invXform(anchor)));
+			world.addConstraint(constraints.back().get(), true);
+		}
 		state.ResumeTiming();
 
 		for (int step = 0; step < Steps; ++step)
 			world.stepSimulation(1.0f / 60.0f, 0, 1.0f / 60.0f);
 
 		state.PauseTiming();
+		for (auto& constraint : constraints)
+			world.removeConstraint(constraint.get());
 		for (auto& body : bodies)
 			world.removeRigidBody(body.get());
 		world.removeRigidBody(&ground);
+		constraints.clear();
 		bodies.clear();
 		state.ResumeTiming();
 	}
 	state.SetItemsProcessed(state.iterations() * Steps);
 }
 
+void BM_ManagerSpheresOnHeightfield(benchmark::State& state)
+{
+	stepManager(state, false);
+}
+
+void BM_BulletSpheresOnHeightfield(benchmark::State& state)
+{
+	stepBullet(state, false);
+}
+
+void BM_ManagerJointedSpheresOnHeightfield(benchmark::State& state)
+{
+	stepManager(state, true);
+}
+
+void BM_BulletJointedSpheresOnHeightfield(benchmark::State& state)
+{
+	stepBullet(state, true);
+}
+
+Vector4 createdPosition(int i)
+{
+	// A flat grid a little wider than the spheres, so that the broadphase holds no pairs.
+	return Vector4(float(i % 316) * 1.0f, 0.0f, float(i / 316) * 1.0f, 0.0f);
+}
+
+void createSpheres(PhysicsManager* manager, const DynamicBodyDesc* desc)
+{
+	for (int i = 0; i < CreatedCount; ++i)
+	{
+		Ref<Body> body = manager->createBody(desc);
+		body->setTransform(Transform(createdPosition(i), Quaternion::identity()));
+		body->setEnable(true);
+	}
+}
+
+void BM_ManagerCreateBodies(benchmark::State& state)
+{
+	Ref<DynamicBodyDesc> desc = sphereDesc();
+	for (auto _ : state)
+	{
+		state.PauseTiming();
+		Ref<PhysicsManagerBullet> manager = new PhysicsManagerBullet();
+		manager->create(1.0f / 60.0f);
+		state.ResumeTiming();
+
+		createSpheres(manager, desc);
+
+		state.PauseTiming();
+		manager->destroy();
+		state.ResumeTiming();
+	}
+	state.SetItemsProcessed(state.iterations() * CreatedCount);
+}
+
+void BM_ManagerDestroyBodies(benchmark::State& state)
+{
+	Ref<DynamicBodyDesc> desc = sphereDesc();
+	for (auto _ : state)
+	{
+		state.PauseTiming();
+		Ref<PhysicsManagerBullet> manager = new PhysicsManagerBullet();
+		manager->create(1.0f / 60.0f);
+		createSpheres(manager, desc);
+		state.ResumeTiming();
+
+		manager->destroy();
+	}
+	state.SetItemsProcessed(state.iterations() * CreatedCount);
+}
+
+void BM_BulletCreateBodies(benchmark::State& state)
+{
+	for (auto _ : state)
+	{
+		state.PauseTiming();
+		auto configuration = std::make_unique<btDefaultCollisionConfiguration>();
+		auto dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
+		auto broadphase = std::make_unique<btDbvtBroadphase>();
+		auto solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+		auto world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), configuration.get());
+		std::vector<std::unique_ptr<btCollisionShape>> shapes;
+		std::vector<std::unique_ptr<btMotionState>> motions;
+		std::vector<std::unique_ptr<btRigidBody>> bodies;
+		shapes.reserve(CreatedCount);
+		motions.reserve(CreatedCount);
+		bodies.reserve(CreatedCount);
+		state.ResumeTiming();
+
+		// A shape per body, as the manager makes one per description.
+		for (int i = 0; i < CreatedCount; ++i)
+		{
+			shapes.push_back(std::make_unique<btSphereShape>(Radius));
+			btVector3 inertia;
+			shapes.back()->calculateLocalInertia(1.0f, inertia);
+			motions.push_back(std::make_unique<btDefaultMotionState>());
+			btRigidBody::btRigidBodyConstructionInfo info(1.0f, motions.back().get(), shapes.back().get(), inertia);
+			bodies.push_back(std::make_unique<btRigidBody>(info));
+			const Vector4 p = createdPosition(i);
+			bodies.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+			world->addRigidBody(bodies.back().get());
+		}
+
+		state.PauseTiming();
+		for (auto& body : bodies)
+			world->removeRigidBody(body.get());
+		bodies.clear();
+		world.reset();
+		state.ResumeTiming();
+	}
+	state.SetItemsProcessed(state.iterations() * CreatedCount);
+}
+
 }
 
 BENCHMARK(BM_ManagerSpheresOnHeightfield)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulletSpheresOnHeightfield)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManagerJointedSpheresOnHeightfield)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulletJointedSpheresOnHeightfield)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManagerCreateBodies)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BulletCreateBodies)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ManagerDestroyBodies)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -52,12 +52,17 @@ struct Scene : bench::Device
 		if (!vertices)
 			return false;
 
-		// The first draw links the program; keep that out of the timings.
+		// The first draw links the program, and the first frame of draws with fresh constants makes
+		// the rasteriser's frame memory; keep both out of the timings.
 		if (!view->begin())
 			return false;
 		view->setVertexBuffer(vertices);
 		view->setProgram(program);
-		view->draw(Primitives{ PtTriangles, false, 0, 1, 0, 0 });
+		for (int32_t i = 0; i < DrawsPerFrame; ++i)
+		{
+			program->setVectorParameter(colorHandle, Vector4(float(i % 2), 0.0f, 0.0f, 1.0f));
+			view->draw(Primitives{ PtTriangles, false, 0, 1, 0, 0 });
+		}
 		view->end();
 		view->present();
 

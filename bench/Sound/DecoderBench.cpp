@@ -50,8 +50,10 @@ const std::vector<uint8_t>& file(const std::string& format)
 	static const std::vector<uint8_t> wav = makeFile("a.wav", "cp");
 	static const std::vector<uint8_t> ogg = makeFile("a.ogg", "sox");
 	static const std::vector<uint8_t> flac = makeFile("a.flac", "sox");
+	// The largest frames a stream may have: what a decoder buffers grows with them.
+	static const std::vector<uint8_t> flacLarge = makeFile("b.flac", "f() { ffmpeg -loglevel error -y -i \"$1\" -c:a flac -frame_size 65535 \"$2\"; }; f");
 	static const std::vector<uint8_t> mp3 = makeFile("a.mp3", "f() { ffmpeg -loglevel error -y -i \"$1\" -c:a libmp3lame -b:a 192k -write_xing 0 \"$2\"; }; f");
-	return format == "wav" ? wav : format == "ogg" ? ogg : format == "flac" ? flac : mp3;
+	return format == "wav" ? wav : format == "ogg" ? ogg : format == "flac" ? flac : format == "flac-large" ? flacLarge : mp3;
 }
 
 template <typename Decoder>
@@ -63,15 +65,18 @@ void ours(benchmark::State& state, const char* format)
 		state.SkipWithError("no test file; sox and ffmpeg are needed");
 		return;
 	}
+	// One decoder, as a stream sound keeps it: each pass rewinds, which makes new library state
+	// as the direct calls do, and reuses the decoder's buffers.
+	Ref<Decoder> decoder = new Decoder();
+	if (!decoder->create(new MemoryStream(bytes.data(), int32_t(bytes.size()), true, false)))
+	{
+		state.SkipWithError("decoder refused the file");
+		return;
+	}
 	int64_t samples = 0;
 	for (auto _ : state)
 	{
-		Ref<Decoder> decoder = new Decoder();
-		if (!decoder->create(new MemoryStream(bytes.data(), int32_t(bytes.size()), true, false)))
-		{
-			state.SkipWithError("decoder refused the file");
-			return;
-		}
+		decoder->rewind();
 		SampleBlock block;
 		block.sampleCount = Request;
 		while (decoder->getBlock(block))
@@ -160,9 +165,14 @@ struct FlacDirect
 	int64_t samples = 0;
 };
 
-void flacDirect(benchmark::State& state)
+void flacDirect(benchmark::State& state, const char* format)
 {
-	const std::vector<uint8_t>& bytes = file("flac");
+	const std::vector<uint8_t>& bytes = file(format);
+	if (bytes.empty())
+	{
+		state.SkipWithError("no test file; sox and ffmpeg are needed");
+		return;
+	}
 	FlacDirect context{ Memory{ &bytes } };
 	for (auto _ : state)
 	{
@@ -241,6 +251,9 @@ void mp3Direct(benchmark::State& state)
 void wavOurs(benchmark::State& state) { ours<WavStreamDecoder>(state, "wav"); }
 void oggOurs(benchmark::State& state) { ours<OggStreamDecoder>(state, "ogg"); }
 void flacOurs(benchmark::State& state) { ours<FlacStreamDecoder>(state, "flac"); }
+void flacLargeOurs(benchmark::State& state) { ours<FlacStreamDecoder>(state, "flac-large"); }
+void flacDirectSmall(benchmark::State& state) { flacDirect(state, "flac"); }
+void flacLargeDirect(benchmark::State& state) { flacDirect(state, "flac-large"); }
 void mp3Ours(benchmark::State& state) { ours<Mp3StreamDecoder>(state, "mp3"); }
 
 BENCHMARK(wavOurs)->Name("Wav/ours")->Unit(benchmark::kMillisecond);
@@ -248,6 +261,8 @@ BENCHMARK(wavDirect)->Name("Wav/direct")->Unit(benchmark::kMillisecond);
 BENCHMARK(oggOurs)->Name("Ogg/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(oggDirect)->Name("Ogg/vorbisfile")->Unit(benchmark::kMillisecond);
 BENCHMARK(flacOurs)->Name("Flac/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(flacDirect)->Name("Flac/libFLAC")->Unit(benchmark::kMillisecond);
+BENCHMARK(flacDirectSmall)->Name("Flac/libFLAC")->Unit(benchmark::kMillisecond);
+BENCHMARK(flacLargeOurs)->Name("Flac65535/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(flacLargeDirect)->Name("Flac65535/libFLAC")->Unit(benchmark::kMillisecond);
 BENCHMARK(mp3Ours)->Name("Mp3/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(mp3Direct)->Name("Mp3/libmad")->Unit(benchmark::kMillisecond);

@@ -13,9 +13,11 @@
 #include "Sound/SoundSystem.h"
 #include "Sound/SurroundEnvironment.h"
 #include "Sound/SurroundFilter.h"
+#include "SoundBenchSupport.h"
 
 using namespace korvane;
 using namespace korvane::sound;
+using namespace korvane::sound::bench;
 
 namespace
 {
@@ -24,57 +26,6 @@ const uint32_t c_rate = 44100;
 const uint32_t c_blockSamples = 1024;
 // Ten seconds of output, in whole blocks.
 const uint32_t c_blocks = (10 * c_rate + c_blockSamples - 1) / c_blockSamples;
-
-// An endless stereo tone at 22.05 kHz, so every channel also resamples.
-class ToneBuffer : public ISoundBuffer
-{
-public:
-	class Cursor : public ISoundCursor
-	{
-	public:
-		uint64_t position = 0;
-		alignas(16) float samples[2][4096 + 4] = {};
-		void reset() override { position = 0; }
-	};
-
-	ToneBuffer()
-	{
-		for (uint32_t i = 0; i < TableSize; ++i)
-			m_table[i] = 0.25f * std::sin(float(i) * 6.2831853f / float(TableSize) * 7.0f);
-	}
-
-	Ref<ISoundCursor> createCursor() override { return new Cursor(); }
-
-	bool getBlock(const ISoundMixer*, ISoundCursor* cursor, SampleBlock& block) override
-	{
-		auto* c = static_cast<Cursor*>(cursor);
-		const uint32_t count = std::min(block.sampleCount, 4096u);
-		for (uint32_t i = 0; i < count; ++i)
-		{
-			const float value = m_table[(c->position + i) % TableSize];
-			c->samples[0][i] = value;
-			c->samples[1][i] = -value;
-		}
-		c->position += count;
-		block.samples[0] = c->samples[0];
-		block.samples[1] = c->samples[1];
-		block.sampleCount = count;
-		block.sampleRate = 22050;
-		block.channelCount = 2;
-		return true;
-	}
-
-private:
-	static constexpr uint32_t TableSize = 1000;
-	float m_table[TableSize];
-};
-
-// The starved-submit warning is expected here: the driver takes blocks faster than any mixer.
-class SilentSink : public ILogSink
-{
-public:
-	void log(const std::wstring&) override {}
-};
 
 // Takes blocks as fast as they come and counts them.
 class CountingDriver : public ISoundDriver

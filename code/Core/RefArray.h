@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <new>
@@ -278,6 +279,8 @@ public:
 	T* back() const noexcept { return m_items[m_size - 1]; }
 
 private:
+	static constexpr uint32_t MaxCapacity = (1u << 30) - 1;
+
 	T** m_items = nullptr;
 	uint32_t m_size = 0;
 	uint32_t m_capacity = 0;
@@ -291,12 +294,17 @@ private:
 		}
 	}
 
-	// Growth rule: the needed count rounded down to a multiple of 32, plus 32.
+	// Growth rule: the needed count rounded down to a multiple of 32, plus 32; a large array grows
+	// by at least half its capacity (rounded up to a multiple of 32), so that filling it one at a
+	// time copies each slot a bounded number of times instead of once per 32 additions.
 	bool grow(uint32_t needed)
 	{
 		if (needed <= m_capacity)
 			return true;
-		const uint64_t capacity = (uint64_t(needed) & ~uint64_t(31)) + 32;
+		const uint64_t rounded = (uint64_t(needed) & ~uint64_t(31)) + 32;
+		// Never past the largest array reallocate makes, where the plain rule would still fit.
+		const uint64_t geometric = std::min((uint64_t(m_capacity) + m_capacity / 2 + 31) & ~uint64_t(31), uint64_t(MaxCapacity));
+		const uint64_t capacity = std::max(rounded, geometric);
 		return reallocate(capacity > UINT32_MAX ? UINT32_MAX : uint32_t(capacity));
 	}
 
@@ -305,7 +313,7 @@ private:
 	{
 		if (capacity <= m_capacity)
 			return true;
-		T** items = capacity < (1u << 30) ? new (std::nothrow) T*[capacity] : nullptr;
+		T** items = capacity <= MaxCapacity ? new (std::nothrow) T*[capacity] : nullptr;
 		if (!items)
 		{
 			core::reportAssertion("items", __FILE__, __LINE__, L"");

@@ -28,6 +28,21 @@ void splitInstancePath(const std::wstring& instancePath, std::wstring& outGroupP
 	}
 }
 
+/*! Whether a name of the path is "." or "..": such names are steps of a path, not groups or
+ * instances, so a creation that meets one is refused before any group on its way is made.
+ */
+bool namesStep(const std::wstring& path)
+{
+	std::vector<std::wstring> names;
+	split(path, L"/", names);
+	for (const std::wstring& name : names)
+	{
+		if (name == L"." || name == L"..")
+			return true;
+	}
+	return false;
+}
+
 }
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.db.Database", Database, Object)
@@ -127,6 +142,8 @@ Ref<Instance> Database::getInstance(const Guid& instanceGuid)
 Ref<Instance> Database::createInstance(const std::wstring& instancePath, uint32_t flags, const Guid* guid)
 {
 	ScopedLock lock(m_lock);
+	if (namesStep(instancePath))
+		return nullptr;
 	std::wstring groupPath, instanceName;
 	splitInstancePath(instancePath, groupPath, instanceName);
 	Ref<Group> group = createGroup(groupPath);
@@ -200,7 +217,7 @@ bool Database::openWith(const ConnectionString& connectionString, bool create)
 Ref<Group> Database::walkGroups(const std::wstring& groupPath, bool create)
 {
 	ScopedLock lock(m_lock);
-	if (!m_rootGroup)
+	if (!m_rootGroup || (create && namesStep(groupPath)))
 		return nullptr;
 
 	std::vector<std::wstring> groupNames;

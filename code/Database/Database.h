@@ -80,12 +80,15 @@ private:
 	Ref<IProviderDatabase> m_providerDatabase;
 	Ref<IProviderBus> m_providerBus;
 	Ref<Group> m_rootGroup;
+	//! Guards the tree's lookups and changes by path and the instance cache.
 	Semaphore m_lock;
 	std::map<Guid, Ref<Instance>> m_instanceCache;
 
 	bool openWith(const ConnectionString& connectionString, bool create);
 
-	//! The group at the path, each missing one created when `create` is set.
+	/*! The group at the path, each missing one created when `create` is set. A path that names
+	 * "." or ".." is refused before anything is made.
+	 */
 	Ref<Group> walkGroups(const std::wstring& groupPath, bool create);
 
 	void buildInstanceCache(Group* group);

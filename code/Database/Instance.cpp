@@ -191,8 +191,15 @@ bool Instance::setObject(ISerializable* object)
 		return false;
 	}
 
+	// A stream that stopped writing did not take everything: the object must not count as stored.
 	stream->flush();
+	const bool taken = stream->canWrite();
 	stream->close();
+	if (!taken)
+	{
+		log::error << L"Instance setObject failed; the provider did not take the whole object" << Endl;
+		return false;
+	}
 	return result;
 }
 

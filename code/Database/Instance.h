@@ -109,6 +109,7 @@ private:
 	IProviderBus* m_providerBus = nullptr;
 	Ref<IProviderInstance> m_providerInstance;
 	Ref<Group> m_parent;
+	//! Guards checkout, commit, revert and the object's reads and writes of this instance.
 	Semaphore m_lock;
 	uint8_t m_renamed = 0;
 	uint8_t m_removed = 0;
@@ -116,7 +117,7 @@ private:
 	std::wstring m_name;
 	Guid m_guid;
 	std::wstring m_primaryTypeName;
-	// Guards the remembered values, which are read from any thread without the instance's lock.
+	//! Guards the remembered values, which are read from any thread without the instance's lock.
 	mutable CriticalSection m_rememberedLock;
 
 	//! The remembered value, asked of the provider instance first when its bit is clear.

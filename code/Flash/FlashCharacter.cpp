@@ -1,6 +1,7 @@
 #include "Flash/FlashCharacter.h"
 
 #include "Flash/Action/Classes/AsObject.h"
+#include "Flash/FlashCharacterInstance.h"
 
 namespace korvane::flash
 {
@@ -11,6 +12,11 @@ FlashCharacter::FlashCharacter(uint16_t id)
 :	ActionObject(AsObject::getInstance())
 ,	m_id(id)
 {
+}
+
+Ref<FlashCharacterInstance> FlashCharacter::createInstance(ActionContext* /*context*/, FlashCharacterInstance* /*parent*/)
+{
+	return nullptr;
 }
 
 }

@@ -8,6 +8,9 @@
 namespace korvane::flash
 {
 
+class ActionContext;
+class FlashCharacterInstance;
+
 //! An entry of a movie's character dictionary: shapes, texts, buttons, sprites and the like.
 class FlashCharacter : public ActionObject
 {
@@ -17,6 +20,12 @@ public:
 	explicit FlashCharacter(uint16_t id);
 
 	uint16_t getId() const { return m_id; }
+
+	/*! A new instance of this character in the context, below the parent (null for a root), for
+	 * a display list. Null when the character cannot be placed: kinds whose instances are not
+	 * built here (the base answers null) or a sprite beyond the instance limits.
+	 */
+	virtual Ref<FlashCharacterInstance> createInstance(ActionContext* context, FlashCharacterInstance* parent);
 
 private:
 	uint16_t m_id;

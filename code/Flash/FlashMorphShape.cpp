@@ -1,4 +1,5 @@
 #include "Flash/FlashMorphShape.h"
+#include "Flash/FlashMorphShapeInstance.h"
 
 #include "Flash/ShapeBuilder.h"
 
@@ -18,6 +19,11 @@ bool FlashMorphShape::create(const SwfRect& shapeBounds, const SwfStyles& styles
 		return false;
 	m_shapeBounds = shapeBounds;
 	return true;
+}
+
+Ref<FlashCharacterInstance> FlashMorphShape::createInstance(ActionContext* context, FlashCharacterInstance* parent)
+{
+	return Ref<FlashCharacterInstance>(new FlashMorphShapeInstance(context, parent, this));
 }
 
 }

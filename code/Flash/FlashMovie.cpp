@@ -1,9 +1,12 @@
 #include "Flash/FlashMovie.h"
 
+#include "Flash/Action/ActionContext.h"
+#include "Flash/Action/ActionGlobal.h"
 #include "Flash/FlashBitmap.h"
 #include "Flash/FlashCharacter.h"
 #include "Flash/FlashFont.h"
 #include "Flash/FlashSprite.h"
+#include "Flash/FlashSpriteInstance.h"
 
 namespace korvane::flash
 {
@@ -36,7 +39,12 @@ void FlashMovie::defineFont(uint16_t id, FlashFont* font)
 
 void FlashMovie::defineBitmap(uint16_t id, FlashBitmap* bitmap)
 {
-	m_bitmaps[id] = bitmap;
+	Ref<FlashBitmap>& slot = m_bitmaps[id];
+	if (slot)
+		m_bitmapPixelCount -= uint64_t(slot->getWidth()) * slot->getHeight();
+	slot = bitmap;
+	if (bitmap)
+		m_bitmapPixelCount += uint64_t(bitmap->getWidth()) * bitmap->getHeight();
 }
 
 void FlashMovie::defineCharacter(uint16_t id, FlashCharacter* character)
@@ -84,6 +92,20 @@ bool FlashMovie::getExportName(uint16_t id, std::wstring& outName) const
 		}
 	}
 	return false;
+}
+
+Ref<FlashSpriteInstance> FlashMovie::createMovieClipInstance(IActionVM* vm)
+{
+	Ref<ActionGlobal> global(new ActionGlobal());
+	Ref<ActionContext> context(new ActionContext(this, vm, global));
+	Ref<FlashCharacterInstance> root = m_movieClip ? m_movieClip->createInstance(context, nullptr) : nullptr;
+	Ref<FlashSpriteInstance> instance(checkedCast<FlashSpriteInstance>(root.ptr()));
+	if (instance)
+	{
+		global->setMember(L"_root", ActionValue(instance));
+		global->setMember(L"_level0", ActionValue(instance));
+	}
+	return instance;
 }
 
 }

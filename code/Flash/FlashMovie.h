@@ -14,6 +14,8 @@ class FlashBitmap;
 class FlashCharacter;
 class FlashFont;
 class FlashSprite;
+class FlashSpriteInstance;
+class IActionVM;
 
 /*! A loaded SWF movie: the header's frame bounds, the root sprite (the main timeline, id 0, not
  * in the character dictionary), the separate dictionaries of characters, fonts and bitmaps, and
@@ -24,6 +26,9 @@ class FlashMovie : public Object
 	KORVANE_RTTI_CLASS;
 
 public:
+	//! Pixels that a movie's bitmaps may hold together; the bitmap tags refuse a bitmap beyond it.
+	static constexpr uint64_t MaxBitmapPixelCount = 64 * 1024 * 1024;
+
 	FlashMovie(const SwfRect& frameBounds, FlashSprite* movieClip);
 
 	~FlashMovie() override;
@@ -52,9 +57,18 @@ public:
 
 	FlashSprite* getMovieClip() const { return m_movieClip; }
 
+	/*! The root clip of a new play of this movie: a new global object and script context of this
+	 * movie and the interpreter, the root sprite's instance in it (showing frame 0), and the
+	 * global members "_root" and "_level0" naming it.
+	 */
+	Ref<FlashSpriteInstance> createMovieClipInstance(IActionVM* vm);
+
 	const std::map<uint16_t, Ref<FlashFont>>& getFonts() const { return m_fonts; }
 
 	const std::map<uint16_t, Ref<FlashBitmap>>& getBitmaps() const { return m_bitmaps; }
+
+	//! Pixels of all bitmaps defined so far.
+	uint64_t getBitmapPixelCount() const { return m_bitmapPixelCount; }
 
 	const std::map<uint16_t, Ref<FlashCharacter>>& getCharacters() const { return m_characters; }
 
@@ -65,6 +79,7 @@ private:
 	Ref<FlashSprite> m_movieClip;
 	std::map<uint16_t, Ref<FlashFont>> m_fonts;
 	std::map<uint16_t, Ref<FlashBitmap>> m_bitmaps;
+	uint64_t m_bitmapPixelCount = 0;
 	std::map<uint16_t, Ref<FlashCharacter>> m_characters;
 	std::map<std::wstring, uint16_t> m_exports;
 };

@@ -1,4 +1,5 @@
 #include "Flash/FlashShape.h"
+#include "Flash/FlashShapeInstance.h"
 
 #include "Flash/ShapeBuilder.h"
 
@@ -24,6 +25,11 @@ bool FlashShape::create(const SwfShape& shape)
 {
 	m_paths.clear();
 	return ShapeBuilder::build(shape.records, shape.recordCount, nullptr, nullptr, m_paths);
+}
+
+Ref<FlashCharacterInstance> FlashShape::createInstance(ActionContext* context, FlashCharacterInstance* parent)
+{
+	return Ref<FlashCharacterInstance>(new FlashShapeInstance(context, parent, this));
 }
 
 }

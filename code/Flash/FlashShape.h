@@ -22,6 +22,8 @@ class FlashShape : public FlashCharacter
 public:
 	explicit FlashShape(uint16_t id);
 
+	Ref<FlashCharacterInstance> createInstance(ActionContext* context, FlashCharacterInstance* parent) override;
+
 	//! False only when a fill style of a new-styles record cannot be converted.
 	bool create(const SwfRect& shapeBounds, const SwfStyles& styles, const SwfShapeRecord* records, uint32_t recordCount);
 

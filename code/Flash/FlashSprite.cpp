@@ -1,11 +1,23 @@
 #include "Flash/FlashSprite.h"
 
+#include "Core/Log/Log.h"
 #include "Core/Misc/String.h"
+#include "Flash/Action/ActionContext.h"
+#include "Flash/FlashMovie.h"
+#include "Flash/FlashSpriteInstance.h"
 
 namespace korvane::flash
 {
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.FlashSprite", FlashSprite, FlashCharacter)
+
+namespace
+{
+
+constexpr uint32_t c_nestingReported = 1;
+constexpr uint32_t c_countReported = 2;
+
+}
 
 FlashSprite::FlashSprite(uint16_t id, uint16_t frameRate)
 :	FlashCharacter(id)
@@ -31,6 +43,42 @@ int32_t FlashSprite::findFrame(const std::wstring& label) const
 void FlashSprite::addInitActionScript(ActionScript* actionScript)
 {
 	m_initActionScripts.push_back(actionScript);
+}
+
+Ref<FlashCharacterInstance> FlashSprite::createInstance(ActionContext* context, FlashCharacterInstance* parent)
+{
+	// Each bound is reported once per movie: a tree that keeps running into it would repeat the line for every leaf.
+	if (parent && parent->getNestingDepth() + 1 >= MaxInstanceDepth)
+	{
+		if (!context || context->firstReport(c_nestingReported))
+			log::warning << L"Unable to place sprite " << int32_t(getId()) << L"; clips nested deeper than "
+				<< MaxInstanceDepth << L" levels" << Endl;
+		return nullptr;
+	}
+	if (context && context->getInstanceCount() >= MaxInstanceCount)
+	{
+		if (context->firstReport(c_countReported))
+			log::warning << L"Unable to place sprite " << int32_t(getId()) << L"; more than "
+				<< MaxInstanceCount << L" instances in the movie" << Endl;
+		return nullptr;
+	}
+
+	Ref<FlashSpriteInstance> instance(new FlashSpriteInstance(context, parent, this));
+
+	FlashMovie* movie = checkedCast<FlashMovie>(context ? context->getMovie() : nullptr);
+	std::wstring exportName;
+	ActionValue classValue;
+	if (movie && movie->getExportName(getId(), exportName) && context->getGlobal()
+		&& context->getGlobal()->getMember(exportName, classValue) && classValue.isObject() && classValue.getObject())
+	{
+		ActionValue prototype;
+		classValue.getObject()->getMember(L"prototype", prototype);
+		instance->setMember(L"prototype", prototype);
+		instance->setMember(L"__proto__", prototype);
+	}
+
+	instance->updateDisplayList();
+	return Ref<FlashCharacterInstance>(instance.ptr());
 }
 
 }

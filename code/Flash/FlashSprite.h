@@ -10,12 +10,19 @@
 namespace korvane::flash
 {
 
-//! A movie clip definition, the main timeline included: frames in order and the clip's init actions.
+/*! A movie clip definition, the main timeline included: frames in order and the clip's init
+ * actions. Movies are untrusted, so the instances a sprite makes are bounded: a clip nests at most
+ * MaxInstanceDepth levels below its root (a sprite that places itself, directly or through other
+ * sprites, stops there), and a movie's context holds at most MaxInstanceCount instances.
+ */
 class FlashSprite : public FlashCharacter
 {
 	KORVANE_RTTI_CLASS;
 
 public:
+	static constexpr int32_t MaxInstanceDepth = 64;
+	static constexpr int32_t MaxInstanceCount = 32768;
+
 	FlashSprite(uint16_t id, uint16_t frameRate);
 
 	//! Only the root sprite's rate paces a movie; nested clips keep what their tag gave.
@@ -34,6 +41,12 @@ public:
 	void addInitActionScript(ActionScript* actionScript);
 
 	const RefArray<ActionScript>& getInitActionScripts() const { return m_initActionScripts; }
+
+	/*! A new clip instance that already shows frame 0. A sprite exported under the name of a
+	 * global object takes that object's "prototype" as its instance's "prototype" and "__proto__".
+	 * Null beyond the instance limits, which a movie's context reports once each with a warning line.
+	 */
+	Ref<FlashCharacterInstance> createInstance(ActionContext* context, FlashCharacterInstance* parent) override;
 
 private:
 	uint16_t m_frameRate;

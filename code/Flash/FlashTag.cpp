@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Core/Log/Log.h"
 #include "Drawing/ImageFormatJpeg.h"
 #include "Flash/SwfReader.h"
 
@@ -91,6 +92,16 @@ void skipToTagEnd(SwfReader* swf, const FlashTag::ReadContext& context)
 {
 	swf->getStream()->seek(IStream::SeekSet, int32_t(context.tagEndPosition));
 	swf->getBitReader()->alignByte();
+}
+
+bool admitBitmapSize(const FlashTag::ReadContext& context, const wchar_t* tagName, uint32_t width, uint32_t height)
+{
+	const uint64_t pixels = uint64_t(width) * height;
+	if (context.movie->getBitmapPixelCount() + pixels <= FlashMovie::MaxBitmapPixelCount)
+		return true;
+	log::error << tagName << L" failed; " << int32_t(width) << L" x " << int32_t(height) << L" pixels pass the "
+		<< int64_t(FlashMovie::MaxBitmapPixelCount) << L" that a movie's bitmaps may hold" << Endl;
+	return false;
 }
 
 void fixJpegMarkers(std::vector<uint8_t>& bytes)

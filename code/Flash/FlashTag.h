@@ -56,6 +56,11 @@ bool readTagBytes(SwfReader* swf, int64_t count, std::vector<uint8_t>& outBytes)
 //! Moves the stream to the tag's end and drops the bits left of the current byte.
 void skipToTagEnd(SwfReader* swf, const FlashTag::ReadContext& context);
 
+/*! True when a bitmap of the size fits what the movie's bitmaps may hold together; otherwise one
+ * error line "<tag> failed; ..." and false, and the tag leaves the bitmap out.
+ */
+bool admitBitmapSize(const FlashTag::ReadContext& context, const wchar_t* tagName, uint32_t width, uint32_t height);
+
 //! A JPEG block that begins with an end marker and then a start marker gets the two swapped.
 void fixJpegMarkers(std::vector<uint8_t>& bytes);
 

@@ -91,6 +91,9 @@ bool FlashTagDefineBitsJpeg::read(SwfReader* swf, ReadContext& context)
 			pixels[i * 4 + 3] = alpha[size_t(i)];
 	}
 
+	if (image && !admitBitmapSize(context, m_version == 1 ? L"DefineBits" : (m_version == 2 ? L"DefineBitsJPEG2" : L"DefineBitsJPEG3"),
+		uint32_t(image->getWidth()), uint32_t(image->getHeight())))
+		return true;
 	if (image)
 	{
 		Ref<FlashBitmap> bitmap = new FlashBitmap();

@@ -5,6 +5,7 @@
 
 #include "Compress/InflateStream.h"
 #include "Core/Io/MemoryStream.h"
+#include "Core/Log/Log.h"
 #include "Flash/FlashBitmap.h"
 #include "Flash/SwfReader.h"
 
@@ -12,6 +13,9 @@ namespace korvane::flash
 {
 namespace
 {
+
+// zlib's deflate inflates to at most 1032 times its compressed size.
+constexpr uint64_t c_maxInflateRatio = 1032;
 
 //! Inflated bytes; what the data cannot deliver stays 0. Returns how many arrived.
 int32_t inflateExact(IStream* inflate, uint8_t* out, int32_t count)
@@ -55,12 +59,31 @@ bool FlashTagDefineBitsLossless::read(SwfReader* swf, ReadContext& context)
 	else
 		return true;
 
-	// The size is checked before anything is inflated.
+	const wchar_t* tagName = m_version == 1 ? L"DefineBitsLossless" : L"DefineBitsLossless2";
+	const int32_t entrySize = m_version == 1 ? 3 : 4;
+	const int32_t stride = (bytesPerPixel * int32_t(width) + 3) & ~3;
+
+	// Sizes are checked before anything is allocated: the data must be able to inflate to every
+	// row, and the bitmap must fit the movie's bound. A refused bitmap is left out; the movie reads on.
+	const int64_t compressedSize = int64_t(context.tagEndPosition) - int64_t(uint32_t(swf->getStream()->tell()));
+	const uint64_t inflatedSize = uint64_t(paletteCount) * entrySize + uint64_t(stride) * height;
+	if (uint64_t(std::max<int64_t>(compressedSize, 0)) * c_maxInflateRatio < inflatedSize)
+	{
+		log::error << tagName << L" failed; " << int64_t(compressedSize) << L" bytes of data cannot hold "
+			<< int32_t(width) << L" x " << int32_t(height) << L" pixels" << Endl;
+		skipToTagEnd(swf, context);
+		return true;
+	}
+	if (!admitBitmapSize(context, tagName, width, height))
+	{
+		skipToTagEnd(swf, context);
+		return true;
+	}
+
 	Ref<FlashBitmap> bitmap = new FlashBitmap();
 	if (!bitmap->create(width, height))
 		return false;
 
-	const int64_t compressedSize = int64_t(context.tagEndPosition) - int64_t(uint32_t(swf->getStream()->tell()));
 	std::vector<uint8_t> compressed;
 	if (!readTagBytes(swf, std::max<int64_t>(compressedSize, 0), compressed))
 		return false;
@@ -70,12 +93,10 @@ bool FlashTagDefineBitsLossless::read(SwfReader* swf, ReadContext& context)
 	Ref<compress::InflateStream> inflate = new compress::InflateStream(source);
 
 	// Every index byte finds an entry; entries the file does not give stay 0.
-	const int32_t entrySize = m_version == 1 ? 3 : 4;
 	uint8_t palette[256 * 4] = {};
 	if (paletteCount > 0)
 		inflateExact(inflate, palette, paletteCount * entrySize);
 
-	const int32_t stride = (bytesPerPixel * int32_t(width) + 3) & ~3;
 	std::vector<uint8_t> row(size_t(stride > 0 ? stride : 1));
 	SwfColor* pixels = bitmap->getBits();
 	for (uint32_t y = 0; y < height; ++y)

@@ -1,4 +1,5 @@
 #include "Flash/FlashText.h"
+#include "Flash/FlashTextInstance.h"
 
 namespace korvane::flash
 {
@@ -47,6 +48,11 @@ bool FlashText::create(const std::vector<const SwfTextRecord*>& textRecords)
 		}
 	}
 	return true;
+}
+
+Ref<FlashCharacterInstance> FlashText::createInstance(ActionContext* context, FlashCharacterInstance* parent)
+{
+	return Ref<FlashCharacterInstance>(new FlashTextInstance(context, parent, this));
 }
 
 }

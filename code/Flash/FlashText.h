@@ -29,6 +29,8 @@ class FlashText : public FlashCharacter
 public:
 	FlashText(uint16_t id, const SwfRect& textBounds, const Matrix33& textMatrix);
 
+	Ref<FlashCharacterInstance> createInstance(ActionContext* context, FlashCharacterInstance* parent) override;
+
 	//! Always true.
 	bool create(const std::vector<const SwfTextRecord*>& textRecords);
 

@@ -1,5 +1,7 @@
 #include "Mesh/Blend/BlendMesh.h"
 #include "Mesh/Blend/BlendMeshEntity.h"
+#include "Mesh/Indoor/IndoorMesh.h"
+#include "Mesh/Indoor/IndoorMeshEntity.h"
 #include "Mesh/Instance/InstanceMesh.h"
 #include "Mesh/Instance/InstanceMeshEntity.h"
 #include "Mesh/MeshEntityData.h"
@@ -7,6 +9,8 @@
 #include "Mesh/Skinned/SkinnedMeshEntity.h"
 #include "Mesh/Static/StaticMesh.h"
 #include "Mesh/Static/StaticMeshEntity.h"
+#include "Mesh/Stream/StreamMesh.h"
+#include "Mesh/Stream/StreamMeshEntity.h"
 #include "Resource/IResourceManager.h"
 #include "Resource/Member.h"
 
@@ -46,15 +50,19 @@ Ref<MeshEntity> MeshEntityData::createEntity(resource::IResourceManager* resourc
 	if (!mesh)
 		return nullptr;
 
-	// Kinds in a fixed order; the indoor and stream kinds come later and slot in between.
+	// Kinds in a fixed order: the first that the mesh's class is or derives from decides.
 	if (checkedCast<BlendMesh>(mesh))
 		return createKind<BlendMesh, BlendMeshEntity>(m_transform, handle);
+	if (checkedCast<IndoorMesh>(mesh))
+		return createKind<IndoorMesh, IndoorMeshEntity>(m_transform, handle);
 	if (checkedCast<InstanceMesh>(mesh))
 		return createKind<InstanceMesh, InstanceMeshEntity>(m_transform, handle);
 	if (checkedCast<SkinnedMesh>(mesh))
 		return createKind<SkinnedMesh, SkinnedMeshEntity>(m_transform, handle);
 	if (checkedCast<StaticMesh>(mesh))
 		return createKind<StaticMesh, StaticMeshEntity>(m_transform, handle);
+	if (checkedCast<StreamMesh>(mesh))
+		return createKind<StreamMesh, StreamMeshEntity>(m_transform, handle);
 	return nullptr;
 }
 

@@ -6,6 +6,8 @@
 #include "Mesh/Blend/BlendMeshResource.h"
 #include "Mesh/IMesh.h"
 #include "Mesh/IMeshResource.h"
+#include "Mesh/Indoor/IndoorMesh.h"
+#include "Mesh/Indoor/IndoorMeshResource.h"
 #include "Mesh/Instance/InstanceMesh.h"
 #include "Mesh/Instance/InstanceMeshResource.h"
 #include "Mesh/MeshFactory.h"
@@ -13,6 +15,8 @@
 #include "Mesh/Skinned/SkinnedMeshResource.h"
 #include "Mesh/Static/StaticMesh.h"
 #include "Mesh/Static/StaticMeshResource.h"
+#include "Mesh/Stream/StreamMesh.h"
+#include "Mesh/Stream/StreamMeshResource.h"
 #include "Render/IRenderSystem.h"
 #include "Render/Resource/RenderMeshFactory.h"
 
@@ -31,19 +35,22 @@ MeshFactory::MeshFactory(db::Database* database, render::IRenderSystem* renderSy
 	forceLinkType(SkinnedMeshResource::getClassTypeInfo());
 	forceLinkType(InstanceMeshResource::getClassTypeInfo());
 	forceLinkType(BlendMeshResource::getClassTypeInfo());
+	forceLinkType(IndoorMeshResource::getClassTypeInfo());
+	forceLinkType(StreamMeshResource::getClassTypeInfo());
 }
 
 MeshFactory::~MeshFactory() = default;
 
-// The indoor and stream kinds are not built yet, so their records cannot be listed.
 resource::IResourceFactory::TypeSet MeshFactory::getResourceTypes() const
 {
 	return {
 		&IMesh::getClassTypeInfo(),
 		&BlendMesh::getClassTypeInfo(),
+		&IndoorMesh::getClassTypeInfo(),
 		&InstanceMesh::getClassTypeInfo(),
 		&SkinnedMesh::getClassTypeInfo(),
-		&StaticMesh::getClassTypeInfo()
+		&StaticMesh::getClassTypeInfo(),
+		&StreamMesh::getClassTypeInfo()
 	};
 }
 
@@ -76,7 +83,9 @@ Ref<Object> MeshFactory::create(resource::IResourceManager* resourceManager, con
 	}
 
 	Ref<IMesh> mesh = resource->createMesh(stream, resourceManager, m_renderSystem, m_renderMeshFactory);
-	stream->close();
+	// A stream mesh reads its frames from the stream for as long as it lives.
+	if (!checkedCast<StreamMesh>(mesh))
+		stream->close();
 	if (!mesh)
 	{
 		log::error << L"Mesh factory failed; unable to create mesh" << Endl;

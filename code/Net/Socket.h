@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include "Core/Object.h"
 #include "Core/Rtti/TypeInfo.h"
 
@@ -14,6 +15,15 @@ class Socket : public Object
 	KORVANE_RTTI_CLASS;
 
 public:
+	enum class Wait
+	{
+		//! A read would not block: bytes have arrived, or the connection ended or failed.
+		Ready,
+		TimedOut,
+		//! No handle, or the wait itself failed.
+		Failed
+	};
+
 	Socket();
 
 	~Socket() override;
@@ -25,6 +35,11 @@ public:
 	void close();
 
 	int getHandle() const { return m_handle; }
+
+	/*! Waits at most `timeout` milliseconds (negative: without limit) for the socket to become
+	 * readable. A signal that cuts the wait short does not lengthen it.
+	 */
+	Wait waitReadable(int32_t timeout);
 
 protected:
 	int m_handle = -1;

@@ -25,6 +25,11 @@ public:
 
 	//! The stored object, read anew on each call; null when it cannot be read.
 	virtual Ref<ISerializable> getAttachment() const = 0;
+
+	/*! As getAttachment, but only an object of `rootType` (or a class derived from it) is
+	 * created from the file: a file naming any other type is refused before anything of it is made.
+	 */
+	virtual Ref<ISerializable> getAttachment(const TypeInfo& rootType) const = 0;
 };
 
 }

@@ -40,6 +40,7 @@ public:
 	}
 
 private:
+	// Guards the names and the next handle: the loader thread asks for handles while the main thread does.
 	std::mutex m_lock;
 	std::map<std::wstring, int32_t> m_handles;
 	int32_t m_nextHandle = 1;

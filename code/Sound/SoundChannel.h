@@ -82,6 +82,7 @@ private:
 	Event* m_finished;
 	uint32_t m_sampleRate;
 	uint32_t m_blockSamples;
+	// Guards the sound, cursor, priority, filter and buffered samples between callers and the mixer thread.
 	mutable Semaphore m_lock;
 	Ref<IFilter> m_filter;
 	Ref<IFilterState> m_filterState;

@@ -82,10 +82,12 @@ private:
 	Thread* m_threadSubmit = nullptr;
 	// Asked by destroy before it stops the threads, so that both leave their waits at once.
 	std::atomic<bool> m_stopping{ false };
+	// Guards the choice of channel in play, playOnChannel and stopAll against the mixer's pass over the channels.
 	Semaphore m_channelLock;
 	Event m_channelFinished;
 	RefArray<SoundChannel> m_channels;
 	std::vector<SampleBlock> m_mixing;
+	// Guards the queue of mixed blocks and the ring of frame buffers between the mixer and submit threads.
 	Semaphore m_queueLock;
 	Event m_blockReady;
 	Event m_blockConsumed;

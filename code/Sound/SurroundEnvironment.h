@@ -41,6 +41,7 @@ private:
 	std::atomic<float> m_maxDistance;
 	std::atomic<float> m_innerRadius;
 	const bool m_fullSurround;
+	// Guards the listener transform and its inverse, which are set and read as a pair.
 	mutable CriticalSection m_lock;
 	Transform m_listenerTransform;
 	Transform m_listenerTransformInv;

@@ -1,4 +1,4 @@
-#include <cmath>
+#include <algorithm>
 #include "Core/Guid.h"
 #include "Core/Log/Log.h"
 #include "Render/Context/RenderContext.h"
@@ -42,13 +42,8 @@ render::ISimpleTexture* colorTexture(render::RenderTargetSet* set)
 	return set ? checkedCast<render::ISimpleTexture>(set->getColorTexture(0).ptr()) : nullptr;
 }
 
-//! The inverse of the view matrix; the identity for a singular one.
-Matrix44 viewInverse(const Matrix44& view)
-{
-	if (std::fabs(view.determinant()) <= 1e-6f)
-		return Matrix44::identity();
-	return view.inverse();
-}
+// A view whose determinant is this small has no usable inverse: the identity stands in.
+constexpr float c_viewDeterminantLimit = 1e-6f;
 
 }
 
@@ -255,7 +250,7 @@ void WorldRenderer::build(WorldRenderView& worldRenderView, Entity* rootEntity, 
 
 void WorldRenderer::buildVisual(WorldRenderView& worldRenderView, Entity* rootEntity, Frame& frame)
 {
-	worldRenderView.setEyePosition(viewInverse(worldRenderView.getView()).getRow(3));
+	worldRenderView.setEyePosition(worldRenderView.getView().inverse(c_viewDeterminantLimit).getRow(3));
 	worldRenderView.resetLights();
 	worldRenderView.setShadowMask(nullptr);
 	setDepthMap(worldRenderView, frame);
@@ -274,7 +269,7 @@ void WorldRenderer::buildShadowedVisual(WorldRenderView& worldRenderView, Entity
 		return;
 	}
 
-	const Matrix44 inverse = viewInverse(worldRenderView.getView());
+	const Matrix44 inverse = worldRenderView.getView().inverse(c_viewDeterminantLimit);
 	const Vector4 eye = inverse.getRow(3);
 
 	Matrix44 lightView, lightProjection;

@@ -513,8 +513,9 @@ bool XmlDeserializer::operator>>(const Member<Guid>& m)
 {
 	if (!readText(m.getName()))
 		return false;
+	// Empty is how an invalid GUID is written.
 	Guid guid;
-	if (!guid.create(m_text))
+	if (!m_text.empty() && !guid.create(m_text))
 		return false;
 	*m = guid;
 	return true;

@@ -442,7 +442,11 @@ bool XmlSerializer::operator>>(const Member<Path>& m)
 
 bool XmlSerializer::operator>>(const Member<Guid>& m)
 {
-	writeValue(m.getName(), m->format().c_str());
+	// An invalid GUID formats as all zeros, which would read back as a valid one: it is left empty.
+	if (!m->isValid())
+		writeText(m.getName(), std::wstring());
+	else
+		writeValue(m.getName(), m->format().c_str());
 	return true;
 }
 

@@ -50,7 +50,9 @@ public:
 		if (!instance)
 			return Guid();
 		if (object)
+		{
 			EXPECT_TRUE(instance->setObject(object));
+		}
 		if (data)
 		{
 			Ref<IStream> stream = instance->writeData(L"Data");
@@ -58,7 +60,9 @@ public:
 			if (stream)
 			{
 				if (!data->empty())
+				{
 					EXPECT_EQ(int32_t(data->size()), stream->write(data->data(), int32_t(data->size())));
+				}
 				stream->close();
 			}
 		}

@@ -452,6 +452,40 @@ TEST_F(BinarySerializerTest, StreamStandsJustAfterTheObjectRead)
 	EXPECT_EQ(stream->available(), 0);
 }
 
+TEST_F(BinarySerializerTest, AStreamThatCannotGoBackFailsTheRead)
+{
+	// Seekable, but every seek backwards fails, or lands somewhere else.
+	class StubbornStream : public MemoryStream
+	{
+	public:
+		StubbornStream(uint8_t* block, int32_t size, int32_t answer) : MemoryStream(block, size, true, false), m_answer(answer) {}
+
+		int32_t seek(SeekOriginType origin, int32_t offset) override
+		{
+			if (origin == SeekCurrent && offset < 0)
+				return m_answer < 0 ? m_answer : MemoryStream::seek(SeekSet, m_answer);
+			return MemoryStream::seek(origin, offset);
+		}
+
+	private:
+		int32_t m_answer;
+	};
+
+	Ref<Node> node = new Node(7);
+	Bytes bytes = writeGraph(node);
+	const Bytes second = writeGraph(node);
+	bytes.insert(bytes.end(), second.begin(), second.end());
+
+	// The first object's read takes the second one's bytes ahead and must give them back.
+	for (int32_t answer : { -1, 0 })
+	{
+		SCOPED_TRACE(answer);
+		Ref<IStream> stream = new StubbornStream(bytes.data(), int32_t(bytes.size()), answer);
+		EXPECT_FALSE(BinarySerializer(stream).readObject());
+		Node::breakCycles();
+	}
+}
+
 TEST_F(BinarySerializerTest, DirectionIsFixedByTheStream)
 {
 	Ref<Leaf> leaf = new Leaf();
@@ -656,6 +690,47 @@ TEST_F(BinarySerializerTest, MalformedObjectsFailWithTheirReason)
 		EXPECT_EQ(errors.lines(), c.lines);
 		Node::breakCycles();
 	}
+}
+
+TEST_F(BinarySerializerTest, AnAllowedRootTypeRefusesOthersBeforeMakingThem)
+{
+	const Bytes node = writeGraph(Ref<Node>(new Node(3)));
+	const Bytes leaf = writeGraph(Ref<Leaf>(new Leaf()));
+
+	{
+		Ref<IStream> stream = new MemoryStream(const_cast<uint8_t*>(node.data()), int32_t(node.size()), true, false);
+		Ref<Node> read = checkedCast<Node>(BinarySerializer(stream).readObject(Node::getClassTypeInfo()));
+		ASSERT_TRUE(read);
+		EXPECT_EQ(read->value, 3);
+		// A base type allows what derives from it.
+		Ref<IStream> again = new MemoryStream(const_cast<uint8_t*>(node.data()), int32_t(node.size()), true, false);
+		EXPECT_TRUE(BinarySerializer(again).readObject(ISerializable::getClassTypeInfo()));
+	}
+	Node::breakCycles();
+
+	ErrorLines errors;
+	const size_t nodesBefore = Node::alive().size();
+	Ref<IStream> stream = new MemoryStream(const_cast<uint8_t*>(leaf.data()), int32_t(leaf.size()), true, false);
+	EXPECT_FALSE(BinarySerializer(stream).readObject(Node::getClassTypeInfo()));
+	EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ L"Unable to serialize \"object\"; type \"test.serial.Leaf\" is not of type \"test.serial.Node\"" });
+	EXPECT_EQ(Node::alive().size(), nodesBefore);
+}
+
+TEST_F(BinarySerializerTest, AQuietReaderKeepsItsErrorLines)
+{
+	const Bytes bytes = Builder().object(1, "test.serial.Missing").i32(0).bytes();
+	ErrorLines errors;
+	Ref<IStream> stream = new MemoryStream(const_cast<uint8_t*>(bytes.data()), int32_t(bytes.size()), true, false);
+	BinarySerializer serializer(stream);
+	serializer.setQuiet(true);
+	EXPECT_FALSE(serializer.readObject());
+	EXPECT_TRUE(errors.lines().empty());
+	EXPECT_EQ(serializer.getKeptErrors(), L"Unable to serialize \"object\"; no such type \"test.serial.Missing\"\r\n");
+
+	// Loud again, the next failure is written.
+	serializer.setQuiet(false);
+	EXPECT_FALSE(serializer.readObject());
+	EXPECT_EQ(errors.lines().size(), 1u);
 }
 
 TEST_F(BinarySerializerTest, NestingIsBoundedInBothDirections)

@@ -165,6 +165,40 @@ TEST(MathMatrix44, SingularMatrixInvertsToIdentity)
 	EXPECT_NEAR(tiny.inverse()(0, 0), 1000.0f, 1e-2f);
 }
 
+TEST(MathMatrix44, InverseFallsBackAtOrBelowTheTolerance)
+{
+	// Determinant 1e-9 (positive), −8e-9 (a mirrored frame) and 8.
+	const Matrix44 tiny(1e-3f, 0, 0, 0, 0, 1e-3f, 0, 0, 0, 0, 1e-3f, 0, 0, 0, 0, 1);
+	const Matrix44 mirrored(-2e-3f, 0, 0, 0, 0, 2e-3f, 0, 0, 0, 0, 2e-3f, 0, 5e-3f, 6e-3f, 7e-3f, 1);
+	const Matrix44 scaled(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1);
+	struct Case
+	{
+		const Matrix44* m;
+		float tolerance;
+		bool inverted;
+	};
+	const Case cases[] = {
+		{ &tiny, 0.0f, true }, { &tiny, 1e-6f, false }, { &tiny, 1e-10f, true },
+		{ &mirrored, 1e-6f, false }, { &mirrored, 1e-9f, true },
+		{ &scaled, 1e-6f, true }, { &scaled, 8.0f, false },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << "determinant " << c.m->determinant() << " tolerance " << c.tolerance);
+		const Matrix44 inverse = c.m->inverse(c.tolerance);
+		if (c.inverted)
+		{
+			EXPECT_EQ(inverse, c.m->inverse());
+			expectMatrix(*c.m * inverse, { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 }, 1e-4f);
+		}
+		else
+			EXPECT_EQ(inverse, Matrix44::identity());
+	}
+	// Singular stays singular whatever the tolerance.
+	const Matrix44 singular(1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 0, 0, 0, 1);
+	EXPECT_EQ(singular.inverse(1e-6f), Matrix44::identity());
+}
+
 TEST(MathMatrix33, ProductAndPointTransform)
 {
 	// Element order is row by row; a point (x, y, 1) is a column vector.

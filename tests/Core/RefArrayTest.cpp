@@ -70,6 +70,8 @@ TEST_F(RefArrayTest, PushBackGrowthRule)
 	};
 	const Case cases[] = {
 		{ 0, 0, 32 }, { 31, 31, 64 }, { 31, 32, 32 }, { 32, 32, 64 }, { 63, 63, 96 }, { 64, 64, 96 }, { 5, 5, 32 },
+		// Past that, half the capacity again, rounded up to a multiple of 32.
+		{ 96, 96, 160 }, { 1000, 1000, 1504 }, { 100, 4096, 4096 },
 	};
 	for (const Case& c : cases)
 	{
@@ -86,6 +88,27 @@ TEST_F(RefArrayTest, PushBackGrowthRule)
 		for (uint32_t i = c.size + 1; i < array.capacity(); ++i)
 			ASSERT_EQ(array.begin()[i], nullptr);
 	}
+}
+
+TEST_F(RefArrayTest, FillingOneAtATimeGrowsGeometrically)
+{
+	// 100,000 appends grow the storage a few dozen times, not once per 32 appends.
+	RefArray<Item> array;
+	Item* item = make(1);
+	uint32_t growths = 0;
+	for (uint32_t i = 0; i < 100000; ++i)
+	{
+		const uint32_t capacity = array.capacity();
+		array.push_back(item);
+		if (array.capacity() != capacity)
+			++growths;
+	}
+	EXPECT_EQ(array.size(), 100000u);
+	EXPECT_LT(growths, 40u);
+	EXPECT_LT(array.capacity(), 150000u + 32u);
+	EXPECT_EQ(item->getReferenceCount(), 100001);
+	array.clear();
+	EXPECT_EQ(item->getReferenceCount(), 1);
 }
 
 TEST_F(RefArrayTest, PushBackAndPushFrontCountReferences)

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <future>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
@@ -111,6 +113,46 @@ TEST(SharedMemoryTest, TheLastUserTakesTheBlockAlong)
 	EXPECT_TRUE(block->wasCreated());
 	EXPECT_EQ(debug.lines(), (std::vector<std::wstring>{ L"Shared memory object \"" + name + L"\" (size 76) created" }));
 	EXPECT_EQ(readAll(block->read()), "");
+}
+
+TEST(SharedMemoryTest, AStreamThatIsNeverClosedStopsTheOtherSideOnlyForAWhile)
+{
+	const std::wstring name = uniqueName();
+	Ref<SharedMemoryWin32> holder = new SharedMemoryWin32();
+	ASSERT_TRUE(holder->create(name, 64));
+	Ref<SharedMemoryWin32> other = new SharedMemoryWin32();
+	ASSERT_TRUE(other->create(name, 64));
+
+	// Waits on the other side's answer; should it hang, the held stream is closed so that it ends.
+	const auto answerOf = [](auto ask, IStream* held) {
+		auto answer = std::async(std::launch::async, ask);
+		if (answer.wait_for(std::chrono::seconds(120)) != std::future_status::ready)
+		{
+			ADD_FAILURE() << "the wait did not end";
+			held->close();
+		}
+		return answer.get();
+	};
+
+	// A reader that never closes keeps writers out, and a writer readers; each gives up.
+	Ref<IStream> reader = holder->read();
+	ASSERT_TRUE(reader);
+	EXPECT_FALSE(answerOf([&] { return other->write(); }, reader));
+	reader->close();
+
+	Ref<IStream> writer = holder->write();
+	ASSERT_TRUE(writer);
+	EXPECT_FALSE(answerOf([&] { return other->read(); }, writer));
+	EXPECT_FALSE(answerOf([&] { return other->write(); }, writer));
+	writer->write("kept", 4);
+	writer->close();
+
+	// Given up, neither left a count behind.
+	Ref<IStream> again = other->write();
+	ASSERT_TRUE(again);
+	again->write("next", 4);
+	again->close();
+	EXPECT_EQ(readAll(holder->read()), "next");
 }
 
 TEST(MutexTest, ObjectsOfOneGuidShareOneMutex)

@@ -23,6 +23,7 @@ KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"test.db.SpecialThing", 0, SpecialThing, T
 namespace
 {
 
+// Guards the stores by name.
 std::mutex s_storesLock;
 std::map<std::wstring, std::shared_ptr<MemoryStore>> s_stores;
 

@@ -92,6 +92,7 @@ public:
 	//! Every store is dropped (call between tests).
 	static void reset();
 
+	//! Guards the tree, the faults and the buses of the store.
 	std::recursive_mutex lock;
 	std::shared_ptr<MemoryGroupNode> root;
 	MemoryFaults faults;
@@ -242,6 +243,7 @@ private:
 	};
 
 	std::shared_ptr<MemoryStore> m_store;
+	//! Guards the events waiting for this bus.
 	std::mutex m_lock;
 	std::deque<Pending> m_events;
 

@@ -6,6 +6,7 @@
 #include "Flash/FlashFrame.h"
 #include "Flash/FlashSprite.h"
 #include "SwfTestSupport.h"
+#include "SwfTimelineWriter.h"
 
 using namespace korvane;
 using namespace korvane::flash;
@@ -31,39 +32,17 @@ Bytes codeOf(const Ref<ActionScript>& script)
 	return Bytes(script->getCode(), script->getCode() + script->getSize());
 }
 
-//! PlaceObject2 with a character, a name and clip actions in the layout of the SWF version.
+//! PlaceObject2 of character 9 named "clip", with clip actions in the layout of the SWF version.
 Bytes placeWithClipActions(uint8_t version, uint16_t depth, const std::vector<std::pair<uint32_t, Bytes>>& events, uint16_t reserved = 0)
 {
-	SwfBits b;
-	b.u8(0x80 | 0x20 | 0x02);
-	b.u16(depth);
-	b.u16(9);
-	b.string("clip");
-	b.u16(reserved);
-	uint32_t all = 0;
-	for (const auto& e : events)
-		all |= e.first;
-	if (version >= 6)
-		b.u32(all);
-	else
-		b.u16(all);
+	PlaceTag place;
+	place.depth = depth;
+	place.characterId = 9;
+	place.name = "clip";
+	place.clipActionsReserved = reserved;
 	for (const auto& [mask, code] : events)
-	{
-		if (version >= 6)
-			b.u32(mask);
-		else
-			b.u16(mask);
-		const bool key = (mask & 0x20000) != 0;
-		b.u32(uint32_t(code.size() + (key ? 1 : 0)));
-		if (key)
-			b.u8(65);
-		b.bytes(code);
-	}
-	if (version >= 6)
-		b.u32(0);
-	else
-		b.u16(0);
-	return tag(26, b.data());
+		place.clipActions.push_back({ mask, code, 65 });
+	return placeObject(place, version);
 }
 
 bool has(const std::vector<std::wstring>& lines, const std::wstring& line)

@@ -277,7 +277,7 @@ TEST(DefinitionTagTest, LosslessPaletteOf256EntriesAndShortData)
 	EXPECT_EQ(pixel(bitmap, 2, 1), (SwfColor{ 0, 255, 7, 255 }));
 }
 
-TEST(DefinitionTagTest, LosslessUnknownFormatDefinesNothingAndHugeSizesFail)
+TEST(DefinitionTagTest, LosslessUnknownFormatDefinesNothingAndHugeSizesAreRefused)
 {
 	{
 		korvane::test::LogCapture debug(log::debug);
@@ -288,10 +288,75 @@ TEST(DefinitionTagTest, LosslessUnknownFormatDefinesNothingAndHugeSizesFail)
 		EXPECT_NE(std::find(lines.begin(), lines.end(), L"Read too few bytes (1 left) in tag 20"), lines.end());
 	}
 	{
+		// Two bytes of data cannot inflate to the pixels: the bitmap is refused before anything is allocated.
 		korvane::test::LogCapture errors;
-		EXPECT_FALSE(readTags({ tag(36, { 1, 0, 5, 0xFF, 0xFF, 0xFF, 0xFF, 0x78, 0x9C }) }));
-		EXPECT_EQ(errors.lines().at(0), L"Create bitmap failed; 65535 x 65535 pixels is too large");
+		Ref<FlashMovie> movie = readTags({ tag(36, { 1, 0, 5, 0xFF, 0xFF, 0xFF, 0xFF, 0x78, 0x9C }) });
+		ASSERT_TRUE(movie);
+		EXPECT_FALSE(movie->getBitmap(1));
+		EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ L"DefineBitsLossless2 failed; 2 bytes of data cannot hold 65535 x 65535 pixels" });
 	}
+	{
+		korvane::test::LogCapture errors;
+		Ref<FlashBitmap> bitmap = new FlashBitmap();
+		EXPECT_FALSE(bitmap->create(0xFFFF, 0xFFFF));
+		EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ L"Create bitmap failed; 65535 x 65535 pixels is too large" });
+	}
+}
+
+// A 26-byte lossless tag that claims 8192 x 8192 pixels is refused before any pixel memory is
+// taken; the tags after it still read.
+TEST(DefinitionTagTest, LosslessDataTooShortForItsSizeIsRefused)
+{
+	auto lossless = [](uint16_t id, uint16_t width, uint16_t height, const Bytes& data)
+	{
+		SwfBits b;
+		b.u16(id);
+		b.u8(5);
+		b.u16(width);
+		b.u16(height);
+		b.bytes(data);
+		return tag(36, b.data());
+	};
+	const Bytes claim = lossless(1, 8192, 8192, deflate(Bytes(1000, 0)));
+	ASSERT_EQ(claim.size(), 26u);
+
+	korvane::test::LogCapture errors;
+	Ref<FlashMovie> movie = readTags({ claim, lossless(2, 1, 1, deflate({ 0xFF, 1, 2, 3 })) });
+	ASSERT_TRUE(movie);
+	EXPECT_FALSE(movie->getBitmap(1));
+	ASSERT_TRUE(movie->getBitmap(2));
+	EXPECT_EQ(movie->getBitmap(2)->getBits()[0], (SwfColor{ 1, 2, 3, 255 }));
+	EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ L"DefineBitsLossless2 failed; 17 bytes of data cannot hold 8192 x 8192 pixels" });
+
+	// Data that zlib's best ratio can inflate to every row is taken, however much it claims.
+	const uint64_t rowsOfZeros = 256 * 1024 * 4;
+	Ref<FlashMovie> zeros = readTags({ lossless(3, 1024, 256, deflate(Bytes(rowsOfZeros, 0))) });
+	ASSERT_TRUE(zeros);
+	EXPECT_TRUE(zeros->getBitmap(3));
+}
+
+// A movie's bitmaps together hold at most a bound of pixels; one beyond it is refused.
+TEST(DefinitionTagTest, BitmapsOfOneMovieStayUnderTheirBound)
+{
+	auto palette = [](uint16_t id, uint16_t width, uint16_t height)
+	{
+		SwfBits b;
+		b.u16(id);
+		b.u8(3);
+		b.u16(width);
+		b.u16(height);
+		b.u8(0);
+		b.bytes(deflate(Bytes(3 + size_t(width) * height, 0)));
+		return tag(20, b.data());
+	};
+	korvane::test::LogCapture errors;
+	Ref<FlashMovie> movie = readTags({ palette(1, 4096, 4096), palette(2, 4096, 4096), palette(3, 4096, 4096),
+		palette(4, 4096, 4096), palette(5, 4, 1) });
+	ASSERT_TRUE(movie);
+	EXPECT_EQ(movie->getBitmapPixelCount(), FlashMovie::MaxBitmapPixelCount);
+	EXPECT_TRUE(movie->getBitmap(4));
+	EXPECT_FALSE(movie->getBitmap(5));
+	EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ L"DefineBitsLossless failed; 4 x 1 pixels pass the 67108864 that a movie's bitmaps may hold" });
 }
 
 TEST(DefinitionTagTest, JpegBitmaps)

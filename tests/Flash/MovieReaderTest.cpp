@@ -6,6 +6,7 @@
 #include "Flash/FlashShape.h"
 #include "Flash/FlashSprite.h"
 #include "SwfTestSupport.h"
+#include "SwfTimelineWriter.h"
 
 using namespace korvane;
 using namespace korvane::flash;
@@ -19,33 +20,9 @@ bool hasLine(const std::vector<std::wstring>& lines, const std::wstring& line)
 	return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-Bytes placeBody(uint16_t characterId, uint16_t depth)
-{
-	SwfBits b;
-	b.u16(characterId);
-	b.u16(depth);
-	matrix(b, Matrix{});
-	return b.data();
-}
-
 Bytes rectangleShape(uint16_t id, Color color)
 {
-	SwfBits b;
-	b.u16(id);
-	rect(b, 0, 200, 0, 100);
-	int32_t fillBits = 0, lineBits = 0;
-	styles(b, { Fill::solid(color) }, {}, 1, fillBits, lineBits);
-	ShapeRecords records(b, fillBits, lineBits, 1);
-	ShapeRecords::Change start;
-	start.move = true;
-	start.fill0 = 1;
-	records.change(start);
-	records.line(200, 0);
-	records.line(0, 100);
-	records.line(-200, 0);
-	records.line(0, -100);
-	records.end();
-	return tag(2, b.data());
+	return korvane::flash::test::rectangleShape(id, 0, 0, 200, 100, color);
 }
 
 }
@@ -89,7 +66,7 @@ TEST(MovieReaderTest, BadSignatureAndVersionAreRefused)
 
 TEST(MovieReaderTest, CompressedMovieReadsLikeThePlainOne)
 {
-	Movie movie = movieOf({ rectangleShape(1, { 10, 20, 30, 255 }), tag(4, placeBody(1, 1)), tag(43, { 'a', 0 }) });
+	Movie movie = movieOf({ rectangleShape(1, { 10, 20, 30, 255 }), placeObject1(1, 1), tag(43, { 'a', 0 }) });
 	movie.tags.push_back(tag(1, {}));
 	Ref<FlashMovie> plain = readMovie(movie);
 	movie.compressed = true;
@@ -127,7 +104,7 @@ TEST(MovieReaderTest, CompressedMovieReadsLikeThePlainOne)
 TEST(MovieReaderTest, TagsAfterTheLastShowFrameAreDropped)
 {
 	Movie movie;
-	movie.tags = { tag(4, placeBody(1, 1)), tag(1, {}), tag(4, placeBody(2, 2)) };
+	movie.tags = { placeObject1(1, 1), tag(1, {}), placeObject1(2, 2) };
 	Ref<FlashMovie> read = readMovie(movie);
 	ASSERT_TRUE(read);
 	ASSERT_EQ(read->getMovieClip()->getFrameCount(), 1u);
@@ -139,7 +116,7 @@ TEST(MovieReaderTest, TagsAfterTheLastShowFrameAreDropped)
 TEST(MovieReaderTest, MovieWithoutShowFrameGetsOneEmptyFrame)
 {
 	Movie movie;
-	movie.tags = { tag(4, placeBody(1, 1)) };
+	movie.tags = { placeObject1(1, 1) };
 	Ref<FlashMovie> read = readMovie(movie);
 	ASSERT_TRUE(read);
 	ASSERT_EQ(read->getMovieClip()->getFrameCount(), 1u);

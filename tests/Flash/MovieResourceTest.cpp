@@ -4,17 +4,30 @@
 #include "Common/LogCapture.h"
 #include "Common/TestDatabase.h"
 #include "Database/Database.h"
+#include "Flash/Action/ActionClass.h"
+#include "Flash/Action/Classes/AsKey.h"
+#include "Flash/Action/Classes/AsMouse.h"
+#include "Flash/Action/Classes/AsMovieClip.h"
+#include "Flash/Action/Classes/AsStage.h"
 #include "Flash/FlashBitmap.h"
 #include "Flash/FlashButton.h"
 #include "Flash/FlashEdit.h"
 #include "Flash/FlashFont.h"
 #include "Flash/FlashFrame.h"
+#include "Flash/FlashDisplayList.h"
 #include "Flash/FlashMorphShape.h"
+#include "Flash/FlashMorphShapeInstance.h"
+#include "Flash/FlashMoviePlayer.h"
+#include "Flash/FlashMovieRenderer.h"
 #include "Flash/FlashMovieResource.h"
 #include "Flash/FlashMovieResourceFactory.h"
 #include "Flash/FlashShape.h"
+#include "Flash/FlashShapeInstance.h"
 #include "Flash/FlashSprite.h"
+#include "Flash/FlashSpriteInstance.h"
 #include "Flash/FlashText.h"
+#include "Flash/FlashTextInstance.h"
+#include "Flash/IDisplayRenderer.h"
 #include "Resource/ResourceManager.h"
 #include "SwfTestSupport.h"
 
@@ -111,7 +124,11 @@ TEST(MovieClassRegistryTest, RecordsOfTheMovieClasses)
 	const TypeInfo* records[] = { &FlashMovie::getClassTypeInfo(), &FlashCharacter::getClassTypeInfo(), &FlashSprite::getClassTypeInfo(),
 		&FlashFrame::getClassTypeInfo(), &FlashShape::getClassTypeInfo(), &FlashMorphShape::getClassTypeInfo(), &FlashText::getClassTypeInfo(),
 		&FlashFont::getClassTypeInfo(), &FlashBitmap::getClassTypeInfo(), &FlashButton::getClassTypeInfo(), &FlashEdit::getClassTypeInfo(),
-		&SwfReader::getClassTypeInfo(), &FlashMovieResource::getClassTypeInfo(), &FlashMovieResourceFactory::getClassTypeInfo() };
+		&SwfReader::getClassTypeInfo(), &FlashMovieResource::getClassTypeInfo(), &FlashMovieResourceFactory::getClassTypeInfo(),
+		&FlashMoviePlayer::getClassTypeInfo(), &FlashMovieRenderer::getClassTypeInfo(), &IDisplayRenderer::getClassTypeInfo(),
+		&FlashDisplayList::getClassTypeInfo(), &FlashCharacterInstance::getClassTypeInfo(), &FlashSpriteInstance::getClassTypeInfo(),
+		&FlashShapeInstance::getClassTypeInfo(), &FlashMorphShapeInstance::getClassTypeInfo(), &FlashTextInstance::getClassTypeInfo(),
+		&AsMovieClip::getClassTypeInfo(), &AsStage::getClassTypeInfo(), &AsKey::getClassTypeInfo(), &AsMouse::getClassTypeInfo() };
 	for (const TypeInfo* type : records)
 	{
 		EXPECT_EQ(type->getVersion(), 0) << type->getName();
@@ -124,4 +141,13 @@ TEST(MovieClassRegistryTest, RecordsOfTheMovieClasses)
 	EXPECT_TRUE(isTypeOf(FlashFont::getClassTypeInfo(), ActionObject::getClassTypeInfo()));
 	EXPECT_FALSE(isTypeOf(FlashFont::getClassTypeInfo(), FlashCharacter::getClassTypeInfo()));
 	EXPECT_TRUE(isTypeOf(FlashMovieResourceFactory::getClassTypeInfo(), resource::IResourceFactory::getClassTypeInfo()));
+
+	// The player's classes: instances are script objects, the script classes are classes.
+	EXPECT_TRUE(isTypeOf(FlashSpriteInstance::getClassTypeInfo(), FlashCharacterInstance::getClassTypeInfo()));
+	EXPECT_TRUE(isTypeOf(FlashShapeInstance::getClassTypeInfo(), FlashCharacterInstance::getClassTypeInfo()));
+	EXPECT_TRUE(isTypeOf(FlashCharacterInstance::getClassTypeInfo(), ActionObject::getClassTypeInfo()));
+	for (const TypeInfo* type : { &AsMovieClip::getClassTypeInfo(), &AsStage::getClassTypeInfo(), &AsKey::getClassTypeInfo(), &AsMouse::getClassTypeInfo() })
+		EXPECT_TRUE(isTypeOf(*type, ActionClass::getClassTypeInfo())) << type->getName();
+	EXPECT_FALSE(isTypeOf(FlashMoviePlayer::getClassTypeInfo(), ActionObject::getClassTypeInfo()));
+	EXPECT_FALSE(TypeInfo::createInstanceByName(L"korvane.flash.FlashMoviePlayer"));
 }

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstring>
 #include "Common/LogCapture.h"
+#include "Common/RenderFakes.h"
+#include "Core/Io/MemoryStream.h"
 #include "Mesh/Blend/BlendMesh.h"
 #include "Mesh/Blend/BlendMeshEntity.h"
 #include "Mesh/Blend/BlendMeshResource.h"
@@ -68,6 +70,28 @@ protected:
 
 	Ref<BlendMeshEntity> buildBlendEntity(const Guid& mesh) { return checkedCast<BlendMeshEntity>(buildEntity(mesh)); }
 
+	//! A quad left of the centre and one target that moves it right by one, at full weight.
+	Ref<BlendMeshEntity> buildMovingQuad()
+	{
+		MeshStreamWriter writer;
+		writer.writeInt(2);
+		writeQuadMesh(writer, 0.25f, -0.5f, 0.0f);
+		writeQuadMesh(writer, 0.0f, 1.0f, 0.0f, 0.0f);
+		Ref<BlendMeshEntity> entity = buildBlendEntity(storeBlend(writer.bytes()));
+		if (!entity || !entity->validate())
+			return nullptr;
+		entity->setBlendWeights({ 1.0f });
+		return entity;
+	}
+
+	//! The quad was drawn where the blend moved it, and not where the base has it.
+	static void expectMovedQuad(const std::vector<uint8_t>& pixels)
+	{
+		ASSERT_FALSE(pixels.empty());
+		EXPECT_EQ(255, red(pixels, pixelX(0.5f), pixelY(0.0f)));
+		EXPECT_EQ(0, red(pixels, pixelX(-0.5f), pixelY(0.0f)));
+	}
+
 	void renderEntity(world::Entity* entity)
 	{
 		m_worldRenderView->setTechnique(render::getParameterHandle(L"Default"));
@@ -94,6 +118,42 @@ TEST(BlendRangesTest, SplitsAboveAThousandVertices)
 	}
 }
 
+// The sources stay locked while held, and letting them go unlocks each once: so a resource whose
+// data fails a check after the meshes were locked leaves none of them locked.
+TEST(BlendSourcesTest, UnlockEverySourceOnceWhenLetGo)
+{
+	Ref<korvane::test::FakeVertexBuffer> buffers[3];
+	Ref<render::Mesh> meshes[3];
+	for (int i = 0; i < 3; ++i)
+	{
+		buffers[i] = new korvane::test::FakeVertexBuffer(16);
+		meshes[i] = new render::Mesh();
+		meshes[i]->setVertexBuffer(buffers[i]);
+	}
+	buffers[2]->refuseLocks = true;
+	{
+		BlendSources moved;
+		{
+			BlendSources sources;
+			ASSERT_TRUE(sources.add(meshes[0]));
+			ASSERT_TRUE(sources.add(meshes[1]));
+			EXPECT_FALSE(sources.add(meshes[2]));
+			EXPECT_FALSE(sources.add(new render::Mesh()));
+			ASSERT_EQ(2u, sources.size());
+			EXPECT_EQ(buffers[1]->data.data(), sources.getVertices()[1]);
+			moved = std::move(sources);
+		}
+		EXPECT_EQ(0, buffers[0]->unlocks);
+		EXPECT_EQ(2u, moved.size());
+	}
+	for (int i = 0; i < 2; ++i)
+	{
+		EXPECT_EQ(1, buffers[i]->locks);
+		EXPECT_EQ(1, buffers[i]->unlocks);
+	}
+	EXPECT_EQ(0, buffers[2]->unlocks);
+}
+
 TEST_F(BlendMeshTest, BlendsFloatComponentsOfLargeMeshOnceForUnchangedWeights)
 {
 	constexpr uint32_t VertexCount = 1001;
@@ -117,8 +177,8 @@ TEST_F(BlendMeshTest, BlendsFloatComponentsOfLargeMeshOnceForUnchangedWeights)
 	BlendMesh::Instance* instance = entity->getInstance();
 	ASSERT_TRUE(instance);
 	EXPECT_EQ(1u, instance->getBlendCount());
-	// The part's block and, ahead of it, the upload of the blend.
-	EXPECT_EQ(2u, m_worldContext->getRenderContext()->getQueuedCount(render::RqOpaque));
+	// The part's block alone: it uploads the blend when it is drawn.
+	EXPECT_EQ(1u, m_worldContext->getRenderContext()->getQueuedCount(render::RqOpaque));
 
 	const auto* blended = reinterpret_cast<const MixedVertex*>(instance->getBlendedVertices());
 	ASSERT_TRUE(blended);
@@ -164,26 +224,93 @@ TEST_F(BlendMeshTest, DrawsTheBlendedVertices)
 	render::VertexBuffer* output = entity->getInstance()->getVertexBuffer(0);
 	EXPECT_FALSE(output->isContentValid());
 
-	const std::vector<uint8_t> pixels = drawContext(m_worldContext->getRenderContext());
-	ASSERT_FALSE(pixels.empty());
-	EXPECT_EQ(255, red(pixels, pixelX(0.5f), pixelY(0.0f)));
-	EXPECT_EQ(0, red(pixels, pixelX(-0.5f), pixelY(0.0f)));
+	expectMovedQuad(drawContext(m_worldContext->getRenderContext()));
 	EXPECT_TRUE(output->isContentValid());
+}
+
+// A frame's passes build into contexts of their own, and any of them may be left undrawn (the
+// depth pass of a frame drawn without it): the first one drawn uploads the blend.
+TEST_F(BlendMeshTest, WhicheverPassIsDrawnFirstUploadsTheBlend)
+{
+	Ref<BlendMeshEntity> entity = buildMovingQuad();
+	ASSERT_TRUE(entity);
+
+	Ref<world::WorldContext> firstPass = new world::WorldContext(nullptr, m_entityRenderers);
+	m_worldRenderView->setTechnique(render::getParameterHandle(L"Default"));
+	firstPass->render(m_worldRenderView, entity);
+	renderEntity(entity);
+	BlendMesh::Instance* instance = entity->getInstance();
+	EXPECT_EQ(1u, instance->getBlendCount());
+
+	expectMovedQuad(drawContext(m_worldContext->getRenderContext()));
+
+	// The pass built first, drawn after, finds the blend in place.
+	expectMovedQuad(drawContext(firstPass->getRenderContext()));
+}
+
+// A frame that is never drawn (its begin failed) leaves its blend for the next frame's draws.
+TEST_F(BlendMeshTest, ABlendWhoseFrameIsNeverDrawnReachesTheNextFrame)
+{
+	Ref<BlendMeshEntity> entity = buildMovingQuad();
+	ASSERT_TRUE(entity);
+
+	renderEntity(entity);
+	m_worldContext->getRenderContext()->flush();
+	renderEntity(entity);
+	expectMovedQuad(drawContext(m_worldContext->getRenderContext()));
+}
+
+// An output buffer that cannot be written loses the blend: nothing stale is drawn, and the next
+// frame blends again and draws the result.
+TEST_F(BlendMeshTest, AFailedUploadDrawsNothingAndTheNextFrameBlendsAgain)
+{
+	MeshStreamWriter writer;
+	writer.writeInt(2);
+	writeQuadMesh(writer, 0.25f);
+	writeQuadMesh(writer, 0.0f, 1.0f, 0.0f, 0.0f);
+	std::vector<uint8_t> data = writer.bytes();
+	MemoryStream stream(data.data(), int32_t(data.size()), true, false);
+	Ref<BlendMeshResource> resource = new BlendMeshResource();
+	resource->setShader(m_shader);
+	resource->getParts() = partsFor({ L"Default" });
+	Ref<korvane::test::NullRenderSystem> nullSystem = new korvane::test::NullRenderSystem();
+	Ref<BlendMesh> mesh = checkedCast<BlendMesh>(resource->createMesh(&stream, m_assets.resourceManager, nullSystem, nullptr));
+	ASSERT_TRUE(mesh);
+	Ref<BlendMesh::Instance> instance = mesh->createInstance();
+	ASSERT_TRUE(instance);
+	ASSERT_EQ(2u, nullSystem->vertexBuffers.size());
+	for (korvane::test::FakeVertexBuffer* buffer : nullSystem->vertexBuffers)
+		buffer->refuseLocks = true;
+
+	Ref<render::RenderContext> context = new render::RenderContext(world::WorldContext::RenderContextHeapSize);
+	m_worldRenderView->setTechnique(render::getParameterHandle(L"Default"));
+	const std::vector<float> weights = { 1.0f };
+	mesh->render(context, m_worldRenderView, Transform::identity(), instance, weights, 0.0f, nullptr);
+	EXPECT_EQ(1u, instance->getBlendCount());
+	Ref<korvane::test::RecordingRenderView> view = new korvane::test::RecordingRenderView();
+	context->render(view, render::RqOpaque);
+	EXPECT_TRUE(view->draws.empty());
+
+	context->flush();
+	for (korvane::test::FakeVertexBuffer* buffer : nullSystem->vertexBuffers)
+		buffer->refuseLocks = false;
+	mesh->render(context, m_worldRenderView, Transform::identity(), instance, weights, 0.0f, nullptr);
+	EXPECT_EQ(2u, instance->getBlendCount());
+	context->render(view, render::RqOpaque);
+	ASSERT_EQ(1u, view->draws.size());
+	// The second blend went to the other buffer: the base quad moved right by one.
+	const std::vector<uint8_t>& uploaded = nullSystem->vertexBuffers[1]->data;
+	float x0 = 0.0f;
+	std::memcpy(&x0, uploaded.data(), sizeof(x0));
+	EXPECT_EQ(0.75f, x0);
 }
 
 TEST_F(BlendMeshTest, LostOutputIsBlendedAgain)
 {
-	MeshStreamWriter writer;
-	writer.writeInt(2);
-	writeQuadMesh(writer, 0.25f, -0.5f, 0.0f);
-	writeQuadMesh(writer, 0.0f, 1.0f, 0.0f, 0.0f);
-	Ref<BlendMeshEntity> entity = buildBlendEntity(storeBlend(writer.bytes()));
-	ASSERT_TRUE(entity && entity->validate());
-	entity->setBlendWeights({ 1.0f });
+	Ref<BlendMeshEntity> entity = buildMovingQuad();
+	ASSERT_TRUE(entity);
 	renderEntity(entity);
-	std::vector<uint8_t> pixels = drawContext(m_worldContext->getRenderContext());
-	ASSERT_FALSE(pixels.empty());
-	EXPECT_EQ(255, red(pixels, pixelX(0.5f), pixelY(0.0f)));
+	expectMovedQuad(drawContext(m_worldContext->getRenderContext()));
 	BlendMesh::Instance* instance = entity->getInstance();
 	EXPECT_EQ(1u, instance->getBlendCount());
 
@@ -199,9 +326,7 @@ TEST_F(BlendMeshTest, LostOutputIsBlendedAgain)
 	m_worldContext->getRenderContext()->flush();
 	renderEntity(entity);
 	EXPECT_EQ(2u, instance->getBlendCount());
-	pixels = drawContext(m_worldContext->getRenderContext());
-	ASSERT_FALSE(pixels.empty());
-	EXPECT_EQ(255, red(pixels, pixelX(0.5f), pixelY(0.0f)));
+	expectMovedQuad(drawContext(m_worldContext->getRenderContext()));
 }
 
 // A reloaded asset gets a new output and weights for its own targets, keeping those that fit.

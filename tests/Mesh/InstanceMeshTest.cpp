@@ -1,13 +1,13 @@
 #include <algorithm>
 #include <cmath>
 #include "Common/LogCapture.h"
+#include "Common/RenderFakes.h"
 #include "Core/Io/MemoryStream.h"
 #include "Mesh/Instance/InstanceMesh.h"
 #include "Mesh/Instance/InstanceMeshEntity.h"
 #include "Mesh/Instance/InstanceMeshResource.h"
 #include "Mesh/MeshAssets.h"
 #include "Mesh/MeshFixture.h"
-#include "Mesh/RecordingRenderView.h"
 #include "Render/IndexBuffer.h"
 #include "Render/Resource/Mesh.h"
 #include "Render/Resource/SystemMeshFactory.h"
@@ -16,6 +16,20 @@ namespace korvane::mesh::test
 {
 namespace
 {
+
+//! System-memory meshes, counted.
+class CountingMeshFactory : public render::SystemMeshFactory
+{
+public:
+	Ref<render::Mesh> createMesh(const render::VertexElements& vertexElements, uint32_t vertexBufferSize, render::IndexType indexType,
+		uint32_t indexBufferSize) const override
+	{
+		++created;
+		return SystemMeshFactory::createMesh(vertexElements, vertexBufferSize, indexType, indexBufferSize);
+	}
+
+	mutable int created = 0;
+};
 
 render::VertexElements copyLayout()
 {
@@ -105,7 +119,7 @@ TEST_F(InstanceMeshTest, FortyFiveInstancesDrawInThreeBlocks)
 	EXPECT_EQ(3u, renderContext->getQueuedCount(render::RqOpaque));
 	EXPECT_EQ(0u, renderContext->getQueuedCount(render::RqAlphaBlend));
 
-	Ref<RecordingRenderView> recorder = new RecordingRenderView();
+	Ref<korvane::test::RecordingRenderView> recorder = new korvane::test::RecordingRenderView();
 	renderContext->render(recorder, render::RqOpaque);
 	ASSERT_EQ(3u, recorder->draws.size());
 	int32_t counts[3];
@@ -167,7 +181,7 @@ TEST_F(InstanceMeshTest, AlphaPartsGoBackToFront)
 	EXPECT_EQ(2u, renderContext->getQueuedCount(render::RqAlphaBlend));
 	EXPECT_TRUE(checkedCast<MeshEntity>(outside.ptr())->isFirst());
 
-	Ref<RecordingRenderView> recorder = new RecordingRenderView();
+	Ref<korvane::test::RecordingRenderView> recorder = new korvane::test::RecordingRenderView();
 	renderContext->render(recorder, render::RqAlphaBlend);
 	ASSERT_EQ(2u, recorder->draws.size());
 	// Farthest first: the first batch holds the 20 farthest instances.
@@ -214,6 +228,8 @@ TEST_F(InstanceMeshTest, RefusesSourcesItCannotReplicate)
 		std::vector<uint8_t> indices;
 		render::Primitives primitives;
 		std::wstring line;
+		//! The render-mesh part the resource's one part draws.
+		uint32_t meshPart = 0;
 	};
 	const Case cases[] = {
 		{ noCopy, render::ItUInt16, toBytes(shortIndices), triangles, L"Instance mesh create failed; mesh has no float copy-number element" },
@@ -222,6 +238,7 @@ TEST_F(InstanceMeshTest, RefusesSourcesItCannotReplicate)
 		{ copyLayout(), render::ItUInt16, toBytes(shortIndices), strip, L"Instance mesh create failed; parts must be indexed triangle lists" },
 		// The reader refuses this one already.
 		{ copyLayout(), render::ItUInt16, toBytes(shortIndices), beyond, L"Instance mesh create failed; unable to read mesh" },
+		{ copyLayout(), render::ItUInt16, toBytes(shortIndices), triangles, L"Instance mesh create failed; part index out of range", 1 },
 	};
 	for (const Case& c : cases)
 	{
@@ -230,12 +247,15 @@ TEST_F(InstanceMeshTest, RefusesSourcesItCannotReplicate)
 		const std::vector<uint8_t> data = writer.bytes();
 		Ref<InstanceMeshResource> resource = new InstanceMeshResource();
 		resource->setShader(m_shader);
+		resource->getParts()[L"Default"].push_back({ L"Test", c.meshPart, true });
 		Ref<MemoryStream> stream = new MemoryStream(const_cast<uint8_t*>(data.data()), int32_t(data.size()), true, false);
-		Ref<render::SystemMeshFactory> systemFactory = new render::SystemMeshFactory();
+		Ref<CountingMeshFactory> meshFactory = new CountingMeshFactory();
 		korvane::test::LogCapture capture;
-		EXPECT_FALSE(resource->createMesh(stream, m_assets.resourceManager, m_renderSystem, systemFactory));
+		EXPECT_FALSE(resource->createMesh(stream, m_assets.resourceManager, m_renderSystem, meshFactory));
 		const auto lines = capture.lines();
 		EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), c.line)) << std::string(c.line.begin(), c.line.end());
+		// Refused before the twenty copies were made.
+		EXPECT_EQ(0, meshFactory->created) << std::string(c.line.begin(), c.line.end());
 	}
 }
 

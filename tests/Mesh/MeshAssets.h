@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 #include "Mesh/MeshResourcePart.h"
 #include "Mesh/MeshStreamWriter.h"
@@ -48,6 +49,18 @@ inline MeshResourceParts partsFor(std::initializer_list<const wchar_t*> techniqu
 	for (const wchar_t* technique : techniques)
 		parts[technique].push_back({ L"Test", 0, opaque });
 	return parts;
+}
+
+//! One stored part in the XML form; the render-mesh part by number or, for stream meshes, by name.
+inline std::string partXml(const char* technique, const std::string& meshPart, bool opaque)
+{
+	return std::string("<item><shaderTechnique>") + technique + "</shaderTechnique><meshPart>" + meshPart + "</meshPart><opaque>" +
+		(opaque ? "true" : "false") + "</opaque></item>";
+}
+
+inline std::string partXml(const char* technique, uint32_t meshPart, bool opaque)
+{
+	return partXml(technique, std::to_string(meshPart), opaque);
 }
 
 //! World, view and projection in registers 0, 4 and 8; row vectors, so p · World · View · Projection.

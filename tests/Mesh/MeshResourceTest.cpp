@@ -4,6 +4,7 @@
 #include "Core/Io/DynamicMemoryStream.h"
 #include "Core/Serialization/BinarySerializer.h"
 #include "Mesh/Blend/BlendMeshResource.h"
+#include "Mesh/MeshAssets.h"
 #include "Mesh/MeshEntityData.h"
 #include "Mesh/MeshResourcePart.h"
 #include "Mesh/Skinned/SkinnedMeshResource.h"
@@ -16,6 +17,8 @@ namespace korvane::mesh
 {
 namespace
 {
+
+using test::partXml;
 
 template <typename T>
 Ref<T> readXml(const std::string& text)
@@ -35,12 +38,6 @@ Ref<T> binaryRoundTrip(ISerializable* object)
 	}
 	Ref<DynamicMemoryStream> stream = new DynamicMemoryStream(&buffer, true, false);
 	return checkedCast<T>(BinarySerializer(stream).readObject());
-}
-
-std::string partXml(const char* technique, uint32_t meshPart, bool opaque)
-{
-	return std::string("<item><shaderTechnique>") + technique + "</shaderTechnique><meshPart>" + std::to_string(meshPart) +
-		"</meshPart><opaque>" + (opaque ? "true" : "false") + "</opaque></item>";
 }
 
 // A repeated technique name keeps the later list; the lists are not merged.

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
+#include "Common/ByteWriter.h"
 #include "Render/Types.h"
 
 namespace korvane::mesh::test
@@ -16,15 +16,15 @@ struct StreamPart
 	render::Primitives primitives;
 };
 
-/*! Writes render meshes in the stream form (version 3, little-endian, no padding), byte by byte
+/*! Writes render meshes in the stream form (version 3, little-endian, no padding), field by field
  * from the format's table, so the fixtures do not depend on the engine's own writer.
  */
 class MeshStreamWriter
 {
 public:
-	void writeInt(int32_t value) { append(&value, 4); }
+	void writeInt(int32_t value) { m_writer << value; }
 
-	void writeFloat(float value) { append(&value, 4); }
+	void writeFloat(float value) { m_writer << value; }
 
 	void writeMesh(const render::VertexElements& elements, const std::vector<uint8_t>& vertices, render::IndexType indexType,
 		const std::vector<uint8_t>& indices, const std::vector<StreamPart>& parts, const float box[6])
@@ -41,21 +41,13 @@ public:
 		writeInt(int32_t(vertices.size()));
 		writeInt(indexType);
 		writeInt(int32_t(indices.size()));
-		append(vertices.data(), vertices.size());
-		append(indices.data(), indices.size());
+		m_writer.append(vertices).append(indices);
 		writeInt(int32_t(parts.size()));
 		for (const StreamPart& part : parts)
 		{
-			for (wchar_t c : part.name)
-			{
-				const uint16_t unit = uint16_t(c);
-				append(&unit, 2);
-			}
-			const uint16_t terminator = 0;
-			append(&terminator, 2);
+			m_writer.utf16z(part.name);
 			writeInt(part.primitives.type);
-			const uint8_t indexed = part.primitives.indexed ? 1 : 0;
-			append(&indexed, 1);
+			m_writer << part.primitives.indexed;
 			writeInt(part.primitives.offset);
 			writeInt(part.primitives.count);
 			writeInt(part.primitives.minIndex);
@@ -65,26 +57,20 @@ public:
 			writeFloat(box[i]);
 	}
 
-	const std::vector<uint8_t>& bytes() const { return m_bytes; }
+	const std::vector<uint8_t>& bytes() const { return m_writer.bytes(); }
 
 private:
-	std::vector<uint8_t> m_bytes;
-
-	void append(const void* data, size_t size)
-	{
-		const auto* p = static_cast<const uint8_t*>(data);
-		m_bytes.insert(m_bytes.end(), p, p + size);
-	}
+	korvane::test::ByteWriter m_writer;
 };
 
-//! Any plain values as bytes.
+//! Plain values as their little-endian bytes, one after the other.
 template <typename T>
 std::vector<uint8_t> toBytes(const std::vector<T>& values)
 {
-	std::vector<uint8_t> bytes(values.size() * sizeof(T));
-	if (!values.empty())
-		std::memcpy(bytes.data(), values.data(), bytes.size());
-	return bytes;
+	korvane::test::ByteWriter bytes;
+	for (const T& value : values)
+		bytes << value;
+	return bytes.bytes();
 }
 
 }

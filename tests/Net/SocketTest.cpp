@@ -280,4 +280,31 @@ TEST(SocketTest, ReadOnClosedSocketEndsWithoutTouchingTheOldHandle)
 	EXPECT_EQ(stream->available(), 0);
 }
 
+TEST(SocketTest, WaitReadableReportsArrivalEndAndTimeOut)
+{
+	Listener listener;
+	Connected connected;
+	connect(listener, connected);
+	Socket* socket = connected.socket;
+
+	// Nothing sent yet: a short wait runs out.
+	EXPECT_EQ(socket->waitReadable(10), Socket::Wait::TimedOut);
+	EXPECT_EQ(socket->waitReadable(0), Socket::Wait::TimedOut);
+
+	// Bytes that arrive end the wait; a negative time-out waits for them without limit.
+	const char data[] = "xy";
+	sendAll(connected.peer, data, 2);
+	EXPECT_EQ(socket->waitReadable(-1), Socket::Wait::Ready);
+	char received[2];
+	ASSERT_EQ(::recv(socket->getHandle(), received, 2, MSG_WAITALL), 2);
+
+	// So does the peer's end.
+	::close(connected.peer);
+	connected.peer = -1;
+	EXPECT_EQ(socket->waitReadable(60000), Socket::Wait::Ready);
+
+	socket->close();
+	EXPECT_EQ(socket->waitReadable(10), Socket::Wait::Failed);
+}
+
 }

@@ -1,13 +1,9 @@
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include "Common/BinaryRoundTrip.h"
+#include "Common/ChildProcess.h"
 #include "Common/SerializableObjects.h"
 #include "Core/Misc/String.h"
 #include "Online/ISaveGame.h"
 #include "Online/OnlineTestSupport.h"
-
-extern char** environ;
 
 namespace korvane::test
 {
@@ -165,6 +161,25 @@ TEST_F(SaveGameTest, ForeignAndDamagedFilesAreRefused)
 	}
 }
 
+TEST_F(SaveGameTest, OnlyTheNamedRootTypeIsCreated)
+{
+	ASSERT_NE(nullptr, m_session->createSaveGame(L"Halvorn", leaf(9)));
+	RefArray<online::ISaveGame> saveGames = list();
+	ASSERT_EQ(1u, saveGames.size());
+
+	Ref<ISerializable> read = saveGames[0]->getAttachment(Leaf::getClassTypeInfo());
+	ASSERT_TRUE(checkedCast<Leaf>(read.ptr()));
+	EXPECT_EQ(9, checkedCast<Leaf>(read.ptr())->weight);
+
+	// A file of another type is refused before an object of it is made.
+	LogCapture errors;
+	EXPECT_EQ(nullptr, saveGames[0]->getAttachment(Refusing::getClassTypeInfo()));
+	const std::vector<std::wstring> lines = errors.lines();
+	ASSERT_EQ(2u, lines.size());
+	EXPECT_EQ(L"Unable to serialize \"object\"; type \"test.online.Leaf\" is not of type \"test.online.Refusing\"", lines[0]);
+	EXPECT_EQ(0u, lines[1].find(L"Unable to read save game \"Halvorn\"; "));
+}
+
 TEST_F(SaveGameTest, FailedWritesKeepTheOldFile)
 {
 	ASSERT_NE(nullptr, m_session->createSaveGame(L"Halvorn", leaf(3)));
@@ -212,21 +227,7 @@ TEST_F(SaveGameTest, ReadAndReplacedByTheNextProcess)
 {
 	ASSERT_NE(nullptr, m_session->createSaveGame(L"Halvorn", leaf(11)));
 
-	const std::string variable = std::string(ChildStoreVariable) + "=" + m_folder.native();
-	std::vector<char*> environment;
-	for (char** entry = environ; *entry; ++entry)
-		environment.push_back(*entry);
-	environment.push_back(const_cast<char*>(variable.c_str()));
-	environment.push_back(nullptr);
-	const char* arguments[] = { "/proc/self/exe", "--gtest_filter=SaveGameProcessTest.DISABLED_ChildReadsAndReplaces",
-		"--gtest_also_run_disabled_tests", nullptr };
-
-	pid_t child = 0;
-	ASSERT_EQ(0, ::posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, const_cast<char**>(arguments), environment.data()));
-	int status = 0;
-	ASSERT_EQ(child, ::waitpid(child, &status, 0));
-	ASSERT_TRUE(WIFEXITED(status));
-	EXPECT_EQ(0, WEXITSTATUS(status));
+	EXPECT_EQ(0, runTestInChildProcess("SaveGameProcessTest.DISABLED_ChildReadsAndReplaces", std::string(ChildStoreVariable) + "=" + m_folder.native()));
 
 	RefArray<online::ISaveGame> saveGames = list();
 	ASSERT_EQ(1u, saveGames.size());

@@ -252,8 +252,11 @@ TEST_F(PhysicsEntityTest, ConstraintPastTheChildrenFailsTheEntity)
 		test::LogCapture errors;
 		m_builder->begin(nullptr);
 		EXPECT_FALSE(m_builder->create(data));
+		// Refused before any child was built: no body even while the build holds its entities.
+		EXPECT_EQ(0, bodyCount());
 		m_builder->end();
-		EXPECT_FALSE(errors.lines().empty());
+		ASSERT_FALSE(errors.lines().empty());
+		EXPECT_EQ(L"Creating articulated entity failed; constraint 1 names an entity past the 2 children", errors.lines()[0]);
 		// Nothing of the failed entity stays in the world once the build has let go of it.
 		EXPECT_EQ(0, bodyCount());
 		std::vector<CollisionPair> pairs;

@@ -255,3 +255,124 @@ TEST(PhysicsJointTest, ConeTwistChainHoldsAnchorsAndLimits)
 	EXPECT_GT(worstTwist, twistAngle * 0.5f - limitTolerance);
 	manager->destroy();
 }
+
+namespace
+{
+
+//! A link 0.8 long along X, hung by its left end (x − 0.5 from its centre) from the joint.
+Ref<DynamicBodyDesc> horizontalLinkDesc(float damping)
+{
+	Ref<BoxShapeDesc> shape = new BoxShapeDesc();
+	shape->setExtent(Vector4(0.4f, 0.1f, 0.1f, 0));
+	Ref<DynamicBodyDesc> desc = new DynamicBodyDesc();
+	desc->setShape(shape);
+	desc->setAutoDeactivate(false);
+	desc->setLinearDamping(damping);
+	desc->setAngularDamping(damping);
+	return desc;
+}
+
+//! Twist axis along X, cone axis along Y, a cone of coneAngle1 (half of it each way).
+Ref<ConeTwistJointDesc> horizontalJointDesc(float coneAngle1)
+{
+	Ref<ConeTwistJointDesc> desc = new ConeTwistJointDesc();
+	desc->setTwistAxis(Vector4(1, 0, 0, 0));
+	desc->setConeAxis(Vector4(0, 1, 0, 0));
+	desc->setConeAngle1(coneAngle1);
+	desc->setTwistAngle(1.0f);
+	return desc;
+}
+
+}
+
+// A link held level by its end falls into its swing limit under gravity. Limits that answered
+// the velocities from before the point impulses blew this up at step 16.
+TEST(PhysicsJointTest, ConeTwistLinkFallingIntoItsSwingLimitStaysAtIt)
+{
+	Ref<PhysicsManagerBullet> manager = test::createManager();
+	Ref<DynamicBody> link = test::placeBody<DynamicBody>(manager, horizontalLinkDesc(0.0f), translation(0.5f, 0, 0));
+	Ref<Joint> joint = manager->createJoint(horizontalJointDesc(1.0f), Transform(), link, nullptr);
+	ASSERT_TRUE(joint);
+	joint->setEnable(true);
+
+	float worstGap = 0.0f, worstSwing = 0.0f, swing = 0.0f;
+	for (int i = 0; i < 600; ++i)
+	{
+		manager->update();
+		const Transform t = link->getTransform();
+		worstGap = std::max(worstGap, length3(t * Vector4(-0.5f, 0, 0, 1) - Vector4(0, 0, 0, 1)));
+		swing = angleBetween(t.rotate(Vector4(1, 0, 0, 0)), Vector4(1, 0, 0, 0));
+		worstSwing = std::max(worstSwing, swing);
+	}
+	EXPECT_LT(worstGap, 0.01f);
+	EXPECT_LT(worstSwing, 0.5f + 0.05f);
+	EXPECT_NEAR(0.5f, swing, 0.01f);
+	EXPECT_LT(length3(link->getAngularVelocity()), 10.0f);
+	manager->destroy();
+}
+
+// Six links hung level from the world, each joint limited to 0.5 rad, damped until they rest:
+// gravity holds every joint against its limit. The limits are soft (a tenth of the error per
+// step, nothing accumulated), so the chain rests about 0.17 rad past them; limits that used the
+// velocities from before the point impulses left it jittering 0.25 rad past.
+TEST(PhysicsJointTest, ConeTwistChainRestsNearItsSwingLimits)
+{
+	Ref<PhysicsManagerBullet> manager = test::createManager();
+	const int count = 6;
+	std::vector<Ref<DynamicBody>> links;
+	for (int i = 0; i < count; ++i)
+		links.push_back(test::placeBody<DynamicBody>(manager, horizontalLinkDesc(0.5f), translation(float(i) + 0.5f, 0, 0)));
+	Ref<ConeTwistJointDesc> desc = horizontalJointDesc(1.0f);
+	for (int i = 0; i < count; ++i)
+	{
+		Ref<Joint> joint = manager->createJoint(desc, translation(float(i), 0, 0), links[i], i > 0 ? links[i - 1].ptr() : nullptr);
+		ASSERT_TRUE(joint);
+		joint->setEnable(true);
+	}
+
+	auto worstSwing = [&]() {
+		float worst = 0.0f;
+		for (int i = 0; i < count; ++i)
+		{
+			const Vector4 axis = links[i]->getTransform().rotate(Vector4(1, 0, 0, 0));
+			const Vector4 upper = i > 0 ? links[i - 1]->getTransform().rotate(Vector4(1, 0, 0, 0)) : Vector4(1, 0, 0, 0);
+			worst = std::max(worst, angleBetween(axis, upper));
+		}
+		return worst;
+	};
+	for (int i = 0; i < 1200; ++i)
+		manager->update();
+	float lowest = worstSwing(), highest = lowest;
+	for (int i = 0; i < 60; ++i)
+	{
+		manager->update();
+		lowest = std::min(lowest, worstSwing());
+		highest = std::max(highest, worstSwing());
+	}
+	// At rest, and past the limit by less than before.
+	EXPECT_LT(highest - lowest, 0.001f);
+	EXPECT_GT(lowest, 0.5f);
+	EXPECT_LT(highest, 0.5f + 0.2f);
+	manager->destroy();
+}
+
+// A zero-length twist axis has no swing angle: nothing turns a resting body.
+TEST(PhysicsJointTest, ConeTwistWithoutTwistAxisGivesNoSwing)
+{
+	Ref<PhysicsManagerBullet> manager = test::createManager();
+	manager->setGravity(Vector4(0, 0, 0, 0));
+	Ref<DynamicBody> link = test::placeBody<DynamicBody>(manager, linkDesc(), translation(0, 0, 0));
+	Ref<ConeTwistJointDesc> desc = new ConeTwistJointDesc();
+	desc->setAnchor(Vector4(0, 0.5f, 0, 1));
+	desc->setTwistAxis(Vector4(0, 0, 0, 0));
+	desc->setConeAngle1(0.5f);
+	desc->setTwistAngle(0.5f);
+	Ref<Joint> joint = manager->createJoint(desc, Transform(), link, nullptr);
+	ASSERT_TRUE(joint);
+	joint->setEnable(true);
+	for (int i = 0; i < 30; ++i)
+		manager->update();
+	expectNear(Vector4(0, 0, 0, 0), link->getAngularVelocity(), 1e-4f);
+	expectNear(Vector4(0, 0, 0, 0), link->getTransform().getTranslation(), 1e-4f);
+	manager->destroy();
+}

@@ -8,6 +8,8 @@
 #include "Physics/Bullet/StaticBodyBullet.h"
 #include "Physics/CollisionInfo.h"
 #include "Physics/Desc/BallJointDesc.h"
+#include "Physics/Desc/ConeTwistJointDesc.h"
+#include "Physics/Desc/HingeJointDesc.h"
 #include "Physics/Desc/JointDesc.h"
 #include "Physics/MethodCollisionListener.h"
 #include "PhysicsTestSupport.h"
@@ -245,6 +247,44 @@ TEST(PhysicsManagerTest, JoinedBodiesNeverCollide)
 	}
 }
 
+// A pair stays apart for as long as any joint between its two bodies is listed, enabled or not.
+TEST(PhysicsManagerTest, PairsStayApartWhileAnyJointJoinsThem)
+{
+	Ref<PhysicsManagerBullet> manager = test::createManager();
+	manager->setGravity(Vector4(0, 0, 0, 0));
+	std::vector<RecordingListener::Entry> log;
+	manager->addCollisionListener(new RecordingListener(log, "manager"));
+	Ref<Body> a = test::placeBody(manager, test::sphereDesc(0.5f), translation(0, 0, 0));
+	Ref<Body> b = test::placeBody(manager, test::sphereDesc(0.5f), translation(0.5f, 0, 0));
+	Ref<Body> c = test::placeBody(manager, test::sphereDesc(0.5f), translation(-0.5f, 0, 0));
+	Ref<Joint> first = manager->createJoint(new BallJointDesc(), Transform(), a, b);
+	Ref<Joint> second = manager->createJoint(new BallJointDesc(), Transform(), b, a);
+	Ref<Joint> toWorld = manager->createJoint(new BallJointDesc(), Transform(), a, nullptr);
+	ASSERT_TRUE(first && second && toWorld);
+
+	auto heard = [&](Body* x, Body* y) {
+		int count = 0;
+		for (const RecordingListener::Entry& entry : log)
+		{
+			if ((entry.body1 == x && entry.body2 == y) || (entry.body1 == y && entry.body2 == x))
+				++count;
+		}
+		return count;
+	};
+
+	manager->update();
+	EXPECT_EQ(0, heard(a, b));
+	EXPECT_EQ(1, heard(a, c));
+	first->destroy();
+	manager->update();
+	EXPECT_EQ(0, heard(a, b));
+	second->destroy();
+	manager->update();
+	EXPECT_EQ(1, heard(a, b));
+	EXPECT_EQ(3, heard(a, c));
+	manager->destroy();
+}
+
 TEST(PhysicsManagerTest, RayQueries)
 {
 	test::TestResources resources;
@@ -478,6 +518,47 @@ TEST(PhysicsManagerTest, CreationFailuresWriteOneLine)
 	manager->destroy();
 }
 
+TEST(PhysicsManagerTest, JointsRefuseBodiesOfAnotherManager)
+{
+	Ref<PhysicsManagerBullet> manager = test::createManager();
+	Ref<PhysicsManagerBullet> other = test::createManager();
+	Ref<Body> own = test::placeBody(manager, test::sphereDesc(0.5f), translation(0, 0, 0));
+	Ref<Body> ownStatic = test::placeBody(manager, test::boxDesc(Vector4(1, 1, 1, 0)), translation(0, -3, 0));
+	Ref<Body> foreign = test::placeBody(other, test::sphereDesc(0.5f), translation(0, 2, 0));
+	Ref<Body> foreignStatic = test::placeBody(other, test::boxDesc(Vector4(1, 1, 1, 0)), translation(0, 5, 0));
+	Ref<Body> destroyed = test::placeBody(manager, test::sphereDesc(0.5f), translation(3, 0, 0));
+	destroyed->destroy();
+
+	Ref<JointDesc> descs[] = { new BallJointDesc(), new HingeJointDesc(), new ConeTwistJointDesc() };
+	struct Case
+	{
+		Body* body1;
+		Body* body2;
+	};
+	const Case cases[] = {
+		{ foreign, nullptr }, { foreignStatic, nullptr }, { own, foreign }, { foreign, own }, { own, foreignStatic }, { own, destroyed },
+	};
+	for (const JointDesc* desc : descs)
+	{
+		for (const Case& c : cases)
+		{
+			test::LogCapture errors;
+			EXPECT_FALSE(manager->createJoint(desc, Transform(), c.body1, c.body2));
+			ASSERT_EQ(1u, errors.lines().size());
+			EXPECT_EQ(L"Unable to create joint; bodies are not bodies of this manager", errors.lines()[0]);
+		}
+	}
+	// Both worlds still step, each with its own bodies.
+	step(manager, 10);
+	step(other, 10);
+	EXPECT_LT(own->getTransform().getTranslation().y, 0.0f);
+	EXPECT_LT(foreign->getTransform().getTranslation().y, 2.0f);
+	Ref<Joint> joint = manager->createJoint(new BallJointDesc(), Transform(), own, ownStatic);
+	EXPECT_TRUE(joint);
+	other->destroy();
+	manager->destroy();
+}
+
 TEST(PhysicsManagerTest, DestroyEndsEveryBodyAndJoint)
 {
 	Ref<PhysicsManagerBullet> manager = test::createManager();
@@ -493,6 +574,12 @@ TEST(PhysicsManagerTest, DestroyEndsEveryBodyAndJoint)
 	EXPECT_EQ(0u, manager->querySpatial(Vector4(0, 0, 0, 1), 1000.0f, QtAll, bodies));
 	// The manager can be created again.
 	EXPECT_TRUE(manager->create(1.0f / 60.0f));
+	// Created once more over a live world: what lived in the old one ends with it.
+	Ref<Body> c = test::placeBody(manager, test::sphereDesc(0.5f), translation(0, 0, 0));
+	EXPECT_TRUE(manager->create(1.0f / 60.0f));
+	EXPECT_FALSE(c->isEnable());
+	EXPECT_EQ(0u, manager->querySpatial(Vector4(0, 0, 0, 1), 1000.0f, QtAll, bodies));
+	manager->update();
 	manager->destroy();
 }
 

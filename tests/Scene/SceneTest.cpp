@@ -436,7 +436,7 @@ TEST(SceneResourceTest, MembersRoundTripInTheBinaryForm)
 TEST(SceneBuildTest, BuildGoesThroughTheWorldRendererOnlyWithARoot)
 {
 	world::test::Journal journal;
-	Ref<world::test::FakeRenderSystem> system = new world::test::FakeRenderSystem();
+	Ref<korvane::test::NullRenderSystem> system = new korvane::test::NullRenderSystem();
 	Ref<world::test::FakeView> view = new world::test::FakeView(&journal);
 	Ref<world::WorldEntityRenderers> renderers = new world::WorldEntityRenderers();
 	renderers->add(new world::GroupEntityRenderer());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "Common/RunTool.h"
 #include "Core/FileSystemTestSupport.h"
 #include "Core/Io/DynamicMemoryStream.h"
 #include "Sound/IStreamDecoder.h"
@@ -15,17 +17,8 @@
 namespace korvane::sound::test
 {
 
-//! Runs a shell command quietly; true when it exited with 0.
-inline bool runTool(const std::string& command)
-{
-	return std::system(("( " + command + " ) >/dev/null 2>&1").c_str()) == 0;
-}
-
-inline std::vector<uint8_t> readFileBytes(const std::string& path)
-{
-	std::ifstream file(path, std::ios::binary);
-	return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+using korvane::test::readFileBytes;
+using korvane::test::runTool;
 
 //! The little-endian values of type T in a raw file written by a tool.
 template <typename T>
@@ -98,6 +91,39 @@ inline Decoded decodeAll(IStreamDecoder* decoder, uint32_t request, uint32_t max
 	}
 	return out;
 }
+
+//! A folder for the files tools make, and decoders opened on bytes.
+class DecoderFileTest : public ::testing::Test
+{
+protected:
+	korvane::test::TempFolder m_folder;
+
+	std::string path(const char* name) const { return m_folder.native(name); }
+
+	//! Null when the decoder refuses the bytes.
+	template <typename T>
+	Ref<T> open(const std::vector<uint8_t>& bytes)
+	{
+		Ref<T> decoder = new T();
+		return decoder->create(memoryStream(bytes)) ? decoder : nullptr;
+	}
+
+	//! sox's raw float decode of a file, channel by channel.
+	std::vector<std::vector<float>> soxFloats(const std::string& file, uint32_t channels)
+	{
+		const std::string raw = path("reference.f32");
+		EXPECT_TRUE(runTool("sox '" + file + "' -t f32 '" + raw + "'"));
+		return deinterleave(readRaw<float>(raw), channels);
+	}
+
+	//! ffmpeg's raw float decode of a file, channel by channel.
+	std::vector<std::vector<float>> ffmpegFloats(const std::string& file, uint32_t channels)
+	{
+		const std::string raw = path("reference.f32");
+		EXPECT_TRUE(runTool("ffmpeg -loglevel error -y -i '" + file + "' -f f32le '" + raw + "'"));
+		return deinterleave(readRaw<float>(raw), channels);
+	}
+};
 
 //! The largest difference over the first `count` samples.
 inline float maxDifference(const std::vector<float>& a, const std::vector<float>& b, std::size_t count)

@@ -234,7 +234,7 @@ TEST_F(GrainTest, MuteGrainLastsItsDurationInRealTime)
 		EXPECT_EQ(block.channelCount, 0u);
 		EXPECT_EQ(block.sampleRate, 0u);
 		++empty;
-		ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+		ASSERT_LT(std::chrono::steady_clock::now() - start, HangCeiling) << "the mute grain does not end";
 	}
 	EXPECT_GT(empty, 0u);
 	EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));

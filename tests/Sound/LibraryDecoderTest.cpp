@@ -16,27 +16,8 @@ using namespace korvane::sound::test;
 namespace
 {
 
-class LibraryDecoderTest : public ::testing::Test
+class LibraryDecoderTest : public DecoderFileTest
 {
-protected:
-	korvane::test::TempFolder m_folder;
-
-	std::string path(const char* name) const { return m_folder.native(name); }
-
-	//! sox's raw float decode of a file, channel by channel.
-	std::vector<std::vector<float>> soxFloats(const std::string& file, uint32_t channels)
-	{
-		const std::string raw = path("reference.f32");
-		EXPECT_TRUE(runTool("sox '" + file + "' -t f32 '" + raw + "'"));
-		return deinterleave(readRaw<float>(raw), channels);
-	}
-
-	template <typename T>
-	Ref<T> open(const std::vector<uint8_t>& bytes)
-	{
-		Ref<T> decoder = new T();
-		return decoder->create(memoryStream(bytes)) ? decoder : nullptr;
-	}
 };
 
 // Flips bytes all over a copy, from the given offset on.
@@ -123,15 +104,139 @@ TEST_F(LibraryDecoderTest, OggDecodesWithinVorbisTolerance)
 		const Decoded decoded = decodeAll(decoder, request);
 		EXPECT_EQ(decoded.sampleRate, 44100u);
 		EXPECT_EQ(decoded.channelCount, std::min(c.channels, 2u));
-		for (uint32_t size : decoded.blockSizes)
-			EXPECT_EQ(size, request);
-		// The last partial block is dropped.
+		// Every sample, the last partial block included: 22050 is 21 blocks and 546 samples.
+		ASSERT_EQ(decoded.channels.size(), std::min(c.channels, 2u));
+		ASSERT_EQ(decoded.channels[0].size(), expected[0].size());
+		ASSERT_EQ(decoded.blockSizes.size(), 22u);
+		for (std::size_t b = 0; b + 1 < decoded.blockSizes.size(); ++b)
+			EXPECT_EQ(decoded.blockSizes[b], request);
+		EXPECT_EQ(decoded.blockSizes.back(), 546u);
 		const std::size_t got = decoded.channels[0].size();
-		EXPECT_GT(got + request, expected[0].size());
-		EXPECT_LE(got, expected[0].size());
 		EXPECT_LT(maxDifference(decoded.channels[0], expected[0], got), 1.0f / 16384.0f);
 		if (c.channels > 1)
+		{
 			EXPECT_LT(maxDifference(decoded.channels[1], expected[c.right], got), 1.0f / 16384.0f);
+		}
+	}
+}
+
+TEST_F(LibraryDecoderTest, OggStreamsShorterThanARequestPlay)
+{
+	// Shorter than one request, and ending anywhere in a block: all of it is heard, then the end.
+	const struct { uint32_t length; uint32_t request; } cases[] = {
+		{ 441, 1024 }, { 100, 4096 }, { 3000, 1024 }, { 3000, 1000 }, { 5000, 65536 },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(std::to_string(c.length) + " samples asked for " + std::to_string(c.request));
+		const std::string ogg = path("short.ogg");
+		ASSERT_TRUE(runTool("sox -r 44100 -c 1 -n '" + ogg + "' synth " + std::to_string(c.length) + "s sine 440 vol 0.5"));
+		const auto expected = soxFloats(ogg, 1);
+		ASSERT_EQ(expected[0].size(), c.length);
+
+		Ref<OggStreamDecoder> decoder = open<OggStreamDecoder>(readFileBytes(ogg));
+		ASSERT_TRUE(decoder);
+		const Decoded decoded = decodeAll(decoder, c.request);
+		ASSERT_EQ(decoded.channels.size(), 1u) << "nothing was heard";
+		ASSERT_EQ(decoded.channels[0].size(), c.length);
+		EXPECT_EQ(decoded.blockSizes.size(), (c.length + c.request - 1) / c.request);
+		EXPECT_LT(maxDifference(decoded.channels[0], expected[0], c.length), 1.0f / 16384.0f);
+		SampleBlock block;
+		block.sampleCount = c.request;
+		EXPECT_FALSE(decoder->getBlock(block));
+	}
+}
+
+TEST_F(LibraryDecoderTest, FlacBlocksEndWhereTheFormatChanges)
+{
+	// Two streams one after the other: 44.1 kHz stereo, then 22.05 kHz mono. libFLAC finds the
+	// second stream's frames after losing sync once in its header.
+	const std::string first = path("a.flac"), second = path("b.flac");
+	ASSERT_TRUE(runTool("sox -r 44100 -c 2 -n -b 16 '" + first + "' synth 13230s sine 440 sine 554 vol 0.5"));
+	ASSERT_TRUE(runTool("sox -r 22050 -c 1 -n -b 16 '" + second + "' synth 6615s sine 300 vol 0.5"));
+	std::vector<uint8_t> both = readFileBytes(first);
+	const std::vector<uint8_t> tail = readFileBytes(second);
+	both.insert(both.end(), tail.begin(), tail.end());
+
+	Ref<FlacStreamDecoder> decoder = open<FlacStreamDecoder>(both);
+	ASSERT_TRUE(decoder);
+	Ref<FlacStreamDecoder> alone[2] = { open<FlacStreamDecoder>(readFileBytes(first)), open<FlacStreamDecoder>(readFileBytes(second)) };
+	ASSERT_TRUE(alone[0] && alone[1]);
+	const struct { uint32_t rate; uint32_t channels; uint32_t length; } parts[] = { { 44100, 2, 13230 }, { 22050, 1, 6615 } };
+	for (const uint32_t request : { 1024u, 4095u, 65536u })
+	{
+		SCOPED_TRACE(request);
+		decoder->rewind();
+		korvane::test::LogCapture errors;
+		// Every block is of one format; each part holds what that stream decodes to alone.
+		std::vector<float> heard[2][2];
+		uint32_t part = 0;
+		for (;;)
+		{
+			SampleBlock block;
+			block.sampleCount = request;
+			if (!decoder->getBlock(block))
+				break;
+			if (part == 0 && block.sampleRate != parts[0].rate)
+				part = 1;
+			ASSERT_EQ(block.sampleRate, parts[part].rate);
+			ASSERT_EQ(block.channelCount, parts[part].channels);
+			ASSERT_LE(block.sampleCount, request);
+			for (uint32_t c = 0; c < block.channelCount; ++c)
+				heard[part][c].insert(heard[part][c].end(), block.samples[c], block.samples[c] + block.sampleCount);
+		}
+		for (uint32_t p = 0; p < 2; ++p)
+		{
+			alone[p]->rewind();
+			const Decoded reference = decodeAll(alone[p], 4096);
+			for (uint32_t c = 0; c < parts[p].channels; ++c)
+			{
+				ASSERT_EQ(heard[p][c].size(), parts[p].length) << "part " << p << " channel " << c;
+				EXPECT_EQ(heard[p][c], reference.channels[c]) << "part " << p << " channel " << c;
+			}
+		}
+		EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ L"Sound - FLAC error \"FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC\"" });
+	}
+}
+
+TEST_F(LibraryDecoderTest, StreamsWithoutSamplesAreRefused)
+{
+	const std::string ogg = path("in.ogg"), flac = path("in.flac");
+	ASSERT_TRUE(runTool("sox -n -r 44100 -c 2 '" + ogg + "' synth 0.2 sine 440"));
+	ASSERT_TRUE(runTool("sox -n -r 44100 -c 2 -b 16 '" + flac + "' synth 0.2 sine 440"));
+	const std::vector<uint8_t> oggBytes = readFileBytes(ogg), flacBytes = readFileBytes(flac);
+
+	// The Vorbis headers fill the first two pages; the audio starts on the third.
+	std::size_t thirdPage = 0;
+	for (std::size_t i = 1, pages = 0; i + 4 <= oggBytes.size() && thirdPage == 0; ++i)
+		if (std::memcmp(oggBytes.data() + i, "OggS", 4) == 0 && ++pages == 2)
+			thirdPage = i;
+	ASSERT_GT(thirdPage, 0u);
+	// "fLaC" and the 38-byte stream information block, which sox writes as the first metadata block.
+	ASSERT_EQ(std::string(flacBytes.begin(), flacBytes.begin() + 4), "fLaC");
+	std::vector<uint8_t> flacHeaderOnly(flacBytes.begin(), flacBytes.begin() + 42);
+	flacHeaderOnly[4] |= 0x80;
+	std::vector<uint8_t> flacGarbage = flacHeaderOnly;
+	for (uint32_t i = 0; i < 5000; ++i)
+		flacGarbage.push_back(uint8_t(i * 37 + (i >> 3)));
+
+	const struct { const char* name; std::vector<uint8_t> bytes; Ref<IStreamDecoder> (*make)(); const wchar_t* error; } cases[] = {
+		{ "MP3 of five bytes", { 0xFF, 0xFB, 0x90, 0x64, 0x00 }, [] { return Ref<IStreamDecoder>(new Mp3StreamDecoder()); }, L"MP3 decoder failed; no audio in stream" },
+		{ "MP3 of text", std::vector<uint8_t>(3000, 'a'), [] { return Ref<IStreamDecoder>(new Mp3StreamDecoder()); }, L"MP3 decoder failed; no audio in stream" },
+		{ "MP3 empty", {}, [] { return Ref<IStreamDecoder>(new Mp3StreamDecoder()); }, L"MP3 decoder failed; no audio in stream" },
+		{ "FLAC header only", flacHeaderOnly, [] { return Ref<IStreamDecoder>(new FlacStreamDecoder()); }, L"FLAC decoder failed; no audio in stream" },
+		{ "FLAC header and no frame", flacGarbage, [] { return Ref<IStreamDecoder>(new FlacStreamDecoder()); }, L"FLAC decoder failed; no audio in stream" },
+		{ "Ogg Vorbis headers only", std::vector<uint8_t>(oggBytes.begin(), oggBytes.begin() + thirdPage), [] { return Ref<IStreamDecoder>(new OggStreamDecoder()); }, L"Ogg decoder failed; no audio in stream" },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		korvane::test::LogCapture errors;
+		Ref<IStreamDecoder> decoder = c.make();
+		EXPECT_FALSE(decoder->create(memoryStream(c.bytes)));
+		// The library's own complaints about the stream may come first; the refusal is the last line.
+		ASSERT_FALSE(errors.lines().empty());
+		EXPECT_EQ(errors.lines().back(), c.error);
 	}
 }
 

@@ -156,9 +156,13 @@ TEST_F(SoundChannelTest, EndOrStopWakesThoseWaitingForAChannel)
 	Ref<SoundChannel> channel = new SoundChannel(0, &m_finished, 44100, N);
 	ASSERT_TRUE(channel->playSound(makeConstantSound(44100, 1, GeneratedBuffer::Endless, 0.5f), 1));
 	std::atomic<bool> woken{ false };
-	std::thread waiter([&] { woken = m_finished.wait(5000); });
-	// Broadcast reaches only threads already waiting: keep stopping until the waiter got one.
-	for (int i = 0; i < 5000 && !woken; ++i)
+	std::atomic<bool> done{ false };
+	std::thread waiter([&] {
+		woken = m_finished.wait(int32_t(HangCeiling.count()));
+		done = true;
+	});
+	// Broadcast reaches only threads already waiting: keep stopping until the waiter got one (or gave up).
+	while (!done)
 	{
 		channel->stop();
 		std::this_thread::yield();

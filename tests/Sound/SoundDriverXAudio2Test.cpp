@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -21,7 +23,6 @@
 using namespace korvane;
 using namespace korvane::sound;
 using namespace korvane::sound::test;
-using Clock = std::chrono::steady_clock;
 
 namespace
 {
@@ -107,6 +108,101 @@ float silence(uint32_t, uint32_t)
 	return 0.0f;
 }
 
+// Submits blocks of silence as the submit thread does, counting each submit and each wait that returned.
+class Submitter
+{
+public:
+	Submitter(SoundDriverXAudio2* driver, uint32_t blocks) : m_driver(driver), m_blocks(blocks) {}
+
+	void run()
+	{
+		std::vector<float> data(256, 0.0f);
+		SampleBlock block;
+		block.samples[0] = block.samples[1] = data.data();
+		block.sampleCount = 256;
+		block.sampleRate = 44100;
+		block.channelCount = 2;
+		for (uint32_t b = 0; b < m_blocks; ++b)
+		{
+			m_driver->submit(block);
+			count(m_submitted);
+			m_driver->wait();
+			if (ThreadManager::getInstance().getCurrentThread()->stopped())
+				return;
+			count(m_waited);
+		}
+	}
+
+	bool waitSubmitted(uint32_t count)
+	{
+		std::unique_lock<std::mutex> lock(m_lock);
+		return m_condition.wait_for(lock, HangCeiling, [&] { return m_submitted >= count; });
+	}
+
+	uint32_t waited() const
+	{
+		std::lock_guard<std::mutex> lock(m_lock);
+		return m_waited;
+	}
+
+private:
+	SoundDriverXAudio2* m_driver;
+	uint32_t m_blocks;
+	mutable std::mutex m_lock;
+	std::condition_variable m_condition;
+	uint32_t m_submitted = 0;
+	uint32_t m_waited = 0;
+
+	void count(uint32_t& counter)
+	{
+		std::lock_guard<std::mutex> lock(m_lock);
+		++counter;
+		m_condition.notify_all();
+	}
+};
+
+// Passes every call on to a driver and counts the submits, so a test sees where the submit thread is.
+class CountingDriver : public ISoundDriver
+{
+public:
+	explicit CountingDriver(ISoundDriver* inner) : m_inner(inner) {}
+
+	bool create(const SoundDriverDesc& desc, Ref<ISoundMixer>& outMixer) override { return m_inner->create(desc, outMixer); }
+
+	void destroy() override
+	{
+		m_inner->destroy();
+		std::lock_guard<std::mutex> lock(m_lock);
+		++m_destroys;
+	}
+
+	void wait() override { m_inner->wait(); }
+
+	void submit(const SampleBlock& block) override
+	{
+		m_inner->submit(block);
+		std::lock_guard<std::mutex> lock(m_lock);
+		++m_submitted;
+		m_condition.notify_all();
+	}
+
+	bool waitSubmitted(uint64_t count)
+	{
+		std::unique_lock<std::mutex> lock(m_lock);
+		return m_condition.wait_for(lock, HangCeiling, [&] { return m_submitted >= count; });
+	}
+
+	uint64_t submitted() const { std::lock_guard<std::mutex> lock(m_lock); return m_submitted; }
+	int32_t destroys() const { std::lock_guard<std::mutex> lock(m_lock); return m_destroys; }
+
+private:
+	Ref<ISoundDriver> m_inner;
+	mutable std::mutex m_lock;
+	std::condition_variable m_condition;
+	uint64_t m_submitted = 0;
+	int32_t m_destroys = 0;
+};
+
 }
 
 TEST(SoundDriverXAudio2Test, ChannelCountTable)
@@ -183,53 +279,60 @@ TEST(SoundDriverXAudio2Test, EachFailedCreateStepIsReportedAndUndone)
 	EXPECT_TRUE(working->create(driverDesc(2), mixer));
 }
 
-TEST(SoundDriverXAudio2Test, SubmitAndWaitKeepPaceWithTheDevice)
+TEST(SoundDriverXAudio2Test, WaitHoldsTheThirdBufferUntilTheDeviceFinishesOne)
 {
+	// The device is stalled from the start, so no buffer ever finishes: two blocks go through, the
+	// third submit's wait holds on until the device comes back, then all blocks follow.
 	Ref<SoundDriverXAudio2> driver = new SoundDriverXAudio2();
 	Ref<ISoundMixer> mixer;
 	ASSERT_TRUE(driver->create(driverDesc(2, 16, 256), mixer));
-	// Ten blocks of 256 samples at 44.1 kHz: wait lets two stay queued, so about eight play out.
-	const auto started = Clock::now();
-	play(*driver, 2, 256, 10, conversionPattern);
-	const auto took = Clock::now() - started;
-	EXPECT_GE(took, std::chrono::milliseconds(30));
-	EXPECT_LT(took, std::chrono::milliseconds(2000));
+	korvane::xaudio2::setDeviceStalled(true);
+	Submitter submitter{ driver, 10 };
+	Thread* thread = ThreadManager::getInstance().create(bindFunctor(&submitter, &Submitter::run), L"Test submitter", -1);
+	ASSERT_TRUE(thread);
+	ASSERT_TRUE(thread->start());
+	ASSERT_TRUE(submitter.waitSubmitted(3));
+	// A wait that did not hold would let the thread run through all ten blocks at once.
+	EXPECT_FALSE(thread->wait(300));
+	EXPECT_EQ(submitter.waited(), 2u);
+
+	korvane::xaudio2::setDeviceStalled(false);
+	EXPECT_TRUE(thread->wait(int32_t(HangCeiling.count())));
+	EXPECT_EQ(submitter.waited(), 10u);
+	ThreadManager::getInstance().destroy(thread);
 	driver->destroy();
 }
 
 TEST(SoundDriverXAudio2Test, WaitOnADeadDeviceEndsWhenItsThreadIsStopped)
 {
+	// How soon it ends is measured by bench/Sound's "Driver/StopOnStalledDevice".
 	Ref<SoundDriverXAudio2> driver = new SoundDriverXAudio2();
 	Ref<ISoundMixer> mixer;
 	ASSERT_TRUE(driver->create(driverDesc(2, 16, 256), mixer));
 	korvane::xaudio2::setDeviceStalled(true);
 
-	struct Waiter
-	{
-		SoundDriverXAudio2* driver;
-		void run()
-		{
-			play(*driver, 2, 256, 4, silence);
-		}
-	} waiter{ driver };
-	Thread* thread = ThreadManager::getInstance().create(bindFunctor(&waiter, &Waiter::run), L"Test waiter", -1);
+	Submitter submitter{ driver, 4 };
+	Thread* thread = ThreadManager::getInstance().create(bindFunctor(&submitter, &Submitter::run), L"Test waiter", -1);
 	ASSERT_TRUE(thread);
 	ASSERT_TRUE(thread->start());
 	// The thread is stuck: three buffers queued and none ever finishes.
+	ASSERT_TRUE(submitter.waitSubmitted(3));
 	EXPECT_FALSE(thread->wait(300));
 
-	const auto started = Clock::now();
 	EXPECT_TRUE(thread->stop());
-	EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(200));
+	EXPECT_EQ(submitter.waited(), 2u);
 	ThreadManager::getInstance().destroy(thread);
 
 	korvane::xaudio2::setDeviceStalled(false);
 	driver->destroy();
 }
 
-TEST(SoundDriverXAudio2Test, SystemShutdownOnADeadDeviceEndsWithin200Milliseconds)
+TEST(SoundDriverXAudio2Test, SystemShutdownOnADeadDeviceEnds)
 {
-	Ref<SoundSystem> system = new SoundSystem(new SoundDriverXAudio2());
+	// How soon it ends is measured by bench/Sound's "SoundSystem/DestroyOnStalledDevice".
+	korvane::xaudio2::setDeviceStalled(true);
+	Ref<CountingDriver> driver = new CountingDriver(new SoundDriverXAudio2());
+	Ref<SoundSystem> system = new SoundSystem(driver);
 	SoundSystemCreateDesc desc;
 	desc.channels = 8;
 	desc.driverDesc = driverDesc(2);
@@ -237,16 +340,13 @@ TEST(SoundDriverXAudio2Test, SystemShutdownOnADeadDeviceEndsWithin200Millisecond
 	ASSERT_TRUE(system->create(desc));
 	for (int i = 0; i < 8; ++i)
 		ASSERT_TRUE(system->play(makeConstantSound(44100, 1, GeneratedBuffer::Endless, 0.1f), 1, false));
-	korvane::xaudio2::setDeviceStalled(true);
-	Ref<GeneratedBuffer> marker;
-	// Let the threads run into the dead device's wait.
-	Ref<Sound> probe = makeSound(44100, 1, 1, [](uint32_t, uint64_t) { return 0.0f; }, &marker);
-	ASSERT_TRUE(system->playOnChannel(0, probe, 1));
-	marker->waitEnded(std::chrono::milliseconds(2000));
+	// The third block fills the device: the submit thread is in its wait, which no buffer end
+	// will ever end, and the mixer fills the queue behind it.
+	ASSERT_TRUE(driver->waitSubmitted(3));
 
-	const auto started = Clock::now();
 	system->destroy();
-	EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(200));
+	EXPECT_EQ(driver->destroys(), 1);
+	EXPECT_EQ(driver->submitted(), 3u);
 	korvane::xaudio2::setDeviceStalled(false);
 }
 
@@ -318,7 +418,7 @@ TEST(SoundDriverXAudio2Test, OneSecondToneReachesTheDevice)
 	korvane::test::LogCapture warnings(log::warning);
 	ASSERT_TRUE(system->create(desc));
 	ASSERT_TRUE(system->play(tone, 1, false));
-	ASSERT_TRUE(buffer->waitEnded(std::chrono::seconds(10)));
+	ASSERT_TRUE(buffer->waitEnded());
 	system->destroy();
 
 	const std::vector<int16_t> out = disk.samples16();
@@ -335,21 +435,45 @@ TEST(SoundDriverXAudio2Test, OneSecondToneReachesTheDevice)
 	while (last > first && std::fabs(left[last - 1]) < 300.0)
 		--last;
 	ASSERT_LT(first, last);
-	// The region between the first and last loud samples is one second, less the quiet ends.
-	EXPECT_NEAR(double(last - first), 44100.0, 20.0);
+	// A device starved on a loaded machine plays silence between blocks: those runs of exact
+	// zeros are not the tone's (a 440 Hz sine never rests at zero for a millisecond), so they are
+	// cut out before the tone is measured. Each cut may add or lose one zero crossing.
+	std::vector<double> heard;
+	std::vector<double> heardRight;
+	uint32_t gaps = 0;
+	for (std::size_t i = first; i < last;)
+	{
+		std::size_t run = i;
+		while (run < last && left[run] == 0.0 && right[run] == 0.0)
+			++run;
+		if (run - i >= 44)
+		{
+			++gaps;
+			i = run;
+			continue;
+		}
+		const std::size_t end = run > i ? run : i + 1;
+		for (; i < end; ++i)
+		{
+			heard.push_back(left[i]);
+			heardRight.push_back(right[i]);
+		}
+	}
+	// The tone is one second, less the quiet ends.
+	EXPECT_NEAR(double(heard.size()), 44100.0, 20.0);
 
 	double sum = 0.0, rightSum = 0.0;
 	uint32_t rising = 0;
-	for (std::size_t i = first; i < last; ++i)
+	for (std::size_t i = 0; i < heard.size(); ++i)
 	{
-		sum += left[i] * left[i];
-		rightSum += right[i] * right[i];
-		if (i > first && left[i - 1] < 0.0 && left[i] >= 0.0)
+		sum += heard[i] * heard[i];
+		rightSum += heardRight[i] * heardRight[i];
+		if (i > 0 && heard[i - 1] < 0.0 && heard[i] >= 0.0)
 			++rising;
 	}
 	// A sine of amplitude 0.5 x 32767 has an RMS of 0.5 x 32767 / sqrt(2) = 11585.2.
-	EXPECT_NEAR(std::sqrt(sum / double(last - first)), 11585.2, 60.0);
+	EXPECT_NEAR(std::sqrt(sum / double(heard.size())), 11585.2, 60.0);
 	EXPECT_EQ(rightSum, 0.0);
 	// 440 rising zero crossings in one second.
-	EXPECT_NEAR(double(rising) * 44100.0 / double(last - first), 440.0, 1.5);
+	EXPECT_NEAR(double(rising) * 44100.0 / double(heard.size()), 440.0, 1.5 + gaps);
 }

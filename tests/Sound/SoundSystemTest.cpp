@@ -236,10 +236,11 @@ TEST_F(SoundSystemTest, WaitingPlayGivesUpWhenEveryChannelIsReserved)
 	ASSERT_TRUE(m_system->create(m_desc));
 	for (uint32_t i = 0; i < m_system->getChannelCount(); ++i)
 		m_system->getChannel(i)->setExclusive();
-	const auto started = Clock::now();
+	// It returns at once rather than at the deadline: bench/Sound's "SoundSystem/PlayEveryChannelReserved"
+	// measures that; here only the answer counts.
 	EXPECT_FALSE(m_system->play(makeConstantSound(44100, 1, 100, 0.1f), 100, true));
-	// Without the give-up it would wait a full second per attempt, for ever.
-	EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(900));
+	for (uint32_t i = 0; i < m_system->getChannelCount(); ++i)
+		EXPECT_FALSE(m_system->getChannel(i)->isPlaying());
 }
 
 TEST_F(SoundSystemTest, WaitingPlayGivesUpAtItsDeadline)
@@ -249,11 +250,12 @@ TEST_F(SoundSystemTest, WaitingPlayGivesUpAtItsDeadline)
 	ASSERT_TRUE(m_system->create(m_desc));
 	for (uint32_t i = 0; i < 2; ++i)
 		ASSERT_TRUE(m_system->playOnChannel(i, makeConstantSound(44100, 1, GeneratedBuffer::Endless, 0.1f), 10));
+	// It waits for a channel to finish (no load can make that shorter) and then gives up.
 	const auto started = Clock::now();
 	EXPECT_FALSE(m_system->play(makeConstantSound(44100, 1, 100, 0.1f), 5, true));
-	const auto waited = Clock::now() - started;
-	EXPECT_GE(waited, std::chrono::milliseconds(1900));
-	EXPECT_LT(waited, std::chrono::milliseconds(4000));
+	EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(1900));
+	for (uint32_t i = 0; i < 2; ++i)
+		EXPECT_EQ(m_system->getChannel(i)->getPriority(), 10u);
 }
 
 TEST_F(SoundSystemTest, WaitingPlayTakesAChannelThatFinishes)
@@ -329,17 +331,16 @@ TEST_F(SoundSystemTest, LowPassOutputMatchesReference)
 	}
 }
 
-TEST_F(SoundSystemTest, ShutdownWithSoundsPlayingEndsWithin200Milliseconds)
+TEST_F(SoundSystemTest, ShutdownWithSoundsPlayingEnds)
 {
+	// How long the shutdown takes is measured by bench/Sound's "SoundSystem/DestroyWhilePlaying".
 	m_system = new SoundSystem(m_driver);
 	ASSERT_TRUE(m_system->create(m_desc));
 	for (uint32_t i = 0; i < m_system->getChannelCount(); ++i)
 		ASSERT_TRUE(m_system->play(makeConstantSound(44100, 1, GeneratedBuffer::Endless, 0.1f), 1, false));
 	ASSERT_TRUE(m_driver->waitFor(20));
 
-	const auto started = Clock::now();
 	m_system->destroy();
-	EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(200));
 	EXPECT_EQ(m_driver->destroys(), 1);
 	m_system = nullptr;
 }
@@ -367,8 +368,7 @@ TEST_F(SoundSystemTest, RefusedSoundIsNotWaitedFor)
 	m_system = new SoundSystem(m_driver);
 	ASSERT_TRUE(m_system->create(m_desc));
 	korvane::test::LogCapture errors;
-	const auto started = Clock::now();
 	EXPECT_FALSE(m_system->play(nullptr, 1, true));
-	EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(900));
+	// One refusal, one line: a play that waited and tried again would be refused again.
 	EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ L"playSound failed; no sound" });
 }

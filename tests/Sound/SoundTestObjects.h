@@ -17,6 +17,12 @@
 namespace korvane::sound::test
 {
 
+/*! How long a test waits for what must happen before it calls it a hang. It only stops a hang:
+ * tests never assert that something finished quickly (benchmarks measure that), so it is generous
+ * enough for a loaded machine or a sanitizer build.
+ */
+constexpr std::chrono::milliseconds HangCeiling{ 60000 };
+
 //! Sample i of channel c of a test sound.
 using SampleFunction = std::function<float(uint32_t channel, uint64_t index)>;
 
@@ -91,7 +97,7 @@ public:
 	}
 
 	//! True once a cursor ran past the end, false when the time ran out first.
-	bool waitEnded(std::chrono::milliseconds timeout)
+	bool waitEnded(std::chrono::milliseconds timeout = HangCeiling)
 	{
 		std::unique_lock<std::mutex> lock(m_lock);
 		return m_endedCondition.wait_for(lock, timeout, [this] { return m_ended; });
@@ -188,7 +194,7 @@ public:
 	void failCreate() { m_failCreate = true; }
 
 	//! True once at least `count` blocks were submitted.
-	bool waitFor(uint64_t count, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000))
+	bool waitFor(uint64_t count, std::chrono::milliseconds timeout = HangCeiling)
 	{
 		std::unique_lock<std::mutex> lock(m_lock);
 		return m_condition.wait_for(lock, timeout, [&] { return m_count >= count; });

@@ -81,17 +81,20 @@ protected:
 TEST_F(WavToolTest, DecodesSoxFilesExactly)
 {
 	// Expected samples are sox's own raw decode, scaled as 16-bit / 32767 and 8-bit / 255 * 2 - 1.
-	const struct { const char* options; const char* raw; uint32_t channels; uint32_t rate; } cases[] = {
-		{ "-r 22050 -c 2 -b 16 -e signed", "s16", 2, 22050 },
-		{ "-r 44100 -c 1 -b 16 -e signed", "s16", 1, 44100 },
-		{ "-r 8000 -c 1 -b 8 -e unsigned", "u8", 1, 8000 },
-		{ "-r 11025 -c 3 -b 8 -e unsigned", "u8", 3, 11025 },
+	// Lengths in samples that leave 1 to 3 frames over a multiple of four, the last block's padding
+	// before it was cut.
+	const struct { const char* options; const char* raw; uint32_t channels; uint32_t rate; uint32_t length; } cases[] = {
+		{ "-r 22050 -c 2 -b 16 -e signed", "s16", 2, 22050, 8161 },
+		{ "-r 44100 -c 1 -b 16 -e signed", "s16", 1, 44100, 16318 },
+		{ "-r 8000 -c 1 -b 8 -e unsigned", "u8", 1, 8000, 2961 },
+		{ "-r 11025 -c 3 -b 8 -e unsigned", "u8", 3, 11025, 4082 },
+		{ "-r 48000 -c 6 -b 16 -e signed", "s16", 6, 48000, 4099 },
 	};
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(c.options);
 		const std::string wav = m_folder.native("in.wav"), raw = m_folder.native("in.raw");
-		ASSERT_TRUE(runTool(std::string("sox -n ") + c.options + " '" + wav + "' synth 0.37 sine 300 sine 523 sine 97 vol 0.9"));
+		ASSERT_TRUE(runTool(std::string("sox ") + c.options + " -n " + c.options + " '" + wav + "' synth " + std::to_string(c.length) + "s sine 300 sine 523 sine 97 vol 0.9"));
 		ASSERT_TRUE(runTool("sox '" + wav + "' -t " + c.raw + " '" + raw + "'"));
 
 		std::vector<std::vector<float>> expected(c.channels);
@@ -117,14 +120,13 @@ TEST_F(WavToolTest, DecodesSoxFilesExactly)
 		EXPECT_EQ(decoded.channelCount, c.channels);
 		for (uint32_t ch = 0; ch < c.channels; ++ch)
 		{
-			ASSERT_GE(decoded.channels[ch].size(), expected[ch].size());
-			// Only the last block is padded, with zeros.
-			EXPECT_LT(decoded.channels[ch].size(), expected[ch].size() + 4);
+			// Exactly the samples of the data chunk: the last block is not padded.
+			ASSERT_EQ(expected[ch].size(), c.length);
+			ASSERT_EQ(decoded.channels[ch].size(), expected[ch].size());
 			for (std::size_t i = 0; i < expected[ch].size(); ++i)
 				ASSERT_EQ(decoded.channels[ch][i], expected[ch][i]) << "channel " << ch << " sample " << i;
-			for (std::size_t i = expected[ch].size(); i < decoded.channels[ch].size(); ++i)
-				EXPECT_EQ(decoded.channels[ch][i], 0.0f);
 		}
+		EXPECT_EQ(decoded.blockSizes.back(), c.length % 1000);
 
 		// Rewinding plays the same samples again.
 		decoder->rewind();
@@ -196,11 +198,9 @@ TEST(WavDecoderTest, ChunkLayouts)
 		ASSERT_TRUE(decoder);
 		const Decoded decoded = decodeAll(decoder, 1024);
 		ASSERT_EQ(decoded.channels.size(), 1u);
-		ASSERT_EQ(decoded.channels[0].size(), 8u);
+		ASSERT_EQ(decoded.channels[0].size(), samples.size());
 		for (std::size_t i = 0; i < samples.size(); ++i)
 			EXPECT_EQ(decoded.channels[0][i], s16(samples[i]));
-		for (std::size_t i = samples.size(); i < 8; ++i)
-			EXPECT_EQ(decoded.channels[0][i], 0.0f);
 	}
 }
 
@@ -217,10 +217,16 @@ TEST(WavDecoderTest, RefusedFiles)
 	truncatedHeader.fmt(1, 8000, 16);
 	truncatedHeader.bytes.resize(truncatedHeader.bytes.size() - 5);
 	nothing.bytes.resize(6);
+	WavBuilder emptyData, halfFrame, cutBeforeData;
+	emptyData.fmt(2, 8000, 16).chunk("data", {});
+	halfFrame.fmt(2, 8000, 16).chunk("data", { 1, 2 });
+	// Claims 400 bytes, but the file ends with the chunk's header.
+	cutBeforeData.fmt(1, 8000, 16).chunk("data", {}, true, 400);
 	const std::pair<const char*, std::vector<uint8_t>*> cases[] = {
 		{ "no data chunk", &noData.bytes }, { "format chunk of 14 bytes", &shortFormat.bytes }, { "24-bit samples", &wide.bytes },
 		{ "nine channels", &nineChannels.bytes }, { "block align 1 for stereo", &badAlign.bytes }, { "truncated format", &truncatedHeader.bytes },
-		{ "six bytes", &nothing.bytes },
+		{ "six bytes", &nothing.bytes }, { "empty data chunk", &emptyData.bytes }, { "data chunk of half a frame", &halfFrame.bytes },
+		{ "file ends before the data", &cutBeforeData.bytes },
 	};
 	for (const auto& [name, bytes] : cases)
 	{
@@ -274,6 +280,5 @@ TEST(WavDecoderTest, TruncatedDataEndsOnWholeFrames)
 	ASSERT_EQ(decoded.channels.size(), 2u);
 	EXPECT_EQ(decoded.channels[0][0], s16(1));
 	EXPECT_EQ(decoded.channels[1][1], s16(4));
-	EXPECT_EQ(decoded.channels[0][2], 0.0f);
-	EXPECT_EQ(decoded.blockSizes, std::vector<uint32_t>{ 4 });
+	EXPECT_EQ(decoded.blockSizes, std::vector<uint32_t>{ 2 });
 }

@@ -84,7 +84,9 @@ TEST(EntityDataTest, ExternalDescriptionsKeepTheirGuidValidOrNot)
 		Ref<ExternalEntityData> readInvalid = test::roundTrip<ExternalEntityData>(invalid, xml);
 		ASSERT_TRUE(readInvalid);
 		if (!xml)
+		{
 			EXPECT_FALSE(readInvalid->getGuid().isValid());
+		}
 
 		Ref<ExternalSpatialEntityData> valid = new ExternalSpatialEntityData();
 		valid->getGuid() = Guid(L"{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}");

@@ -6,7 +6,7 @@
 #include "World/Entity/GroupEntity.h"
 #include "World/Entity/GroupEntityRenderer.h"
 #include "World/Entity/SpatialGroupEntity.h"
-#include "World/RenderFakes.h"
+#include "Common/RenderFakes.h"
 #include "World/WorldContext.h"
 #include "World/WorldEntityRenderers.h"
 #include "World/WorldRenderView.h"

@@ -6,7 +6,7 @@
 #include "Render/Context/RenderContext.h"
 #include "Render/ParameterHandle.h"
 #include "World/ParameterRecords.h"
-#include "World/RenderFakes.h"
+#include "Common/RenderFakes.h"
 #include "World/WorldRenderView.h"
 #include "World/WorldTestSupport.h"
 #include "World/WorldViewProjection.h"

@@ -149,12 +149,24 @@ TEST(XmlDeserializerTest, TextsGuidsAndPaths)
 	EXPECT_TRUE(read.read);
 	EXPECT_EQ(guid, read.value);
 	EXPECT_TRUE(read.value.isValid());
-	for (const char* bad : { "<v/>", "<v>nonsense</v>", "<v>{01234567-89AB-CDEF-0123-456789ABCDE}</v>" })
+	for (const char* bad : { "<v>nonsense</v>", "<v>{01234567-89AB-CDEF-0123-456789ABCDE}</v>" })
 	{
 		const auto failed = readOne<Guid>(bad, guid);
 		EXPECT_FALSE(failed.read) << bad;
 		EXPECT_EQ(guid, failed.value) << bad;
 	}
+
+	// Empty is the form of an invalid GUID; all zeros stays a valid one.
+	for (const char* empty : { "<v/>", "<v></v>" })
+	{
+		const auto invalid = readOne<Guid>(empty, guid);
+		EXPECT_TRUE(invalid.read) << empty;
+		EXPECT_FALSE(invalid.value.isValid()) << empty;
+		EXPECT_TRUE(invalid.value.isNull()) << empty;
+	}
+	const auto zeros = readOne<Guid>("<v>{00000000-0000-0000-0000-000000000000}</v>");
+	EXPECT_TRUE(zeros.read);
+	EXPECT_TRUE(zeros.value.isValid());
 }
 
 TEST(XmlDeserializerTest, DataBlocks)

@@ -89,7 +89,7 @@ TEST(XmlSerializerTest, ValuesAreWrittenOnOneLineEach)
 		{ "not XML", one(std::wstring{ L'a', wchar_t(1), wchar_t(0xDC00) }), "\t<v>a\xEF\xBF\xBD\xEF\xBF\xBD</v>\r\n" },
 		{ "path", one(Path(L"C:/R&D/a.txt")), "\t<v>C:/R&amp;D/a.txt</v>\r\n" },
 		{ "guid", one(Guid(L"{01234567-89ab-cdef-0123-456789abcdef}")), "\t<v>{01234567-89AB-CDEF-0123-456789ABCDEF}</v>\r\n" },
-		{ "invalid guid", one(Guid()), "\t<v>{00000000-0000-0000-0000-000000000000}</v>\r\n" },
+		{ "invalid guid", one(Guid()), "\t<v/>\r\n" },
 		{ "enumeration", [&keys](ISerializer& s) { Mood mood = Mood::Wild; return s >> EnumMember<Mood>(L"v", mood, keys); }, "\t<v>Wild</v>\r\n" },
 	};
 	for (const Case& c : cases)

@@ -1,3 +1,4 @@
+#include <cmath>
 #include "Core/Math/Matrix44.h"
 
 namespace korvane
@@ -90,13 +91,13 @@ float Matrix44::determinant() const
 	return Minors(*this).determinant();
 }
 
-Matrix44 Matrix44::inverse() const
+Matrix44 Matrix44::inverse(float tolerance) const
 {
 	const Matrix44& a = *this;
 	const Minors m(a);
 
 	const float det = m.determinant();
-	if (det == 0.0f)
+	if (std::fabs(det) <= tolerance)
 		return identity();
 
 	const float r = 1.0f / det;

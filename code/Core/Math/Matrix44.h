@@ -40,8 +40,10 @@ public:
 
 	float determinant() const;
 
-	// Inverse by cofactors; a matrix whose determinant is exactly 0 gives the identity.
-	Matrix44 inverse() const;
+	/* Inverse by cofactors. A matrix whose determinant is at most tolerance in magnitude has no
+	 * usable inverse and gives the identity; the default falls back only for an exact 0.
+	 */
+	Matrix44 inverse(float tolerance = 0.0f) const;
 
 private:
 	Vector4 m_rows[4];

@@ -100,12 +100,15 @@ bool BinarySerializer::readBlock(void* block, int32_t count)
 	return true;
 }
 
-void BinarySerializer::giveBackReadAhead()
+bool BinarySerializer::giveBackReadAhead()
 {
 	const int32_t unused = m_aheadEnd - m_aheadAt;
 	m_aheadAt = m_aheadEnd = 0;
-	if (unused > 0)
-		m_stream->seek(IStream::SeekCurrent, -unused);
+	if (unused <= 0)
+		return true;
+	// A stream left past the object would hand its next reader bytes from the middle of it.
+	const int32_t end = m_stream->tell();
+	return end >= unused && m_stream->seek(IStream::SeekCurrent, -unused) == end - unused;
 }
 
 bool BinarySerializer::writeBlock(const void* block, int32_t count)
@@ -220,7 +223,7 @@ bool BinarySerializer::headerFailed(const ObjectRefMember<void>& m, bool outermo
 	// Only a stream that ends before its first object is known; deeper cuts fail the member
 	// being read, which its object's reader reports.
 	if (outermost && m_ended)
-		log::error << L"Unable to serialize \"" << m.getName() << L"\"; the data ends before its type and version" << Endl;
+		errorLog() << L"Unable to serialize \"" << m.getName() << L"\"; the data ends before its type and version" << Endl;
 	return false;
 }
 
@@ -257,7 +260,7 @@ bool BinarySerializer::readObjectReference(const ObjectRefMember<void>& m)
 		const uint32_t index = typeField & ~TypeIndexBit;
 		if (index >= m_typesRead.size())
 		{
-			log::error << L"Unable to serialize \"" << m.getName() << L"\"; no type of index " << index << Endl;
+			errorLog() << L"Unable to serialize \"" << m.getName() << L"\"; no type of index " << index << Endl;
 			return false;
 		}
 		typeRead = &m_typesRead[index];
@@ -274,7 +277,7 @@ bool BinarySerializer::readObjectReference(const ObjectRefMember<void>& m)
 
 	if (!typeRead->type)
 	{
-		log::error << L"Unable to serialize \"" << m.getName() << L"\"; no such type \"" << typeRead->name << L"\"" << Endl;
+		errorLog() << L"Unable to serialize \"" << m.getName() << L"\"; no such type \"" << typeRead->name << L"\"" << Endl;
 		return false;
 	}
 	if (!acceptType(m, *typeRead->type))
@@ -283,7 +286,7 @@ bool BinarySerializer::readObjectReference(const ObjectRefMember<void>& m)
 	Ref<Object> created = typeRead->type->createInstance();
 	if (!created)
 	{
-		log::error << L"Unable to serialize \"" << m.getName() << L"\"; unable to create type \"" << typeRead->name << L"\"" << Endl;
+		errorLog() << L"Unable to serialize \"" << m.getName() << L"\"; unable to create type \"" << typeRead->name << L"\"" << Endl;
 		return false;
 	}
 
@@ -317,7 +320,7 @@ bool BinarySerializer::writeObjectReference(const ObjectRefMember<void>& m)
 	ISerializable* serializable = checkedCast<ISerializable>(object);
 	if (!serializable)
 	{
-		log::error << L"Unable to serialize \"" << m.getName() << L"\"; type \"" << type.getName() << L"\" is not of type \"" << ISerializable::getClassTypeInfo().getName() << L"\"" << Endl;
+		errorLog() << L"Unable to serialize \"" << m.getName() << L"\"; type \"" << type.getName() << L"\" is not of type \"" << ISerializable::getClassTypeInfo().getName() << L"\"" << Endl;
 		return false;
 	}
 
@@ -393,7 +396,7 @@ bool BinarySerializer::operator>>(const ArrayMember& m)
 		// Elements that take no bytes would let a damaged count fill memory from nothing.
 		if (m_bytesRead == before && i >= TrustedCount)
 		{
-			log::error << L"Unable to serialize \"" << m.getName() << L"\"; " << count << L" elements without data" << Endl;
+			errorLog() << L"Unable to serialize \"" << m.getName() << L"\"; " << count << L" elements without data" << Endl;
 			return false;
 		}
 	}
@@ -424,9 +427,9 @@ bool BinarySerializer::operator>>(const ObjectRefMember<void>& m)
 	if (m_direction != Direction::Read)
 		return writeObjectReference(m);
 	++m_readDepth;
-	const bool result = readObjectReference(m);
-	if (--m_readDepth == 0)
-		giveBackReadAhead();
+	bool result = readObjectReference(m);
+	if (--m_readDepth == 0 && !giveBackReadAhead())
+		result = false;
 	return result;
 }
 

@@ -108,8 +108,8 @@ private:
 		return readBlock(&value, int32_t(sizeof(T)));
 	}
 
-	//! Seeks the stream back over the bytes read ahead but not used.
-	void giveBackReadAhead();
+	//! Seeks the stream back over the bytes read ahead but not used; false when it did not get there.
+	bool giveBackReadAhead();
 
 	template <typename T>
 	bool writeValue(const T& value) { return writeBlock(&value, int32_t(sizeof(T))); }

@@ -1,3 +1,4 @@
+#include "Core/Io/StringOutputStream.h"
 #include "Core/Log/Log.h"
 #include "Core/Serialization/ISerializable.h"
 #include "Core/Serialization/ObjectRefMember.h"
@@ -29,7 +30,7 @@ bool Serializer::serializeObject(ISerializable* object, int32_t version)
 		return false;
 	if (m_stack.size() >= MaxObjectDepth)
 	{
-		log::error << L"Unable to serialize \"" << object->getTypeInfo().getName() << L"\"; objects nested deeper than " << MaxObjectDepth << Endl;
+		errorLog() << L"Unable to serialize \"" << object->getTypeInfo().getName() << L"\"; objects nested deeper than " << MaxObjectDepth << Endl;
 		return false;
 	}
 	m_stack.push_back({ object, version });
@@ -56,6 +57,30 @@ Ref<ISerializable> Serializer::readObject()
 	return checkedCast<ISerializable>(pointer);
 }
 
+Ref<ISerializable> Serializer::readObject(const TypeInfo& allowedType)
+{
+	if (getDirection() != Direction::Read)
+		return nullptr;
+	Object* pointer = nullptr;
+	if (!(*this >> ObjectRefMember<>(L"object", pointer, &allowedType)))
+		return nullptr;
+	return checkedCast<ISerializable>(pointer);
+}
+
+std::wstring Serializer::getKeptErrors() const
+{
+	return m_keptErrors ? m_keptErrors->str() : std::wstring();
+}
+
+OutputStream& Serializer::errorLog() const
+{
+	if (!m_quiet)
+		return log::error;
+	if (!m_keptErrors)
+		m_keptErrors = new StringOutputStream();
+	return *m_keptErrors;
+}
+
 bool Serializer::acceptType(const ObjectRefMember<void>& m, const TypeInfo& type) const
 {
 	const TypeInfo* required = m.getType();
@@ -63,7 +88,7 @@ bool Serializer::acceptType(const ObjectRefMember<void>& m, const TypeInfo& type
 		required = &ISerializable::getClassTypeInfo();
 	else if (!required || isTypeOf(type, *required))
 		return true;
-	log::error << L"Unable to serialize \"" << m.getName() << L"\"; type \"" << type.getName() << L"\" is not of type \"" << required->getName() << L"\"" << Endl;
+	errorLog() << L"Unable to serialize \"" << m.getName() << L"\"; type \"" << type.getName() << L"\" is not of type \"" << required->getName() << L"\"" << Endl;
 	return false;
 }
 

@@ -10,7 +10,8 @@ namespace korvane
 
 /*! A named block of memory shared by every process of the machine. Readers and writers exclude
  * one another: several read streams may be open at once, a write stream only alone. Close
- * streams promptly; the other side spins until they are closed.
+ * streams promptly: the other side waits until they are closed, and gives up (null) after a
+ * while.
  */
 class ISharedMemory : public Object
 {

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <vector>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,6 +71,56 @@ int openLockedFile(const std::string& path, int operation)
 		::close(fd);
 	}
 	return -1;
+}
+
+int holdLockFile(const std::string& path)
+{
+	return openLockedFile(path, LOCK_EX | LOCK_NB);
+}
+
+bool isLockHeld(const std::string& path)
+{
+	const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+	if (fd < 0)
+		return false;
+
+	int result;
+	while ((result = ::flock(fd, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR)
+		;
+	// Only a lock taken proves that nobody holds it; any other answer counts as held.
+	const bool held = result != 0;
+	if (!held)
+		::unlink(path.c_str());
+	::close(fd);
+	return held;
+}
+
+void removeUnheldLockFiles(const std::string& prefix)
+{
+	const std::string folder = lockFolder();
+	DIR* listing = ::opendir(folder.c_str());
+	if (!listing)
+		return;
+	std::vector<std::string> names;
+	while (const dirent* entry = ::readdir(listing))
+	{
+		const std::string name = entry->d_name;
+		if (name.compare(0, prefix.size(), prefix) == 0)
+			names.push_back(name);
+	}
+	::closedir(listing);
+
+	for (const std::string& name : names)
+		isLockHeld(folder + "/" + name);
+}
+
+void releaseLockedFile(int fd, const std::string& path)
+{
+	if (fd < 0)
+		return;
+	// Removed while still locked, so that nobody finds it without holder in between.
+	::unlink(path.c_str());
+	::close(fd);
 }
 
 }

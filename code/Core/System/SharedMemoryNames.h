@@ -21,4 +21,18 @@ std::string lockFolder();
  */
 int openLockedFile(const std::string& path, int operation);
 
+//! Makes the lock file and takes an exclusive lock on it without waiting; the descriptor, or -1.
+int holdLockFile(const std::string& path);
+
+/*! Whether some process holds an exclusive lock on the lock file now; a file that does not exist
+ * has no holder. A file found without holder is removed.
+ */
+bool isLockHeld(const std::string& path);
+
+//! Removes every lock file in the lock folder whose name starts with the prefix and that nobody holds.
+void removeUnheldLockFiles(const std::string& prefix);
+
+//! Removes the lock file, then closes the descriptor (which gives the lock back).
+void releaseLockedFile(int fd, const std::string& path);
+
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -33,6 +34,30 @@ std::atomic_ref<int32_t> atomicWord(int32_t* word)
 {
 	return std::atomic_ref<int32_t>(*word);
 }
+
+// Paces a wait on the header's words and ends it after WaitLimit: yields at first, then naps, so
+// that a word that never changes costs no processor while it is waited for.
+class Waiter
+{
+public:
+	//! False once the limit has passed.
+	bool pause()
+	{
+		if (m_rounds++ < 64)
+		{
+			std::this_thread::yield();
+			return true;
+		}
+		if (std::chrono::steady_clock::now() >= m_deadline)
+			return false;
+		std::this_thread::sleep_for(std::chrono::microseconds(200));
+		return true;
+	}
+
+private:
+	std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SharedMemoryWin32::WaitLimit);
+	uint32_t m_rounds = 0;
+};
 
 }
 
@@ -119,10 +144,14 @@ Ref<IStream> SharedMemoryWin32::read()
 	if (!m_view)
 		return nullptr;
 
+	Waiter waiter;
 	for (;;)
 	{
 		while (atomicWord(word(WriterFlag)).load() != 0)
-			std::this_thread::yield();
+		{
+			if (!waiter.pause())
+				return nullptr;
+		}
 		atomicWord(word(ReaderCount)).fetch_add(1);
 		if (atomicWord(word(WriterFlag)).load() == 0)
 			break;
@@ -141,15 +170,23 @@ Ref<IStream> SharedMemoryWin32::write()
 	if (!m_view)
 		return nullptr;
 
+	Waiter waiter;
 	for (;;)
 	{
 		int32_t expected = 0;
 		if (atomicWord(word(WriterFlag)).compare_exchange_weak(expected, 1))
 			break;
-		std::this_thread::yield();
+		if (!waiter.pause())
+			return nullptr;
 	}
 	while (atomicWord(word(ReaderCount)).load() != 0)
-		std::this_thread::yield();
+	{
+		if (!waiter.pause())
+		{
+			atomicWord(word(WriterFlag)).fetch_sub(1);
+			return nullptr;
+		}
+	}
 
 	atomicWord(word(DataSize)).store(0);
 	return new SharedMemoryStream(this, static_cast<uint8_t*>(m_view) + HeaderSize, int32_t(getDataCapacity()), true);

@@ -11,6 +11,10 @@ namespace korvane
  * name) mapped whole. The block starts with three 32-bit words, reader count, writer flag and
  * data size, then the data.
  *
+ * A read or write waits at most WaitLimit for the other side's streams to close, then answers
+ * null: a stream held that long, or a count that another process left or damaged, is not
+ * waited for without end.
+ *
  * Such objects outlive the processes that made them, so every user holds a shared lock on a
  * lock file beside it: the first user (no other lock held) starts the block empty even when a
  * block of that name was left behind, and the last user removes it.
@@ -21,6 +25,9 @@ class SharedMemoryWin32 : public ISharedMemory
 
 public:
 	static constexpr uint32_t HeaderSize = 12;
+
+	//! Milliseconds a read or write waits for the other side's streams.
+	static constexpr int32_t WaitLimit = 500;
 
 	SharedMemoryWin32();
 

@@ -81,6 +81,7 @@ private:
 	friend class BlockWriteStream;
 
 	Path m_fileName;
+	//! Guards the block table, the file stream's position and the header and writing flags.
 	Semaphore m_lock;
 	Ref<IStream> m_fileStream;
 	std::vector<Block> m_blocks;

@@ -1,7 +1,10 @@
 #include "Database/Local/Action.h"
 
 #include "Core/Io/FileSystem.h"
+#include "Database/Local/CommitJournal.h"
 #include "Database/Local/Context.h"
+#include "Database/Local/LocalFiles.h"
+#include "Database/Local/LocalInstanceMeta.h"
 
 namespace korvane::db
 {
@@ -45,36 +48,51 @@ void Action::clean(Context* context)
 
 bool Action::editFile(Context* context, const Path& filePath)
 {
+	if (!context->checkInside(filePath, L"Transaction step"))
+		return false;
 	const bool existed = FileSystem::getInstance().exist(filePath);
 	if (context->isKeptInCommit(filePath))
 	{
 		// An earlier step of this commit has the store keep the file: it restores it.
 		return true;
 	}
+	CommitJournal* journal = context->getJournal();
+	if (!journal->note(existed ? CommitJournal::Change::Editing : CommitJournal::Change::Created, filePath))
+		return false;
 	if (!context->getFileStore()->edit(filePath))
 		return false;
 	m_changes.push_back({ filePath, true, existed, false });
 	context->markKeptInCommit(filePath);
-	return true;
+	// Noted once the store keeps the former state; the file changes only after this.
+	return !existed || journal->note(CommitJournal::Change::Edited, filePath);
 }
 
 bool Action::removeFile(Context* context, const Path& filePath)
 {
+	if (!context->checkInside(filePath, L"Transaction step"))
+		return false;
 	FileSystem& fileSystem = FileSystem::getInstance();
 	const bool existed = fileSystem.exist(filePath);
 	if (context->isKeptInCommit(filePath))
 		return !existed || fileSystem.remove(filePath);
+	CommitJournal* journal = context->getJournal();
+	if (existed && !journal->note(CommitJournal::Change::Removing, filePath))
+		return false;
 	if (!context->getFileStore()->remove(filePath))
 		return false;
 	m_changes.push_back({ filePath, true, existed, false });
 	context->markKeptInCommit(filePath);
-	return true;
+	return !existed || journal->note(CommitJournal::Change::Removed, filePath);
 }
 
 bool Action::copyToNewFile(Context* context, const Path& destination, const Path& source)
 {
+	if (!context->checkInside(destination, L"Transaction step") || !context->checkInside(source, L"Transaction step"))
+		return false;
 	FileSystem& fileSystem = FileSystem::getInstance();
 	if (fileSystem.exist(destination))
+		return false;
+	if (!context->getJournal()->note(CommitJournal::Change::Created, destination))
 		return false;
 	const bool result = fileSystem.copy(destination, source, false);
 	if (fileSystem.exist(destination))
@@ -87,13 +105,17 @@ bool Action::copyToNewFile(Context* context, const Path& destination, const Path
 
 bool Action::writeFile(const Path& filePath, const std::vector<uint8_t>& bytes)
 {
-	Ref<IStream> stream = FileSystem::getInstance().open(filePath, OpenWrite);
-	if (!stream)
-		return false;
-	const int32_t size = int32_t(bytes.size());
-	const bool result = size == 0 || stream->write(bytes.data(), size) == size;
-	stream->close();
-	return result;
+	return replaceFile(filePath, [&](IStream* stream) {
+		const int32_t size = int32_t(bytes.size());
+		return size == 0 || stream->write(bytes.data(), size) == size;
+	});
+}
+
+Ref<LocalInstanceMeta> Action::readMeta(Context* context, const Path& metaPath)
+{
+	if (!context->checkInside(metaPath, L"Transaction step"))
+		return nullptr;
+	return readInstanceMeta(metaPath);
 }
 
 }

@@ -5,12 +5,14 @@
 #include <vector>
 #include "Core/Io/Path.h"
 #include "Core/Object.h"
+#include "Core/Ref.h"
 #include "Core/Rtti/TypeInfo.h"
 
 namespace korvane::db
 {
 
 class Context;
+class LocalInstanceMeta;
 
 /*! One recorded change of a folder-database transaction. `execute` performs it on disk, telling
  * the file store before it changes a file; `undo` puts back what `execute` changed, also after an
@@ -18,7 +20,10 @@ class Context;
  * store drop what it kept.
  *
  * Within one commit only the first step that changes a file has the store keep it: the store
- * keeps one former state per file, and it must be the one from before the commit.
+ * keeps one former state per file, and it must be the one from before the commit. That first
+ * change is also noted in the commit journal before the file changes, so that a process that
+ * dies in the commit leaves enough for the next one to undo it. Files are written whole, beside
+ * the old and then moved into place, and only inside the database folder.
  */
 class Action : public Object
 {
@@ -41,8 +46,11 @@ protected:
 	//! Copies to a file that must not exist yet; a file so made is deleted again by undo.
 	bool copyToNewFile(Context* context, const Path& destination, const Path& source);
 
-	//! Writes the bytes as the file's whole content.
+	//! Writes the bytes as the file's whole content, replacing it in one step.
 	static bool writeFile(const Path& filePath, const std::vector<uint8_t>& bytes);
+
+	//! The meta file's object; null when it cannot be read or lies outside the database folder.
+	static Ref<LocalInstanceMeta> readMeta(Context* context, const Path& metaPath);
 
 	//! Forgets what a former execute changed.
 	void resetChanges() { m_changes.clear(); }

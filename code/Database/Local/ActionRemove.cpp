@@ -20,7 +20,7 @@ bool ActionRemove::execute(Context* context)
 	resetChanges();
 	const Path metaPath = getInstanceMetaPath(m_instancePath);
 
-	Ref<LocalInstanceMeta> meta = readInstanceMeta(metaPath);
+	Ref<LocalInstanceMeta> meta = readMeta(context, metaPath);
 	if (!meta)
 	{
 		log::error << L"Action remove failed; unable to read meta object" << Endl;

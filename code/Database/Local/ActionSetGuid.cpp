@@ -26,7 +26,7 @@ bool ActionSetGuid::execute(Context* context)
 		meta = new LocalInstanceMeta();
 	else
 	{
-		meta = readInstanceMeta(metaPath);
+		meta = readMeta(context, metaPath);
 		if (!meta)
 			return false;
 	}

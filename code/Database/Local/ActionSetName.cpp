@@ -27,7 +27,7 @@ bool ActionSetName::execute(Context* context)
 	if (!copyToNewFile(context, getInstanceObjectPath(m_newInstancePath), getInstanceObjectPath(m_oldInstancePath)))
 		return false;
 
-	Ref<LocalInstanceMeta> meta = readInstanceMeta(getInstanceMetaPath(m_oldInstancePath));
+	Ref<LocalInstanceMeta> meta = readMeta(context, getInstanceMetaPath(m_oldInstancePath));
 	if (!meta)
 		return false;
 	for (const std::wstring& blob : meta->getBlobs())

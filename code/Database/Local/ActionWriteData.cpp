@@ -22,7 +22,7 @@ bool ActionWriteData::execute(Context* context)
 	const Path metaPath = getInstanceMetaPath(m_instancePath);
 	const Path dataPath = getInstanceDataPath(m_instancePath, m_dataName);
 
-	Ref<LocalInstanceMeta> meta = readInstanceMeta(metaPath);
+	Ref<LocalInstanceMeta> meta = readMeta(context, metaPath);
 	if (!meta || !isSafeName(m_dataName))
 		return false;
 

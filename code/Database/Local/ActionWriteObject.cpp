@@ -25,7 +25,7 @@ bool ActionWriteObject::execute(Context* context)
 	if (!editFile(context, objectPath))
 		return false;
 
-	Ref<LocalInstanceMeta> meta = readInstanceMeta(metaPath);
+	Ref<LocalInstanceMeta> meta = readMeta(context, metaPath);
 	if (!meta)
 		return false;
 

@@ -1,8 +1,11 @@
 #include "Database/Local/Context.h"
 
+#include "Core/Log/Log.h"
 #include "Core/Misc/String.h"
 #include "Core/System/Mutex.h"
 #include "Core/System/SharedMemoryNames.h"
+#include "Database/Local/CommitJournal.h"
+#include "Database/Local/LocalFiles.h"
 #include "Database/Local/LocalInstance.h"
 
 namespace korvane::db
@@ -30,11 +33,26 @@ Context::Context(bool binary, IFileStore* fileStore, const Path& rootPath)
 :	m_binary(binary)
 ,	m_fileStore(fileStore)
 ,	m_rootPath(rootPath)
+,	m_resolvedRoot(resolveFolder(rootPath))
 ,	m_databaseLock(new Mutex(lockGuidOf(rootPath)))
+,	m_journal(new CommitJournal(rootPath))
 {
 }
 
 Context::~Context() = default;
+
+bool Context::isInside(const Path& path) const
+{
+	return staysInside(path, m_resolvedRoot);
+}
+
+bool Context::checkInside(const Path& path, const wchar_t* operation) const
+{
+	if (isInside(path))
+		return true;
+	log::error << operation << L" failed; \"" << path.getPathName() << L"\" leads out of the database folder" << Endl;
+	return false;
+}
 
 void Context::addPendingCreation(const std::wstring& instancePath, LocalInstance* instance)
 {

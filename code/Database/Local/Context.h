@@ -21,12 +21,14 @@ class Mutex;
 namespace korvane::db
 {
 
+class CommitJournal;
 class LocalInstance;
 class Transaction;
 
 /*! What one opened folder database shares with every group, instance and transaction action
- * made from it: the form new files are written in, the file store, the root folder, and the lock
- * that keeps commits of all processes on this folder apart.
+ * made from it: the form new files are written in, the file store, the root folder (and where
+ * the system finds it, links followed), the lock that keeps commits of all processes on this
+ * folder apart, and the journal of the commit under way.
  */
 class Context : public Object
 {
@@ -42,6 +44,17 @@ public:
 	IFileStore* getFileStore() const { return m_fileStore; }
 
 	const Path& getRootPath() const { return m_rootPath; }
+
+	/*! Whether the path stays in the root folder once every symbolic link on its way is
+	 * followed; nothing is read or written elsewhere.
+	 */
+	bool isInside(const Path& path) const;
+
+	//! Whether the path stays in the root folder; writes an error line naming the operation when not.
+	bool checkInside(const Path& path, const wchar_t* operation) const;
+
+	//! Only with the database lock held.
+	CommitJournal* getJournal() const { return m_journal; }
 
 	//! Machine-wide, one per root folder (its letter case ignored).
 	Mutex& getDatabaseLock() const { return *m_databaseLock; }
@@ -72,8 +85,12 @@ private:
 	bool m_binary;
 	Ref<IFileStore> m_fileStore;
 	Path m_rootPath;
+	std::string m_resolvedRoot;
+	//! Machine-wide; guards the folder's files during a commit, the journal and the kept files.
 	std::unique_ptr<Mutex> m_databaseLock;
+	Ref<CommitJournal> m_journal;
 	std::set<std::wstring> m_keptInCommit;
+	//! Guards the pending creations, which instances of any thread add and remove.
 	std::mutex m_pendingLock;
 	std::multimap<std::wstring, LocalInstance*> m_pendingCreations;
 };

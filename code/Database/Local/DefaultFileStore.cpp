@@ -1,6 +1,8 @@
 #include "Database/Local/DefaultFileStore.h"
 
 #include "Core/Io/FileSystem.h"
+#include "Database/ConnectionString.h"
+#include "Database/Local/LocalFiles.h"
 
 namespace korvane::db
 {
@@ -9,6 +11,11 @@ KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.db.DefaultFileStore", DefaultFileStore, I
 
 bool DefaultFileStore::create(const ConnectionString& connectionString)
 {
+	if (connectionString.have(L"groupPath"))
+	{
+		FileSystem& fileSystem = FileSystem::getInstance();
+		m_resolvedRoot = resolveFolder(fileSystem.getAbsolutePath(Path(connectionString.get(L"groupPath"))));
+	}
 	return true;
 }
 
@@ -23,6 +30,8 @@ bool DefaultFileStore::add(const Path& filePath)
 
 bool DefaultFileStore::remove(const Path& filePath)
 {
+	if (!staysInside(filePath))
+		return false;
 	FileSystem& fileSystem = FileSystem::getInstance();
 	if (!fileSystem.exist(filePath))
 		return true;
@@ -31,6 +40,8 @@ bool DefaultFileStore::remove(const Path& filePath)
 
 bool DefaultFileStore::edit(const Path& filePath)
 {
+	if (!staysInside(filePath))
+		return false;
 	FileSystem& fileSystem = FileSystem::getInstance();
 	Ref<File> file = fileSystem.get(filePath);
 	if (!file)
@@ -42,6 +53,8 @@ bool DefaultFileStore::edit(const Path& filePath)
 
 bool DefaultFileStore::rollback(const Path& filePath)
 {
+	if (!staysInside(filePath))
+		return false;
 	FileSystem& fileSystem = FileSystem::getInstance();
 	const Path backupPath = getBackupPath(filePath);
 	if (!fileSystem.exist(backupPath))
@@ -57,6 +70,11 @@ bool DefaultFileStore::clean(const Path& filePath)
 Path DefaultFileStore::getBackupPath(const Path& filePath)
 {
 	return Path(filePath.getPathName() + L"~");
+}
+
+bool DefaultFileStore::staysInside(const Path& filePath) const
+{
+	return m_resolvedRoot.empty() || (db::staysInside(filePath, m_resolvedRoot) && db::staysInside(getBackupPath(filePath), m_resolvedRoot));
 }
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include "Database/Local/IFileStore.h"
 
 namespace korvane::db
@@ -8,6 +9,9 @@ namespace korvane::db
 /*! Keeps the state before a change as a backup beside the file, the file's path followed by
  * "~". Removing and restoring rename the file, so a restore replaces the file in one step and
  * never leaves it missing.
+ *
+ * Given the database folder ("groupPath") at create, it refuses files and backups that lead out
+ * of it through symbolic links.
  */
 class DefaultFileStore : public IFileStore
 {
@@ -34,6 +38,13 @@ public:
 	bool clean(const Path& filePath) override;
 
 	static Path getBackupPath(const Path& filePath);
+
+private:
+	//! The database folder with its links followed; empty when none was given.
+	std::string m_resolvedRoot;
+
+	//! Whether the file and its backup stay in the database folder.
+	bool staysInside(const Path& filePath) const;
 };
 
 }

@@ -5,6 +5,7 @@
 #include "Core/Misc/String.h"
 #include "Core/Serialization/BinarySerializer.h"
 #include "Core/System/Mutex.h"
+#include "Core/System/SharedMemoryNames.h"
 #include "Core/System/SharedMemoryWin32.h"
 #include "Database/Local/EventLog.h"
 
@@ -19,6 +20,17 @@ const Guid c_eventLogMutexGuid(std::wstring(L"{6DC29473-147F-4B3F-8DF5-BBC7EDF79
 bool isStoredKind(ProviderEvent event)
 {
 	return event == PeInvalid || event == PeCommited || event == PeReverted || event == PeRenamed || event == PeRemoved;
+}
+
+const char* const c_presencePrefix = "korvane-reader-";
+
+// The lock file of a reader, named after its GUID; every process finds it by that name.
+std::string presencePathOf(const Guid& reader)
+{
+	std::string name = detail::lockFolder() + "/" + c_presencePrefix;
+	for (int32_t i = 0; i < Guid::Size; ++i)
+		name += detail::hexOf(reader.getData()[i]).substr(14);
+	return name + ".lock";
 }
 
 }
@@ -40,6 +52,17 @@ LocalBus::LocalBus(const std::wstring& eventFile)
 		m_sharedMemory->resetAbandonedLocks();
 	}
 
+	// A block made new had no users: the lock files of readers whose processes died with it
+	// (and which nobody dropped since) are left over.
+	if (m_sharedMemory && m_sharedMemory->wasCreated())
+		detail::removeUnheldLockFiles(c_presencePrefix);
+
+	// Taken before the bus is listed, under the mutex, so nobody can find it listed without it.
+	m_presencePath = presencePathOf(m_busGuid);
+	m_presence = detail::holdLockFile(m_presencePath);
+	if (m_presence < 0)
+		log::warning << L"Event log reader " << m_busGuid.format() << L" holds no lock file; other connections will take it for gone" << Endl;
+
 	Ref<EventLog> eventLog = m_mutexExisted ? readLog() : nullptr;
 	if (!eventLog)
 	{
@@ -54,7 +77,10 @@ LocalBus::LocalBus(const std::wstring& eventFile)
 	m_mutex->release();
 }
 
-LocalBus::~LocalBus() = default;
+LocalBus::~LocalBus()
+{
+	releasePresence();
+}
 
 bool LocalBus::putEvent(ProviderEvent event, const Guid& eventId)
 {
@@ -67,6 +93,7 @@ bool LocalBus::putEvent(ProviderEvent event, const Guid& eventId)
 	Ref<EventLog> eventLog = readLog();
 	if (!eventLog)
 		eventLog = new EventLog();
+	dropGoneReaders(eventLog);
 
 	EventLog::Pending& pending = eventLog->getPending();
 	for (auto it = pending.begin(); it != pending.end();)
@@ -101,6 +128,7 @@ bool LocalBus::getEvent(ProviderEvent& outEvent, Guid& outEventId, bool& outRemo
 			return false;
 		}
 
+		dropGoneReaders(eventLog);
 		std::vector<EventLog::Entry>& entries = eventLog->getPending()[m_busGuid];
 		for (const EventLog::Entry& entry : entries)
 			m_events.push_back({ entry.event, entry.eventId, entry.sender != m_busGuid });
@@ -132,6 +160,7 @@ void LocalBus::detach()
 		eventLog = new EventLog();
 	eventLog->getPending().erase(m_busGuid);
 	writeLog(eventLog);
+	releasePresence();
 	unlock();
 }
 
@@ -155,7 +184,10 @@ Ref<EventLog> LocalBus::readLog()
 		return nullptr;
 	Ref<IStream> stream = m_sharedMemory->read();
 	if (!stream)
+	{
+		repairLocks();
 		return nullptr;
+	}
 	Ref<ISerializable> object = BinarySerializer(stream).readObject();
 	stream->close();
 	return checkedCast<EventLog>(object);
@@ -176,10 +208,46 @@ bool LocalBus::writeLog(EventLog* eventLog)
 
 	Ref<IStream> stream = m_sharedMemory->write();
 	if (!stream)
-		return false;
+	{
+		repairLocks();
+		stream = m_sharedMemory->write();
+		if (!stream)
+			return false;
+	}
 	const bool result = stream->write(bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size());
 	stream->close();
 	return result;
+}
+
+void LocalBus::repairLocks()
+{
+	// Every stream on the block is opened only under the mutex, which this bus holds now: words
+	// that stay set are damage, whoever left them. The log is rebuilt from nothing.
+	log::warning << L"Event log damaged; its reader and writer words stayed set, the log is rebuilt" << Endl;
+	m_sharedMemory->resetAbandonedLocks();
+}
+
+void LocalBus::dropGoneReaders(EventLog* eventLog)
+{
+	// A reader whose process is gone takes nothing again; its backlog would only be carried
+	// along by every later cycle. Readers with nothing pending cost nothing and are left alone.
+	EventLog::Pending& pending = eventLog->getPending();
+	for (auto it = pending.begin(); it != pending.end();)
+	{
+		if (it->first == m_busGuid || it->second.empty() || detail::isLockHeld(presencePathOf(it->first)))
+		{
+			++it;
+			continue;
+		}
+		log::debug << L"Event log dropped reader " << it->first.format() << L"; its process is gone" << Endl;
+		it = pending.erase(it);
+	}
+}
+
+void LocalBus::releasePresence()
+{
+	detail::releaseLockedFile(m_presence, m_presencePath);
+	m_presence = -1;
 }
 
 }

@@ -26,10 +26,14 @@ class EventLog;
  * the machine the events it has not taken yet; one machine-wide named mutex guards each
  * read-change-write of the log.
  *
- * A connection that stops taking events (a killed process) is dropped from the log once
- * MaxPendingPerReader events wait for it, so it cannot fill the block; should it come back it
- * registers again and misses what was dropped. An event that cannot be stored whole is not
- * stored, and putEvent then answers false.
+ * Each bus holds a lock file of its own for as long as it lives, so that a connection whose
+ * process is gone is seen and dropped from the log with its backlog. A connection that stops
+ * taking events while alive is dropped once MaxPendingPerReader events wait for it, so it cannot
+ * fill the block; should it come back it registers again and misses what was dropped. An event
+ * that cannot be stored whole is not stored, and putEvent then answers false.
+ *
+ * The block's own reader and writer words are only ever waited on for a while: words that stay
+ * set while the mutex is held are damage, which is repaired and the log rebuilt.
  */
 class LocalBus : public IProviderBus
 {
@@ -62,10 +66,14 @@ private:
 	};
 
 	Guid m_busGuid;
+	//! Machine-wide; guards the log in the shared block for every connection.
 	std::unique_ptr<Mutex> m_mutex;
 	bool m_mutexExisted = false;
 	Ref<SharedMemoryWin32> m_sharedMemory;
 	std::deque<Event> m_events;
+	//! The lock file that tells others this reader lives, and its descriptor (-1 when none).
+	std::string m_presencePath;
+	int m_presence = -1;
 
 	void lock();
 
@@ -74,6 +82,14 @@ private:
 	Ref<EventLog> readLog();
 
 	bool writeLog(EventLog* eventLog);
+
+	//! Clears the block's reader and writer words that stayed set while the mutex was held.
+	void repairLocks();
+
+	//! Drops every other reader with pending events whose process no longer holds its lock file.
+	void dropGoneReaders(EventLog* eventLog);
+
+	void releasePresence();
 };
 
 }

@@ -2,7 +2,9 @@
 
 #include "Core/Io/FileSystem.h"
 #include "Core/Log/Log.h"
+#include "Core/System/Mutex.h"
 #include "Database/ConnectionString.h"
+#include "Database/Local/CommitJournal.h"
 #include "Database/Local/DefaultFileStore.h"
 
 namespace korvane::db
@@ -64,6 +66,16 @@ bool LocalDatabase::open(const ConnectionString& connectionString)
 	}
 
 	Ref<Context> context = new Context(binary, fileStore, rootPath);
+
+	// A commit that a process left half done is repaired before anything reads the folder. Held
+	// by someone, the lock belongs to a live commit, whose journal is its own: the next commit
+	// here repairs, should that one die.
+	Mutex& databaseLock = context->getDatabaseLock();
+	if (databaseLock.wait(0))
+	{
+		context->getJournal()->recover(fileStore);
+		databaseLock.release();
+	}
 
 	Ref<LocalBus> bus;
 	if (eventFile)

@@ -1,8 +1,15 @@
 #include "Database/Local/LocalFiles.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
+#include <vector>
 #include "Core/Io/BufferedStream.h"
+#include "Core/Io/DynamicMemoryStream.h"
 #include "Core/Io/FileSystem.h"
+#include "Core/Io/NativeVolume.h"
+#include "Core/System/NativeString.h"
 #include "Core/Serialization/BinarySerializer.h"
 #include "Database/Local/LocalFileLink.h"
 #include "Database/Local/LocalInstanceMeta.h"
@@ -27,23 +34,43 @@ Path getInstanceDataPath(const Path& instancePath, const std::wstring& dataName)
 	return Path(instancePath.getPathName() + L"_" + dataName + L".xdd");
 }
 
-bool writeObjectFile(ISerializable* object, const Path& filePath, bool binary)
+Path getReplacementPath(const Path& filePath)
 {
-	Ref<IStream> stream = FileSystem::getInstance().open(filePath, OpenWrite);
-	if (!stream)
+	return Path(filePath.getPathName() + L".new~");
+}
+
+bool replaceFile(const Path& filePath, const std::function<bool(IStream* stream)>& write)
+{
+	FileSystem& fileSystem = FileSystem::getInstance();
+	const Path replacementPath = getReplacementPath(filePath);
+	// One left by a process that died writing it; removed, a link in its place is not followed.
+	if (fileSystem.exist(replacementPath) && !fileSystem.remove(replacementPath))
 		return false;
 
-	bool result;
-	{
-		Ref<IStream> bufferedStream = new BufferedStream(stream);
-		if (binary)
-			result = BinarySerializer(bufferedStream).writeObject(object);
-		else
-			result = xml::XmlSerializer(bufferedStream).writeObject(object);
-		bufferedStream->flush();
-	}
+	Ref<IStream> stream = fileSystem.open(replacementPath, OpenWrite);
+	if (!stream)
+		return false;
+	const bool written = write(stream);
 	stream->close();
-	return result;
+
+	if (written && fileSystem.move(filePath, replacementPath))
+		return true;
+	fileSystem.remove(replacementPath);
+	return false;
+}
+
+bool writeObjectFile(ISerializable* object, const Path& filePath, bool binary)
+{
+	// Serialized aside first, so that a file that does not take every byte is seen.
+	std::vector<uint8_t> bytes;
+	{
+		Ref<IStream> memoryStream = new DynamicMemoryStream(&bytes, false, true);
+		if (!(binary ? BinarySerializer(memoryStream).writeObject(object) : xml::XmlSerializer(memoryStream).writeObject(object)))
+			return false;
+	}
+	return replaceFile(filePath, [&](IStream* stream) {
+		return bytes.empty() || stream->write(bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size());
+	});
 }
 
 Ref<ISerializable> readObjectFile(const Path& filePath)
@@ -127,6 +154,55 @@ bool isEntryOf(const Path& entryPath, const Path& folderPath, std::wstring& outN
 		return false;
 	outName = text.substr(folder.size() + 1);
 	return isSafeName(outName);
+}
+
+std::string resolveFolder(const Path& folderPath)
+{
+	std::string resolved;
+	const Ref<IVolume> volume = FileSystem::getInstance().getVolume(folderPath);
+	const NativeVolume* nativeVolume = checkedCast<NativeVolume>(volume.ptr());
+	if (!nativeVolume)
+		return resolved;
+	if (char* real = ::realpath(core::wideToNative(nativeVolume->getSystemPath(folderPath)).c_str(), nullptr))
+	{
+		resolved = real;
+		std::free(real);
+	}
+	return resolved;
+}
+
+bool staysInside(const Path& path, const std::string& resolvedFolder)
+{
+	const Ref<IVolume> volume = FileSystem::getInstance().getVolume(path);
+	const NativeVolume* nativeVolume = checkedCast<NativeVolume>(volume.ptr());
+	if (!nativeVolume)
+		return volume != nullptr;
+	if (resolvedFolder.empty())
+		return false;
+
+	// The part that does not exist yet holds no link; the rest is resolved by the system.
+	std::string existing = core::wideToNative(nativeVolume->getSystemPath(path));
+	for (;;)
+	{
+		struct stat info;
+		if (::lstat(existing.c_str(), &info) == 0)
+			break;
+		if (errno != ENOENT)
+			return false;
+		const size_t slash = existing.rfind('/');
+		const std::string last = existing.substr(slash == std::string::npos ? 0 : slash + 1);
+		if (slash == std::string::npos || slash == 0 || last == ".." || last == ".")
+			return false;
+		existing.resize(slash);
+	}
+
+	char* real = ::realpath(existing.c_str(), nullptr);
+	if (!real)
+		return false;
+	const std::string resolved = real;
+	std::free(real);
+	return resolved == resolvedFolder || (resolved.size() > resolvedFolder.size() && resolved.compare(0, resolvedFolder.size(), resolvedFolder) == 0
+		&& (resolved[resolvedFolder.size()] == '/' || resolvedFolder == "/"));
 }
 
 }

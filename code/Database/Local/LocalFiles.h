@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include "Core/Io/IStream.h"
 #include "Core/Io/Path.h"
 #include "Core/Ref.h"
 #include "Core/Serialization/ISerializable.h"
@@ -20,7 +22,16 @@ Path getInstanceObjectPath(const Path& instancePath);
 //! The instance path, "_", the stream name and ".xdd".
 Path getInstanceDataPath(const Path& instancePath, const std::wstring& dataName);
 
-//! Writes the object as the top-level "object", in the binary form when asked, else as XML.
+//! Where a file's new content is written before it takes the file's place: its path text and ".new~".
+Path getReplacementPath(const Path& filePath);
+
+/*! Gives the file new content in one step: `write` fills a file beside it (getReplacementPath),
+ * which then takes the file's place, so that no reader, and no process killed meanwhile, ever
+ * leaves the file half written. False, with the file as it was, when writing or the move fails.
+ */
+bool replaceFile(const Path& filePath, const std::function<bool(IStream* stream)>& write);
+
+//! Writes the object as the top-level "object", in the binary form when asked, else as XML, replacing the file whole.
 bool writeObjectFile(ISerializable* object, const Path& filePath, bool binary);
 
 //! Reads either form: a file that begins with "<?xml" is XML. Null when it cannot be read.
@@ -42,5 +53,15 @@ bool resolveLinkPath(const std::wstring& linkText, const Path& rootPath, Path& o
 
 //! Whether a listed entry's text is exactly the folder, "/" and a safe name (the name is returned).
 bool isEntryOf(const Path& entryPath, const Path& folderPath, std::wstring& outName);
+
+//! The folder as the system finds it, every symbolic link on its way followed; empty when it cannot be.
+std::string resolveFolder(const Path& folderPath);
+
+/*! Whether the path stays in the resolved folder (or is it) once the system follows every
+ * symbolic link on its way, its last part included: the longest part of it that exists must
+ * resolve there, and a link that leads nowhere counts as leaving. Paths outside the machine's
+ * own file tree hold no links and stay.
+ */
+bool staysInside(const Path& path, const std::string& resolvedFolder);
 
 }

@@ -51,6 +51,8 @@ Ref<IProviderGroup> LocalGroup::createGroup(const std::wstring& groupName)
 
 	FileSystem& fileSystem = FileSystem::getInstance();
 	const Path groupPath(m_groupPath.getPathName() + L"/" + groupName);
+	if (!m_context->checkInside(groupPath, L"Local group createGroup"))
+		return nullptr;
 	if (fileSystem.exist(groupPath) || !fileSystem.makeDirectory(groupPath))
 		return nullptr;
 	return new LocalGroup(m_context, groupPath);
@@ -78,18 +80,19 @@ bool LocalGroup::getChildGroups(RefArray<IProviderGroup>& outChildGroups)
 
 	for (File* file : files)
 	{
+		// "." and ".." are no safe names, so they are no entries either.
 		std::wstring name;
 		if (!isEntryOf(file->getPath(), m_groupPath, name))
 			continue;
+		const bool link = !file->isDirectory() && core::compareIgnoreCase(file->getPath().getExtension(), L"xgl") == 0;
+		if ((!file->isDirectory() && !link) || !isListable(file->getPath()))
+			continue;
 		if (file->isDirectory())
-		{
-			if (name != L"." && name != L"..")
-				outChildGroups.push_back(new LocalGroup(m_context, file->getPath()));
-		}
-		else if (core::compareIgnoreCase(file->getPath().getExtension(), L"xgl") == 0)
+			outChildGroups.push_back(new LocalGroup(m_context, file->getPath()));
+		else
 		{
 			Path linkedPath;
-			if (readLink(file->getPath(), L"Local group link", linkedPath))
+			if (readLink(file->getPath(), L"Local group link", false, linkedPath))
 				outChildGroups.push_back(new LocalGroup(m_context, linkedPath));
 		}
 	}
@@ -108,19 +111,22 @@ bool LocalGroup::getChildInstances(RefArray<IProviderInstance>& outChildInstance
 		if (file->isDirectory() || !isEntryOf(file->getPath(), m_groupPath, name))
 			continue;
 		const std::wstring extension = file->getPath().getExtension();
-		if (core::compareIgnoreCase(extension, L"xdm") == 0)
+		const bool meta = core::compareIgnoreCase(extension, L"xdm") == 0;
+		if ((meta || core::compareIgnoreCase(extension, L"xil") == 0) && !isListable(file->getPath()))
+			continue;
+		if (meta)
 			outChildInstances.push_back(new LocalInstance(m_context, Path(file->getPath().getPathNameNoExtension())));
 		else if (core::compareIgnoreCase(extension, L"xil") == 0)
 		{
 			Path linkedPath;
-			if (readLink(file->getPath(), L"Local instance link", linkedPath))
+			if (readLink(file->getPath(), L"Local instance link", true, linkedPath))
 				outChildInstances.push_back(new LocalInstance(m_context, Path(linkedPath.getPathNameNoExtension())));
 		}
 	}
 	return true;
 }
 
-bool LocalGroup::readLink(const Path& linkPath, const wchar_t* component, Path& outLinkedPath)
+bool LocalGroup::readLink(const Path& linkPath, const wchar_t* component, bool instance, Path& outLinkedPath)
 {
 	// An unreadable link is skipped silently; one that leads out of the root is refused aloud.
 	Ref<LocalFileLink> link = readFileLink(linkPath);
@@ -131,7 +137,14 @@ bool LocalGroup::readLink(const Path& linkPath, const wchar_t* component, Path& 
 		log::error << component << L" failed; \"" << link->getPath() << L"\" is not inside the database folder" << Endl;
 		return false;
 	}
-	return true;
+	// Its text may stay inside while a symbolic link on its way leads out.
+	return m_context->checkInside(instance ? getInstanceMetaPath(Path(outLinkedPath.getPathNameNoExtension())) : outLinkedPath, component);
+}
+
+bool LocalGroup::isListable(const Path& entryPath) const
+{
+	// An entry that is a symbolic link leading out of the folder is refused, not followed.
+	return m_context->checkInside(entryPath, L"Local group listing");
 }
 
 bool LocalGroup::list(RefArray<File>& outFiles)

@@ -45,7 +45,11 @@ private:
 
 	bool list(RefArray<File>& outFiles);
 
-	bool readLink(const Path& linkPath, const wchar_t* component, Path& outLinkedPath);
+	//! The path a group or instance link names, when it and the file it leads to stay inside the database folder.
+	bool readLink(const Path& linkPath, const wchar_t* component, bool instance, Path& outLinkedPath);
+
+	//! Whether a listed entry stays inside the database folder; an error line when not.
+	bool isListable(const Path& entryPath) const;
 };
 
 }

@@ -35,7 +35,7 @@ LocalInstance::~LocalInstance()
 
 std::wstring LocalInstance::getPrimaryTypeName()
 {
-	Ref<LocalInstanceMeta> meta = readInstanceMeta(getInstanceMetaPath(m_instancePath));
+	Ref<LocalInstanceMeta> meta = readMeta();
 	return meta ? meta->getPrimaryType() : std::wstring();
 }
 
@@ -111,7 +111,7 @@ bool LocalInstance::setName(const std::wstring& name)
 
 Guid LocalInstance::getGuid()
 {
-	Ref<LocalInstanceMeta> meta = readInstanceMeta(getInstanceMetaPath(m_instancePath));
+	Ref<LocalInstanceMeta> meta = readMeta();
 	return meta ? meta->getGuid() : Guid();
 }
 
@@ -143,7 +143,10 @@ bool LocalInstance::remove()
 
 Ref<IStream> LocalInstance::readObject(const TypeInfo*& outSerializerType)
 {
-	Ref<IStream> stream = FileSystem::getInstance().open(getInstanceObjectPath(m_instancePath), OpenRead);
+	const Path objectPath = getInstanceObjectPath(m_instancePath);
+	if (!m_context->checkInside(objectPath, L"Local instance readObject"))
+		return nullptr;
+	Ref<IStream> stream = FileSystem::getInstance().open(objectPath, OpenRead);
 	if (!stream)
 		return nullptr;
 
@@ -177,7 +180,7 @@ Ref<IStream> LocalInstance::writeObject(const std::wstring& primaryTypeName, con
 
 uint32_t LocalInstance::getDataNames(std::vector<std::wstring>& outDataNames)
 {
-	Ref<LocalInstanceMeta> meta = readInstanceMeta(getInstanceMetaPath(m_instancePath));
+	Ref<LocalInstanceMeta> meta = readMeta();
 	if (!meta)
 		return 0;
 	outDataNames = meta->getBlobs();
@@ -188,7 +191,10 @@ Ref<IStream> LocalInstance::readData(const std::wstring& dataName)
 {
 	if (!isSafeName(dataName))
 		return nullptr;
-	return FileSystem::getInstance().open(getInstanceDataPath(m_instancePath, dataName), OpenRead);
+	const Path dataPath = getInstanceDataPath(m_instancePath, dataName);
+	if (!m_context->checkInside(dataPath, L"Local instance readData"))
+		return nullptr;
+	return FileSystem::getInstance().open(dataPath, OpenRead);
 }
 
 Ref<IStream> LocalInstance::writeData(const std::wstring& dataName)
@@ -224,6 +230,14 @@ bool LocalInstance::takeOverActions(Transaction* transaction)
 		return false;
 	m_transaction->takeInFront(transaction);
 	return true;
+}
+
+Ref<LocalInstanceMeta> LocalInstance::readMeta()
+{
+	const Path metaPath = getInstanceMetaPath(m_instancePath);
+	if (!m_context->checkInside(metaPath, L"Local instance"))
+		return nullptr;
+	return readInstanceMeta(metaPath);
 }
 
 void LocalInstance::endPendingCreation()

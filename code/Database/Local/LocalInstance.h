@@ -12,6 +12,8 @@
 namespace korvane::db
 {
 
+class LocalInstanceMeta;
+
 /*! One instance of a folder database, addressed by its instance path (folder, "/", name; the
  * files add ".xdm", ".xdi" and "_" stream ".xdd"). Reads go to the files as they are; every
  * change is recorded in the open transaction and reaches the disk only at commit, under the
@@ -78,6 +80,9 @@ private:
 	std::wstring m_pendingPath;
 
 	void endPendingCreation();
+
+	//! The meta file's object; null when it cannot be read or leads out of the database folder.
+	Ref<LocalInstanceMeta> readMeta();
 };
 
 }

@@ -2,6 +2,7 @@
 
 #include "Core/Log/Log.h"
 #include "Database/Local/ActionRemove.h"
+#include "Database/Local/CommitJournal.h"
 #include "Database/Local/Context.h"
 
 namespace korvane::db
@@ -51,29 +52,54 @@ bool Transaction::removesInstance() const
 
 bool Transaction::commit(Context* context)
 {
+	// Run with the database lock held: a journal found now was left by a process that died.
+	CommitJournal* journal = context->getJournal();
+	journal->recover(context->getFileStore());
+
 	context->beginCommit();
 	bool result = true;
+	bool undone = true;
 	for (uint32_t i = 0; i < m_actions.size(); ++i)
 	{
 		if (m_actions[i]->execute(context))
 			continue;
 
 		log::error << L"Transaction action " << m_actions[i]->getTypeInfo().getName() << L" failed; performing rollback" << Endl;
-		for (uint32_t j = i + 1; j-- > 0;)
-		{
-			if (!m_actions[j]->undo(context))
-				log::error << L"Unable to undo transaction step " << int32_t(j) << L"; data integrity might be corrupt" << Endl;
-		}
+		undone = undo(context, i);
 		result = false;
 		break;
+	}
+
+	// Past this note the commit stands, also should this process die before it is cleaned up.
+	if (result && !journal->noteDone())
+	{
+		log::error << L"Transaction journal failed; performing rollback" << Endl;
+		undone = undo(context, uint32_t(m_actions.size()) - 1);
+		result = false;
 	}
 
 	for (Action* action : m_actions)
 		action->clean(context);
 	context->endCommit();
+	// Steps that could not be undone are left to the next commit's repair.
+	journal->end(!undone);
 
 	log::debug << L"Transaction \"" << m_transactionGuid.format() << (result ? L"\" commited successfully" : L"\" failed to commit") << Endl;
 	return result;
+}
+
+bool Transaction::undo(Context* context, uint32_t last)
+{
+	bool undone = true;
+	for (uint32_t j = last + 1; j-- > 0;)
+	{
+		if (!m_actions[j]->undo(context))
+		{
+			log::error << L"Unable to undo transaction step " << int32_t(j) << L"; data integrity might be corrupt" << Endl;
+			undone = false;
+		}
+	}
+	return undone;
 }
 
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
-#include <string>
 #include <vector>
 #include "Core/Object.h"
 #include "Core/Ref.h"
@@ -24,9 +24,10 @@ class IMessage;
  * serializer of its own, with no framing: nothing but a message's own encoding tells where it
  * ends.
  *
- * A reply's class is read and checked before anything is made from it, and no wait for its
- * bytes lasts longer than the time limit. After any outcome but Received and WrongClass the
- * rest of the reply may still be on the wire, so the caller must not use the connection again.
+ * A reply is read only as a message: data naming any other type fails before anything is made
+ * from it. No wait for its bytes lasts longer than the time limit, and the whole reply must
+ * arrive before the deadline. After any outcome but Received and WrongClass the rest of the
+ * reply may still be on the wire, so the caller must not use the connection again.
  */
 class MessageTransport : public Object
 {
@@ -44,14 +45,13 @@ public:
 		Ended,
 		//! Waiting on the socket failed.
 		NetworkError,
-		//! Not a message: unknown or unsuitable type, damaged or cut-short encoding.
+		//! The reply was still arriving when the deadline passed.
+		Overran,
+		//! Not a message: unknown or unsuitable type, damaged, cut-short or oversized encoding.
 		Invalid,
 		//! A whole message of another class than the one expected; the connection stays in step.
 		WrongClass
 	};
-
-	//! Type names longer than this are not read: no registered name comes near it.
-	static constexpr uint32_t MaxTypeNameLength = 256;
 
 	explicit MessageTransport(net::TcpSocket* socket);
 
@@ -61,10 +61,10 @@ public:
 	bool send(IMessage* message);
 
 	/*! Reads one message, expected of `expectedType` (or a class derived from it); a message of
-	 * another class is returned too, as WrongClass. `outTypeName` receives the type name the peer
-	 * sent, when one was read.
+	 * another class is returned too, as WrongClass. `timeout` bounds each wait for bytes, in
+	 * milliseconds; `deadline` the whole reply.
 	 */
-	Outcome receive(const TypeInfo& expectedType, int32_t timeout, Ref<IMessage>& outMessage, std::wstring& outTypeName);
+	Outcome receive(const TypeInfo& expectedType, int32_t timeout, std::chrono::steady_clock::time_point deadline, Ref<IMessage>& outMessage);
 
 private:
 	Ref<net::TcpSocket> m_socket;

@@ -1,5 +1,6 @@
 #include "Database/Remote/RemoteConnection.h"
 
+#include <chrono>
 #include <string>
 #include "Core/Log/Log.h"
 #include "Core/Thread/ScopedLock.h"
@@ -23,26 +24,35 @@ RemoteConnection::~RemoteConnection() = default;
 
 Ref<IMessage> RemoteConnection::sendMessage(IMessage* request)
 {
-	return exchange(request, IMessage::getClassTypeInfo());
+	return exchange(request, IMessage::getClassTypeInfo(), nullptr);
 }
 
-Ref<IMessage> RemoteConnection::exchange(IMessage* request, const TypeInfo& replyType)
+Ref<IMessage> RemoteConnection::exchange(IMessage* request, const TypeInfo& replyType, std::wstring* outFailure)
 {
 	ScopedLock lock(m_lock);
 	if (!m_transport || !request)
 		return nullptr;
 
+	const auto fail = [&](const std::wstring& reason) {
+		if (outFailure)
+			*outFailure = reason;
+		else
+			log::error << L"Remote database exchange failed; " << reason << Endl;
+	};
+
 	const std::wstring requestName = request->getTypeInfo().getName();
+	const std::wstring quotedRequest = L"\"" + requestName + L"\"";
 	if (!m_transport->send(request))
 	{
-		log::error << L"Remote database exchange failed; unable to send \"" << requestName << L"\"; connection closed" << Endl;
+		fail(L"unable to send " + quotedRequest + L"; connection closed");
 		destroy();
 		return nullptr;
 	}
 
+	// The start of the reply may take the time limit, the rest no longer than that again.
+	const auto deadline = std::chrono::steady_clock::now() + 2 * std::chrono::milliseconds(m_replyTimeout);
 	Ref<IMessage> reply;
-	std::wstring replyName;
-	const MessageTransport::Outcome outcome = m_transport->receive(replyType, m_replyTimeout, reply, replyName);
+	const MessageTransport::Outcome outcome = m_transport->receive(replyType, m_replyTimeout, deadline, reply);
 	if (outcome == MessageTransport::Outcome::Received)
 		return reply;
 	if (outcome == MessageTransport::Outcome::WrongClass)
@@ -50,30 +60,34 @@ Ref<IMessage> RemoteConnection::exchange(IMessage* request, const TypeInfo& repl
 		// A failure status in place of the answer is how a server declines a request.
 		MsgStatus* status = checkedCast<MsgStatus>(reply.ptr());
 		if (!status || status->getStatus() == 0)
-			log::error << L"Remote database exchange failed; reply \"" << replyName << L"\" to \"" << requestName << L"\" where \"" << replyType.getName() << L"\" was expected" << Endl;
+			fail(L"reply \"" + std::wstring(reply->getTypeInfo().getName()) + L"\" to " + quotedRequest + L" where \"" + replyType.getName() + L"\" was expected");
+		else if (outFailure)
+			*outFailure = L"the server declined " + quotedRequest + L" with status " + std::to_wstring(status->getStatus());
 		return nullptr;
 	}
 
-	log::error << L"Remote database exchange failed; ";
+	const std::wstring timeout = std::to_wstring(m_replyTimeout);
 	switch (outcome)
 	{
 	case MessageTransport::Outcome::TimedOut:
-		log::error << L"no reply to \"" << requestName << L"\" within " << m_replyTimeout << L" ms";
+		fail(L"no reply to " + quotedRequest + L" within " + timeout + L" ms; connection closed");
 		break;
 	case MessageTransport::Outcome::Stalled:
-		log::error << L"the reply to \"" << requestName << L"\" stopped short for " << m_replyTimeout << L" ms";
+		fail(L"the reply to " + quotedRequest + L" stopped short for " + timeout + L" ms; connection closed");
+		break;
+	case MessageTransport::Outcome::Overran:
+		fail(L"the reply to " + quotedRequest + L" was not complete within " + std::to_wstring(2 * int64_t(m_replyTimeout)) + L" ms; connection closed");
 		break;
 	case MessageTransport::Outcome::Ended:
-		log::error << L"the server closed the connection before answering \"" << requestName << L"\"";
+		fail(L"the server closed the connection before answering " + quotedRequest + L"; connection closed");
 		break;
 	case MessageTransport::Outcome::NetworkError:
-		log::error << L"network error waiting for the reply to \"" << requestName << L"\"";
+		fail(L"network error waiting for the reply to " + quotedRequest + L"; connection closed");
 		break;
 	default:
-		log::error << L"invalid reply to \"" << requestName << L"\"";
+		fail(L"invalid reply to " + quotedRequest + L"; connection closed");
 		break;
 	}
-	log::error << L"; connection closed" << Endl;
 	destroy();
 	return nullptr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include "Core/Object.h"
 #include "Core/Ref.h"
 #include "Core/Rtti/TypeInfo.h"
@@ -24,11 +25,11 @@ class MessageTransport;
  * of different threads cannot interleave.
  *
  * Replies pair with requests by order alone, so an exchange that goes wrong (no reply within the
- * time limit, a reply cut short or undecodable, a failed send) closes the connection with one
- * error line: a late or half-read reply can never be taken for the answer to the next request.
- * Every exchange after that fails at once without touching the network. A whole message of
- * another class than expected fails only its exchange, with an error line unless it is a
- * failure status.
+ * time limit, a reply cut short, undecodable or not complete within twice the time limit, a
+ * failed send) closes the connection with one error line: a late or half-read reply can never
+ * be taken for the answer to the next request. Every exchange after that fails at once without
+ * touching the network. A whole message of another class than expected fails only its
+ * exchange, with an error line unless it is a failure status.
  */
 class RemoteConnection : public Object
 {
@@ -45,11 +46,14 @@ public:
 	//! The reply, or null.
 	Ref<IMessage> sendMessage(IMessage* request);
 
-	//! The reply when it is a T (or derives from it), else null.
+	/*! The reply when it is a T (or derives from it), else null. With `outFailure` the reason of
+	 * a failure is given there instead of on the error log, for a caller that reports it itself
+	 * (a declined request included, which otherwise goes unreported).
+	 */
 	template <typename T>
-	Ref<T> sendMessage(IMessage* request)
+	Ref<T> sendMessage(IMessage* request, std::wstring* outFailure = nullptr)
 	{
-		Ref<IMessage> reply = exchange(request, T::getClassTypeInfo());
+		Ref<IMessage> reply = exchange(request, T::getClassTypeInfo(), outFailure);
 		return Ref<T>(static_cast<T*>(reply.ptr()));
 	}
 
@@ -61,10 +65,11 @@ public:
 private:
 	Ref<net::TcpSocket> m_socket;
 	Ref<MessageTransport> m_transport;
+	//! Guards the socket and the transport, and keeps each exchange whole.
 	Semaphore m_lock;
 	int32_t m_replyTimeout;
 
-	Ref<IMessage> exchange(IMessage* request, const TypeInfo& replyType);
+	Ref<IMessage> exchange(IMessage* request, const TypeInfo& replyType, std::wstring* outFailure);
 };
 
 }

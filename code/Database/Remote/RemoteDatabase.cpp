@@ -14,6 +14,7 @@
 #include "Database/Remote/RemoteBus.h"
 #include "Database/Remote/RemoteConnection.h"
 #include "Database/Remote/RemoteGroup.h"
+#include "Database/Remote/RemoteStatus.h"
 #include "Net/Network.h"
 #include "Net/SocketAddressIPv4.h"
 #include "Net/TcpSocket.h"
@@ -80,12 +81,16 @@ bool RemoteDatabase::open(const ConnectionString& connectionString)
 
 	m_connection = new RemoteConnection(socket, m_replyTimeout);
 
+	// The failed exchange is told in this one error line; its cause goes to the debug log.
 	DbmOpen request(databaseName);
-	Ref<MsgStatus> status = m_connection->sendMessage<MsgStatus>(&request);
-	if (status && status->getStatus() == 0)
+	std::wstring failure;
+	Ref<MsgStatus> status = m_connection->sendMessage<MsgStatus>(&request, &failure);
+	if (succeeded(status))
 		return true;
 
 	log::error << L"Failed to open database; unable to open server database \"" << databaseName << L"\"" << Endl;
+	if (!failure.empty())
+		log::debug << L"Remote database exchange failed; " << failure << Endl;
 	// A connection whose database did not open must not serve later requests.
 	m_connection->destroy();
 	m_connection = nullptr;

@@ -1,6 +1,7 @@
 #include "Database/Remote/RemoteInstance.h"
 
 #include "Core/Io/BufferedStream.h"
+#include "Core/Log/Log.h"
 #include "Database/Remote/Messages/CnmReleaseObject.h"
 #include "Database/Remote/Messages/DbmCloseTransaction.h"
 #include "Database/Remote/Messages/DbmCommitTransaction.h"
@@ -39,6 +40,7 @@ RemoteInstance::RemoteInstance(RemoteConnection* connection, uint32_t handle)
 
 RemoteInstance::~RemoteInstance()
 {
+	closeWritten(false);
 	CnmReleaseObject request(m_handle);
 	m_connection->sendMessage<MsgStatus>(&request);
 }
@@ -53,17 +55,28 @@ std::wstring RemoteInstance::getPrimaryTypeName()
 bool RemoteInstance::openTransaction()
 {
 	DbmOpenTransaction request(m_handle);
-	return succeeded(m_connection->sendMessage<MsgStatus>(&request));
+	if (!succeeded(m_connection->sendMessage<MsgStatus>(&request)))
+		return false;
+	closeWritten(false);
+	return true;
 }
 
 bool RemoteInstance::commitTransaction()
 {
+	const std::wstring lost = closeWritten(true);
+	if (!lost.empty())
+	{
+		log::error << L"Remote instance commitTransaction failed; the server did not take everything written to " << lost << Endl;
+		return false;
+	}
+
 	DbmCommitTransaction request(m_handle);
 	return succeeded(m_connection->sendMessage<MsgStatus>(&request));
 }
 
 bool RemoteInstance::closeTransaction()
 {
+	closeWritten(false);
 	DbmCloseTransaction request(m_handle);
 	return succeeded(m_connection->sendMessage<MsgStatus>(&request));
 }
@@ -101,27 +114,27 @@ bool RemoteInstance::remove()
 }
 
 template <typename Result>
-Ref<IStream> RemoteInstance::objectStream(Result* result, const TypeInfo*& outSerializerType)
+Ref<IStream> RemoteInstance::objectStream(Result* result, const TypeInfo*& outSerializerType, const wchar_t* operation, const std::wstring& written)
 {
 	outSerializerType = TypeInfo::find(result->getSerializerTypeName());
 	// The handle is abandoned, not closed, when the serializer is not known here.
 	if (!outSerializerType)
 		return nullptr;
-	return bufferedStream(result->getHandle());
+	return bufferedStream(result->getHandle(), operation, written);
 }
 
 Ref<IStream> RemoteInstance::readObject(const TypeInfo*& outSerializerType)
 {
 	DbmReadObject request(m_handle);
 	Ref<DbmReadObjectResult> result = m_connection->sendMessage<DbmReadObjectResult>(&request);
-	return result ? objectStream(result.ptr(), outSerializerType) : nullptr;
+	return result ? objectStream(result.ptr(), outSerializerType, L"readObject", L"") : nullptr;
 }
 
 Ref<IStream> RemoteInstance::writeObject(const std::wstring& primaryTypeName, const TypeInfo*& outSerializerType)
 {
 	DbmWriteObject request(m_handle, primaryTypeName);
 	Ref<DbmWriteObjectResult> result = m_connection->sendMessage<DbmWriteObjectResult>(&request);
-	return result ? objectStream(result.ptr(), outSerializerType) : nullptr;
+	return result ? objectStream(result.ptr(), outSerializerType, L"writeObject", L"the object") : nullptr;
 }
 
 uint32_t RemoteInstance::getDataNames(std::vector<std::wstring>& outDataNames)
@@ -138,20 +151,62 @@ Ref<IStream> RemoteInstance::readData(const std::wstring& dataName)
 {
 	DbmReadData request(m_handle, dataName);
 	Ref<MsgHandleResult> result = m_connection->sendMessage<MsgHandleResult>(&request);
-	return result ? bufferedStream(result->getHandle()) : nullptr;
+	return result ? bufferedStream(result->getHandle(), L"readData", L"") : nullptr;
 }
 
 Ref<IStream> RemoteInstance::writeData(const std::wstring& dataName)
 {
 	DbmWriteData request(m_handle, dataName);
 	Ref<MsgHandleResult> result = m_connection->sendMessage<MsgHandleResult>(&request);
-	return result ? bufferedStream(result->getHandle()) : nullptr;
+	return result ? bufferedStream(result->getHandle(), L"writeData", L"data stream \"" + dataName + L"\"") : nullptr;
 }
 
-Ref<IStream> RemoteInstance::bufferedStream(uint32_t streamHandle)
+Ref<IStream> RemoteInstance::bufferedStream(uint32_t streamHandle, const wchar_t* operation, const std::wstring& written)
 {
-	Ref<RemoteStream> stream = new RemoteStream(m_connection, streamHandle);
-	return new BufferedStream(stream);
+	const bool writing = !written.empty();
+	std::wstring failure;
+	Ref<RemoteStream> stream = new RemoteStream(m_connection, streamHandle, &failure);
+	if (!stream->hasStatus() || (writing ? !stream->canWrite() : !stream->canRead()))
+	{
+		if (failure.empty())
+			failure = writing ? L"the server's stream cannot be written" : L"the server's stream cannot be read";
+		log::error << L"Remote instance " << operation << L" failed; " << failure << Endl;
+		stream->close();
+		return nullptr;
+	}
+
+	Ref<IStream> buffered = new BufferedStream(stream);
+	if (writing)
+	{
+		std::lock_guard<std::mutex> lock(m_writtenLock);
+		m_written.push_back({ buffered, stream, written });
+	}
+	return buffered;
+}
+
+std::wstring RemoteInstance::closeWritten(bool keepOnFailure)
+{
+	std::vector<Written> written;
+	{
+		std::lock_guard<std::mutex> lock(m_writtenLock);
+		written.swap(m_written);
+	}
+
+	// Closing one the caller closed already changes nothing; one left open sends its last bytes.
+	std::wstring lost;
+	for (const Written& entry : written)
+	{
+		entry.stream->close();
+		if (entry.remoteStream->failed() && lost.empty())
+			lost = entry.what;
+	}
+
+	if (!lost.empty() && keepOnFailure)
+	{
+		std::lock_guard<std::mutex> lock(m_writtenLock);
+		m_written.insert(m_written.begin(), written.begin(), written.end());
+	}
+	return lost;
 }
 
 }

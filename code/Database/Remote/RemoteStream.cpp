@@ -13,22 +13,24 @@
 #include "Database/Remote/Messages/StmWrite.h"
 #include "Database/Remote/Messages/StmWriteResult.h"
 #include "Database/Remote/RemoteConnection.h"
+#include "Database/Remote/RemoteStatus.h"
 
 namespace korvane::db
 {
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.db.RemoteStream", RemoteStream, IStream)
 
-RemoteStream::RemoteStream(RemoteConnection* connection, uint32_t handle)
+RemoteStream::RemoteStream(RemoteConnection* connection, uint32_t handle, std::wstring* outFailure)
 :	m_connection(connection)
 ,	m_handle(handle)
 {
 	StmGetStat request(m_handle);
-	Ref<StmStatResult> result = m_connection->sendMessage<StmStatResult>(&request);
+	Ref<StmStatResult> result = m_connection->sendMessage<StmStatResult>(&request, outFailure);
 	if (result)
 	{
+		m_hasStatus = true;
 		m_canRead = result->getCanRead();
-		m_canWrite = result->getCanWrite();
+		m_writer = result->getCanWrite();
 		m_canSeek = result->getCanSeek();
 	}
 }
@@ -43,8 +45,11 @@ void RemoteStream::close()
 	if (!m_connection)
 		return;
 	StmClose request(m_handle);
-	m_connection->sendMessage<MsgStatus>(&request);
+	const bool closed = succeeded(m_connection->sendMessage<MsgStatus>(&request));
 	m_connection = nullptr;
+	// The server may hold written bytes until the close: an unconfirmed one loses them.
+	if (m_writer && !closed)
+		m_failed = true;
 }
 
 bool RemoteStream::canRead()
@@ -54,7 +59,7 @@ bool RemoteStream::canRead()
 
 bool RemoteStream::canWrite()
 {
-	return m_canWrite;
+	return m_writer && !m_failed.load();
 }
 
 bool RemoteStream::canSeek()
@@ -122,7 +127,7 @@ int32_t RemoteStream::read(void* block, int32_t count)
 
 int32_t RemoteStream::write(const void* block, int32_t count)
 {
-	if (!m_canWrite || !m_connection)
+	if (!canWrite() || !m_connection)
 		return -1;
 	if (count <= 0)
 		return 0;
@@ -135,16 +140,24 @@ int32_t RemoteStream::write(const void* block, int32_t count)
 		StmWrite request(m_handle, offered, from);
 		Ref<StmWriteResult> result = m_connection->sendMessage<StmWriteResult>(&request);
 		if (!result)
+		{
+			m_failed = true;
 			return -1;
+		}
 		const int32_t n = int32_t(result->getResult());
 		if (n <= 0)
 			break;
 		// A count above what was offered would move past the caller's bytes.
 		if (n > offered)
+		{
+			m_failed = true;
 			return -1;
+		}
 		from += n;
 		left -= n;
 	}
+	if (left > 0)
+		m_failed = true;
 	return count - left;
 }
 

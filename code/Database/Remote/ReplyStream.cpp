@@ -1,9 +1,6 @@
 #include "Database/Remote/ReplyStream.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <poll.h>
 #include "Net/SocketStream.h"
 
 namespace korvane::db
@@ -11,33 +8,30 @@ namespace korvane::db
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.db.ReplyStream", ReplyStream, IStream)
 
-ReplyStream::ReplyStream(net::SocketStream* stream, int32_t timeout)
+ReplyStream::ReplyStream(net::SocketStream* stream, int32_t timeout, Clock::time_point deadline)
 :	m_stream(stream)
-,	m_timeout(timeout)
+,	m_timeout(std::max(timeout, 0))
+,	m_deadline(deadline)
 {
 }
 
-ReplyStream::Wait ReplyStream::waitReadable()
+net::Socket::Wait ReplyStream::waitReadable()
 {
 	net::Socket* socket = m_stream ? m_stream->getSocket() : nullptr;
-	if (!socket || socket->getHandle() == -1)
-		return Wait::Failed;
+	if (!socket)
+		return net::Socket::Wait::Failed;
 
-	using Clock = std::chrono::steady_clock;
-	const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(m_timeout, 0));
-	pollfd entry{ socket->getHandle(), POLLIN, 0 };
-	for (;;)
+	const int64_t left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now()).count();
+	const bool deadlineFirst = left < m_timeout;
+	const net::Socket::Wait wait = socket->waitReadable(int32_t(std::clamp<int64_t>(left, 0, m_timeout)));
+	if (wait == net::Socket::Wait::TimedOut)
 	{
-		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-		const int ready = poll(&entry, 1, int(std::max<int64_t>(left, 0)));
-		if (ready > 0)
-			return Wait::Ready;
-		if (ready == 0)
-			return Wait::TimedOut;
-		// A signal cuts the wait short; only the time left is waited again.
-		if (errno != EINTR)
-			return Wait::Failed;
+		if (deadlineFirst)
+			m_overran = true;
+		else
+			m_timedOut = true;
 	}
+	return wait;
 }
 
 void ReplyStream::close()
@@ -81,14 +75,22 @@ int32_t ReplyStream::read(void* block, int32_t count)
 		return -1;
 	if (count <= 0)
 		return 0;
+	if (count > MaxReplySize - m_position)
+	{
+		m_oversized = true;
+		return -1;
+	}
+
+	if (Clock::now() >= m_deadline)
+	{
+		m_overran = true;
+		return -1;
+	}
 
 	int32_t arrived = m_stream->available();
 	if (arrived <= 0)
 	{
-		const Wait wait = waitReadable();
-		if (wait == Wait::TimedOut)
-			m_timedOut = true;
-		if (wait != Wait::Ready)
+		if (waitReadable() != net::Socket::Wait::Ready)
 			return -1;
 		arrived = m_stream->available();
 	}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "Flash/Action/ActionFunction.h"
 #include "Flash/Action/ActionObject.h"
+#include "Flash/Action/IActionVM.h"
 
 namespace korvane::flash
 {
@@ -23,6 +24,24 @@ ActionContext::~ActionContext()
 	m_pool.flush();
 	m_global = nullptr;
 	m_movie = nullptr;
+	m_vm = nullptr;
+}
+
+bool ActionContext::admitText(uint64_t length)
+{
+	return !m_vm || m_vm->admitText(length);
+}
+
+bool ActionContext::chargeWork(uint64_t units)
+{
+	return !m_vm || m_vm->chargeWork(units);
+}
+
+void ActionContext::clearFrameListeners()
+{
+	// Moved out first: releasing a listener may reach back into this context.
+	std::vector<FrameListener> listeners;
+	listeners.swap(m_frameListeners);
 }
 
 void ActionContext::addFrameListener(ActionObject* listener)

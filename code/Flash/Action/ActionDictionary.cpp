@@ -7,7 +7,8 @@ namespace korvane::flash
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.ActionDictionary", ActionDictionary, Object)
 
-ActionDictionary::ActionDictionary(const uint8_t* data, uint32_t size)
+ActionDictionary::ActionDictionary(const uint8_t* data, uint32_t size, Object* codeOwner)
+:	m_codeOwner(codeOwner)
 {
 	if (!data || size < 2)
 		return;

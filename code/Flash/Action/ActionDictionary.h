@@ -9,7 +9,8 @@ namespace korvane::flash
 {
 
 /*! Constant pool installed by a ConstantPool action: pointers to the zero-terminated strings
- * inside the action's data. Nothing is copied, so the code block must outlive the dictionary.
+ * inside the action's data. Nothing is copied; the dictionary holds the owner of the code block
+ * (when the frame names one), so the strings live as long as the dictionary.
  */
 class ActionDictionary : public Object
 {
@@ -21,7 +22,7 @@ public:
 	/*! From the action's data: a 16-bit count, then that many zero-terminated strings. Strings
 	 * that the data does not hold completely are left out.
 	 */
-	ActionDictionary(const uint8_t* data, uint32_t size);
+	ActionDictionary(const uint8_t* data, uint32_t size, Object* codeOwner = nullptr);
 
 	void add(const char* text) { m_table.push_back(text); }
 
@@ -31,6 +32,7 @@ public:
 	uint32_t size() const { return uint32_t(m_table.size()); }
 
 private:
+	Ref<Object> m_codeOwner;
 	std::vector<const char*> m_table;
 };
 

@@ -20,9 +20,10 @@ ActionValue* allocFrom(ActionContext* context, int32_t count)
 }
 
 ActionFrame::ActionFrame(ActionContext* context, ActionObject* self, const uint8_t* code, uint32_t codeSize,
-	uint16_t registerCount, ActionDictionary* dictionary, ActionFunction* callee)
+	uint16_t registerCount, ActionDictionary* dictionary, ActionFunction* callee, Object* codeOwner)
 :	m_context(context)
 ,	m_self(self)
+,	m_codeOwner(codeOwner)
 ,	m_code(code)
 ,	m_codeSize(codeSize)
 ,	m_registers(allocFrom(context, registerCount))
@@ -43,6 +44,7 @@ ActionFrame::~ActionFrame()
 	m_variables.clear();
 	m_self = nullptr;
 	m_context = nullptr;
+	m_codeOwner = nullptr;
 }
 
 ActionValue ActionFrame::getRegister(uint16_t index) const

@@ -19,6 +19,10 @@ class ActionObject;
  * context's value pool), local variables, the constant pool in effect and the function whose
  * body runs. An automatic object of whoever runs the code.
  *
+ * The code owner is the object that keeps the bytes alive (the movie's action block). Functions
+ * and constant pools that the code defines point into the bytes and hold the owner, so they stay
+ * valid wherever a script keeps them; without an owner the caller keeps the bytes alive.
+ *
  * When the pool cannot give the registers and the stack, the frame is not valid: it has no
  * registers and no stack room, and its code must not run.
  */
@@ -28,7 +32,7 @@ class ActionFrame : public Object
 
 public:
 	ActionFrame(ActionContext* context, ActionObject* self, const uint8_t* code, uint32_t codeSize,
-		uint16_t registerCount, ActionDictionary* dictionary, ActionFunction* callee);
+		uint16_t registerCount, ActionDictionary* dictionary, ActionFunction* callee, Object* codeOwner = nullptr);
 
 	~ActionFrame() override;
 
@@ -36,6 +40,7 @@ public:
 	ActionObject* getSelf() const { return m_self; }
 	const uint8_t* getCode() const { return m_code; }
 	uint32_t getCodeSize() const { return m_codeSize; }
+	Object* getCodeOwner() const { return m_codeOwner; }
 	ActionDictionary* getDictionary() const { return m_dictionary; }
 	ActionFunction* getCallee() const { return m_callee; }
 	ActionValueStack& getStack() { return m_stack; }
@@ -61,6 +66,7 @@ public:
 private:
 	Ref<ActionContext> m_context;
 	Ref<ActionObject> m_self;
+	Ref<Object> m_codeOwner;
 	const uint8_t* m_code;
 	uint32_t m_codeSize;
 	ActionValue* m_registers = nullptr;

@@ -19,8 +19,10 @@ void inheritFunctionPrototype(ActionObject* function)
 		function->setMember(L"__proto__", prototype);
 }
 
-ActionFunction1::ActionFunction1(ActionDictionary* dictionary, const std::wstring& name, const uint8_t* code, uint32_t codeSize)
+ActionFunction1::ActionFunction1(ActionDictionary* dictionary, const std::wstring& name, const uint8_t* code, uint32_t codeSize,
+	Object* codeOwner)
 :	ActionFunction(name)
+,	m_codeOwner(codeOwner)
 ,	m_code(code)
 ,	m_codeSize(codeSize)
 ,	m_dictionary(dictionary)
@@ -47,7 +49,7 @@ ActionValue ActionFunction1::run(ActionContext* context, int32_t poolOffset, Act
 {
 	ActionValue result;
 	{
-		ActionFrame frame(context, self, m_code, m_codeSize, 4, m_dictionary, this);
+		ActionFrame frame(context, self, m_code, m_codeSize, 4, m_dictionary, this, m_codeOwner);
 		result = runScriptBody(context, frame, [&](ActionFrame& f)
 		{
 			for (uint32_t i = 0; i < args.size(); ++i)

@@ -16,8 +16,9 @@ class ActionFunction1 : public ActionFunction
 	KORVANE_RTTI_CLASS;
 
 public:
-	//! The body is codeSize bytes at code, inside the defining block.
-	ActionFunction1(ActionDictionary* dictionary, const std::wstring& name, const uint8_t* code, uint32_t codeSize);
+	//! The body is codeSize bytes at code, inside the defining block, which codeOwner (when given) keeps alive.
+	ActionFunction1(ActionDictionary* dictionary, const std::wstring& name, const uint8_t* code, uint32_t codeSize,
+		Object* codeOwner = nullptr);
 
 	~ActionFunction1() override;
 
@@ -32,6 +33,7 @@ private:
 	// Runs the body over the arguments and gives the pool back down to poolOffset.
 	ActionValue run(ActionContext* context, int32_t poolOffset, ActionObject* self, const ActionValueArray& args);
 
+	Ref<Object> m_codeOwner;
 	const uint8_t* m_code;
 	uint32_t m_codeSize;
 	Ref<ActionDictionary> m_dictionary;

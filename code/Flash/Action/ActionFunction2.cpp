@@ -9,6 +9,7 @@
 #include "Flash/Action/IActionVM.h"
 #include "Flash/Action/ScriptFunctionCall.h"
 #include "Flash/Action/Classes/Array.h"
+#include "Flash/FlashCharacterInstance.h"
 
 namespace korvane::flash
 {
@@ -16,8 +17,9 @@ namespace korvane::flash
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.ActionFunction2", ActionFunction2, ActionFunction)
 
 ActionFunction2::ActionFunction2(ActionDictionary* dictionary, const std::wstring& name, const uint8_t* code, uint32_t codeSize,
-	uint16_t registerCount, uint16_t flags, std::vector<Parameter> parameters)
+	uint16_t registerCount, uint16_t flags, std::vector<Parameter> parameters, Object* codeOwner)
 :	ActionFunction(name)
+,	m_codeOwner(codeOwner)
 ,	m_code(code)
 ,	m_codeSize(codeSize)
 ,	m_registerCount(registerCount)
@@ -48,7 +50,7 @@ ActionValue ActionFunction2::run(ActionContext* context, int32_t poolOffset, Act
 {
 	ActionValue result;
 	{
-		ActionFrame frame(context, self, m_code, m_codeSize, m_registerCount, m_dictionary, this);
+		ActionFrame frame(context, self, m_code, m_codeSize, m_registerCount, m_dictionary, this, m_codeOwner);
 		result = runScriptBody(context, frame, [&](ActionFrame& f) { prepare(f, self, args); });
 	}
 	context->getPool().setOffset(poolOffset);
@@ -92,9 +94,12 @@ void ActionFunction2::prepare(ActionFrame& frame, ActionObject* self, const Acti
 		frame.setRegister(r++, root);
 	}
 
-	// Parents belong to the player's character instances; to the interpreter, self has none.
 	if (m_flags & PreloadParent)
-		frame.setRegister(r++, ActionValue(nullptr));
+	{
+		const FlashCharacterInstance* instance = checkedCast<FlashCharacterInstance>(static_cast<Object*>(self));
+		FlashCharacterInstance* parent = instance ? instance->getParent() : nullptr;
+		frame.setRegister(r++, parent ? ActionValue(parent) : ActionValue(nullptr));
+	}
 
 	if (m_flags & PreloadGlobal)
 		frame.setRegister(r, ActionValue(global));

@@ -38,8 +38,9 @@ public:
 		uint8_t reg = 0;
 	};
 
+	//! The body is codeSize bytes at code, inside the defining block, which codeOwner (when given) keeps alive.
 	ActionFunction2(ActionDictionary* dictionary, const std::wstring& name, const uint8_t* code, uint32_t codeSize,
-		uint16_t registerCount, uint16_t flags, std::vector<Parameter> parameters);
+		uint16_t registerCount, uint16_t flags, std::vector<Parameter> parameters, Object* codeOwner = nullptr);
 
 	~ActionFunction2() override;
 
@@ -60,6 +61,7 @@ private:
 	// Preloads and parameter bindings of a new frame.
 	void prepare(ActionFrame& frame, ActionObject* self, const ActionValueArray& args) const;
 
+	Ref<Object> m_codeOwner;
 	const uint8_t* m_code;
 	uint32_t m_codeSize;
 	uint16_t m_registerCount;

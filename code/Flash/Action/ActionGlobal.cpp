@@ -1,12 +1,17 @@
 #include "Flash/Action/ActionGlobal.h"
 
 #include <cmath>
+#include "Flash/Action/ActionContext.h"
 #include "Flash/Action/CreateNativeMethod.h"
 #include "Flash/Action/Classes/AsArray.h"
 #include "Flash/Action/Classes/AsBoolean.h"
 #include "Flash/Action/Classes/AsFunction.h"
+#include "Flash/Action/Classes/AsKey.h"
+#include "Flash/Action/Classes/AsMouse.h"
+#include "Flash/Action/Classes/AsMovieClip.h"
 #include "Flash/Action/Classes/AsNumber.h"
 #include "Flash/Action/Classes/AsObject.h"
+#include "Flash/Action/Classes/AsStage.h"
 #include "Flash/Action/Classes/AsString.h"
 
 namespace korvane::flash
@@ -42,7 +47,12 @@ ActionGlobal::ActionGlobal() : ActionObject(AsObject::getInstance())
 	setMember(L"Array", ActionValue(AsArray::getInstance()));
 	setMember(L"Boolean", ActionValue(AsBoolean::getInstance()));
 	setMember(L"Function", ActionValue(AsFunction::getInstance()));
+	// Key and Mouse are the global object's own: each movie has its own key table and listeners.
+	setMember(L"Key", ActionValue(AsKey::create()));
+	setMember(L"Mouse", ActionValue(AsMouse::create()));
+	setMember(L"MovieClip", ActionValue(AsMovieClip::getInstance()));
 	setMember(L"Number", ActionValue(AsNumber::getInstance()));
+	setMember(L"Stage", ActionValue(AsStage::getInstance()));
 	setMember(L"String", ActionValue(AsString::getInstance()));
 
 	// Packages are filled before they are stored, inner ones first, "flash" before "mx".
@@ -87,6 +97,8 @@ void ActionGlobal::Global_escape(CallArgs& ca)
 				escaped += c_hexDigits[(code >> shift) & 15];
 		}
 	}
+	if (ca.context && !ca.context->admitText(escaped.size()))
+		return;
 	ca.ret = ActionValue(escaped);
 }
 

@@ -3,17 +3,188 @@
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionExecution.h"
 #include "Flash/Action/ActionFrame.h"
-#include "Flash/Action/ActionObject.h"
 #include "Flash/Action/ActionFunction.h"
+#include "Flash/Action/ActionObject.h"
+#include "Flash/Action/ActionValuePoolMark.h"
+#include "Flash/FlashSprite.h"
+#include "Flash/FlashSpriteInstance.h"
 
 // The actions on movie clips and URLs. The clip actions act on the sprite instance of the
-// execution; until the player's instances answer them, an execution has none, and these actions
-// only take their operands: GetProperty leaves undefined in place of the property.
+// execution (the target); a target path operand is taken and ignored. Without a target clip
+// (code run outside a movie's clips) they only take their operands, and GetProperty pushes
+// undefined in place of a property it cannot read.
 
 namespace korvane::flash
 {
 namespace
 {
+
+FlashSpriteInstance* targetClip(const ActionExecution& x)
+{
+	return checkedCast<FlashSpriteInstance>(static_cast<Object*>(x.target.ptr()));
+}
+
+void opNextFrame(ActionExecution& x)
+{
+	if (FlashSpriteInstance* clip = targetClip(x))
+		clip->gotoNext();
+}
+
+void opPreviousFrame(ActionExecution& x)
+{
+	if (FlashSpriteInstance* clip = targetClip(x))
+		clip->gotoPrevious();
+}
+
+void opPlay(ActionExecution& x)
+{
+	if (FlashSpriteInstance* clip = targetClip(x))
+		clip->setPlaying(true);
+}
+
+void opStop(ActionExecution& x)
+{
+	if (FlashSpriteInstance* clip = targetClip(x))
+		clip->setPlaying(false);
+}
+
+void opGotoFrame(ActionExecution& x)
+{
+	FlashSpriteInstance* clip = targetClip(x);
+	if (clip && x.length >= 2)
+		clip->gotoFrame(uint32_t(x.data[0] | (x.data[1] << 8)));
+}
+
+void opGoToLabel(ActionExecution& x)
+{
+	FlashSpriteInstance* clip = targetClip(x);
+	if (!clip || !clip->getSprite())
+		return;
+	uint32_t position = 0;
+	const int32_t index = clip->getSprite()->findFrame(core::narrowToWide(x.readString(position)));
+	if (index < 0)
+		return;
+	clip->setPlaying(false);
+	clip->gotoFrame(uint32_t(index));
+}
+
+void opGotoFrame2(ActionExecution& x)
+{
+	const ActionValue frame = x.stack->pop();
+	FlashSpriteInstance* clip = targetClip(x);
+	if (!clip)
+		return;
+	int64_t index = 0;
+	if (frame.isNumber())
+		index = truncateToInt64(frame.getNumber()) - 1;
+	else if (frame.isString())
+		index = clip->getSprite() ? clip->getSprite()->findFrame(frame.getWideString()) : -1;
+	else
+	{
+		log::error << L"Invalid frame in GotoFrame2" << Endl;
+		return;
+	}
+	if (index < 0)
+	{
+		log::warning << L"No such frame" << Endl;
+		return;
+	}
+	const uint8_t flags = x.length >= 1 ? x.data[0] : 0;
+	if ((flags & 1) && x.length >= 3)
+		index += int64_t(x.data[1] | (x.data[2] << 8));
+	clip->setPlaying((flags & 2) != 0);
+	clip->gotoFrame(uint32_t(std::min<int64_t>(index, UINT32_MAX)));
+}
+
+// The indexed properties: 0 _x, 1 _y, 2 _xscale, 3 _yscale, 4 _currentframe, 5 _totalframes,
+// 6 _alpha, 7 _visible, 8 _width, 9 _height.
+constexpr int32_t c_propertyCount = 10;
+
+// The matrix element and factor of the properties a SetProperty writes: _x, _y, _xscale, _yscale.
+struct MatrixProperty
+{
+	int element;
+	float readFactor;
+};
+
+constexpr MatrixProperty c_matrixProperties[] = { { 2, 0.05f }, { 5, 0.05f }, { 0, 100.0f }, { 4, 100.0f } };
+
+void opGetProperty(ActionExecution& x)
+{
+	const int32_t index = truncateToInt32(x.stack->pop().asNumber());
+	x.stack->drop(1);
+	const FlashSpriteInstance* clip = targetClip(x);
+	if (index < 0 || index >= c_propertyCount)
+		return;
+	if (!clip)
+	{
+		x.stack->push(ActionValue());
+		return;
+	}
+	switch (index)
+	{
+	case 0: case 1: case 2: case 3:
+	{
+		const MatrixProperty& property = c_matrixProperties[index];
+		x.stack->push(ActionValue(clip->getTransform()[property.element] * property.readFactor));
+		break;
+	}
+	case 4:
+		x.stack->push(ActionValue(float(clip->getCurrentFrame() + 1)));
+		break;
+	case 5:
+		x.stack->push(ActionValue(float(clip->getFrameCount())));
+		break;
+	case 6:
+		x.stack->push(ActionValue(1.0f));
+		break;
+	case 7:
+		x.stack->push(ActionValue(true));
+		break;
+	case 8:
+	{
+		const SwfRect bounds = clip->getBounds();
+		x.stack->push(ActionValue((bounds.xmax - bounds.xmin) * 0.05f));
+		break;
+	}
+	case 9:
+	{
+		const SwfRect bounds = clip->getBounds();
+		x.stack->push(ActionValue((bounds.ymax - bounds.ymin) * 0.05f));
+		break;
+	}
+	}
+}
+
+void opSetProperty(ActionExecution& x)
+{
+	const ActionValue value = x.stack->pop();
+	const int32_t index = truncateToInt32(x.stack->pop().asNumber());
+	x.stack->drop(1);
+	FlashSpriteInstance* clip = targetClip(x);
+	if (!clip || index < 0 || index > 3)
+		return;
+	const MatrixProperty& property = c_matrixProperties[index];
+	Matrix33 transform = clip->getTransform();
+	transform[property.element] = value.asNumber() / property.readFactor;
+	clip->setTransform(transform);
+}
+
+void opCloneSprite(ActionExecution& x)
+{
+	const int32_t depth = truncateToInt32(x.stack->pop().asNumber());
+	const std::wstring name = x.stack->pop().asString();
+	const ActionValue source = x.stack->pop();
+	FlashSpriteInstance* clip = targetClip(x);
+	FlashSpriteInstance* original = source.isObject() ? checkedCast<FlashSpriteInstance>(static_cast<Object*>(source.getObject())) : nullptr;
+	if (!clip || !original)
+		return;
+	Ref<FlashSpriteInstance> copy = original->clone();
+	if (!copy)
+		return;
+	copy->setName(name);
+	clip->getDisplayList().showObject(depth, original->getSprite()->getId(), copy);
+}
 
 // "getUrl" of the global object: the function, or null after the line the caller's action writes.
 Ref<ActionFunction> findGetUrl(ActionExecution& x, LogStream& notFunction)
@@ -30,13 +201,11 @@ Ref<ActionFunction> findGetUrl(ActionExecution& x, LogStream& notFunction)
 
 void callGetUrl(ActionExecution& x, ActionFunction* getUrl, const ActionValue& url, const ActionValue& window)
 {
-	ActionValuePool& pool = x.context->getPool();
-	const int32_t offset = pool.getOffset();
+	ActionValuePoolMark mark(x.context->getPool());
 	x.stack->push(window);
 	x.stack->push(url);
 	x.stack->push(ActionValue(2.0f));
 	getUrl->call(x.frame, nullptr);
-	pool.setOffset(offset);
 }
 
 void opGetUrl(ActionExecution& x)
@@ -67,28 +236,25 @@ void opStartDrag(ActionExecution& x)
 		x.stack->drop(4);
 }
 
-void opGetProperty(ActionExecution& x)
-{
-	x.stack->drop(2);
-	x.stack->push(ActionValue());
-}
-
-void dropOne(ActionExecution& x) { x.stack->drop(1); }
-void dropThree(ActionExecution& x) { x.stack->drop(3); }
-
 }
 
 ActionHandler getMovieHandler(uint8_t code)
 {
 	switch (code)
 	{
+	case 0x04: return opNextFrame;
+	case 0x05: return opPreviousFrame;
+	case 0x06: return opPlay;
+	case 0x07: return opStop;
 	case 0x22: return opGetProperty;
-	case 0x23: return dropThree;	// SetProperty
-	case 0x24: return dropThree;	// CloneSprite
+	case 0x23: return opSetProperty;
+	case 0x24: return opCloneSprite;
 	case 0x27: return opStartDrag;
+	case 0x81: return opGotoFrame;
 	case 0x83: return opGetUrl;
+	case 0x8C: return opGoToLabel;
 	case 0x9A: return opGetUrl2;
-	case 0x9F: return dropOne;		// GotoFrame2
+	case 0x9F: return opGotoFrame2;
 	default: return nullptr;
 	}
 }

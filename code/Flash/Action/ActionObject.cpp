@@ -143,6 +143,15 @@ bool ActionObject::getLocalMember(const std::wstring& name, ActionValue& outValu
 	return true;
 }
 
+void ActionObject::clearMembers()
+{
+	// Moved out first: releasing a value may reach back into this object.
+	MemberMap members;
+	PropertyMap properties;
+	members.swap(m_members);
+	properties.swap(m_properties);
+}
+
 const ActionObject::PropertyAccessors* ActionObject::getLocalProperty(const std::wstring& name) const
 {
 	auto it = m_properties.find(name);

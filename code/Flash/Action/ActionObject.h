@@ -79,6 +79,9 @@ public:
 
 	const MemberMap& getLocalMembers() const { return m_members; }
 
+	//! Drops every own member and property: a movie's teardown breaks the cycles its scripts made this way.
+	void clearMembers();
+
 private:
 	// The three lookup steps over either table; the first object whose table holds the name decides.
 	template <typename Found>

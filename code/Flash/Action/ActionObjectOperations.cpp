@@ -6,8 +6,10 @@
 #include "Flash/Action/ActionFrame.h"
 #include "Flash/Action/ActionFunction1.h"
 #include "Flash/Action/ActionFunction2.h"
+#include "Flash/Action/ActionValuePoolMark.h"
 #include "Flash/Action/Classes/AsArray.h"
 #include "Flash/Action/Classes/AsObject.h"
+#include "Flash/FlashSpriteInstance.h"
 
 // The actions that resolve names, read and write variables and members, call and construct,
 // build arrays and objects, and define functions and classes.
@@ -18,18 +20,12 @@ namespace
 {
 
 /*! Gives back the pool values a call took (its arguments, and for native functions everything
- * they asked for), so that a loop of calls does not use up the pool. The caller's own slices were
- * taken before the mark.
+ * they asked for). The caller's own slices were taken before the mark.
  */
-class PoolMark
+class PoolMark : public ActionValuePoolMark
 {
 public:
-	explicit PoolMark(ActionContext* context) : m_pool(context->getPool()), m_offset(m_pool.getOffset()) {}
-	~PoolMark() { m_pool.setOffset(m_offset); }
-
-private:
-	ActionValuePool& m_pool;
-	int32_t m_offset;
+	explicit PoolMark(ActionContext* context) : ActionValuePoolMark(context->getPool()) {}
 };
 
 ActionObject* objectOf(const ActionValue& value)
@@ -50,6 +46,13 @@ void opGetVariable(ActionExecution& x)
 	{
 		if (name == L"_global")
 			value = ActionValue(x.context->getGlobal());
+		else if (const FlashSpriteInstance* sprite = checkedCast<FlashSpriteInstance>(static_cast<Object*>(x.target.ptr())))
+		{
+			const FlashDisplayList& list = sprite->getDisplayList();
+			const auto it = list.findByName(name);
+			if (it != list.getLayers().end())
+				value = ActionValue(it->second.instance.ptr());
+		}
 	}
 	x.stack->push(value);
 }
@@ -358,7 +361,8 @@ void opDefineFunction(ActionExecution& x)
 	const uint16_t bodySize = readUInt16(x, position);
 	if (!takeBody(x, L"DefineFunction", bodySize))
 		return;
-	Ref<ActionFunction1> function(new ActionFunction1(x.frame->getDictionary(), name, x.code + x.next, bodySize));
+	Ref<ActionFunction1> function(new ActionFunction1(x.frame->getDictionary(), name, x.code + x.next, bodySize,
+		x.frame->getCodeOwner()));
 	publishFunction(x, function, bodySize);
 }
 
@@ -381,7 +385,7 @@ void opDefineFunction2(ActionExecution& x)
 	if (!takeBody(x, L"DefineFunction2", bodySize))
 		return;
 	Ref<ActionFunction2> function(new ActionFunction2(x.frame->getDictionary(), name, x.code + x.next, bodySize,
-		registerCount, flags, std::move(parameters)));
+		registerCount, flags, std::move(parameters), x.frame->getCodeOwner()));
 	publishFunction(x, function, bodySize);
 }
 

@@ -9,8 +9,9 @@ namespace korvane::flash
 {
 
 /*! One block of action byte code as a movie stores it (frame actions, init actions, clip-event
- * or button scripts), up to and including its end action. Frames and script functions point into
- * the bytes, so the block lives as long as the movie that owns it.
+ * or button scripts), up to and including its end action. Frames, script functions and constant
+ * pools point into the bytes; those that a script may keep hold the block (as their code owner),
+ * so it lives as long as the movie or the longest-lived of them.
  */
 class ActionScript : public Object
 {

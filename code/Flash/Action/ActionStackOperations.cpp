@@ -90,11 +90,19 @@ void opStringLength(ActionExecution& x)
 	x.stack->push(ActionValue(float(x.stack->pop().asString().size())));
 }
 
+// The joined text, or undefined once the interpreter refuses to build it (the script then stops).
+ActionValue joinTexts(ActionExecution& x, const std::wstring& a, const std::wstring& b)
+{
+	if (!x.vm->admitText(uint64_t(a.size()) + b.size()))
+		return ActionValue();
+	return ActionValue(a + b);
+}
+
 void opStringAdd(ActionExecution& x)
 {
 	const std::wstring b = x.stack->pop().asString();
 	const std::wstring a = x.stack->pop().asString();
-	x.stack->push(ActionValue(a + b));
+	x.stack->push(joinTexts(x, a, b));
 }
 
 void opStringExtract(ActionExecution& x)
@@ -132,7 +140,7 @@ void opToInteger(ActionExecution& x)
 
 void opTrace(ActionExecution& x)
 {
-	log::debug << L"TRACE \"" << x.stack->pop().asString() << L"\"" << Endl;
+	x.vm->trace(x.stack->pop().asString());
 }
 
 void opRandomNumber(ActionExecution& x)
@@ -189,7 +197,7 @@ void opAdd2(ActionExecution& x)
 	const ActionValue b = x.stack->pop();
 	const ActionValue a = x.stack->pop();
 	if (a.isString() || b.isString())
-		x.stack->push(ActionValue(a.asString() + b.asString()));
+		x.stack->push(joinTexts(x, a.asString(), b.asString()));
 	else
 		x.stack->push(ActionValue(a.asNumber() + b.asNumber()));
 }
@@ -383,7 +391,7 @@ void opStoreRegister(ActionExecution& x)
 
 void opConstantPool(ActionExecution& x)
 {
-	Ref<ActionDictionary> dictionary(new ActionDictionary(x.data, x.length));
+	Ref<ActionDictionary> dictionary(new ActionDictionary(x.data, x.length, x.frame->getCodeOwner()));
 	const uint32_t declared = x.length >= 2 ? uint32_t(x.data[0] | (x.data[1] << 8)) : 0;
 	if (dictionary->size() < declared)
 		log::warning << L"ConstantPool holds " << int32_t(dictionary->size()) << L" of its " << int32_t(declared) << L" strings inside the action" << Endl;

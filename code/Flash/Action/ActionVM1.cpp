@@ -6,6 +6,7 @@
 #include "Flash/Action/ActionExecution.h"
 #include "Flash/Action/ActionFrame.h"
 #include "Flash/Action/ActionObject.h"
+#include "Flash/FlashSpriteInstance.h"
 
 namespace korvane::flash
 {
@@ -43,13 +44,6 @@ const std::array<ActionHandler, c_tableSize>& handlerTable()
 	return s_table;
 }
 
-// The sprite record is looked up by name: the player's instance classes live outside the interpreter.
-const TypeInfo* spriteInstanceType()
-{
-	static const TypeInfo* s_type = TypeInfo::find(L"korvane.flash.FlashSpriteInstance");
-	return s_type;
-}
-
 /*! The sprite instance the movie-clip actions act on: self, else the global "_root". Without one
  * (code run outside a movie's clips) the variables and definitions that belong to the target go
  * to self, else to the object "_root" names, else to the global object.
@@ -76,15 +70,7 @@ Ref<ActionObject> findTarget(ActionFrame* frame, ActionContext* context)
 
 bool isSpriteInstance(const ActionObject* object)
 {
-	const TypeInfo* spriteType = spriteInstanceType();
-	if (!object || !spriteType)
-		return false;
-	for (const TypeInfo* type = &object->getTypeInfo(); type; type = type->getBase())
-	{
-		if (type == spriteType)
-			return true;
-	}
-	return false;
+	return checkedCast<FlashSpriteInstance>(static_cast<const Object*>(object)) != nullptr;
 }
 
 void ActionExecution::jump(int32_t offset)
@@ -132,6 +118,76 @@ bool ActionExecution::findVariable(const std::wstring& name, ActionValue& outVal
 ActionVM1::ActionVM1()
 {
 	m_timer.start();
+	resetBudget();
+}
+
+void ActionVM1::resetBudget()
+{
+	m_actionsLeft = c_actionBudget;
+	m_workLeft = c_workBudget;
+	m_traceLines = 0;
+	m_traceLength = 0;
+	m_traceStopped = false;
+	m_stopped = false;
+}
+
+void ActionVM1::stop(const std::wstring& reason)
+{
+	if (!m_stopped)
+		log::warning << L"Script stopped; " << reason << Endl;
+	m_stopped = true;
+}
+
+void ActionVM1::beginBudget()
+{
+	resetBudget();
+	m_budgetOpen = true;
+}
+
+void ActionVM1::endBudget()
+{
+	m_budgetOpen = false;
+	resetBudget();
+}
+
+bool ActionVM1::chargeWork(uint64_t units)
+{
+	if (m_stopped)
+		return false;
+	if (units > m_workLeft)
+	{
+		m_workLeft = 0;
+		stop(L"more than " + std::to_wstring(c_workBudget) + L" units of text and array work in one execution");
+		return false;
+	}
+	m_workLeft -= units;
+	return true;
+}
+
+bool ActionVM1::admitText(uint64_t length)
+{
+	if (length > ActionValue::c_maxTextLength)
+	{
+		stop(L"a text of " + std::to_wstring(length) + L" characters is longer than " + std::to_wstring(ActionValue::c_maxTextLength));
+		return false;
+	}
+	return chargeWork(length);
+}
+
+void ActionVM1::trace(const std::wstring& text)
+{
+	if (m_traceStopped)
+		return;
+	if (m_traceLines >= c_maxTraceLines || text.size() > c_maxTraceLength - m_traceLength)
+	{
+		log::warning << L"Trace output stopped; more than " << int32_t(c_maxTraceLines) << L" lines or "
+			<< int32_t(c_maxTraceLength) << L" characters in one execution" << Endl;
+		m_traceStopped = true;
+		return;
+	}
+	++m_traceLines;
+	m_traceLength += text.size();
+	log::debug << L"TRACE \"" << text << L"\"" << Endl;
 }
 
 float ActionVM1::getTimeMilliseconds() const
@@ -144,17 +200,13 @@ void ActionVM1::execute(ActionFrame* frame)
 	if (!frame || !frame->getContext())
 		return;
 
-	if (m_depth == 0)
-	{
-		m_actionsLeft = c_actionBudget;
-		m_stopped = false;
-	}
+	if (m_depth == 0 && !m_budgetOpen)
+		resetBudget();
 	if (m_stopped)
 		return;
 	if (m_depth >= c_maxCallDepth)
 	{
-		log::warning << L"Script stopped; calls nested deeper than " << c_maxCallDepth << L" levels" << Endl;
-		m_stopped = true;
+		stop(L"calls nested deeper than " + std::to_wstring(c_maxCallDepth) + L" levels");
 		return;
 	}
 
@@ -184,8 +236,7 @@ void ActionVM1::execute(ActionFrame* frame)
 			break;
 		if (m_actionsLeft == 0)
 		{
-			log::warning << L"Script stopped; more than " << int32_t(c_actionBudget) << L" actions in one execution" << Endl;
-			m_stopped = true;
+			stop(L"more than " + std::to_wstring(c_actionBudget) + L" actions in one execution");
 			break;
 		}
 		--m_actionsLeft;

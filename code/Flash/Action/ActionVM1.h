@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include "Core/Timer/Timer.h"
 #include "Flash/Action/IActionVM.h"
 
@@ -9,8 +10,15 @@ namespace korvane::flash
 
 /*! The interpreter of action byte code. Holds nothing between executions but its clock (GetTime)
  * and the guards of the execution in progress: untrusted code is stopped, with one warning line,
- * after c_actionBudget actions or when calls nest deeper than c_maxCallDepth; the stop ends every
- * nested execution of the same outermost call.
+ * after c_actionBudget actions, after c_workBudget units of text built and elements moved, when it
+ * builds a text longer than ActionValue::c_maxTextLength, or when calls nest deeper than
+ * c_maxCallDepth; the stop ends every nested execution of the same outermost call. Trace output
+ * is bounded too: lines beyond c_maxTraceLines or c_maxTraceLength code units are dropped, with
+ * one warning line.
+ *
+ * A budget is one outermost execution, or everything between beginBudget and endBudget: the
+ * player runs a whole movie frame (its actions, events and intervals) in one budget, so a frame
+ * cannot do more work than one execution could, however many clips it has.
  */
 class ActionVM1 : public IActionVM
 {
@@ -20,6 +28,13 @@ public:
 	//! Actions one outermost execution may run, nested calls included.
 	static constexpr uint64_t c_actionBudget = 20000000;
 
+	//! Code units of text built and array elements moved in one budget.
+	static constexpr uint64_t c_workBudget = 16 * 1024 * 1024;
+
+	//! Trace lines, and their code units, written in one budget.
+	static constexpr uint32_t c_maxTraceLines = 1000;
+	static constexpr uint64_t c_maxTraceLength = 256 * 1024;
+
 	//! Executions that may be nested in one another.
 	static constexpr int32_t c_maxCallDepth = 256;
 
@@ -27,13 +42,38 @@ public:
 
 	void execute(ActionFrame* frame) override;
 
+	void beginBudget() override;
+
+	void endBudget() override;
+
+	bool chargeWork(uint64_t units) override;
+
+	bool admitText(uint64_t length) override;
+
+	//! Writes a Trace action's line to the debug log while the budget's trace output lasts.
+	void trace(const std::wstring& text);
+
 	//! Milliseconds since the interpreter was made.
 	float getTimeMilliseconds() const;
 
+	//! True once the current budget's script has been stopped.
+	bool isStopped() const { return m_stopped; }
+
 private:
+	// A fresh budget: nothing spent, nothing stopped.
+	void resetBudget();
+
+	// Stops the budget's script with one warning line.
+	void stop(const std::wstring& reason);
+
 	Timer m_timer;
 	int32_t m_depth = 0;
+	bool m_budgetOpen = false;
 	uint64_t m_actionsLeft = 0;
+	uint64_t m_workLeft = 0;
+	uint32_t m_traceLines = 0;
+	uint64_t m_traceLength = 0;
+	bool m_traceStopped = false;
 	bool m_stopped = false;
 };
 

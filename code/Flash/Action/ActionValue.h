@@ -20,6 +20,9 @@ class ActionFunction;
 class ActionValue
 {
 public:
+	//! Longest text that script operations build (concatenation, joins); longer results are refused.
+	static constexpr uint32_t c_maxTextLength = 1024 * 1024;
+
 	enum Type : int32_t
 	{
 		AvtUndefined = 0,

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include "Core/Thread/Job.h"
 #include "Core/Thread/JobManager.h"
 #include "Mesh/Blend/BlendMesh.h"
@@ -35,16 +34,18 @@ inline void addScaled(uint8_t* output, const uint8_t* source, float weight)
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.mesh.BlendMesh", BlendMesh, IMesh)
 
-/*! Copies one published blend into its output buffer on the render thread. Queued first in the
- * opaque queue (no shader, the lowest distance), so it runs before any draw of the frame.
- */
-class BlendMesh::Instance::UploadBlock : public render::RenderBlock
+//! Draws one part of an output, uploading its pending blend first.
+class BlendMesh::Instance::DrawBlock : public render::SimpleRenderBlock
 {
 public:
 	Instance* instance = nullptr;
 	uint32_t index = 0;
 
-	void render(render::IRenderView*) const override { instance->upload(index); }
+	void render(render::IRenderView* renderView) const override
+	{
+		if (instance->upload(index))
+			SimpleRenderBlock::render(renderView);
+	}
 };
 
 BlendMesh::Instance::Instance() = default;
@@ -56,28 +57,37 @@ const uint8_t* BlendMesh::Instance::getBlendedVertices() const
 	return m_current >= 0 ? m_published[m_current].data() : nullptr;
 }
 
-// Content not uploaded yet counts as valid: the upload is queued ahead of the draws.
+// A blend not uploaded yet counts as valid: whichever draw of it comes first uploads it.
 bool BlendMesh::Instance::isOutputValid()
 {
 	if (m_current < 0 || !m_renderMesh->getVertexBuffer())
 		return false;
 	std::lock_guard<std::mutex> lock(m_lock);
-	return m_uploadPending[m_current] || m_vertexBuffers[m_current]->isContentValid();
+	const Output output = m_output[m_current];
+	return output == Output::Pending || (output == Output::Uploaded && m_vertexBuffers[m_current]->isContentValid());
 }
 
-void BlendMesh::Instance::upload(uint32_t index)
+bool BlendMesh::Instance::upload(uint32_t index)
 {
 	std::lock_guard<std::mutex> lock(m_lock);
-	if (!m_uploadPending[index])
-		return;
 	render::VertexBuffer* vertexBuffer = m_vertexBuffers[index];
-	const std::vector<uint8_t>& vertices = m_published[index];
+	if (m_output[index] == Output::Uploaded)
+		return vertexBuffer->isContentValid();
+	if (m_output[index] != Output::Pending)
+		return false;
+
+	// A buffer that cannot be written loses this blend; the next frame blends again.
 	void* data = vertexBuffer->lock();
 	if (!data)
-		return;
+	{
+		m_output[index] = Output::Empty;
+		return false;
+	}
+	const std::vector<uint8_t>& vertices = m_published[index];
 	std::memcpy(data, vertices.data(), std::min<size_t>(vertices.size(), vertexBuffer->getBufferSize()));
 	vertexBuffer->unlock();
-	m_uploadPending[index] = false;
+	m_output[index] = Output::Uploaded;
+	return true;
 }
 
 BlendMesh::BlendJob::BlendJob(const render::VertexElements* vertexElements, const std::vector<float>* weights,
@@ -150,26 +160,17 @@ void BlendMesh::BlendJob::operator()()
 	}
 }
 
-BlendMesh::BlendMesh(render::IRenderSystem* renderSystem, const Guid& shader, const RefArray<render::Mesh>& meshes,
-	std::vector<const uint8_t*> vertices, MeshParts parts, std::map<std::wstring, int32_t> targetMap)
+BlendMesh::BlendMesh(render::IRenderSystem* renderSystem, const Guid& shader, BlendSources sources, MeshParts parts,
+	std::map<std::wstring, int32_t> targetMap)
 :	m_renderSystem(renderSystem)
 ,	m_shader(shader)
-,	m_meshes(meshes)
-,	m_vertices(std::move(vertices))
+,	m_sources(std::move(sources))
 ,	m_parts(std::move(parts))
 ,	m_targetMap(std::move(targetMap))
 {
 }
 
-// The sources were locked when the mesh was made and stay so for its whole life.
-BlendMesh::~BlendMesh()
-{
-	for (render::Mesh* mesh : m_meshes)
-	{
-		if (mesh && mesh->getVertexBuffer())
-			mesh->getVertexBuffer()->unlock();
-	}
-}
+BlendMesh::~BlendMesh() = default;
 
 bool BlendMesh::bindShader(resource::IResourceManager* resourceManager)
 {
@@ -178,7 +179,7 @@ bool BlendMesh::bindShader(resource::IResourceManager* resourceManager)
 
 Ref<BlendMesh::Instance> BlendMesh::createInstance() const
 {
-	const render::Mesh* base = m_meshes[0];
+	const render::Mesh* base = m_sources.getMesh(0);
 	if (!m_renderSystem || !base->getVertexBuffer())
 		return nullptr;
 
@@ -225,7 +226,7 @@ std::vector<BlendMesh::Range> BlendMesh::getBlendRanges(uint32_t vertexCount)
 	return { { 0, n / 4 }, { n / 4, n * 2 / 4 }, { n * 2 / 4, n * 3 / 4 }, { n * 3 / 4, n } };
 }
 
-bool BlendMesh::blend(render::RenderContext* renderContext, Instance* instance, const std::vector<float>& weights) const
+bool BlendMesh::blend(Instance* instance, const std::vector<float>& weights) const
 {
 	const render::VertexElements& vertexElements = instance->m_renderMesh->getVertexElements();
 	const uint32_t vertexSize = render::getVertexSize(vertexElements);
@@ -235,23 +236,18 @@ bool BlendMesh::blend(render::RenderContext* renderContext, Instance* instance, 
 		return false;
 	const uint32_t vertexCount = target->getBufferSize() / vertexSize;
 
-	// Without room for the upload the output cannot change this frame; the previous one stays.
-	auto* upload = renderContext->allocBlock<Instance::UploadBlock>();
-	if (!upload)
-		return false;
-
 	instance->m_scratch.resize(size_t(vertexCount) * vertexSize);
 	uint8_t* output = instance->m_scratch.data();
 	const std::vector<Range> ranges = getBlendRanges(vertexCount);
 	if (ranges.size() == 1)
-		BlendJob(&vertexElements, &weights, &m_vertices, output, ranges[0].first, ranges[0].end)();
+		BlendJob(&vertexElements, &weights, &m_sources.getVertices(), output, ranges[0].first, ranges[0].end)();
 	else
 	{
 		Job jobs[4];
 		bool pooled = true;
 		for (size_t i = 0; i < 4; ++i)
 		{
-			jobs[i] = new BlendJob(&vertexElements, &weights, &m_vertices, output, ranges[i].first, ranges[i].end);
+			jobs[i] = new BlendJob(&vertexElements, &weights, &m_sources.getVertices(), output, ranges[i].first, ranges[i].end);
 			pooled = pooled && jobs[i].getFunctor();
 		}
 		if (pooled)
@@ -259,19 +255,15 @@ bool BlendMesh::blend(render::RenderContext* renderContext, Instance* instance, 
 		else
 		{
 			// The functor pool ran dry: blend here rather than not at all.
-			BlendJob(&vertexElements, &weights, &m_vertices, output, 0, vertexCount)();
+			BlendJob(&vertexElements, &weights, &m_sources.getVertices(), output, 0, vertexCount)();
 		}
 	}
 
 	{
 		std::lock_guard<std::mutex> lock(instance->m_lock);
 		instance->m_published[index].swap(instance->m_scratch);
-		instance->m_uploadPending[index] = true;
+		instance->m_output[index] = Instance::Output::Pending;
 	}
-	upload->instance = instance;
-	upload->index = index;
-	upload->distance = -std::numeric_limits<float>::max();
-	renderContext->draw(render::RqOpaque, upload);
 
 	instance->m_renderMesh->setVertexBuffer(target);
 	instance->m_weights = weights;
@@ -290,7 +282,7 @@ void BlendMesh::render(render::RenderContext* renderContext, world::WorldRenderV
 	for (size_t i = 0; !blendNeeded && i < weights.size(); ++i)
 		blendNeeded = std::abs(weights[i] - instance->m_weights[i]) >= WeightEpsilon;
 	if (blendNeeded)
-		blend(renderContext, instance, weights);
+		blend(instance, weights);
 
 	if (!instance->isOutputValid())
 		return;
@@ -300,7 +292,13 @@ void BlendMesh::render(render::RenderContext* renderContext, world::WorldRenderV
 
 	const Matrix44 world = worldTransform.toMatrix44();
 	const Aabb box = getBoundingBox();
-	queuePartBlocks(renderContext, m_shader.get(), instance->m_renderMesh, instance->m_renderMesh->getVertexBuffer(), it->second, distance,
+	const uint32_t index = uint32_t(instance->m_current);
+	queuePartBlocksOf<Instance::DrawBlock>(renderContext, m_shader.get(), instance->m_renderMesh, instance->m_renderMesh->getVertexBuffer(),
+		it->second, distance,
+		[&](Instance::DrawBlock* block) {
+			block->instance = instance;
+			block->index = index;
+		},
 		[&](render::ProgramParameters* programParams) {
 			worldRenderView->setObjectProgramParameters(programParams, world, world, box);
 			if (parameterCallback)
@@ -310,7 +308,7 @@ void BlendMesh::render(render::RenderContext* renderContext, world::WorldRenderV
 
 Aabb BlendMesh::getBoundingBox() const
 {
-	return m_meshes[0]->getBoundingBox();
+	return m_sources.getMesh(0)->getBoundingBox();
 }
 
 int32_t BlendMesh::findBlendTarget(const std::wstring& name) const

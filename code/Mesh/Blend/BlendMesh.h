@@ -10,6 +10,7 @@
 #include "Core/Math/Transform.h"
 #include "Core/RefArray.h"
 #include "Core/Thread/Functor.h"
+#include "Mesh/Blend/BlendSources.h"
 #include "Mesh/IMesh.h"
 #include "Mesh/MeshResourcePart.h"
 #include "Render/Resource/Mesh.h"
@@ -43,8 +44,10 @@ class IMeshParameterCallback;
  * memory; every entity that shows the mesh owns an instance with its own output.
  *
  * The main thread builds frames while the render thread draws earlier ones, so the blend never
- * touches a vertex buffer: it writes a CPU copy, and a block queued ahead of the frame's draws
- * copies it into the output buffer on the render thread.
+ * touches a vertex buffer: it writes a CPU copy, and every block that draws the output copies it
+ * into the buffer on the render thread before its draw unless an earlier draw already has. So the
+ * first pass that is drawn uploads, whichever it is, and a blend whose frame is never drawn is
+ * uploaded by the next draw; an upload that fails makes the next frame blend again.
  */
 class BlendMesh : public IMesh
 {
@@ -83,7 +86,17 @@ public:
 
 	private:
 		friend class BlendMesh;
-		class UploadBlock;
+		class DrawBlock;
+
+		//! What an output buffer holds.
+		enum class Output
+		{
+			Empty,
+			//! A blend waits in its CPU copy for the first draw to upload it.
+			Pending,
+			//! The blend is in the buffer, as long as the device keeps the buffer's content.
+			Uploaded
+		};
 
 		Ref<render::VertexBuffer> m_vertexBuffers[2];
 		Ref<render::Mesh> m_renderMesh;
@@ -94,14 +107,15 @@ public:
 		// Filled by the blend on the main thread only.
 		std::vector<uint8_t> m_scratch;
 
-		// Guards what the upload blocks read on the render thread.
+		// Guards the published copies and the output states, which the draws read and change on the render thread.
 		std::mutex m_lock;
 		std::vector<uint8_t> m_published[2];
-		bool m_uploadPending[2] = { false, false };
+		Output m_output[2] = { Output::Empty, Output::Empty };
 
 		bool isOutputValid();
 
-		void upload(uint32_t index);
+		//! Uploads the pending blend of output index; whether the buffer then holds the blend.
+		bool upload(uint32_t index);
 	};
 
 	//! Blends [first, end) of the output: the base plus each weighted target, float components only.
@@ -122,8 +136,8 @@ public:
 		uint32_t m_end;
 	};
 
-	BlendMesh(render::IRenderSystem* renderSystem, const Guid& shader, const RefArray<render::Mesh>& meshes,
-		std::vector<const uint8_t*> vertices, MeshParts parts, std::map<std::wstring, int32_t> targetMap);
+	BlendMesh(render::IRenderSystem* renderSystem, const Guid& shader, BlendSources sources, MeshParts parts,
+		std::map<std::wstring, int32_t> targetMap);
 
 	~BlendMesh() override;
 
@@ -139,7 +153,7 @@ public:
 	void render(render::RenderContext* renderContext, world::WorldRenderView* worldRenderView, const Transform& worldTransform,
 		Instance* instance, const std::vector<float>& weights, float distance, IMeshParameterCallback* parameterCallback);
 
-	int32_t getBlendTargetCount() const { return int32_t(m_meshes.size()) - 1; }
+	int32_t getBlendTargetCount() const { return int32_t(m_sources.size()) - 1; }
 
 	//! The base mesh's box, whatever the weights.
 	Aabb getBoundingBox() const;
@@ -153,12 +167,11 @@ public:
 private:
 	Ref<render::IRenderSystem> m_renderSystem;
 	resource::ResourceRef<render::Shader> m_shader;
-	RefArray<render::Mesh> m_meshes;
-	std::vector<const uint8_t*> m_vertices;
+	BlendSources m_sources;
 	MeshParts m_parts;
 	std::map<std::wstring, int32_t> m_targetMap;
 
-	bool blend(render::RenderContext* renderContext, Instance* instance, const std::vector<float>& weights) const;
+	bool blend(Instance* instance, const std::vector<float>& weights) const;
 };
 
 }

@@ -41,8 +41,8 @@ Ref<IMesh> BlendMeshResource::createMesh(IStream* dataStream, resource::IResourc
 	// Sources stay in system memory: the blend reads them on the CPU.
 	Ref<render::SystemMeshFactory> systemMeshFactory = new render::SystemMeshFactory();
 	render::MeshReader reader(systemMeshFactory);
-	RefArray<render::Mesh> meshes;
-	std::vector<const uint8_t*> vertices;
+	// Every failure below lets the sources go, which unlocks what they locked.
+	BlendSources sources;
 	for (int32_t i = 0; i < meshCount; ++i)
 	{
 		Ref<render::Mesh> mesh = reader.read(dataStream);
@@ -51,19 +51,15 @@ Ref<IMesh> BlendMeshResource::createMesh(IStream* dataStream, resource::IResourc
 			log::error << L"Blend mesh create failed; unable to read mesh" << Endl;
 			return nullptr;
 		}
-		render::VertexBuffer* vertexBuffer = mesh->getVertexBuffer();
-		const void* data = vertexBuffer ? vertexBuffer->lock() : nullptr;
-		if (!data)
+		if (!sources.add(mesh))
 		{
 			log::error << L"Blend mesh create failed; unable to lock vertices" << Endl;
 			return nullptr;
 		}
-		meshes.push_back(mesh);
-		vertices.push_back(static_cast<const uint8_t*>(data));
 	}
 
 	// Every target is read with the base's layout and vertex count, so each must have them.
-	const render::Mesh* base = meshes[0];
+	const render::Mesh* base = sources.getMesh(0);
 	if (render::getVertexSize(base->getVertexElements()) == 0)
 	{
 		log::error << L"Blend mesh create failed; base mesh has no vertex layout" << Endl;
@@ -71,7 +67,7 @@ Ref<IMesh> BlendMeshResource::createMesh(IStream* dataStream, resource::IResourc
 	}
 	for (int32_t i = 1; i < meshCount; ++i)
 	{
-		const render::Mesh* target = meshes[i];
+		const render::Mesh* target = sources.getMesh(size_t(i));
 		if (target->getVertexElements() != base->getVertexElements() ||
 			target->getVertexBuffer()->getBufferSize() != base->getVertexBuffer()->getBufferSize())
 		{
@@ -95,7 +91,7 @@ Ref<IMesh> BlendMeshResource::createMesh(IStream* dataStream, resource::IResourc
 		return nullptr;
 	}
 
-	Ref<BlendMesh> mesh = new BlendMesh(renderSystem, m_shader, meshes, std::move(vertices), std::move(parts), m_targetMap);
+	Ref<BlendMesh> mesh = new BlendMesh(renderSystem, m_shader, std::move(sources), std::move(parts), m_targetMap);
 	if (!mesh->bindShader(resourceManager))
 		return nullptr;
 	return mesh;

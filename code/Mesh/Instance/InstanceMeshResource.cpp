@@ -17,6 +17,35 @@ namespace korvane::mesh
 namespace
 {
 
+// The source's vertices and indices, locked for reading while the copies are written.
+struct SourceLock
+{
+	explicit SourceLock(render::Mesh* source)
+	:	source(source)
+	,	vertices(source->getVertexBuffer()->lock())
+	,	indices(source->getIndexBuffer()->lock())
+	{
+	}
+
+	~SourceLock()
+	{
+		if (vertices)
+			source->getVertexBuffer()->unlock();
+		if (indices)
+			source->getIndexBuffer()->unlock();
+	}
+
+	SourceLock(const SourceLock&) = delete;
+	SourceLock& operator=(const SourceLock&) = delete;
+
+	render::Mesh* source;
+	void* vertices;
+	void* indices;
+};
+
+// The replicated buffers' sizes must fit the 32-bit sizes the render system takes.
+constexpr uint64_t MaxBufferSize = 0xFFFFFFFFu;
+
 bool isFloatType(render::DataType type)
 {
 	return type == render::DtFloat1 || type == render::DtFloat2 || type == render::DtFloat3 || type == render::DtFloat4;
@@ -72,6 +101,14 @@ Ref<IMesh> InstanceMeshResource::createMesh(IStream* dataStream, resource::IReso
 		return nullptr;
 	}
 
+	// Everything is checked before the replicated buffers are made.
+	MeshParts meshParts = buildMeshParts(m_parts);
+	if (!meshPartsInRange(meshParts, uint32_t(source->getParts().size())))
+	{
+		log::error << L"Instance mesh create failed; part index out of range" << Endl;
+		return nullptr;
+	}
+
 	constexpr uint32_t Copies = InstanceMesh::MaxInstanceCount;
 	const render::VertexElements& elements = source->getVertexElements();
 	const uint32_t vertexSize = render::getVertexSize(elements);
@@ -80,12 +117,17 @@ Ref<IMesh> InstanceMeshResource::createMesh(IStream* dataStream, resource::IReso
 	const uint32_t copyOffset = render::findVertexElement(elements, render::DuCustom, 1)->offset;
 
 	const bool wideIndices = uint64_t(vertexCount) * Copies > 65535;
-	uint32_t indexCount = 0;
+	uint64_t indexCount = 0;
 	for (const render::Mesh::Part& part : source->getParts())
-		indexCount += uint32_t(part.primitives.count) * 3 * Copies;
+		indexCount += uint64_t(part.primitives.count) * 3 * Copies;
+	if (uint64_t(sourceVertexBufferSize) * Copies > MaxBufferSize || indexCount * (wideIndices ? 4 : 2) > MaxBufferSize)
+	{
+		log::error << L"Instance mesh create failed; mesh too large to replicate" << Endl;
+		return nullptr;
+	}
 
 	Ref<render::Mesh> renderMesh = meshFactory->createMesh(elements, sourceVertexBufferSize * Copies,
-		wideIndices ? render::ItUInt32 : render::ItUInt16, indexCount * (wideIndices ? 4 : 2));
+		wideIndices ? render::ItUInt32 : render::ItUInt16, uint32_t(indexCount) * (wideIndices ? 4 : 2));
 	if (!renderMesh)
 	{
 		log::error << L"Instance mesh create failed; unable to create render mesh" << Endl;
@@ -93,8 +135,9 @@ Ref<IMesh> InstanceMeshResource::createMesh(IStream* dataStream, resource::IReso
 	}
 
 	// The source is in system memory, so its buffers lock without a device.
-	const auto* sourceVertices = static_cast<const uint8_t*>(source->getVertexBuffer()->lock());
-	const auto* sourceIndices = static_cast<const uint16_t*>(source->getIndexBuffer()->lock());
+	SourceLock sourceLock(source);
+	const auto* sourceVertices = static_cast<const uint8_t*>(sourceLock.vertices);
+	const auto* sourceIndices = static_cast<const uint16_t*>(sourceLock.indices);
 	auto* vertices = renderMesh->getVertexBuffer() ? static_cast<uint8_t*>(renderMesh->getVertexBuffer()->lock()) : nullptr;
 	if (!sourceVertices || !sourceIndices || !vertices)
 	{
@@ -148,13 +191,6 @@ Ref<IMesh> InstanceMeshResource::createMesh(IStream* dataStream, resource::IReso
 
 	renderMesh->setParts(parts);
 	renderMesh->setBoundingBox(source->getBoundingBox());
-
-	MeshParts meshParts = buildMeshParts(m_parts);
-	if (!meshPartsInRange(meshParts, uint32_t(parts.size())))
-	{
-		log::error << L"Instance mesh create failed; part index out of range" << Endl;
-		return nullptr;
-	}
 
 	Ref<InstanceMesh> mesh = new InstanceMesh(m_shader, renderMesh, std::move(meshParts));
 	if (!mesh->bindShader(resourceManager))

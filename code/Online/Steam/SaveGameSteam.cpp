@@ -4,6 +4,7 @@
 #include "Core/Misc/String.h"
 #include "Core/Serialization/BinarySerializer.h"
 #include "Core/Serialization/ISerializable.h"
+#include "Core/Serialization/ObjectRefMember.h"
 #include "Online/Steam/SaveGameSteam.h"
 #include "Platform/Steam/SteamApi.h"
 
@@ -24,6 +25,11 @@ std::wstring SaveGameSteam::getName() const
 
 Ref<ISerializable> SaveGameSteam::getAttachment() const
 {
+	return getAttachment(ISerializable::getClassTypeInfo());
+}
+
+Ref<ISerializable> SaveGameSteam::getAttachment(const TypeInfo& rootType) const
+{
 	const std::string fileName = core::wideToNarrow(m_name);
 
 	const int32_t size = SteamRemoteStorage()->GetFileSize(fileName.c_str());
@@ -37,10 +43,13 @@ Ref<ISerializable> SaveGameSteam::getAttachment() const
 	// The binary serializer trusts no count it reads beyond the bytes present, so a damaged
 	// or foreign file costs no more memory than its own size.
 	Ref<DynamicMemoryStream> stream = new DynamicMemoryStream(&buffer, true, false);
+	// The root's type is checked before the object is created, so a foreign file makes nothing.
 	Ref<ISerializable> object;
 	{
 		BinarySerializer serializer(stream);
-		object = serializer.readObject();
+		Object* root = nullptr;
+		if (serializer >> ObjectRefMember<>(L"object", root, &rootType))
+			object = checkedCast<ISerializable>(root);
 	}
 	if (!object)
 	{

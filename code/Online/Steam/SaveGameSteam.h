@@ -23,6 +23,8 @@ public:
 	 */
 	Ref<ISerializable> getAttachment() const override;
 
+	Ref<ISerializable> getAttachment(const TypeInfo& rootType) const override;
+
 private:
 	std::wstring m_name;
 };

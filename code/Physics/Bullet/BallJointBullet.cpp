@@ -2,6 +2,7 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include "Physics/Bullet/BallJointBullet.h"
 #include "Physics/Bullet/Conversion.h"
+#include "Physics/Bullet/Finite.h"
 
 namespace korvane::physics
 {
@@ -15,6 +16,8 @@ BallJointBullet::BallJointBullet(IWorldCallback* callback, btPoint2PointConstrai
 
 void BallJointBullet::setAnchor(const Vector4& anchor)
 {
+	if (!acceptFinite(isFinite(anchor), L"Setting joint anchor", L"anchor"))
+		return;
 	const btVector3 p = toBt(anchor);
 	m_constraint->setPivotA(m_constraint->getRigidBodyA().getWorldTransform().invXform(p));
 	m_constraint->setPivotB(m_constraint->getRigidBodyB().getWorldTransform().invXform(p));

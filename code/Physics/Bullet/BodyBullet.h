@@ -57,6 +57,9 @@ public:
 		return m_enable;
 	}
 
+	//! The manager that made the body; null once destroyed.
+	const IWorldCallback* getWorldCallback() const { return m_callback; }
+
 	btRigidBody* getBtRigidBody() const { return m_body; }
 
 	btCollisionShape* getBtCollisionShape() const { return m_shape; }

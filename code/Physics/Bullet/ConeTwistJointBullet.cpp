@@ -147,6 +147,13 @@ void ConeTwistJointBullet::prepare()
 	m_twistEffectiveMass = inverseOrZero(dot3(tw2, mul(i1, tw2)) + dot3(tw2, mul(i2, tw2)));
 }
 
+Vector4 ConeTwistJointBullet::relativeAngularVelocity() const
+{
+	const Vector4 rot1 = m_dynamicBody1 ? m_constraint->getAngularVelocity(0) : Vector4::zero();
+	const Vector4 rot2 = m_dynamicBody2 ? m_constraint->getAngularVelocity(1) : Vector4::zero();
+	return rot2 - rot1;
+}
+
 void ConeTwistJointBullet::solve(float timeStep)
 {
 	if (!m_body1 || !m_constraint || !(timeStep > 0.0f))
@@ -161,12 +168,9 @@ void ConeTwistJointBullet::solve(float timeStep)
 	const Vector4 tw1 = normalized3(t1.rotate(m_twistAxis1));
 	const Vector4 tw2 = normalized3(t2.rotate(m_twistAxis2));
 
-	// Read once: every impulse of this call is computed from the velocities it started with.
-	const Vector4 zero(0.0f, 0.0f, 0.0f, 0.0f);
-	const Vector4 lin1 = m_dynamicBody1 ? m_constraint->getVelocityAt(0, a1) : zero;
-	const Vector4 rot1 = m_dynamicBody1 ? m_constraint->getAngularVelocity(0) : zero;
-	const Vector4 lin2 = m_dynamicBody2 ? m_constraint->getVelocityAt(1, a2) : zero;
-	const Vector4 rot2 = m_dynamicBody2 ? m_constraint->getAngularVelocity(1) : zero;
+	// The three point impulses are computed from the velocities the call started with.
+	const Vector4 lin1 = m_dynamicBody1 ? m_constraint->getVelocityAt(0, a1) : Vector4::zero();
+	const Vector4 lin2 = m_dynamicBody2 ? m_constraint->getVelocityAt(1, a2) : Vector4::zero();
 
 	// Point constraint, one world axis at a time.
 	for (int n = 0; n < 3; ++n)
@@ -181,15 +185,18 @@ void ConeTwistJointBullet::solve(float timeStep)
 			m_constraint->applyImpulse(1, a2, axis * SimdScalar(-lambda));
 	}
 
-	// Swing: the angle between the twist axes beyond half the cone angle.
+	// Swing: the angle between the twist axes beyond half the cone angle. A zero-length twist axis
+	// has no angle to limit. The angular velocity is read again after every part that gave an
+	// impulse: a limit that answered the velocities from before the point impulses would correct
+	// what those impulses had already changed, and a link driven into its limit blows up.
 	const float d = dot3(tw1, tw2);
-	if (std::fabs(d) <= 0.9999999f)
+	if (std::fabs(d) <= 0.9999999f && length3(tw1) > 0.0f && length3(tw2) > 0.0f && std::isfinite(m_coneAngle))
 	{
 		const float excess = std::acos(d) - m_coneAngle * 0.5f;
 		if (excess > 0.0f && m_swingEffectiveMass > 0.0f)
 		{
 			const Vector4& s = m_swingAxis;
-			const float lambda = m_swingEffectiveMass * (dot3(rot2 - rot1, s) + CorrectionFactor * excess / timeStep);
+			const float lambda = m_swingEffectiveMass * (dot3(relativeAngularVelocity(), s) + CorrectionFactor * excess / timeStep);
 			if (m_dynamicBody1)
 				m_constraint->applyAngularImpulse(0, s * SimdScalar(lambda));
 			if (m_dynamicBody2)
@@ -216,12 +223,17 @@ void ConeTwistJointBullet::solve(float timeStep)
 	const float x = dot3(c1, c2r);
 	const float y = dot3(normalized3(reference), c2r);
 	const float twist = std::atan2(y, x);
-	const float excess = std::fabs(twist) - m_desc->getTwistAngle() * 0.5f;
+	// The description may have been changed since the joint was made: a limit that is not a number
+	// limits nothing.
+	const float twistAngle = m_desc->getTwistAngle();
+	if (!std::isfinite(twistAngle))
+		return;
+	const float excess = std::fabs(twist) - twistAngle * 0.5f;
 	if (excess <= 0.0f)
 		return;
 	const float signedExcess = twist < 0.0f ? -excess : excess;
 	const Vector4& t = m_twistAxis;
-	const float lambda = m_twistEffectiveMass * (dot3(rot2 - rot1, t) + CorrectionFactor * signedExcess / timeStep);
+	const float lambda = m_twistEffectiveMass * (dot3(relativeAngularVelocity(), t) + CorrectionFactor * signedExcess / timeStep);
 	if (m_dynamicBody1)
 		m_constraint->applyAngularImpulse(0, t * SimdScalar(lambda));
 	if (m_dynamicBody2)

@@ -47,6 +47,9 @@ private:
 	Vector4 m_twistAxis;
 
 	Transform getTransform2() const;
+
+	//! Body2's angular velocity less body1's, as the solver sees them now.
+	Vector4 relativeAngularVelocity() const;
 };
 
 }

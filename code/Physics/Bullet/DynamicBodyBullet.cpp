@@ -1,6 +1,7 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include "Physics/Bullet/Conversion.h"
 #include "Physics/Bullet/DynamicBodyBullet.h"
+#include "Physics/Bullet/Finite.h"
 
 namespace korvane::physics
 {
@@ -14,6 +15,8 @@ DynamicBodyBullet::DynamicBodyBullet(IWorldCallback* callback, btRigidBody* rigi
 
 void DynamicBodyBullet::setTransform(const Transform& transform)
 {
+	if (!acceptFinite(isFinite(transform), L"Setting body transform", L"position or rotation"))
+		return;
 	m_body->setWorldTransform(toBt(transform));
 }
 
@@ -43,6 +46,8 @@ void DynamicBodyBullet::reset()
 
 void DynamicBodyBullet::setMass(float mass, const Vector4& inertiaTensor)
 {
+	if (!acceptFinite(isFinite(mass) && isFinite(inertiaTensor), L"Setting body mass", L"mass or inertia"))
+		return;
 	m_body->setMassProps(mass, toBt(inertiaTensor));
 }
 
@@ -64,32 +69,49 @@ Matrix33 DynamicBodyBullet::getInertiaTensorInverseWorld() const
 void DynamicBodyBullet::addForceAt(const Vector4& at, const Vector4& force, bool localSpace)
 {
 	const Vector4 p = toWorld(at, localSpace);
-	m_body->applyForce(toBt(toWorld(force, localSpace)), toBt(p) - m_body->getCenterOfMassPosition());
+	const Vector4 f = toWorld(force, localSpace);
+	if (!acceptFinite(isFinite(p) && isFinite(f), L"Adding force to body", L"force or position"))
+		return;
+	m_body->applyForce(toBt(f), toBt(p) - m_body->getCenterOfMassPosition());
 }
 
 void DynamicBodyBullet::addTorque(const Vector4& torque, bool localSpace)
 {
-	m_body->applyTorque(toBt(toWorld(torque, localSpace)));
+	const Vector4 t = toWorld(torque, localSpace);
+	if (!acceptFinite(isFinite(t), L"Adding torque to body", L"torque"))
+		return;
+	m_body->applyTorque(toBt(t));
 }
 
 void DynamicBodyBullet::addLinearImpulse(const Vector4& impulse, bool localSpace)
 {
-	m_body->applyCentralImpulse(toBt(toWorld(impulse, localSpace)));
+	const Vector4 j = toWorld(impulse, localSpace);
+	if (!acceptFinite(isFinite(j), L"Adding impulse to body", L"impulse"))
+		return;
+	m_body->applyCentralImpulse(toBt(j));
 }
 
 void DynamicBodyBullet::addAngularImpulse(const Vector4& impulse, bool localSpace)
 {
-	m_body->applyTorqueImpulse(toBt(toWorld(impulse, localSpace)));
+	const Vector4 j = toWorld(impulse, localSpace);
+	if (!acceptFinite(isFinite(j), L"Adding impulse to body", L"impulse"))
+		return;
+	m_body->applyTorqueImpulse(toBt(j));
 }
 
 void DynamicBodyBullet::addImpulse(const Vector4& at, const Vector4& impulse, bool localSpace)
 {
 	const Vector4 p = toWorld(at, localSpace);
-	m_body->applyImpulse(toBt(toWorld(impulse, localSpace)), toBt(p) - m_body->getCenterOfMassPosition());
+	const Vector4 j = toWorld(impulse, localSpace);
+	if (!acceptFinite(isFinite(p) && isFinite(j), L"Adding impulse to body", L"impulse or position"))
+		return;
+	m_body->applyImpulse(toBt(j), toBt(p) - m_body->getCenterOfMassPosition());
 }
 
 void DynamicBodyBullet::setLinearVelocity(const Vector4& linearVelocity)
 {
+	if (!acceptFinite(isFinite(linearVelocity), L"Setting body velocity", L"velocity"))
+		return;
 	m_body->setLinearVelocity(toBt(linearVelocity));
 }
 
@@ -100,6 +122,8 @@ Vector4 DynamicBodyBullet::getLinearVelocity() const
 
 void DynamicBodyBullet::setAngularVelocity(const Vector4& angularVelocity)
 {
+	if (!acceptFinite(isFinite(angularVelocity), L"Setting body velocity", L"velocity"))
+		return;
 	m_body->setAngularVelocity(toBt(angularVelocity));
 }
 
@@ -116,6 +140,10 @@ Vector4 DynamicBodyBullet::getVelocityAt(const Vector4& at, bool localSpace) con
 
 bool DynamicBodyBullet::setState(const DynamicBodyState& state)
 {
+	// Checked whole first, so that a refused state changes nothing.
+	const bool finite = isFinite(state.getTransform()) && isFinite(state.getLinearVelocity()) && isFinite(state.getAngularVelocity());
+	if (!acceptFinite(finite, L"Setting body state", L"transform or velocity"))
+		return false;
 	setTransform(state.getTransform());
 	setLinearVelocity(state.getLinearVelocity());
 	setAngularVelocity(state.getAngularVelocity());

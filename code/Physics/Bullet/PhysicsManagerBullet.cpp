@@ -1,3 +1,5 @@
+#include <functional>
+#include <memory>
 #include <btBulletDynamicsCommon.h>
 #include "Core/Log/Log.h"
 #include "Core/Thread/ScopedLock.h"
@@ -7,6 +9,7 @@
 #include "Physics/Bullet/ConeTwistJointBullet.h"
 #include "Physics/Bullet/Conversion.h"
 #include "Physics/Bullet/DynamicBodyBullet.h"
+#include "Physics/Bullet/Finite.h"
 #include "Physics/Bullet/HeightfieldShapeBullet.h"
 #include "Physics/Bullet/HingeJointBullet.h"
 #include "Physics/Bullet/JointSolverConstraint.h"
@@ -31,12 +34,22 @@ namespace korvane::physics
 namespace
 {
 
-// Kept beside a library shape (in its user pointer) for what the shape uses but does not own.
+void deleteShape(btCollisionShape* shape);
+
+struct ShapeDeleter
+{
+	void operator()(btCollisionShape* shape) const { deleteShape(shape); }
+};
+
+/* Kept beside a library shape (in its user pointer) for what the shape uses but does not own.
+ * It goes after its shape, and its members in reverse order: a compound's child, then the mesh
+ * interface, then the mesh whose arrays the interface reads.
+ */
 struct ShapeHolder
 {
-	btCollisionShape* child = nullptr;
-	btStridingMeshInterface* meshInterface = nullptr;
 	Ref<Mesh> mesh;
+	std::unique_ptr<btStridingMeshInterface> meshInterface;
+	std::unique_ptr<btCollisionShape, ShapeDeleter> child;
 };
 
 void deleteShape(btCollisionShape* shape)
@@ -45,12 +58,7 @@ void deleteShape(btCollisionShape* shape)
 		return;
 	ShapeHolder* holder = static_cast<ShapeHolder*>(shape->getUserPointer());
 	delete shape;
-	if (holder)
-	{
-		deleteShape(holder->child);
-		delete holder->meshInterface;
-		delete holder;
-	}
+	delete holder;
 }
 
 void deleteRigidBody(btRigidBody* rigidBody, btCollisionShape* shape)
@@ -76,6 +84,58 @@ btRigidBody* rigidBodyOf(const Body* body)
 	if (const StaticBodyBullet* staticBody = checkedCast<StaticBodyBullet>(body))
 		return staticBody->getBtRigidBody();
 	return nullptr;
+}
+
+//! The library body of a body that owner made and has not destroyed, or null.
+btRigidBody* ownedRigidBodyOf(const Body* body, const IWorldCallback* owner)
+{
+	if (const DynamicBodyBullet* dynamicBody = checkedCast<DynamicBodyBullet>(body))
+		return dynamicBody->getWorldCallback() == owner ? dynamicBody->getBtRigidBody() : nullptr;
+	if (const StaticBodyBullet* staticBody = checkedCast<StaticBodyBullet>(body))
+		return staticBody->getWorldCallback() == owner ? staticBody->getBtRigidBody() : nullptr;
+	return nullptr;
+}
+
+//! Whether every number of a body description and its shape that reaches the library is finite.
+bool isFiniteDesc(const BodyDesc* desc, const ShapeDesc* shapeDesc)
+{
+	bool finite = isFinite(shapeDesc->getLocalTransform());
+	if (const BoxShapeDesc* box = checkedCast<BoxShapeDesc>(shapeDesc))
+		finite = finite && isFinite(box->getExtent());
+	else if (const CapsuleShapeDesc* capsule = checkedCast<CapsuleShapeDesc>(shapeDesc))
+		finite = finite && isFinite(capsule->getRadius()) && isFinite(capsule->getLength());
+	else if (const CylinderShapeDesc* cylinder = checkedCast<CylinderShapeDesc>(shapeDesc))
+		finite = finite && isFinite(cylinder->getRadius()) && isFinite(cylinder->getLength());
+	else if (const SphereShapeDesc* sphere = checkedCast<SphereShapeDesc>(shapeDesc))
+		finite = finite && isFinite(sphere->getRadius());
+
+	if (const StaticBodyDesc* staticDesc = checkedCast<StaticBodyDesc>(desc))
+		finite = finite && isFinite(staticDesc->getFriction());
+	else if (const DynamicBodyDesc* dynamicDesc = checkedCast<DynamicBodyDesc>(desc))
+	{
+		finite = finite && isFinite(dynamicDesc->getMass()) && isFinite(dynamicDesc->getFriction())
+			&& isFinite(dynamicDesc->getLinearDamping()) && isFinite(dynamicDesc->getAngularDamping());
+	}
+	return finite;
+}
+
+//! Whether the anchor, axes and angles of a joint description are finite.
+bool isFiniteDesc(const JointDesc* desc)
+{
+	if (const BallJointDesc* ball = checkedCast<BallJointDesc>(desc))
+		return isFinite(ball->getAnchor());
+	if (const HingeJointDesc* hinge = checkedCast<HingeJointDesc>(desc))
+	{
+		float minAngle = 0.0f, maxAngle = 0.0f;
+		hinge->getAngles(minAngle, maxAngle);
+		return isFinite(hinge->getAnchor()) && isFinite(hinge->getAxis()) && isFinite(minAngle) && isFinite(maxAngle);
+	}
+	if (const ConeTwistJointDesc* coneTwist = checkedCast<ConeTwistJointDesc>(desc))
+	{
+		return isFinite(coneTwist->getAnchor()) && isFinite(coneTwist->getConeAxis()) && isFinite(coneTwist->getTwistAxis())
+			&& isFinite(coneTwist->getConeAngle1()) && isFinite(coneTwist->getConeAngle2()) && isFinite(coneTwist->getTwistAngle());
+	}
+	return true;
 }
 
 void fillResult(const btCollisionObject* object, const btVector3& point, const btVector3& normal, const Vector4& at, const Vector4& direction, QueryResult& outResult)
@@ -125,17 +185,24 @@ PhysicsManagerBullet::~PhysicsManagerBullet()
 
 bool PhysicsManagerBullet::create(float simulationDeltaTime)
 {
+	if (!acceptFinite(isFinite(simulationDeltaTime), L"Creating physics manager", L"simulation step"))
+		return false;
+
+	// A world made before is torn down in order, with what lives in it, rather than replaced under it.
+	if (m_dynamicsWorld)
+		destroy();
+
 	m_simulationDeltaTime = simulationDeltaTime;
 
 	btDefaultCollisionConstructionInfo constructionInfo;
 	constructionInfo.m_defaultMaxPersistentManifoldPoolSize = 4096;
 	constructionInfo.m_defaultMaxCollisionAlgorithmPoolSize = 4096;
 	constructionInfo.m_customCollisionAlgorithmMaxElementSize = 0;
-	m_collisionConfiguration = new btDefaultCollisionConfiguration(constructionInfo);
-	m_dispatcher = new btCollisionDispatcher(m_collisionConfiguration);
-	m_broadphase = new btDbvtBroadphase();
-	m_solver = new btSequentialImpulseConstraintSolver();
-	m_dynamicsWorld = new btDiscreteDynamicsWorld(m_dispatcher, m_broadphase, m_solver, m_collisionConfiguration);
+	m_collisionConfiguration = std::make_unique<btDefaultCollisionConfiguration>(constructionInfo);
+	m_dispatcher = std::make_unique<btCollisionDispatcher>(m_collisionConfiguration.get());
+	m_broadphase = std::make_unique<btDbvtBroadphase>();
+	m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+	m_dynamicsWorld = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(), m_collisionConfiguration.get());
 	m_dispatcher->setNearCallback(&PhysicsManagerBullet::nearCallback);
 
 	// The game's feel was tuned on a library that had no split impulse, resolved penetration
@@ -153,39 +220,41 @@ void PhysicsManagerBullet::destroy()
 {
 	ScopedLock lock(m_lock);
 
-	while (!m_joints.empty())
+	// First to last, each list taken out whole before its objects are destroyed: dropping them one
+	// by one from the front would shift the rest of the list every time. The lists keep each object
+	// alive while its destroy runs.
 	{
-		Ref<Joint> joint = m_joints.front();
-		joint->destroy();
-		m_joints.remove(joint);
+		RefArray<Joint> joints;
+		joints.swap(m_joints);
+		for (Joint* joint : joints)
+			joint->destroy();
 	}
-	while (!m_dynamicBodies.empty())
 	{
-		Ref<DynamicBodyBullet> body = m_dynamicBodies.front();
-		body->destroy();
-		m_dynamicBodies.remove(body);
+		RefArray<DynamicBodyBullet> bodies;
+		bodies.swap(m_dynamicBodies);
+		for (DynamicBodyBullet* body : bodies)
+			body->destroy();
 	}
-	while (!m_staticBodies.empty())
 	{
-		Ref<StaticBodyBullet> body = m_staticBodies.front();
-		body->destroy();
-		m_staticBodies.remove(body);
+		RefArray<StaticBodyBullet> bodies;
+		bodies.swap(m_staticBodies);
+		for (StaticBodyBullet* body : bodies)
+			body->destroy();
 	}
+	m_joinedPairs.clear();
+	m_jointPairs.clear();
 
-	delete m_dynamicsWorld;
-	m_dynamicsWorld = nullptr;
-	delete m_solver;
-	m_solver = nullptr;
-	delete m_broadphase;
-	m_broadphase = nullptr;
-	delete m_dispatcher;
-	m_dispatcher = nullptr;
-	delete m_collisionConfiguration;
-	m_collisionConfiguration = nullptr;
+	m_dynamicsWorld.reset();
+	m_solver.reset();
+	m_broadphase.reset();
+	m_dispatcher.reset();
+	m_collisionConfiguration.reset();
 }
 
 void PhysicsManagerBullet::setGravity(const Vector4& gravity)
 {
+	if (!acceptFinite(isFinite(gravity), L"Setting gravity", L"gravity"))
+		return;
 	if (m_dynamicsWorld)
 		m_dynamicsWorld->setGravity(toBt(gravity));
 }
@@ -254,10 +323,10 @@ btCollisionShape* PhysicsManagerBullet::createShape(const BodyDesc* desc, const 
 			const std::vector<Mesh::Triangle>& triangles = mesh->getShapeTriangles();
 			const AlignedArray<Vector4>& vertices = mesh->getVertices();
 			// The mesh's arrays are used in place; the holder keeps the mesh alive for the shape.
-			holder->meshInterface = new btTriangleIndexVertexArray(
+			holder->meshInterface = std::make_unique<btTriangleIndexVertexArray>(
 				int(triangles.size()), const_cast<int*>(reinterpret_cast<const int*>(triangles.data())), int(sizeof(Mesh::Triangle)),
 				int(vertices.size()), const_cast<btScalar*>(reinterpret_cast<const btScalar*>(vertices.begin())), int(sizeof(Vector4)));
-			shape = new btBvhTriangleMeshShape(holder->meshInterface, false, true);
+			shape = new btBvhTriangleMeshShape(holder->meshInterface.get(), false, true);
 		}
 		shape->setUserPointer(holder);
 		return shape;
@@ -307,6 +376,9 @@ Ref<Body> PhysicsManagerBullet::createBody(const BodyDesc* desc)
 		return nullptr;
 	}
 
+	if (!acceptFinite(isFiniteDesc(desc, shapeDesc), L"Creating body", L"a value of its description"))
+		return nullptr;
+
 	btCollisionShape* shape = createShape(desc, shapeDesc);
 	if (!shape)
 		return nullptr;
@@ -316,7 +388,7 @@ Ref<Body> PhysicsManagerBullet::createBody(const BodyDesc* desc)
 		btCompoundShape* compound = new btCompoundShape();
 		compound->addChildShape(toBt(shapeDesc->getLocalTransform()), shape);
 		ShapeHolder* holder = new ShapeHolder();
-		holder->child = shape;
+		holder->child.reset(shape);
 		compound->setUserPointer(holder);
 		shape = compound;
 	}
@@ -374,13 +446,17 @@ Ref<Joint> PhysicsManagerBullet::createJoint(const JointDesc* desc, const Transf
 	if (!desc)
 		return nullptr;
 
-	btRigidBody* rigidBody1 = rigidBodyOf(body1);
-	btRigidBody* rigidBody2 = body2 ? rigidBodyOf(body2) : nullptr;
+	// A body of another world would link the two worlds' islands, which the library cannot step.
+	btRigidBody* rigidBody1 = ownedRigidBodyOf(body1, this);
+	btRigidBody* rigidBody2 = body2 ? ownedRigidBodyOf(body2, this) : nullptr;
 	if (!rigidBody1 || (body2 && !rigidBody2))
 	{
 		log::error << L"Unable to create joint; bodies are not bodies of this manager" << Endl;
 		return nullptr;
 	}
+
+	if (!acceptFinite(isFinite(transform) && isFiniteDesc(desc), L"Creating joint", L"its transform or a value of its description"))
+		return nullptr;
 
 	const Transform invert1 = body1->getTransform().inverse();
 	const Transform invert2 = body2 ? body2->getTransform().inverse() : Transform();
@@ -423,6 +499,12 @@ Ref<Joint> PhysicsManagerBullet::createJoint(const JointDesc* desc, const Transf
 	}
 
 	m_joints.push_back(joint);
+	if (body2)
+	{
+		const BodyPair pair = makePair(body1, body2);
+		m_joinedPairs.insert(pair);
+		m_jointPairs.emplace(joint.ptr(), pair);
+	}
 	return joint;
 }
 
@@ -461,8 +543,11 @@ bool PhysicsManagerBullet::queryRay(const Vector4& at, const Vector4& direction,
 {
 	if (!m_dynamicsWorld)
 		return false;
+	const Vector4 target = at + direction * SimdScalar(maxLength);
+	if (!acceptFinite(isFinite(at) && isFinite(target), L"Ray query", L"its start or end"))
+		return false;
 	const btVector3 from = toBt(at);
-	const btVector3 to = toBt(at + direction * SimdScalar(maxLength));
+	const btVector3 to = toBt(target);
 
 	const btCollisionObject* exclude = rigidBodyOf(ignoreBody);
 
@@ -478,6 +563,8 @@ bool PhysicsManagerBullet::queryRay(const Vector4& at, const Vector4& direction,
 uint32_t PhysicsManagerBullet::querySpatial(const Vector4& at, float radius, uint32_t queryTypes, RefArray<Body>& outBodies) const
 {
 	outBodies.clear();
+	if (!acceptFinite(isFinite(at) && isFinite(radius), L"Spatial query", L"its position or radius"))
+		return 0;
 	auto consider = [&](Body* body, const btRigidBody* rigidBody, const btCollisionShape* shape) {
 		btVector3 mn, mx;
 		shape->getAabb(rigidBody->getWorldTransform(), mn, mx);
@@ -504,8 +591,11 @@ bool PhysicsManagerBullet::querySweep(const Vector4& at, const Vector4& directio
 {
 	if (!m_dynamicsWorld)
 		return false;
+	const Vector4 target = at + direction * SimdScalar(maxLength);
+	if (!acceptFinite(isFinite(at) && isFinite(target) && isFinite(radius), L"Sweep query", L"its start, end or radius"))
+		return false;
 	const btVector3 from = toBt(at);
-	const btVector3 to = toBt(at + direction * SimdScalar(maxLength));
+	const btVector3 to = toBt(target);
 
 	const btCollisionObject* exclude = rigidBodyOf(ignoreBody);
 
@@ -637,6 +727,12 @@ void PhysicsManagerBullet::destroyConstraintNow(Joint* joint, btTypedConstraint*
 	if (m_dynamicsWorld && constraint)
 		m_dynamicsWorld->removeConstraint(constraint);
 	m_joints.remove(joint);
+	auto it = m_jointPairs.find(joint);
+	if (it != m_jointPairs.end())
+	{
+		m_joinedPairs.erase(m_joinedPairs.find(it->second));
+		m_jointPairs.erase(it);
+	}
 	delete constraint;
 }
 
@@ -651,16 +747,20 @@ void PhysicsManagerBullet::applyPendingChanges()
 	m_pending.clear();
 }
 
+size_t PhysicsManagerBullet::BodyPairHash::operator()(const BodyPair& pair) const
+{
+	const size_t first = std::hash<const Body*>()(pair.first);
+	return first ^ (std::hash<const Body*>()(pair.second) + 0x9e3779b97f4a7c15ull + (first << 6) + (first >> 2));
+}
+
+PhysicsManagerBullet::BodyPair PhysicsManagerBullet::makePair(const Body* body1, const Body* body2)
+{
+	return std::less<const Body*>()(body1, body2) ? BodyPair(body1, body2) : BodyPair(body2, body1);
+}
+
 bool PhysicsManagerBullet::isJoined(const Body* body1, const Body* body2) const
 {
-	for (Joint* joint : m_joints)
-	{
-		const Body* a = joint->getBody1().ptr();
-		const Body* b = joint->getBody2().ptr();
-		if ((a == body1 && b == body2) || (a == body2 && b == body1))
-			return true;
-	}
-	return false;
+	return m_joinedPairs.find(makePair(body1, body2)) != m_joinedPairs.end();
 }
 
 void PhysicsManagerBullet::nearCallback(btBroadphasePair& collisionPair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& dispatchInfo)

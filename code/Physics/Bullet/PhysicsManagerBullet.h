@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 #include "Core/Ref.h"
 #include "Core/RefArray.h"
@@ -68,7 +72,7 @@ public:
 	void getBodyCount(int32_t& outCount, int32_t& outActiveCount) const override;
 
 	//! The library world, for tests and tools that look at its settings.
-	btDiscreteDynamicsWorld* getDynamicsWorld() const { return m_dynamicsWorld; }
+	btDiscreteDynamicsWorld* getDynamicsWorld() const { return m_dynamicsWorld.get(); }
 
 	//! The group a library object was created with; all bits for objects that are not ours.
 	static uint32_t getGroup(const btCollisionObject* object);
@@ -79,16 +83,30 @@ public:
 private:
 	struct PendingChange;
 
+	//! Two bodies, the lower address first, so that a pair is found in either order.
+	using BodyPair = std::pair<const Body*, const Body*>;
+
+	struct BodyPairHash
+	{
+		size_t operator()(const BodyPair& pair) const;
+	};
+
 	float m_simulationDeltaTime = 0.0f;
-	btDefaultCollisionConfiguration* m_collisionConfiguration = nullptr;
-	btCollisionDispatcher* m_dispatcher = nullptr;
-	btDbvtBroadphase* m_broadphase = nullptr;
-	btSequentialImpulseConstraintSolver* m_solver = nullptr;
-	btDiscreteDynamicsWorld* m_dynamicsWorld = nullptr;
+	// In the order they are built, each over the ones before it: they go in the reverse order.
+	std::unique_ptr<btDefaultCollisionConfiguration> m_collisionConfiguration;
+	std::unique_ptr<btCollisionDispatcher> m_dispatcher;
+	std::unique_ptr<btDbvtBroadphase> m_broadphase;
+	std::unique_ptr<btSequentialImpulseConstraintSolver> m_solver;
+	std::unique_ptr<btDiscreteDynamicsWorld> m_dynamicsWorld;
+	// Guards the world, the body and joint lists, the joined pairs and the pending changes.
 	Semaphore m_lock;
 	RefArray<StaticBodyBullet> m_staticBodies;
 	RefArray<DynamicBodyBullet> m_dynamicBodies;
 	RefArray<Joint> m_joints;
+	// The two bodies of every listed joint that has two, once per joint: the near callback finds
+	// a joined pair with one lookup.
+	std::unordered_multiset<BodyPair, BodyPairHash> m_joinedPairs;
+	std::unordered_map<const Joint*, BodyPair> m_jointPairs;
 	bool m_stepping = false;
 	std::vector<PendingChange> m_pending;
 
@@ -115,6 +133,8 @@ private:
 	void destroyConstraintNow(Joint* joint, btTypedConstraint* constraint);
 
 	btCollisionShape* createShape(const BodyDesc* desc, const ShapeDesc* shapeDesc);
+
+	static BodyPair makePair(const Body* body1, const Body* body2);
 
 	bool isJoined(const Body* body1, const Body* body2) const;
 

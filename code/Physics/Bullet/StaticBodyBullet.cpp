@@ -1,5 +1,6 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include "Physics/Bullet/Conversion.h"
+#include "Physics/Bullet/Finite.h"
 #include "Physics/Bullet/StaticBodyBullet.h"
 
 namespace korvane::physics
@@ -14,6 +15,8 @@ StaticBodyBullet::StaticBodyBullet(IWorldCallback* callback, btRigidBody* rigidB
 
 void StaticBodyBullet::setTransform(const Transform& transform)
 {
+	if (!acceptFinite(isFinite(transform), L"Setting body transform", L"position or rotation"))
+		return;
 	const btTransform t = toBt(transform);
 	m_body->setWorldTransform(t);
 	if (m_body->isKinematicObject() && m_body->getMotionState())

@@ -55,6 +55,20 @@ Ref<ArticulatedEntity> ArticulatedEntityData::createEntity(world::IEntityBuilder
 	if (!builder || !physicsManager)
 		return nullptr;
 
+	// Checked before any child is built, so that bad data puts no body into the world even for the
+	// length of the build. An index past the children names no entity; treating it as none would
+	// quietly join the first body to the world instead of to the body the data meant.
+	for (uint32_t i = 0; i < m_constraints.size(); ++i)
+	{
+		const Constraint& constraint = m_constraints[i];
+		if (constraint.entityIndex1 >= int32_t(m_entityData.size()) || constraint.entityIndex2 >= int32_t(m_entityData.size()))
+		{
+			log::error << L"Creating articulated entity failed; constraint " << int32_t(i) << L" names an entity past the "
+				<< int32_t(m_entityData.size()) << L" children" << Endl;
+			return nullptr;
+		}
+	}
+
 	RefArray<RigidEntity> entities(m_entityData.size());
 	for (uint32_t i = 0; i < m_entityData.size(); ++i)
 	{
@@ -78,15 +92,6 @@ Ref<ArticulatedEntity> ArticulatedEntityData::createEntity(world::IEntityBuilder
 	for (uint32_t i = 0; i < m_constraints.size(); ++i)
 	{
 		const Constraint& constraint = m_constraints[i];
-		// An index past the children names no entity; treating it as none would quietly join
-		// the first body to the world instead of to the body the data meant.
-		if (constraint.entityIndex1 >= int32_t(entities.size()) || constraint.entityIndex2 >= int32_t(entities.size()))
-		{
-			log::error << L"Creating articulated entity failed; constraint " << int32_t(i) << L" names an entity past the "
-				<< int32_t(entities.size()) << L" children" << Endl;
-			destroyJoints();
-			return nullptr;
-		}
 		Ref<Body> body1 = constraint.entityIndex1 >= 0 ? entities[constraint.entityIndex1]->getBody() : nullptr;
 		Ref<Body> body2 = constraint.entityIndex2 >= 0 ? entities[constraint.entityIndex2]->getBody() : nullptr;
 		if (!body1)

@@ -11,6 +11,7 @@ namespace
 
 struct Ranges
 {
+	// Guards the sizes, which buffers made and released on any thread add and remove.
 	std::mutex mutex;
 	std::map<std::uintptr_t, std::size_t> sizes; // start address → size
 };

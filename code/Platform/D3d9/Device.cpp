@@ -18,10 +18,12 @@
 #include "Platform/Win32/Win32Window.h"
 
 #include <SDL2/SDL.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 namespace korvane::d3d9
 {
@@ -33,6 +35,19 @@ namespace
 
 std::atomic<bool> g_deviceLost { false };
 std::atomic<unsigned long long> g_callCounts[int(DeviceCall::Count)];
+
+// Mesa's software rasterisers copy their whole pixel state (about 33 KB) into the frame's scene
+// for every draw whose pixel constants changed, and free the scene once it is rasterised. The C
+// library handed that memory back to the system at the end of every frame, so each frame faulted
+// it in again, several pages a draw: from about a thousand draws a frame a draw cost 55-70 µs
+// instead of 3. Freed memory is kept for the next frame instead (the process's heap keeps its peak).
+void keepFrameMemory(const char* renderer)
+{
+	if (!renderer || (!std::strstr(renderer, "llvmpipe") && !std::strstr(renderer, "softpipe")))
+		return;
+	static std::once_flag once;
+	std::call_once(once, [] { mallopt(M_TRIM_THRESHOLD, 512 << 20); });
+}
 
 }
 
@@ -129,6 +144,7 @@ bool Device::initialize(D3DPRESENT_PARAMETERS* parameters, HRESULT& result)
 		result = D3DERR_NOTAVAILABLE;
 		return false;
 	}
+	keepFrameMemory(reinterpret_cast<const char*>(m_gl.GetString(GL_RENDERER)));
 	m_gl.ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
 	m_gl.FrontFace(FrontFace);
 	m_gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);

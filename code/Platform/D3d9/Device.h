@@ -202,7 +202,9 @@ private:
 	void* m_context = nullptr;
 	GlApi m_gl;
 
+	// Guards the device's state and objects: Direct3D 9 devices made multithreaded take calls from any thread.
 	std::recursive_mutex m_mutex;
+	// Guards the context's owner and depth: the OpenGL context is current on one thread at a time.
 	std::mutex m_contextMutex;
 	std::condition_variable m_contextFree;
 	std::thread::id m_contextOwner;

@@ -19,7 +19,7 @@ namespace
 
 std::atomic<bool> g_hardwareVertexProcessingUnavailable { false };
 
-// The refusal switches are set by tests between calls, never while a device is used.
+// Guards the refusal switches below, which tests set between calls, never while a device is used.
 std::mutex g_switchMutex;
 std::set<D3DFORMAT> g_refusedTargetFormats;
 std::set<D3DMULTISAMPLE_TYPE> g_refusedSampleTypes;

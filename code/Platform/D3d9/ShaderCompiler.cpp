@@ -21,6 +21,7 @@ namespace korvane::d3d9
 namespace
 {
 
+// Guards glslang, whose process-wide state does not take two compiles at once.
 std::mutex g_compileMutex;
 
 void initializeGlslang()

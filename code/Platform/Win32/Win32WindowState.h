@@ -61,6 +61,7 @@ struct WindowClass
 // that made the first one (SDL video must stay on one thread); the queue is shared.
 struct State
 {
+	// Guards everything below: messages are posted from any thread.
 	std::recursive_mutex mutex;
 	std::map<std::wstring, WindowClass> classes;
 	std::set<HWND> windows;

@@ -50,6 +50,7 @@ private:
 	UINT32 m_blockAlign = 0;
 	SpeakerMap m_map;
 
+	// Guards the queued buffers and the count of samples played between callers and SDL's audio thread.
 	std::mutex m_lock;
 	std::array<Queued, XAUDIO2_MAX_QUEUED_BUFFERS> m_queue{};
 	UINT32 m_head = 0;

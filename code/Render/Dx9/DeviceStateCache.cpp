@@ -11,6 +11,11 @@ namespace
 // Counts the registers that differ and copies them into the store; a register
 // counts as equal only when its four floats compare equal (so -0 equals 0 and
 // a NaN never equals anything).
+bool inRange(uint32_t startRegister, uint32_t registerCount, uint32_t registers)
+{
+	return startRegister <= registers && registerCount <= registers - startRegister;
+}
+
 bool updateRegisters(float* store, const float* data, uint32_t registerCount)
 {
 	bool changed = false;
@@ -70,9 +75,11 @@ int32_t DeviceStateCache::resetDevice(IDirect3DDevice9* device)
 	return 0;
 }
 
+// Every setter ignores an index beyond its copy rather than reading and writing past it; no
+// Direct3D 9 state, stage or register lies there.
 void DeviceStateCache::setRenderState(uint32_t state, uint32_t value)
 {
-	if (m_renderStateValues[state] == value)
+	if (state >= RenderStates || m_renderStateValues[state] == value)
 		return;
 	m_device->SetRenderState(D3DRENDERSTATETYPE(state), value);
 	m_renderStateValues[state] = value;
@@ -111,7 +118,7 @@ void DeviceStateCache::setPixelShader(IDirect3DPixelShader9* shader)
 
 void DeviceStateCache::setVertexTexture(uint32_t stage, IDirect3DBaseTexture9* texture)
 {
-	if (m_vertexTextures[stage] == texture)
+	if (stage >= TextureStages || m_vertexTextures[stage] == texture)
 		return;
 	m_device->SetTexture(D3DVERTEXTEXTURESAMPLER0 + stage, texture);
 	m_vertexTextures[stage] = texture;
@@ -119,7 +126,7 @@ void DeviceStateCache::setVertexTexture(uint32_t stage, IDirect3DBaseTexture9* t
 
 void DeviceStateCache::setPixelTexture(uint32_t stage, IDirect3DBaseTexture9* texture)
 {
-	if (m_pixelTextures[stage] == texture)
+	if (stage >= TextureStages || m_pixelTextures[stage] == texture)
 		return;
 	m_device->SetTexture(stage, texture);
 	m_pixelTextures[stage] = texture;
@@ -127,12 +134,16 @@ void DeviceStateCache::setPixelTexture(uint32_t stage, IDirect3DBaseTexture9* te
 
 void DeviceStateCache::setVertexConstants(uint32_t startRegister, const float* data, uint32_t registerCount)
 {
+	if (!inRange(startRegister, registerCount, VertexConstantCount))
+		return;
 	if (updateRegisters(m_vertexConstants + startRegister * 4, data, registerCount))
 		m_device->SetVertexShaderConstantF(startRegister, data, registerCount);
 }
 
 void DeviceStateCache::setPixelConstants(uint32_t startRegister, const float* data, uint32_t registerCount)
 {
+	if (!inRange(startRegister, registerCount, PixelConstantCount))
+		return;
 	if (updateRegisters(m_pixelConstants + startRegister * 4, data, registerCount))
 		m_device->SetPixelShaderConstantF(startRegister, data, registerCount);
 }

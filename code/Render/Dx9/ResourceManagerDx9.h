@@ -32,6 +32,7 @@ public:
 	uint32_t getResourceCount();
 
 private:
+	// Guards the resource list, which loader threads add to while the render thread walks it.
 	Semaphore m_lock;
 	std::vector<DeviceResource*> m_resources;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "Core/Io/ReadExact.h"
@@ -89,6 +90,28 @@ bool partFits(const Primitives& primitives, int64_t vertexCount, int64_t indexCo
 		primitives.maxIndex <= vertexCount;
 }
 
+// Every index an indexed part draws names a vertex of the buffer; the part already fits the indices.
+bool indicesFit(const Primitives& primitives, const std::vector<uint8_t>& indices, IndexType indexType, int64_t vertexCount)
+{
+	const size_t first = size_t(primitives.offset);
+	const size_t end = first + size_t(verticesOf(primitives.type, primitives.count));
+	for (size_t i = first; i < end; ++i)
+	{
+		uint32_t index = 0;
+		if (indexType == ItUInt32)
+			std::memcpy(&index, &indices[i * 4], 4);
+		else
+		{
+			uint16_t narrow = 0;
+			std::memcpy(&narrow, &indices[i * 2], 2);
+			index = narrow;
+		}
+		if (int64_t(index) >= vertexCount)
+			return false;
+	}
+	return true;
+}
+
 }
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.render.MeshReader", MeshReader, Object)
@@ -162,13 +185,17 @@ Ref<Mesh> MeshReader::read(IStream* stream) const
 			return fail(L"vertex data ends early");
 	}
 
+	// Kept until the parts are read, which say what indices are drawn; a device buffer cannot be read back.
+	std::vector<uint8_t> indices(size_t(indexBufferSize), 0);
 	if (indexBufferSize != 0)
 	{
 		Ref<IndexBuffer> indexBuffer = mesh->getIndexBuffer();
-		void* indices = indexBuffer ? indexBuffer->lock() : nullptr;
-		if (!indices)
+		void* locked = indexBuffer ? indexBuffer->lock() : nullptr;
+		if (!locked)
 			return nullptr;
-		const bool read = readExact(stream, indices, indexBufferSize);
+		const bool read = readExact(stream, indices.data(), indexBufferSize);
+		if (read)
+			std::memcpy(locked, indices.data(), indices.size());
 		indexBuffer->unlock();
 		if (!read)
 			return fail(L"index data ends early");
@@ -196,6 +223,8 @@ Ref<Mesh> MeshReader::read(IStream* stream) const
 		part.primitives.type = PrimitiveType(type);
 		if (!partFits(part.primitives, vertexCount, indexCount))
 			return fail(L"a part draws outside its buffers");
+		if (part.primitives.indexed && !indicesFit(part.primitives, indices, IndexType(indexType), vertexCount))
+			return fail(L"a part's indices name vertices the mesh does not have");
 	}
 	mesh->setParts(parts);
 

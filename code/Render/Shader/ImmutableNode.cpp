@@ -8,18 +8,12 @@ KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.render.ImmutableNode", ImmutableNode, Nod
 ImmutableNode::ImmutableNode(const InputPinDesc* inputPins, const wchar_t* const* outputPins)
 {
 	for (const InputPinDesc* desc = inputPins; desc && desc->name; ++desc)
-		m_inputPins.push_back(new InputPin(this, desc->name, desc->optional));
+		m_inputPins.push_back(std::make_unique<InputPin>(this, desc->name, desc->optional));
 	for (const wchar_t* const* name = outputPins; name && *name; ++name)
-		m_outputPins.push_back(new OutputPin(this, *name));
+		m_outputPins.push_back(std::make_unique<OutputPin>(this, *name));
 }
 
-ImmutableNode::~ImmutableNode()
-{
-	for (InputPin* pin : m_inputPins)
-		delete pin;
-	for (OutputPin* pin : m_outputPins)
-		delete pin;
-}
+ImmutableNode::~ImmutableNode() = default;
 
 int32_t ImmutableNode::getInputPinCount() const
 {
@@ -28,7 +22,7 @@ int32_t ImmutableNode::getInputPinCount() const
 
 const InputPin* ImmutableNode::getInputPin(int32_t index) const
 {
-	return m_inputPins[size_t(index)];
+	return m_inputPins[size_t(index)].get();
 }
 
 int32_t ImmutableNode::getOutputPinCount() const
@@ -38,7 +32,7 @@ int32_t ImmutableNode::getOutputPinCount() const
 
 const OutputPin* ImmutableNode::getOutputPin(int32_t index) const
 {
-	return m_outputPins[size_t(index)];
+	return m_outputPins[size_t(index)].get();
 }
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 #include "Render/Shader/Node.h"
 
@@ -35,8 +36,9 @@ public:
 	const OutputPin* getOutputPin(int32_t index) const override;
 
 private:
-	std::vector<InputPin*> m_inputPins;
-	std::vector<OutputPin*> m_outputPins;
+	// Edges of the graph point at these pins; the node owns them and they go with it.
+	std::vector<std::unique_ptr<InputPin>> m_inputPins;
+	std::vector<std::unique_ptr<OutputPin>> m_outputPins;
 };
 
 }

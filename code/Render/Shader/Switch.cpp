@@ -10,18 +10,13 @@ namespace korvane::render
 KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"korvane.render.Switch", 1, Switch, Node)
 
 Switch::Switch()
-:	m_outputPin(new OutputPin(this, L"Output"))
+:	m_outputPin(std::make_unique<OutputPin>(this, L"Output"))
 {
-	m_inputPins.push_back(new InputPin(this, L"Select", false));
-	m_inputPins.push_back(new InputPin(this, L"Default", false));
+	m_inputPins.push_back(std::make_unique<InputPin>(this, L"Select", false));
+	m_inputPins.push_back(std::make_unique<InputPin>(this, L"Default", false));
 }
 
-Switch::~Switch()
-{
-	for (InputPin* pin : m_inputPins)
-		delete pin;
-	delete m_outputPin;
-}
+Switch::~Switch() = default;
 
 int32_t Switch::getInputPinCount() const
 {
@@ -30,7 +25,7 @@ int32_t Switch::getInputPinCount() const
 
 const InputPin* Switch::getInputPin(int32_t index) const
 {
-	return m_inputPins[size_t(index)];
+	return m_inputPins[size_t(index)].get();
 }
 
 int32_t Switch::getOutputPinCount() const
@@ -40,7 +35,7 @@ int32_t Switch::getOutputPinCount() const
 
 const OutputPin* Switch::getOutputPin(int32_t index) const
 {
-	return m_outputPin;
+	return m_outputPin.get();
 }
 
 bool Switch::serialize(ISerializer& serializer)
@@ -54,11 +49,9 @@ bool Switch::serialize(ISerializer& serializer)
 	// The case pins must exist before the graph reads the edges that name them.
 	if (serializer.getDirection() == Direction::Read)
 	{
-		for (size_t i = 2; i < m_inputPins.size(); ++i)
-			delete m_inputPins[i];
 		m_inputPins.resize(2);
 		for (int32_t value : m_cases)
-			m_inputPins.push_back(new InputPin(this, L"Case " + toString(value), false));
+			m_inputPins.push_back(std::make_unique<InputPin>(this, L"Case " + toString(value), false));
 	}
 	return true;
 }

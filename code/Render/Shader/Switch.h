@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 #include "Render/Shader/Node.h"
 #include "Render/Shader/NodeEnums.h"
@@ -41,8 +42,9 @@ public:
 private:
 	BranchMode m_branch = BrAuto;
 	std::vector<int32_t> m_cases;
-	std::vector<InputPin*> m_inputPins;
-	OutputPin* m_outputPin;
+	// Edges of the graph point at these pins; the node owns them and they go with it.
+	std::vector<std::unique_ptr<InputPin>> m_inputPins;
+	std::unique_ptr<OutputPin> m_outputPin;
 };
 
 }

@@ -20,7 +20,9 @@ struct FlacStreamDecoder::State
 {
 	IStream* source = nullptr;
 	FLAC__StreamDecoder* decoder = nullptr;
-	DecodedChannels channels{ MaxRequest + MaxFrameSamples };
+	DecodedChannels& channels;
+
+	explicit State(DecodedChannels& decoded) : channels(decoded) {}
 
 	~State()
 	{
@@ -49,20 +51,30 @@ struct FlacStreamDecoder::State
 	{
 		State* self = static_cast<State*>(data);
 		const uint32_t bits = frame->header.bits_per_sample;
-		if (bits < 4 || bits > 32)
+		const uint32_t channels = std::min(frame->header.channels, 2u);
+		if (bits < 4 || bits > 32 || channels == 0 || frame->header.sample_rate == 0)
 			return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 		// Never more than fits: a stream with frames beyond its own limits loses the excess.
-		const uint32_t count = std::min(frame->header.blocksize, self->channels.room());
+		const uint32_t count = std::min(frame->header.blocksize, self->channels.reserve(frame->header.blocksize));
 		const float scale = std::ldexp(1.0f, -int(bits - 1));
-		float* left = self->channels.left() + self->channels.buffered();
-		float* right = self->channels.right() + self->channels.buffered();
+		float* left = self->channels.leftEnd();
+		float* right = self->channels.rightEnd();
 		for (uint32_t i = 0; i < count; ++i)
 			left[i] = float(buffer[0][i]) * scale;
-		if (frame->header.channels >= 2)
+		if (channels == 2)
 			for (uint32_t i = 0; i < count; ++i)
 				right[i] = float(buffer[1][i]) * scale;
-		self->channels.appended(count);
+		self->channels.appended(count, frame->header.sample_rate, channels);
 		return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+	}
+
+	//! Decodes one metadata block or frame; false at the end of the stream or when the decoder cannot go on.
+	bool step()
+	{
+		if (!FLAC__stream_decoder_process_single(decoder))
+			return false;
+		// The end of the stream, or a state the decoder cannot leave without a reset.
+		return FLAC__stream_decoder_get_state(decoder) < FLAC__STREAM_DECODER_END_OF_STREAM;
 	}
 
 	static void error(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void*)
@@ -85,6 +97,13 @@ bool FlacStreamDecoder::create(IStream* stream)
 	m_stream = stream;
 	if (!m_stream)
 		return false;
+	if (!m_channels)
+		m_channels = std::make_unique<DecodedChannels>(MaxRequest + MaxFrameSamples);
+	if (!m_channels->valid())
+	{
+		m_channels.reset();
+		return false;
+	}
 	rewind();
 	return m_state != nullptr;
 }
@@ -92,6 +111,7 @@ bool FlacStreamDecoder::create(IStream* stream)
 void FlacStreamDecoder::destroy()
 {
 	m_state.reset();
+	m_channels.reset();
 }
 
 double FlacStreamDecoder::getDuration() const
@@ -102,7 +122,7 @@ double FlacStreamDecoder::getDuration() const
 void FlacStreamDecoder::rewind()
 {
 	m_state.reset();
-	if (!m_stream || m_stream->seek(IStream::SeekSet, 0) < 0)
+	if (!m_stream || !m_channels || m_stream->seek(IStream::SeekSet, 0) < 0)
 		return;
 	if (!open())
 		m_state.reset();
@@ -110,18 +130,28 @@ void FlacStreamDecoder::rewind()
 
 bool FlacStreamDecoder::open()
 {
-	m_state = std::make_unique<State>();
+	m_channels->clear();
+	m_state = std::make_unique<State>(*m_channels);
 	State& s = *m_state;
 	s.source = m_stream;
-	if (!s.channels.valid())
-		return false;
 	s.decoder = FLAC__stream_decoder_new();
 	if (!s.decoder)
 		return false;
 	FLAC__stream_decoder_set_md5_checking(s.decoder, false);
 	const FLAC__StreamDecoderInitStatus status = FLAC__stream_decoder_init_stream(
 		s.decoder, &State::read, nullptr, nullptr, nullptr, nullptr, &State::write, nullptr, &State::error, &s);
-	return status == FLAC__STREAM_DECODER_INIT_STATUS_OK;
+	if (status != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+		return false;
+
+	// A stream without a single frame would play nothing and say nothing: refuse it here.
+	while (s.channels.buffered() == 0 && s.step())
+		;
+	if (s.channels.buffered() == 0)
+	{
+		log::error << L"FLAC decoder failed; no audio in stream" << Endl;
+		return false;
+	}
+	return true;
 }
 
 bool FlacStreamDecoder::getBlock(SampleBlock& outBlock)
@@ -132,26 +162,20 @@ bool FlacStreamDecoder::getBlock(SampleBlock& outBlock)
 
 	s.channels.dropHandedOut();
 	const uint32_t wanted = std::min(outBlock.sampleCount, MaxRequest);
-	while (s.channels.buffered() < wanted)
-	{
-		if (!FLAC__stream_decoder_process_single(s.decoder))
-			return false;
-		// The end of the stream, or a state the decoder cannot leave without a reset.
-		if (FLAC__stream_decoder_get_state(s.decoder) >= FLAC__STREAM_DECODER_END_OF_STREAM)
-			break;
-	}
+	// A block ends where the format changes; frames behind a change wait for the next request.
+	while (s.channels.run() < wanted && !s.channels.formatChangeBuffered() && s.step())
+		;
 	if (s.channels.buffered() == 0)
 		return false;
 
-	const uint32_t channels = std::min(FLAC__stream_decoder_get_channels(s.decoder), 2u);
-	const uint32_t count = std::min(wanted, s.channels.buffered());
+	const uint32_t count = std::min(wanted, s.channels.run());
 	s.channels.handOut(count);
 	outBlock.samples[0] = s.channels.left();
-	outBlock.samples[1] = channels > 1 ? s.channels.right() : nullptr;
-	outBlock.channelCount = channels;
-	outBlock.sampleRate = FLAC__stream_decoder_get_sample_rate(s.decoder);
+	outBlock.samples[1] = s.channels.channels() > 1 ? s.channels.right() : nullptr;
+	outBlock.channelCount = s.channels.channels();
+	outBlock.sampleRate = s.channels.sampleRate();
 	outBlock.sampleCount = count;
-	return outBlock.sampleRate != 0 && channels != 0;
+	return true;
 }
 
 }

@@ -8,6 +8,11 @@ namespace korvane::sound
 
 /*! MPEG audio through libmad, a frame at a time. Blocks are always stereo: a mono stream plays
  * on the left with a silent right.
+ *
+ * ID3v2 tags at the start are skipped by their size, never searched for frames. A Xing or Info
+ * frame first in the stream is not played; the encoder delay and padding of its LAME tag are
+ * cut together with the decoder's own delay, so a stream gives exactly the samples it was made
+ * from and loops without a gap. A stream that gives no sample at all is refused at open.
  */
 class Mp3StreamDecoder : public IStreamDecoder
 {
@@ -33,6 +38,8 @@ private:
 
 	Ref<IStream> m_stream;
 	std::unique_ptr<State> m_state;
+
+	bool open();
 
 	bool decodeFrame();
 };

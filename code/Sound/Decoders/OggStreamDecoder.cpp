@@ -35,14 +35,15 @@ struct OggStreamDecoder::State
 	vorbis_comment comment;
 	vorbis_dsp_state dsp;
 	vorbis_block block;
-	DecodedChannels channels{ BufferSamples };
+	DecodedChannels& channels;
 	bool streamReady = false;
 	bool infoReady = false;
 	bool dspReady = false;
 	bool needPage = true;
 	bool needPacket = true;
 
-	State()
+	explicit State(DecodedChannels& decoded)
+		: channels(decoded)
 	{
 		ogg_sync_init(&sync);
 	}
@@ -76,6 +77,53 @@ struct OggStreamDecoder::State
 		ogg_sync_wrote(&sync, n);
 		return n;
 	}
+
+	/*! Decoded samples waiting in the synthesis state, decoding packets and reading pages as
+	 * needed; 0 at the end of the stream.
+	 */
+	int pull(IStream* source, float**& outPcm)
+	{
+		for (;;)
+		{
+			if (!needPacket)
+			{
+				const int available = vorbis_synthesis_pcmout(&dsp, &outPcm);
+				if (available > 0)
+					return available;
+				needPacket = true;
+			}
+
+			while (needPage)
+			{
+				const int r = ogg_sync_pageout(&sync, &page);
+				if (r == 1)
+				{
+					ogg_stream_pagein(&stream, &page);
+					needPage = false;
+				}
+				else if (r == 0)
+				{
+					if (feed(source) == 0)
+						return 0;
+				}
+				else
+					log::warning << L"Ogg decoder; corrupt or missing data in stream" << Endl;
+			}
+
+			const int r = ogg_stream_packetout(&stream, &packet);
+			if (r == 0)
+			{
+				needPage = true;
+				continue;
+			}
+			// A gap (r < 0) has no packet; the next one follows.
+			if (r < 0)
+				continue;
+			if (vorbis_synthesis(&block, &packet) == 0)
+				vorbis_synthesis_blockin(&dsp, &block);
+			needPacket = false;
+		}
+	}
 };
 
 KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"korvane.sound.OggStreamDecoder", 0, OggStreamDecoder, IStreamDecoder)
@@ -92,6 +140,13 @@ bool OggStreamDecoder::create(IStream* stream)
 	m_stream = stream;
 	if (!m_stream)
 		return false;
+	if (!m_channels)
+		m_channels = std::make_unique<DecodedChannels>(BufferSamples);
+	if (!m_channels->valid())
+	{
+		m_channels.reset();
+		return false;
+	}
 	rewind();
 	return m_state != nullptr;
 }
@@ -99,6 +154,7 @@ bool OggStreamDecoder::create(IStream* stream)
 void OggStreamDecoder::destroy()
 {
 	m_state.reset();
+	m_channels.reset();
 }
 
 double OggStreamDecoder::getDuration() const
@@ -109,7 +165,7 @@ double OggStreamDecoder::getDuration() const
 void OggStreamDecoder::rewind()
 {
 	m_state.reset();
-	if (!m_stream || m_stream->seek(IStream::SeekSet, 0) < 0)
+	if (!m_stream || !m_channels || m_stream->seek(IStream::SeekSet, 0) < 0)
 		return;
 	if (!open())
 		m_state.reset();
@@ -117,10 +173,9 @@ void OggStreamDecoder::rewind()
 
 bool OggStreamDecoder::open()
 {
-	m_state = std::make_unique<State>();
+	m_channels->clear();
+	m_state = std::make_unique<State>(*m_channels);
 	State& s = *m_state;
-	if (!s.channels.valid())
-		return false;
 
 	s.feed(m_stream);
 	if (ogg_sync_pageout(&s.sync, &s.page) != 1)
@@ -195,6 +250,15 @@ bool OggStreamDecoder::open()
 	s.dspReady = true;
 	s.needPage = true;
 	s.needPacket = true;
+
+	// Headers without a single audio packet would play nothing and say nothing: refuse them here.
+	// The samples found stay in the synthesis state for the first block.
+	float** pcm = nullptr;
+	if (s.pull(m_stream, pcm) == 0)
+	{
+		log::error << L"Ogg decoder failed; no audio in stream" << Endl;
+		return false;
+	}
 	return true;
 }
 
@@ -205,65 +269,34 @@ bool OggStreamDecoder::getBlock(SampleBlock& outBlock)
 	State& s = *m_state;
 
 	const uint32_t channels = uint32_t(s.info.channels);
+	const uint32_t outChannels = std::min(channels, 2u);
 	const uint32_t right = rightChannel(channels);
-	const uint32_t wanted = std::min(outBlock.sampleCount, s.channels.capacity());
+	const uint32_t wanted = std::min(outBlock.sampleCount, BufferSamples);
+	s.channels.clear();
 	uint32_t written = 0;
 	while (written < wanted)
 	{
-		while (s.needPage)
-		{
-			const int r = ogg_sync_pageout(&s.sync, &s.page);
-			if (r == 1)
-			{
-				ogg_stream_pagein(&s.stream, &s.page);
-				s.needPage = false;
-			}
-			else if (r == 0)
-			{
-				// The end: a partly filled block is dropped.
-				if (s.feed(m_stream) == 0)
-					return false;
-			}
-			else
-				log::warning << L"Ogg decoder; corrupt or missing data in stream" << Endl;
-		}
-
-		if (s.needPacket)
-		{
-			const int r = ogg_stream_packetout(&s.stream, &s.packet);
-			if (r == 0)
-			{
-				s.needPage = true;
-				continue;
-			}
-			// A gap (r < 0) has no packet; the next one follows.
-			if (r < 0)
-				continue;
-			if (vorbis_synthesis(&s.block, &s.packet) == 0)
-				vorbis_synthesis_blockin(&s.dsp, &s.block);
-			s.needPacket = false;
-		}
-
 		float** pcm = nullptr;
-		const int available = vorbis_synthesis_pcmout(&s.dsp, &pcm);
+		const int available = s.pull(m_stream, pcm);
+		// The end: what was decoded so far is still delivered.
 		if (available <= 0)
-		{
-			s.needPacket = true;
-			continue;
-		}
-		const uint32_t take = std::min(uint32_t(available), wanted - written);
-		std::memcpy(s.channels.left() + written, pcm[0], take * sizeof(float));
+			break;
+		const uint32_t take = std::min({ uint32_t(available), wanted - written, s.channels.reserve(wanted - written) });
+		std::memcpy(s.channels.leftEnd(), pcm[0], take * sizeof(float));
 		if (channels > 1)
-			std::memcpy(s.channels.right() + written, pcm[right], take * sizeof(float));
+			std::memcpy(s.channels.rightEnd(), pcm[right], take * sizeof(float));
+		s.channels.appended(take, uint32_t(s.info.rate), outChannels);
 		vorbis_synthesis_read(&s.dsp, int(take));
 		written += take;
 	}
+	if (written == 0)
+		return false;
 
 	outBlock.samples[0] = s.channels.left();
 	outBlock.samples[1] = channels > 1 ? s.channels.right() : nullptr;
-	outBlock.channelCount = std::min(channels, 2u);
+	outBlock.channelCount = outChannels;
 	outBlock.sampleRate = uint32_t(s.info.rate);
-	outBlock.sampleCount = wanted;
+	outBlock.sampleCount = written;
 	return true;
 }
 

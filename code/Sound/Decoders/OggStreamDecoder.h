@@ -6,6 +6,8 @@
 namespace korvane::sound
 {
 
+class DecodedChannels;
+
 /*! Ogg Vorbis through libogg and libvorbis. Two output channels: a stream of more channels keeps
  * its front left and front right (Vorbis channel order) and drops the rest.
  */
@@ -32,6 +34,8 @@ private:
 	struct State;
 
 	Ref<IStream> m_stream;
+	// Allocated once by create: a rewind makes a new library state, never new buffers.
+	std::unique_ptr<DecodedChannels> m_channels;
 	std::unique_ptr<State> m_state;
 
 	bool open();

@@ -187,6 +187,15 @@ bool WavStreamDecoder::readHeader()
 		return false;
 	}
 	m_dataLeft = header.size;
+
+	// A data chunk without one whole frame would play nothing and say nothing: refuse it here.
+	uint8_t frame[MaxChannels * 2];
+	if (m_dataLeft < m_format.blockAlign || !readExact(m_stream, frame, m_format.blockAlign)
+		|| m_stream->seek(IStream::SeekCurrent, -int32_t(m_format.blockAlign)) < 0)
+	{
+		log::error << L"WAV decoder failed; no samples in data chunk" << Endl;
+		return false;
+	}
 	return true;
 }
 
@@ -231,13 +240,14 @@ bool WavStreamDecoder::getBlock(SampleBlock& outBlock)
 		convert8(bytes, frames, channels, out);
 	else
 		convert16(bytes, frames, channels, out);
+	// Only the frames read are handed out; the zeros behind them are for the mixer's four-wide reads.
 	for (uint32_t c = 0; c < channels; ++c)
 	{
 		for (uint32_t f = frames; f < padded; ++f)
 			out[c][f] = 0.0f;
 		outBlock.samples[c] = out[c];
 	}
-	outBlock.sampleCount = padded;
+	outBlock.sampleCount = frames;
 	outBlock.sampleRate = m_format.samplesPerSec;
 	outBlock.channelCount = channels;
 	return true;

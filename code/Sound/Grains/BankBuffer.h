@@ -23,6 +23,7 @@ public:
 
 private:
 	RefArray<IGrain> m_grains;
+	// Guards what the grains share between cursors (random choices, their sounds' buffers) across threads.
 	Semaphore m_lock;
 };
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 #include "Core/Guid.h"
+#include "Core/Math/Transform.h"
 #include "World/Entity/IEntityFactory.h"
 
 namespace korvane::db

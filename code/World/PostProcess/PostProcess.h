@@ -78,6 +78,7 @@ private:
 	std::map<int32_t, float> m_parameters;
 	Ref<render::RenderTargetSet> m_currentTarget;
 	bool m_requireHighRange = false;
+	// Guards the targets, step instances and parameters between a render and parameters set from other threads.
 	Semaphore m_lock;
 	RefArray<render::RenderTargetSet> m_ownedTargets;
 };

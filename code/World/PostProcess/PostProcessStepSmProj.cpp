@@ -26,6 +26,7 @@ namespace
  */
 Ref<render::ISimpleTexture> createRotationTexture(render::IRenderSystem* renderSystem)
 {
+	// Guards the generator, which steps created on any thread share.
 	static std::mutex s_lock;
 	static Random s_random(5489);
 

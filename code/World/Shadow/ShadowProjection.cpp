@@ -59,10 +59,7 @@ bool buildBasis(const Vector4& lightDirection, const Vector4& axis, LightBasis& 
 //! The inverse of the frame with rows X, Y, Z and the origin; the identity for a degenerate frame.
 Matrix44 lightView(const LightBasis& basis, const Vector4& origin)
 {
-	const Matrix44 frame(basis.x, basis.y, basis.z, origin);
-	if (std::fabs(frame.determinant()) <= c_determinantLimit)
-		return Matrix44::identity();
-	return frame.inverse();
+	return Matrix44(basis.x, basis.y, basis.z, origin).inverse(c_determinantLimit);
 }
 
 //! The orthographic projection of the volume; false for an empty or unbounded one.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <sched.h>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -10,10 +13,12 @@
 #include "Common/LogCapture.h"
 #include "Core/FileSystemTestSupport.h"
 #include "Core/Misc/String.h"
+#include "Core/Serialization/BinarySerializer.h"
 #include "Core/System/SharedMemoryNames.h"
 #include "Core/System/SharedMemoryWin32.h"
 #include "Core/System/NativeString.h"
 #include "Database/Database.h"
+#include "Database/Local/EventLog.h"
 #include "Database/Local/LocalBus.h"
 #include "Database/Local/LocalDatabase.h"
 #include "Database/Local/LocalTestSupport.h"
@@ -284,6 +289,110 @@ TEST_F(LocalBusTest, AProcessKilledHoldingTheLogBlockDoesNotBlockTheOthers)
 	const Guid guid = commitNew(keeper, L"Later");
 	EXPECT_EQ(drain(keeper), (std::vector<Received>{ { PeCommited, guid, false } }));
 	keeper->close();
+}
+
+
+TEST_F(LocalBusTest, AReaderWhoseProcessIsGoneIsDroppedWithItsBacklog)
+{
+	LocalBus keeper(eventFile());
+
+	// A reader that lives on in another process, and three whose processes end without leaving.
+	Child living = startChild([&](int toParent, int fromParent) {
+		LocalBus bus(eventFile());
+		writeLine(toParent, core::wideToNative(bus.getBusGuid().format()));
+		std::string line;
+		readLine(fromParent, line, Deadline * 3);
+		return 0;
+	});
+	std::string livingGuid;
+	ASSERT_TRUE(readLine(living.fromChild, livingGuid, Deadline));
+	for (int i = 0; i < 3; ++i)
+	{
+		Child gone = startChild([&](int toParent, int fromParent) {
+			new LocalBus(eventFile());
+			return 0;
+		});
+		ASSERT_EQ(gone.finish(Deadline), 0);
+	}
+
+	// The first event reaches every list; by the next one the gone readers are seen.
+	korvane::test::LogCapture warnings(log::warning);
+	ASSERT_TRUE(keeper.putEvent(PeCommited, newGuid()));
+	ASSERT_TRUE(keeper.putEvent(PeCommited, newGuid()));
+	EXPECT_EQ(drain(&keeper).size(), 2u);
+	EXPECT_TRUE(warnings.lines().empty());
+
+	Ref<SharedMemoryWin32> block = new SharedMemoryWin32();
+	ASSERT_TRUE(block->create(core::toLower(eventFile()), LocalBus::SharedMemorySize));
+	Ref<IStream> stream = block->read();
+	ASSERT_TRUE(stream);
+	Ref<EventLog> eventLog = checkedCast<EventLog>(BinarySerializer(stream).readObject());
+	stream->close();
+	ASSERT_TRUE(eventLog);
+	std::vector<std::wstring> readers;
+	for (const auto& [reader, entries] : eventLog->getPending())
+		readers.push_back(reader.format());
+	std::vector<std::wstring> expected = { keeper.getBusGuid().format(), core::nativeToWide(livingGuid) };
+	std::sort(expected.begin(), expected.end());
+	std::sort(readers.begin(), readers.end());
+	EXPECT_EQ(readers, expected);
+
+	writeLine(living.toChild, "done");
+	EXPECT_EQ(living.finish(Deadline), 0);
+	keeper.detach();
+}
+
+TEST_F(LocalBusTest, WordsOfTheBlockThatStaySetDoNotHangTheOthers)
+{
+	// A connection of this process keeps the block alive.
+	LocalBus keeper(eventFile());
+
+	// Sets the writer word again and again, as damage that comes back while others hold the mutex.
+	Child scribbler = startChild([&](int toParent, int fromParent) {
+		const std::string name = "/korvane-" + detail::hexOf(detail::hashName(core::toLower(eventFile())));
+		const int handle = ::shm_open(name.c_str(), O_RDWR, 0600);
+		if (handle < 0)
+			return 2;
+		void* view = ::mmap(nullptr, SharedMemoryWin32::HeaderSize, PROT_READ | PROT_WRITE, MAP_SHARED, handle, 0);
+		::close(handle);
+		if (view == MAP_FAILED)
+			return 3;
+		std::atomic_ref<int32_t> writer(static_cast<int32_t*>(view)[1]);
+		writeLine(toParent, "scribbling");
+		for (;;)
+		{
+			for (int i = 0; i < 1000; ++i)
+				writer.store(1);
+			::sched_yield();
+		}
+	});
+	std::string line;
+	ASSERT_TRUE(readLine(scribbler.fromChild, line, Deadline));
+
+	/* Should a wait on the words be endless, this would hang while holding the machine-wide mutex,
+	 * the first time the scribbler sets the word between the mutex's reset and the wait, and
+	 * every folder database of the machine with it. Cycles go on until two such times were met.
+	 */
+	Child user = startChild([&](int toParent, int fromParent) {
+		korvane::test::LogCapture warnings(log::warning);
+		LocalBus bus(eventFile());
+		for (int i = 0; i < 100 && warnings.lines().size() < 2; ++i)
+		{
+			bus.putEvent(PeCommited, newGuid());
+			drain(&bus);
+		}
+		bus.detach();
+		return 0;
+	});
+	EXPECT_EQ(user.finish(Deadline * 3), 0);
+	scribbler.kill();
+
+	// Repaired, the log works again; the keeper registers anew should it have been rebuilt.
+	drain(&keeper);
+	const Guid guid = newGuid();
+	ASSERT_TRUE(keeper.putEvent(PeRenamed, guid));
+	EXPECT_EQ(drain(&keeper), (std::vector<Received>{ { PeRenamed, guid, false } }));
+	keeper.detach();
 }
 
 }

@@ -386,5 +386,88 @@ TEST_F(LocalDatabaseTest, LinksOnlyReachInsideTheRootFolder)
 	provider->close();
 }
 
+
+TEST_F(LocalDatabaseTest, SymbolicLinksThatLeadOutOfTheFolderAreNeitherFollowedNorWritten)
+{
+	Ref<Database> database = open(L";eventFile=no;binary=yes", true);
+	ASSERT_TRUE(database);
+	makeCrate(database);
+
+	// Beside the database folder, files that look like its own.
+	std::filesystem::create_directories(m_folder.native("outside"));
+	Ref<LocalInstanceMeta> meta = new LocalInstanceMeta();
+	Guid guid;
+	guid.create();
+	meta->setGuid(guid);
+	ASSERT_TRUE(writeObjectFile(meta, Path(m_folder.wide("outside/Rock.xdm")), true));
+	writeFile(m_folder.native("outside/Rock_Data.xdd"), "secret");
+	writeFile(m_folder.native("outside/victim"), "untouched");
+	writeFile(m_folder.native("outside/backup"), "untouched");
+	std::filesystem::create_directories(root("Group"));
+
+	// A linked folder, a linked instance file, a link file passing through the linked folder, a
+	// data file and a backup linked out; and a linked folder that stays inside.
+	std::filesystem::create_directory_symlink(m_folder.native("outside"), root("Linked"));
+	std::filesystem::create_symlink(m_folder.native("outside/Rock.xdm"), root("Props/Rock.xdm"));
+	Ref<LocalFileLink> link = new LocalFileLink();
+	link->setPath(m_folder.wide("db/Linked/Rock.xdm"));
+	ASSERT_TRUE(writeObjectFile(link, Path(m_folder.wide("db/Group/Through.xil")), true));
+	std::filesystem::remove(root("Props/Crate_Data.xdd"));
+	std::filesystem::create_symlink(m_folder.native("outside/victim"), root("Props/Crate_Data.xdd"));
+	std::filesystem::create_symlink(m_folder.native("outside/backup"), root("Props/Crate.xdi~"));
+	std::filesystem::create_directory_symlink(root("Props"), root("Mirror"));
+	const auto outside = snapshot(m_folder.native("outside"));
+
+	korvane::test::LogCapture errors;
+	Ref<Database> second = open(L";eventFile=no;binary=yes");
+	ASSERT_TRUE(second);
+	EXPECT_FALSE(second->getGroup(L"Linked"));
+	EXPECT_FALSE(second->getInstanceByPath(L"Props/Rock"));
+	EXPECT_FALSE(second->getInstanceByPath(L"Group/Rock"));
+	EXPECT_FALSE(second->getInstance(guid));
+	EXPECT_TRUE(second->getInstanceByPath(L"Mirror/Crate"));
+	const std::vector<std::wstring> listing = errors.lines();
+	EXPECT_EQ(listing.size(), 4u);
+	for (const std::string& file : { "Linked", "Props/Rock.xdm", "Mirror/Rock.xdm" })
+		EXPECT_NE(std::find(listing.begin(), listing.end(), L"Local group listing failed; \"" + m_folder.wide("db/" + file) + L"\" leads out of the database folder"), listing.end()) << file;
+	EXPECT_NE(std::find(listing.begin(), listing.end(), L"Local instance link failed; \"" + m_folder.wide("db/Linked/Rock.xdm") + L"\" leads out of the database folder"), listing.end());
+
+	// Neither read nor written through: the data file, the backup.
+	Ref<Instance> crate = second->getInstanceByPath(L"Props/Crate");
+	ASSERT_TRUE(crate);
+	EXPECT_FALSE(crate->readData(L"Data"));
+	ASSERT_TRUE(crate->checkout());
+	ASSERT_TRUE(writeData(crate, L"Data", "through the link"));
+	EXPECT_FALSE(crate->commit());
+	ASSERT_TRUE(crate->revert());
+	ASSERT_TRUE(crate->checkout());
+	ASSERT_TRUE(crate->setObject(makeThing(8, L"through the backup")));
+	EXPECT_FALSE(crate->commit());
+	ASSERT_TRUE(crate->revert());
+	EXPECT_EQ(snapshot(m_folder.native("outside")), outside);
+	EXPECT_EQ(crate->getObject<test::Thing>()->number, 7);
+
+	second->close();
+	database->close();
+}
+
+TEST_F(LocalDatabaseTest, AStepInAPathIsRefusedBeforeAnyGroupIsMade)
+{
+	Ref<Database> database = open(L";eventFile=no", true);
+	ASSERT_TRUE(database);
+	EXPECT_FALSE(database->createInstance(L"a/../../x"));
+	EXPECT_FALSE(database->createInstance(L"b/./x"));
+	EXPECT_FALSE(database->createInstance(L"c/.."));
+	EXPECT_FALSE(database->createGroup(L"d/.."));
+	EXPECT_TRUE(names(root()).empty());
+	EXPECT_TRUE(std::filesystem::is_empty(root()));
+	EXPECT_FALSE(database->getGroup(L"a"));
+
+	// A trailing slash names no instance, yet the groups before it are made.
+	EXPECT_FALSE(database->createInstance(L"e/"));
+	EXPECT_TRUE(database->getGroup(L"e"));
+	database->close();
+}
+
 }
 }

@@ -94,13 +94,21 @@ bool FaultFileStore::rollback(const Path& filePath)
 	return allowed(L"rollback", filePath) && DefaultFileStore::rollback(filePath);
 }
 
+bool FaultFileStore::clean(const Path& filePath)
+{
+	return allowed(L"clean", filePath) && DefaultFileStore::clean(filePath);
+}
+
 bool FaultFileStore::allowed(const wchar_t* hook, const Path& filePath)
 {
 	Plan& current = plan();
 	const std::wstring text = filePath.getPathName();
 	current.calls.push_back(std::wstring(hook) + L" " + filePath.getFileName());
 
-	if (current.stopHook == hook && current.stopPipe >= 0)
+	const auto endsWith = [&](const std::wstring& suffix) {
+		return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+	};
+	if (current.stopHook == hook && current.stopPipe >= 0 && endsWith(current.stopSuffix))
 	{
 		// Held inside a commit, with the folder's commit lock, until killed.
 		writeLine(current.stopPipe, "stopped");
@@ -108,8 +116,7 @@ bool FaultFileStore::allowed(const wchar_t* hook, const Path& filePath)
 			::pause();
 	}
 
-	const std::wstring& suffix = current.failSuffix;
-	if (current.failHook == hook && text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0)
+	if (current.failHook == hook && endsWith(current.failSuffix))
 	{
 		current.failHook.clear();
 		return false;

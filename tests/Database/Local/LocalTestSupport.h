@@ -34,7 +34,8 @@ std::vector<std::string> names(const std::string& folder);
 
 /*! A default file store with injected faults, created by the type name "test.db.FaultFileStore".
  * A hook ("edit", "remove", "add", "rollback") fails for the first file whose path ends with the
- * given text; "stop" reports on a pipe and then waits for ever (until the process is killed).
+ * given text; "stop" (any hook, "clean" too) reports on a pipe and then waits for ever (until the
+ * process is killed), at the first call for a file whose path ends with the stop suffix.
  */
 class FaultFileStore : public DefaultFileStore
 {
@@ -46,6 +47,7 @@ public:
 		std::wstring failHook;
 		std::wstring failSuffix;
 		std::wstring stopHook;
+		std::wstring stopSuffix;
 		int stopPipe = -1;
 		std::vector<std::wstring> calls;
 	};
@@ -59,6 +61,8 @@ public:
 	bool edit(const Path& filePath) override;
 
 	bool rollback(const Path& filePath) override;
+
+	bool clean(const Path& filePath) override;
 
 private:
 	bool allowed(const wchar_t* hook, const Path& filePath);

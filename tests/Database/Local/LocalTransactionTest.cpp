@@ -216,7 +216,8 @@ TEST_F(LocalTransactionTest, StoreHooksComeInTheOrderOfTheSteps)
 	ASSERT_TRUE(instance->remove());
 	ASSERT_TRUE(instance->commit());
 	EXPECT_EQ(FaultFileStore::plan().calls, (std::vector<std::wstring>{
-		L"remove Crate_Data.xdd", L"remove Crate_Mips.xdd", L"remove Crate.xdi", L"remove Crate.xdm" }));
+		L"remove Crate_Data.xdd", L"remove Crate_Mips.xdd", L"remove Crate.xdi", L"remove Crate.xdm",
+		L"clean Crate_Data.xdd", L"clean Crate_Mips.xdd", L"clean Crate.xdi", L"clean Crate.xdm" }));
 	EXPECT_TRUE(names(root()).empty());
 }
 

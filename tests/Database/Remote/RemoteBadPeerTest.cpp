@@ -2,10 +2,12 @@
 #include <cstring>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 #include <gtest/gtest.h>
 #include "Common/LogCapture.h"
 #include "Core/FileSystemTestSupport.h"
+#include "Core/Misc/String.h"
 #include "Core/Serialization/ISerializer.h"
 #include "Database/Compact/CompactDatabase.h"
 #include "Database/ConnectionString.h"
@@ -13,6 +15,7 @@
 #include "Database/Remote/Messages/MsgStringResult.h"
 #include "Database/Remote/RemoteBus.h"
 #include "Database/Remote/RemoteGroup.h"
+#include "Database/Remote/RemoteInstance.h"
 #include "Database/Remote/RemoteConnection.h"
 #include "Database/Remote/RemoteDatabase.h"
 #include "Database/Remote/RemoteStream.h"
@@ -48,9 +51,22 @@ using remotetest::ScriptedPeer;
 using remotetest::WireRequest;
 using remotetest::WireWriter;
 using remotetest::sendBytes;
-using Clock = std::chrono::steady_clock;
-
 const int32_t Timeout = 200;
+
+/*! Runs the call and waits for it on the event of its return, up to a generous ceiling; should it
+ * hang, the peer hangs up so that it returns, and the test fails.
+ */
+template <typename Call>
+auto withinCeiling(ScriptedPeer& peer, Call call)
+{
+	auto result = std::async(std::launch::async, call);
+	if (result.wait_for(std::chrono::seconds(120)) != std::future_status::ready)
+	{
+		ADD_FAILURE() << "the call did not return";
+		peer.hangUp();
+	}
+	return result.get();
+}
 
 Ref<RemoteDatabase> openPeer(const ScriptedPeer& peer)
 {
@@ -129,9 +145,7 @@ TEST(RemoteBadPeerTest, EveryBadAnswerToARequestFailsItWithOneErrorLine)
 		ScriptedPeer peer(c.script);
 		Ref<RemoteDatabase> database = openPeer(peer);
 		test::LogCapture errors;
-		const Clock::time_point start = Clock::now();
-		EXPECT_FALSE(database->getRootGroup()) << c.what;
-		EXPECT_LT(Clock::now() - start, std::chrono::seconds(5)) << c.what;
+		EXPECT_FALSE(withinCeiling(peer, [&] { return database->getRootGroup(); })) << c.what;
 		ASSERT_EQ(errors.lines().size(), 1u) << c.what;
 		EXPECT_EQ(errors.lines()[0], c.line) << c.what;
 		EXPECT_EQ(database->getConnection()->isConnected(), c.connectionKept) << c.what;
@@ -209,9 +223,7 @@ TEST(RemoteBadPeerTest, CountsBeyondWhatArrivesFailWithinTheLimit)
 		Ref<RemoteDatabase> database = openPeer(peer);
 		test::LogCapture errors;
 		DbmGetGroupName request(1);
-		const Clock::time_point start = Clock::now();
-		EXPECT_FALSE(database->getConnection()->sendMessage<MsgStringResult>(&request)) << c.what;
-		EXPECT_LT(Clock::now() - start, std::chrono::seconds(5)) << c.what;
+		EXPECT_FALSE(withinCeiling(peer, [&] { return database->getConnection()->sendMessage<MsgStringResult>(&request); })) << c.what;
 		EXPECT_EQ(errors.lines().size(), 1u) << c.what;
 		database->close();
 	}
@@ -323,6 +335,79 @@ TEST(RemoteBadPeerTest, MultiMemberReplyCutShortReportsNoEvent)
 	EXPECT_EQ(event, PeInvalid);
 	EXPECT_EQ(errors.lines().size(), 1u);
 	bus = nullptr;
+	database->close();
+}
+
+TEST(RemoteBadPeerTest, AReplyTrickledPastItsDeadlineDropsTheConnection)
+{
+	// Each byte comes well within the time limit, the whole reply not within twice that.
+	const int32_t timeout = 1000;
+	const std::vector<uint8_t> reply = handleReply(3);
+	ScriptedPeer peer([&](int handle, const WireRequest&) {
+		for (uint8_t byte : reply)
+		{
+			if (!sendBytes(handle, std::vector<uint8_t>{ byte }))
+				return false;
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		return true;
+	});
+	Ref<RemoteDatabase> database = new RemoteDatabase();
+	database->setReplyTimeout(timeout);
+	ASSERT_TRUE(database->open(ConnectionString(L"host=" + peer.host() + L";database=Content")));
+
+	test::LogCapture errors;
+	EXPECT_FALSE(withinCeiling(peer, [&] { return database->getRootGroup(); }));
+	ASSERT_EQ(errors.lines().size(), 1u);
+	// A peer held up for a whole second between two bytes is cut off by the time limit instead.
+	const std::wstring line = errors.lines()[0];
+	EXPECT_TRUE(line == L"Remote database exchange failed; the reply to \"korvane.db.DbmGetRootGroup\" was not complete within 2000 ms; connection closed"
+		|| line == L"Remote database exchange failed; the reply to \"korvane.db.DbmGetRootGroup\" stopped short for 1000 ms; connection closed") << core::wideToNarrow(line);
+	EXPECT_FALSE(database->getConnection()->isConnected());
+	database->close();
+}
+
+TEST(RemoteBadPeerTest, AFailedOpenWritesOneLine)
+{
+	struct Case
+	{
+		const char* what;
+		ScriptedPeer::Script script;
+	};
+	const Case cases[] = {
+		{ "silent", [](int, const WireRequest&) { return true; } },
+		{ "closing", [](int, const WireRequest&) { return false; } },
+		{ "declining", [](int handle, const WireRequest&) { sendBytes(handle, WireWriter("korvane.db.MsgStatus").i32(3).data()); return true; } },
+		{ "invalid", [](int handle, const WireRequest&) { sendBytes(handle, WireWriter("korvane.db.NoSuchReply").data()); return true; } },
+	};
+	for (const Case& c : cases)
+	{
+		ScriptedPeer peer(c.script, true);
+		Ref<RemoteDatabase> database = new RemoteDatabase();
+		database->setReplyTimeout(Timeout);
+		test::LogCapture errors;
+		EXPECT_FALSE(withinCeiling(peer, [&] { return database->open(ConnectionString(L"host=" + peer.host() + L";database=Content")); })) << c.what;
+		EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ L"Failed to open database; unable to open server database \"Content\"" }) << c.what;
+		EXPECT_FALSE(database->getConnection()) << c.what;
+	}
+}
+
+TEST(RemoteBadPeerTest, AStreamWhoseStatusGetsNoReplyIsNotHandedOut)
+{
+	ScriptedPeer peer([](int handle, const WireRequest& request) {
+		if (request.type == "korvane.db.DbmReadData")
+			sendBytes(handle, handleReply(9));
+		else if (request.type != "korvane.db.StmGetStat")
+			sendBytes(handle, WireWriter("korvane.db.MsgStatus").i32(0).data());
+		return true;
+	});
+	Ref<RemoteDatabase> database = openPeer(peer);
+	Ref<RemoteInstance> instance = new RemoteInstance(database->getConnection(), 5);
+	test::LogCapture errors;
+	EXPECT_FALSE(withinCeiling(peer, [&] { return instance->readData(L"Data"); }));
+	EXPECT_EQ(errors.lines(), std::vector<std::wstring>{
+		L"Remote instance readData failed; no reply to \"korvane.db.StmGetStat\" within 200 ms; connection closed" });
+	instance = nullptr;
 	database->close();
 }
 

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -332,6 +333,126 @@ TEST_P(RemoteDatabaseTest, ServerRefusalsFailTheCall)
 	// No such data stream: the server answers a failure status in place of a handle.
 	EXPECT_FALSE(readme->readData(L"Missing"));
 	EXPECT_TRUE(errors.lines().empty());
+}
+
+TEST_P(RemoteDatabaseTest, AWriteTheServerDoesNotTakeIsNeverReportedStored)
+{
+	const bool transactions = std::string(GetParam()) == "folder";
+	struct Case
+	{
+		const char* what;
+		std::string request;
+		std::vector<uint8_t> answer;
+		//! Whether the flush at the end of setObject meets the refusal.
+		bool seenBySetObject;
+	};
+	const Case cases[] = {
+		{ "write declined", "korvane.db.StmWrite", remotetest::WireWriter("korvane.db.MsgStatus").i32(1).data(), true },
+		{ "write taken as nothing", "korvane.db.StmWrite", remotetest::WireWriter("korvane.db.StmWriteResult").u32(0).data(), true },
+		{ "close declined", "korvane.db.StmClose", remotetest::WireWriter("korvane.db.MsgStatus").i32(1).data(), false },
+	};
+	const std::wstring commitFailed = L"Instance commit failed; commitTransaction failed";
+	for (const Case& c : cases)
+	{
+		for (const bool data : { false, true })
+		{
+			SCOPED_TRACE(std::string(c.what) + (data ? " (data)" : " (object)"));
+			Ref<Database> remote = openRemote();
+			Ref<Instance> readme = remote->getInstanceByPath(L"Readme");
+			ASSERT_TRUE(readme);
+			ASSERT_TRUE(readme->checkout());
+
+			m_server->setOverride([&](const remotetest::WireRequest& request) -> std::optional<std::vector<uint8_t>> {
+				if (request.type == c.request)
+					return c.answer;
+				return std::nullopt;
+			});
+			test::LogCapture errors;
+			std::vector<std::wstring> lines;
+			if (data)
+			{
+				// The bytes wait in the buffer until the close, which cannot report.
+				EXPECT_TRUE(writeAll(readme->writeData(L"Note"), pattern(100, 3)));
+				lines.push_back(L"Remote instance commitTransaction failed; the server did not take everything written to data stream \"Note\"");
+			}
+			else
+			{
+				Ref<Sample> sample = new Sample();
+				sample->number = 99;
+				EXPECT_EQ(readme->setObject(sample), !c.seenBySetObject);
+				if (c.seenBySetObject)
+					lines.push_back(L"Instance setObject failed; the provider did not take the whole object");
+				lines.push_back(L"Remote instance commitTransaction failed; the server did not take everything written to the object");
+			}
+			m_server->setOverride(nullptr);
+
+			EXPECT_FALSE(readme->commit());
+			lines.push_back(commitFailed);
+			EXPECT_EQ(errors.lines(), lines);
+			// Asked again, the commit fails again: the refused write is not forgotten.
+			EXPECT_FALSE(readme->commit());
+			EXPECT_TRUE(readme->revert());
+
+			if (transactions)
+			{
+				// The server dropped the changes: the old object and no new data.
+				Ref<Sample> stored = checkedCast<Sample>(readme->getObject());
+				ASSERT_TRUE(stored);
+				EXPECT_EQ(stored->number, 1);
+				std::vector<std::wstring> names;
+				EXPECT_EQ(readme->getDataNames(names), 0u);
+			}
+
+			// The next change goes through.
+			EXPECT_TRUE(store(readme, 7, L"after"));
+			EXPECT_EQ(checkedCast<Sample>(readme->getObject())->number, 7);
+			EXPECT_TRUE(store(readme, 1, L"read me"));
+			remote->close();
+			m_remotes.clear();
+		}
+	}
+}
+
+TEST_P(RemoteDatabaseTest, AStreamWithoutStatusIsNotHandedOut)
+{
+	Ref<Database> remote = openRemote();
+	Ref<Instance> big = remote->getInstanceByPath(L"Levels/Big");
+	ASSERT_TRUE(big);
+	const size_t handlesBefore = m_server->liveHandles();
+
+	m_server->setOverride([](const remotetest::WireRequest& request) -> std::optional<std::vector<uint8_t>> {
+		if (request.type == "korvane.db.StmGetStat")
+			return remotetest::WireWriter("korvane.db.MsgStatus").i32(1).data();
+		return std::nullopt;
+	});
+	test::LogCapture errors;
+	EXPECT_FALSE(big->readData(L"Payload"));
+	EXPECT_FALSE(big->getObject());
+	ASSERT_TRUE(big->checkout());
+	EXPECT_FALSE(big->writeData(L"Other"));
+	EXPECT_TRUE(big->revert());
+	EXPECT_EQ(errors.lines(), (std::vector<std::wstring>{
+		L"Remote instance readData failed; the server declined \"korvane.db.StmGetStat\" with status 1",
+		L"Remote instance readObject failed; the server declined \"korvane.db.StmGetStat\" with status 1",
+		L"Remote instance writeData failed; the server declined \"korvane.db.StmGetStat\" with status 1" }));
+	// Each handle the server gave was closed again.
+	EXPECT_EQ(m_server->liveHandles(), handlesBefore);
+	m_server->setOverride(nullptr);
+
+	// A stream that cannot do what it was asked for is not handed out either.
+	m_server->setOverride([](const remotetest::WireRequest& request) -> std::optional<std::vector<uint8_t>> {
+		if (request.type == "korvane.db.StmGetStat")
+			return remotetest::WireWriter("korvane.db.StmStatResult").boolean(false).boolean(false).boolean(false).i32(0).i32(0).data();
+		return std::nullopt;
+	});
+	EXPECT_FALSE(big->readData(L"Payload"));
+	m_server->setOverride(nullptr);
+	EXPECT_EQ(errors.lines().back(), L"Remote instance readData failed; the server's stream cannot be read");
+
+	Ref<IStream> stream = big->readData(L"Payload");
+	ASSERT_TRUE(stream);
+	EXPECT_EQ(readAll(stream), pattern(5000, 7));
+	stream->close();
 }
 
 class RemoteOpenTest : public testing::Test

@@ -139,19 +139,30 @@ void RemoteTestServer::serve(Connection* connection)
 	WireRequest request;
 	while (readRequest(connection->handle, request))
 	{
-		WireWriter reply("");
+		std::vector<uint8_t> reply;
 		{
 			std::lock_guard<std::mutex> lock(m_lock);
 			m_requests.push_back(request);
-			reply = answer(connection, request);
+			reply = answer(connection, request).data();
+			if (m_override)
+			{
+				if (std::optional<std::vector<uint8_t>> overridden = m_override(request))
+					reply = *overridden;
+			}
 		}
-		if (!sendBytes(connection->handle, reply.data()))
+		if (!reply.empty() && !sendBytes(connection->handle, reply))
 			break;
 	}
 	std::lock_guard<std::mutex> lock(m_lock);
 	// Handles of a connection end with it.
 	for (auto it = m_held.begin(); it != m_held.end();)
 		it = it->second.owner == connection ? m_held.erase(it) : std::next(it);
+}
+
+void RemoteTestServer::setOverride(Override override)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	m_override = std::move(override);
 }
 
 uint32_t RemoteTestServer::hold(char kind, Object* object, Connection* owner)

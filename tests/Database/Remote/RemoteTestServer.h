@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +66,13 @@ public:
 
 	size_t liveHandles() const;
 
+	/*! Called once each request has been carried out: bytes it returns are sent in place of the
+	 * answer (none at all for an empty vector); nothing sends the answer as usual.
+	 */
+	using Override = std::function<std::optional<std::vector<uint8_t>>(const WireRequest& request)>;
+
+	void setOverride(Override override);
+
 private:
 	struct Connection
 	{
@@ -84,11 +92,13 @@ private:
 	std::wstring m_name;
 	LoopbackListener m_listener;
 	std::thread m_acceptThread;
+	//! Guards the connections, the held objects, the handle counter, the requests and the override.
 	mutable std::mutex m_lock;
 	std::vector<std::unique_ptr<Connection>> m_connections;
 	std::map<uint32_t, Held> m_held;
 	uint32_t m_nextHandle = 1;
 	std::vector<WireRequest> m_requests;
+	Override m_override;
 
 	void acceptLoop();
 

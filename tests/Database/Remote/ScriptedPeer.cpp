@@ -6,8 +6,9 @@
 namespace korvane::db::remotetest
 {
 
-ScriptedPeer::ScriptedPeer(Script script)
+ScriptedPeer::ScriptedPeer(Script script, bool scriptsOpen)
 :	m_script(std::move(script))
+,	m_scriptsOpen(scriptsOpen)
 {
 	m_thread = std::thread([this] { run(); });
 }
@@ -15,10 +16,15 @@ ScriptedPeer::ScriptedPeer(Script script)
 ScriptedPeer::~ScriptedPeer()
 {
 	m_listener.stop();
+	hangUp();
+	m_thread.join();
+}
+
+void ScriptedPeer::hangUp()
+{
 	const int handle = m_handle.load();
 	if (handle != -1)
 		::shutdown(handle, SHUT_RDWR);
-	m_thread.join();
 }
 
 std::wstring ScriptedPeer::host() const
@@ -35,7 +41,7 @@ void ScriptedPeer::run()
 	WireRequest request;
 	while (readRequest(handle, request))
 	{
-		if (request.type == "korvane.db.DbmOpen")
+		if (request.type == "korvane.db.DbmOpen" && !m_scriptsOpen)
 		{
 			sendBytes(handle, WireWriter("korvane.db.MsgStatus").i32(0).data());
 			continue;

@@ -137,6 +137,31 @@ ActionAssembler& ActionAssembler::storeRegister(uint8_t index)
 	return *this;
 }
 
+ActionAssembler& ActionAssembler::gotoFrame(uint16_t index)
+{
+	std::vector<uint8_t> data;
+	putU16(data, index);
+	appendAction(op::GotoFrame, data);
+	return *this;
+}
+
+ActionAssembler& ActionAssembler::goToLabel(const std::string& label)
+{
+	std::vector<uint8_t> data;
+	putString(data, label);
+	appendAction(op::GoToLabel, data);
+	return *this;
+}
+
+ActionAssembler& ActionAssembler::gotoFrame2(bool play, int32_t sceneBias)
+{
+	std::vector<uint8_t> data{ uint8_t((play ? 2 : 0) | (sceneBias >= 0 ? 1 : 0)) };
+	if (sceneBias >= 0)
+		putU16(data, uint32_t(sceneBias));
+	appendAction(op::GotoFrame2, data);
+	return *this;
+}
+
 ActionAssembler& ActionAssembler::getUrl(const std::string& url, const std::string& window)
 {
 	std::vector<uint8_t> data;

@@ -15,7 +15,7 @@ namespace op
 {
 enum : uint8_t
 {
-	End = 0x00, NextFrame = 0x04, Play = 0x06, Stop = 0x07, Add = 0x0A, Subtract = 0x0B, Multiply = 0x0C,
+	End = 0x00, NextFrame = 0x04, PreviousFrame = 0x05, Play = 0x06, Stop = 0x07, Add = 0x0A, Subtract = 0x0B, Multiply = 0x0C,
 	Divide = 0x0D, Equals = 0x0E, Less = 0x0F, And = 0x10, Or = 0x11, Not = 0x12, StringEquals = 0x13,
 	StringLength = 0x14, StringExtract = 0x15, Pop = 0x17, ToInteger = 0x18, GetVariable = 0x1C,
 	SetVariable = 0x1D, SetTarget2 = 0x20, StringAdd = 0x21, GetProperty = 0x22, SetProperty = 0x23,
@@ -27,7 +27,7 @@ enum : uint8_t
 	SetMember = 0x4F, Increment = 0x50, Decrement = 0x51, CallMethod = 0x52, NewMethod = 0x53,
 	InstanceOf = 0x54, Enumerate2 = 0x55, BitAnd = 0x60, BitOr = 0x61, BitXor = 0x62, BitLShift = 0x63,
 	StrictEquals = 0x66, Greater = 0x67, StringGreater = 0x68, Extends = 0x69, GotoFrame = 0x81,
-	GetUrl = 0x83, StoreRegister = 0x87, ConstantPool = 0x88, DefineFunction2 = 0x8E, Try = 0x8F,
+	GetUrl = 0x83, StoreRegister = 0x87, ConstantPool = 0x88, GoToLabel = 0x8C, DefineFunction2 = 0x8E, Try = 0x8F,
 	With = 0x94, Push = 0x96, Jump = 0x99, GetUrl2 = 0x9A, DefineFunction = 0x9B, If = 0x9D,
 	GotoFrame2 = 0x9F
 };
@@ -71,6 +71,11 @@ public:
 	ActionAssembler& constantPool(const std::vector<std::string>& strings);
 	ActionAssembler& storeRegister(uint8_t index);
 	ActionAssembler& getUrl(const std::string& url, const std::string& window);
+	//! GotoFrame to a frame index counted from 0.
+	ActionAssembler& gotoFrame(uint16_t index);
+	ActionAssembler& goToLabel(const std::string& label);
+	//! GotoFrame2 of the frame on the stack; a scene bias of 0 or more is written with its flag.
+	ActionAssembler& gotoFrame2(bool play, int32_t sceneBias = -1);
 
 	ActionAssembler& label(const std::string& name);
 	ActionAssembler& jump(const std::string& target);

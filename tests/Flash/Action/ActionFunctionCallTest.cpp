@@ -164,14 +164,7 @@ TEST_P(PreloadTest, RegistersAndVariables)
 	EXPECT_EQ(runner.run(a), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Flags, PreloadTest, testing::ValuesIn(c_preloadCases),
-	[](const testing::TestParamInfo<PreloadCase>& info)
-	{
-		std::string name;
-		for (const char* c = info.param.name; *c; ++c)
-			name += std::isalnum(uint8_t(*c)) ? *c : '_';
-		return name;
-	});
+INSTANTIATE_TEST_SUITE_P(Flags, PreloadTest, testing::ValuesIn(c_preloadCases), caseName<PreloadCase>);
 
 TEST(ScriptFunctionTest, ParametersBindToRegistersOrVariablesAndExtraArgumentsStack)
 {

@@ -136,14 +136,7 @@ TEST_P(StackActionTest, TracesWhatItComputes)
 	EXPECT_TRUE(runner.warnings.empty()) << (runner.warnings.empty() ? "" : std::string(runner.warnings[0].begin(), runner.warnings[0].end()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, StackActionTest, testing::ValuesIn(c_stackCases),
-	[](const testing::TestParamInfo<ProgramCase>& info)
-	{
-		std::string name;
-		for (const char* c = info.param.name; *c; ++c)
-			name += std::isalnum(uint8_t(*c)) ? *c : '_';
-		return name;
-	});
+INSTANTIATE_TEST_SUITE_P(Programs, StackActionTest, testing::ValuesIn(c_stackCases), caseName<ProgramCase>);
 
 TEST(ActionInterpreterTest, ReturnLeavesTheStackAlone)
 {

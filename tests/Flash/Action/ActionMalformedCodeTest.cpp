@@ -86,14 +86,7 @@ TEST_P(MalformedCodeTest, EndsWithItsWarning)
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, MalformedCodeTest, testing::ValuesIn(c_cases),
-	[](const testing::TestParamInfo<MalformedCase>& info)
-	{
-		std::string name;
-		for (const char* c = info.param.name; *c; ++c)
-			name += std::isalnum(uint8_t(*c)) ? *c : '_';
-		return name;
-	});
+INSTANTIATE_TEST_SUITE_P(Programs, MalformedCodeTest, testing::ValuesIn(c_cases), caseName<MalformedCase>);
 
 TEST(MalformedCodeTest, TenThousandDeepRecursionStopsEveryLevel)
 {

@@ -3,12 +3,14 @@
 #include <list>
 #include <string>
 #include <vector>
+#include <gtest/gtest.h>
 #include "Core/Log/Log.h"
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionFrame.h"
 #include "Flash/Action/ActionGlobal.h"
 #include "Flash/Action/ActionVM1.h"
 #include "ActionAssembler.h"
+#include "Flash/CaseName.h"
 #include "Common/LogCapture.h"
 
 namespace korvane::test

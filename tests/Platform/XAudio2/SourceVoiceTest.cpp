@@ -40,7 +40,8 @@ public:
 	bool waitEnded(int count)
 	{
 		std::unique_lock<std::mutex> lock(m_lock);
-		return m_condition.wait_for(lock, std::chrono::seconds(5), [&] { return m_ended >= count; });
+		// The ceiling only stops a hang: a loaded machine may take many times the sound's length.
+		return m_condition.wait_for(lock, std::chrono::seconds(60), [&] { return m_ended >= count; });
 	}
 
 private:

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 #include "Core/Ref.h"
+#include "Common/RenderFakes.h"
 #include "Render/IProgram.h"
-#include "Render/IRenderView.h"
 #include "Render/ITexture.h"
 
 namespace korvane::render::test
@@ -77,17 +77,10 @@ private:
 	}
 };
 
-class FakeTexture : public ITexture
-{
-public:
-	void destroy() override {}
-	int32_t getWidth() const override { return 1; }
-	int32_t getHeight() const override { return 1; }
-	int32_t getDepth() const override { return 1; }
-};
+using korvane::test::FakeTexture;
 
 //! A view that writes down the calls blocks make of it.
-class RecordingView : public IRenderView
+class RecordingView : public korvane::test::NullRenderView
 {
 public:
 	std::vector<std::string> calls;
@@ -95,16 +88,6 @@ public:
 	std::vector<const void*> vertexBuffers;
 	std::vector<const void*> indexBuffers;
 	std::vector<const void*> programs;
-
-	void close() override {}
-	bool reset(const RenderViewDefaultDesc&) override { return true; }
-	void resize(int32_t, int32_t) override {}
-	int32_t getWidth() const override { return 0; }
-	int32_t getHeight() const override { return 0; }
-	bool isActive() const override { return true; }
-	bool isFullScreen() const override { return false; }
-	void setViewport(const Viewport&) override {}
-	Viewport getViewport() const override { return Viewport(); }
 
 	bool begin(RenderTargetSet* set, int32_t renderTarget, bool keepDepthStencil) override
 	{
@@ -150,10 +133,6 @@ public:
 	}
 
 	void end() override { calls.push_back("end"); }
-	void present() override {}
-	void pushMarker(const char*) override {}
-	void popMarker() override {}
-
 
 	std::vector<const RenderTargetSet*> beginSets;
 };

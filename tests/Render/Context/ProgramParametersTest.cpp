@@ -119,7 +119,9 @@ TEST_F(ParameterLayoutTest, VectorAndMatrixValuesStartOnSixteenByteBoundaries)
 			EXPECT_EQ(load32(record), 41);
 			EXPECT_EQ(load32(record + 4), c.code);
 			if (c.counted)
+			{
 				EXPECT_EQ(load32(record + 8), int32_t(c.valueSize / (c.code == 4 ? 16 : 64)));
+			}
 			EXPECT_EQ(std::memcmp(record + c.valueOffset, c.value, c.valueSize), 0);
 			EXPECT_EQ(m_parameters->getEnd(), record + c.valueOffset + c.valueSize);
 			EXPECT_EQ(m_context->getHeapCurrent(), m_parameters->getEnd());

@@ -305,9 +305,13 @@ TEST_F(RenderContextDrawTest, WorldViewAndProjectionApplyInThatOrder)
 			const bool inside = x >= 25 && x <= 38 && y >= 29 && y <= 42;
 			const bool outside = x < 23 || x > 40 || y < 27 || y > 44;
 			if (inside)
+			{
 				ASSERT_EQ(at(pixels, x, y), rgb(255, 255, 255)) << x << ", " << y;
+			}
 			else if (outside)
+			{
 				ASSERT_EQ(at(pixels, x, y), rgb(0, 0, 0)) << x << ", " << y;
+			}
 		}
 	}
 }

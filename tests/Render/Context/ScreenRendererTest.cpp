@@ -2,17 +2,11 @@
 
 #include <cstring>
 #include <vector>
-#include "Core/Ref.h"
-#include "Render/ICubeTexture.h"
-#include "Render/IProgramCompiler.h"
-#include "Render/IRenderSystem.h"
-#include "Render/ISimpleTexture.h"
-#include "Render/IVolumeTexture.h"
-#include "Render/RenderTargetSet.h"
-#include "Render/Resource/Shader.h"
-#include "Render/Resource/SystemVertexBuffer.h"
-#include "Render/ScreenRenderer.h"
+#include "Common/RenderFakes.h"
 #include "Common/ScreenShaders.h"
+#include "Core/Ref.h"
+#include "Render/Resource/Shader.h"
+#include "Render/ScreenRenderer.h"
 #include "../Dx9/RenderFixture.h"
 #include "ContextFakes.h"
 
@@ -21,56 +15,25 @@ namespace korvane::render::test
 namespace
 {
 
-//! Makes vertex buffers in system memory (or none), so a test can read what was written into them.
-class BufferOnlyRenderSystem : public IRenderSystem
-{
-public:
-	bool failBuffers = false;
-	std::vector<VertexElements> layouts;
-	Ref<SystemVertexBuffer> lastBuffer;
-
-	bool create(const RenderSystemCreateDesc&) override { return true; }
-	void destroy() override {}
-	int32_t getDisplayModeCount() const override { return 0; }
-	DisplayMode getDisplayMode(int32_t) const override { return DisplayMode(); }
-	DisplayMode getCurrentDisplayMode() const override { return DisplayMode(); }
-	bool handleMessages() override { return true; }
-	Ref<IRenderView> createRenderView(const RenderViewEmbeddedDesc&) override { return nullptr; }
-	Ref<IRenderView> createRenderView(const RenderViewDefaultDesc&) override { return nullptr; }
-
-	Ref<VertexBuffer> createVertexBuffer(const VertexElements& vertexElements, uint32_t bufferSize, bool dynamic) override
-	{
-		layouts.push_back(vertexElements);
-		EXPECT_FALSE(dynamic);
-		if (failBuffers)
-			return nullptr;
-		lastBuffer = new SystemVertexBuffer(bufferSize);
-		return lastBuffer;
-	}
-
-	Ref<IndexBuffer> createIndexBuffer(IndexType, uint32_t, bool) override { return nullptr; }
-	Ref<ISimpleTexture> createSimpleTexture(const SimpleTextureCreateDesc&) override { return nullptr; }
-	Ref<ICubeTexture> createCubeTexture(const CubeTextureCreateDesc&) override { return nullptr; }
-	Ref<IVolumeTexture> createVolumeTexture(const VolumeTextureCreateDesc&) override { return nullptr; }
-	Ref<RenderTargetSet> createRenderTargetSet(const RenderTargetSetCreateDesc&) override { return nullptr; }
-	Ref<IProgram> createProgram(const ProgramResource*) override { return nullptr; }
-	Ref<IProgramCompiler> createProgramCompiler() const override { return nullptr; }
-};
+using korvane::test::NullRenderSystem;
 
 TEST(ScreenRendererTest, QuadCoversTheTargetWithTopLeftTextureOrigin)
 {
-	Ref<BufferOnlyRenderSystem> system = new BufferOnlyRenderSystem();
+	Ref<NullRenderSystem> system = new NullRenderSystem();
 	Ref<ScreenRenderer> renderer = new ScreenRenderer();
 	ASSERT_TRUE(renderer->create(system));
 	ASSERT_EQ(system->layouts.size(), 1u);
 	EXPECT_EQ(system->layouts[0], (VertexElements{ VertexElement(DuPosition, DtFloat2, 0, 0), VertexElement(DuCustom, DtFloat2, 8, 0) }));
-	ASSERT_TRUE(system->lastBuffer);
-	ASSERT_EQ(system->lastBuffer->getBufferSize(), 96u);
+	ASSERT_EQ(system->vertexBuffers.size(), 1u);
+	korvane::test::FakeVertexBuffer* buffer = system->vertexBuffers[0];
+	ASSERT_EQ(buffer->getBufferSize(), 96u);
+	EXPECT_FALSE(buffer->dynamic);
+	EXPECT_EQ(buffer->unlocks, 1);
 
 	// x, y, u, v of the six vertices, two triangles.
 	const float expected[6][4] = { { -1, 1, 0, 0 }, { 1, 1, 1, 0 }, { 1, -1, 1, 1 }, { -1, 1, 0, 0 }, { 1, -1, 1, 1 }, { -1, -1, 0, 1 } };
 	float written[6][4];
-	std::memcpy(written, system->lastBuffer->lock(), sizeof(written));
+	std::memcpy(written, buffer->data.data(), sizeof(written));
 	EXPECT_EQ(std::memcmp(written, expected, sizeof(written)), 0);
 
 	Ref<Shader> shader = new Shader();
@@ -81,7 +44,7 @@ TEST(ScreenRendererTest, QuadCoversTheTargetWithTopLeftTextureOrigin)
 	RecordingView view;
 	renderer->draw(&view, shader);
 	EXPECT_EQ(view.calls, (std::vector<std::string>{ "vertices", "program", "draw" }));
-	EXPECT_EQ(view.vertexBuffers[0], system->lastBuffer.ptr());
+	EXPECT_EQ(view.vertexBuffers[0], buffer);
 	ASSERT_EQ(view.draws.size(), 1u);
 	const Primitives& p = view.draws[0];
 	EXPECT_TRUE(p.type == PtTriangles && !p.indexed && p.offset == 0 && p.count == 2 && p.minIndex == 0 && p.maxIndex == 0);
@@ -90,8 +53,8 @@ TEST(ScreenRendererTest, QuadCoversTheTargetWithTopLeftTextureOrigin)
 
 TEST(ScreenRendererTest, CreateFailsWithoutABufferAndDestroyThenDoesNothing)
 {
-	Ref<BufferOnlyRenderSystem> system = new BufferOnlyRenderSystem();
-	system->failBuffers = true;
+	Ref<NullRenderSystem> system = new NullRenderSystem();
+	system->refuseBuffers = true;
 	Ref<ScreenRenderer> renderer = new ScreenRenderer();
 	EXPECT_FALSE(renderer->create(system));
 	renderer->destroy();

@@ -1,6 +1,6 @@
 #include "Render/Dx9/RenderFixture.h"
 
-#include <chrono>
+#include <thread>
 #include "Common/LogCapture.h"
 #include "Render/Dx9/DeviceResource.h"
 #include "Render/Dx9/ResourceManagerDx9.h"
@@ -104,9 +104,16 @@ TEST_F(DeviceLossTest, InjectedLossRecoversAndDrawingResumesWithTheSameObjects)
 	m_view->end();
 	m_view->present();
 	EXPECT_TRUE(system()->isDeviceLost());
-	const auto start = std::chrono::steady_clock::now();
 	EXPECT_FALSE(m_view->begin());
-	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+	// The failed begin left the device lock free: another thread takes it without waiting.
+	bool lockFree = false;
+	std::thread other([&] {
+		lockFree = system()->getLock().wait(0);
+		if (lockFree)
+			system()->getLock().release();
+	});
+	other.join();
+	EXPECT_TRUE(lockFree);
 
 	// The device works again once the switch is off; handleMessages resets it.
 	d3d9::setDeviceLost(false);

@@ -58,6 +58,28 @@ TEST_F(DeviceStateCacheTest, RenderStateIsSentOncePerChange)
 	EXPECT_EQ(value, 0u);
 }
 
+// States, stages and registers beyond the copies are ignored, not read and written past them.
+TEST_F(DeviceStateCacheTest, IndicesBeyondTheCopiesAreIgnored)
+{
+	float registers[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+	CallCounter calls;
+	for (uint32_t state : { 256u, 4096u, 0xFFFFFFFFu })
+		cache().setRenderState(state, 1);
+	cache().setVertexTexture(8, nullptr);
+	cache().setPixelTexture(0x80000000u, nullptr);
+	cache().setVertexConstants(255, registers, 2);
+	cache().setVertexConstants(0xFFFFFFFFu, registers, 2);
+	cache().setPixelConstants(223, registers, 2);
+	cache().setPixelConstants(1, registers, 0xFFFFFFFFu);
+	for (DeviceCall call : { DeviceCall::SetRenderState, DeviceCall::SetTexture, DeviceCall::SetVertexShaderConstantF, DeviceCall::SetPixelShaderConstantF })
+		EXPECT_EQ(calls[call], 0u) << int(call);
+	// The last registers themselves are still taken.
+	cache().setVertexConstants(254, registers, 2);
+	cache().setPixelConstants(222, registers, 2);
+	EXPECT_EQ(calls[DeviceCall::SetVertexShaderConstantF], 1u);
+	EXPECT_EQ(calls[DeviceCall::SetPixelShaderConstantF], 1u);
+}
+
 TEST_F(DeviceStateCacheTest, UnsetStatesSkipAllOnesAfterLossAndReset)
 {
 	cache().setRenderState(D3DRS_STENCILMASK, 3);
@@ -244,7 +266,9 @@ TEST_F(FrameCallTest, TexturedProgramKeepsItsTextureAcrossTargetChanges)
 		drawFrame(set, program, quad, nullptr, strip());
 		// The second frame only unbinds the texture for the new target and binds it again.
 		if (frame == 1)
+		{
 			EXPECT_EQ(calls[DeviceCall::SetTexture], 2u);
+		}
 		expectEveryPixel(readTarget(set), 0xFF, 0x00, 0x00, 0xFF);
 	}
 }

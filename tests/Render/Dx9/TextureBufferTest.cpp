@@ -1,5 +1,6 @@
 #include "Render/Dx9/RenderFixture.h"
 
+#include "Common/ByteWriter.h"
 #include "Render/Dx9/CubeTextureDx9.h"
 #include "Render/Dx9/CurrentBindings.h"
 #include "Render/Dx9/SimpleTextureDx9.h"
@@ -20,9 +21,8 @@ namespace
 // so the whole block shows colour 0.
 void colorBlock(uint8_t* block, uint16_t color0)
 {
-	block[0] = uint8_t(color0 & 0xFF);
-	block[1] = uint8_t(color0 >> 8);
-	std::memset(block + 2, 0, 6);
+	std::memset(block, 0, 8);
+	korvane::test::patchLe(block, 0, color0, 2);
 }
 
 class TextureBufferTest : public RenderFixture

@@ -90,7 +90,9 @@ TEST_F(ProgramStreamTest, TruncatedStreamsFailAtEveryOffset)
 		const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + size);
 		ASSERT_FALSE(readBinary(cut)) << "cut at " << size;
 		if (size >= start)
+		{
 			ASSERT_TRUE(anyStartsWith(log.lines(), L"Unable to read program resource; \"")) << "cut at " << size;
+		}
 	}
 }
 

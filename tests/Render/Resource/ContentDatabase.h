@@ -37,19 +37,4 @@ private:
 	int32_t m_count = 0;
 };
 
-//! Little-endian bytes of 32-bit values, appended.
-inline void put32(std::string& bytes, uint32_t value)
-{
-	for (int i = 0; i < 4; ++i)
-		bytes.push_back(char(uint8_t(value >> (8 * i))));
-}
-
-inline void putFloat(std::string& bytes, float value)
-{
-	uint32_t bits;
-	static_assert(sizeof(bits) == sizeof(value));
-	std::memcpy(&bits, &value, 4);
-	put32(bytes, bits);
-}
-
 }

@@ -32,13 +32,22 @@ std::string sequence(size_t size, uint8_t first)
 	return bytes;
 }
 
+//! Bytes of 16-bit (or 32-bit) indices.
+std::string indexBytes(const std::vector<uint32_t>& indices, bool wide = false)
+{
+	korvane::test::ByteWriter bytes;
+	for (uint32_t index : indices)
+		bytes.put(index, wide ? 4 : 2);
+	return bytes.string();
+}
+
 //! Four vertices of 20 bytes (position and a texture coordinate), six 16-bit indices, two parts.
 MeshSpec quadSpec()
 {
 	MeshSpec spec;
 	spec.elements = { VertexElement(DuPosition, DtFloat3, 0, 0), VertexElement(DuCustom, DtFloat2, 12, 1) };
 	spec.vertices = sequence(80, 1);
-	spec.indices = sequence(12, 200);
+	spec.indices = indexBytes({ 0, 1, 2, 2, 1, 3 });
 	spec.parts = { { L"Top", PtTriangles, true, 0, 2, 0, 4 }, { L"P\x00e9", PtPoints, false, 1, 3, 0, 0 } };
 	return spec;
 }
@@ -164,6 +173,13 @@ TEST(MeshReaderTest, InconsistentStreamsAreRefusedWithAReason)
 		{ "indices past the end", [](MeshSpec& s) { s.parts[0].offset = 1; }, L"Mesh read failed; a part draws outside its buffers" },
 		{ "vertex range past the end", [](MeshSpec& s) { s.parts[0].maxIndex = 5; }, L"Mesh read failed; a part draws outside its buffers" },
 		{ "negative count", [](MeshSpec& s) { s.parts[0].count = -1; }, L"Mesh read failed; a part draws outside its buffers" },
+		// Four vertices: index 4 names none of them, wherever it stands in the part.
+		{ "index of a fifth vertex", [](MeshSpec& s) { s.indices = indexBytes({ 0, 1, 2, 2, 1, 4 }); },
+			L"Mesh read failed; a part's indices name vertices the mesh does not have" },
+		{ "first index too large", [](MeshSpec& s) { s.indices = indexBytes({ 0xFFFF, 1, 2, 2, 1, 3 }); },
+			L"Mesh read failed; a part's indices name vertices the mesh does not have" },
+		{ "32-bit index too large", [](MeshSpec& s) { s.indexType = ItUInt32; s.indices = indexBytes({ 0, 1, 2, 2, 1, 0x10000 }, true); },
+			L"Mesh read failed; a part's indices name vertices the mesh does not have" },
 	};
 	for (const Case& c : cases)
 	{
@@ -174,6 +190,18 @@ TEST(MeshReaderTest, InconsistentStreamsAreRefusedWithAReason)
 		EXPECT_FALSE(readMesh(spec.bytes()));
 		EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ c.message });
 	}
+}
+
+// Only the indices a part draws must name vertices; the rest of the buffer is the asset's own business.
+TEST(MeshReaderTest, IndicesNoPartDrawsAreNotChecked)
+{
+	MeshSpec spec = quadSpec();
+	spec.indices = indexBytes({ 0, 1, 2, 2, 1, 3, 0xFFFF, 7 });
+	korvane::test::LogCapture errors;
+	Ref<Mesh> mesh = readMesh(spec.bytes());
+	ASSERT_TRUE(mesh);
+	EXPECT_EQ(contents(mesh->getIndexBuffer()), spec.indices);
+	EXPECT_TRUE(errors.lines().empty());
 }
 
 TEST(MeshReaderTest, SizesBeyondTheStreamAreRefusedBeforeAllocating)
@@ -197,8 +225,7 @@ TEST(MeshReaderTest, SizesBeyondTheStreamAreRefusedBeforeAllocating)
 	{
 		SCOPED_TRACE(c.name);
 		std::string bytes = quadSpec().bytes();
-		for (int i = 0; i < 4; ++i)
-			bytes[c.at + i] = char(uint8_t(c.value >> (8 * i)));
+		korvane::test::patchLe(bytes, c.at, c.value, 4);
 		korvane::test::LogCapture errors;
 		EXPECT_FALSE(readMesh(bytes));
 		EXPECT_EQ(errors.lines().size(), 1u);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "Common/ByteWriter.h"
 #include "Render/Types.h"
 #include "ContentDatabase.h"
 
@@ -33,39 +34,18 @@ struct MeshSpec
 
 	std::string bytes() const
 	{
-		std::string out;
-		put32(out, uint32_t(version));
-		put32(out, uint32_t(elements.size()));
+		korvane::test::ByteWriter out;
+		out << version << uint32_t(elements.size());
 		for (const VertexElement& e : elements)
-		{
-			put32(out, uint32_t(e.usage));
-			put32(out, uint32_t(e.type));
-			put32(out, e.offset);
-			put32(out, e.index);
-		}
-		put32(out, uint32_t(vertices.size()));
-		put32(out, uint32_t(indexType));
-		put32(out, uint32_t(indices.size()));
-		out += vertices + indices;
-		put32(out, uint32_t(parts.size()));
+			out << uint32_t(e.usage) << uint32_t(e.type) << e.offset << e.index;
+		out << uint32_t(vertices.size()) << indexType << uint32_t(indices.size());
+		out.append(vertices).append(indices);
+		out << uint32_t(parts.size());
 		for (const PartSpec& p : parts)
-		{
-			for (wchar_t c : p.name)
-			{
-				out.push_back(char(c & 0xFF));
-				out.push_back(char(c >> 8));
-			}
-			out += std::string(2, '\0');
-			put32(out, uint32_t(p.type));
-			out.push_back(p.indexed ? 1 : 0);
-			put32(out, uint32_t(p.offset));
-			put32(out, uint32_t(p.count));
-			put32(out, uint32_t(p.minIndex));
-			put32(out, uint32_t(p.maxIndex));
-		}
+			out.utf16z(p.name) << p.type << p.indexed << p.offset << p.count << p.minIndex << p.maxIndex;
 		for (float b : bounds)
-			putFloat(out, b);
-		return out;
+			out << b;
+		return out.string();
 	}
 };
 

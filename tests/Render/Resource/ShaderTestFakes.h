@@ -2,28 +2,14 @@
 
 #include <string>
 #include <vector>
+#include "Common/RenderFakes.h"
 #include "Render/IProgram.h"
-#include "Render/IRenderView.h"
-#include "Render/ITexture.h"
 #include "Render/Types.h"
 
 namespace korvane::render::test
 {
 
-//! A texture that is nothing but its type.
-class FakeTexture : public ITexture
-{
-public:
-	const TypeInfo& getTypeInfo() const override { return ITexture::getClassTypeInfo(); }
-
-	void destroy() override {}
-
-	int32_t getWidth() const override { return 1; }
-
-	int32_t getHeight() const override { return 1; }
-
-	int32_t getDepth() const override { return 1; }
-};
+using korvane::test::FakeTexture;
 
 //! Records what reaches it, in order, as text.
 class FakeProgram : public IProgram
@@ -69,29 +55,10 @@ private:
 };
 
 //! Notes the program set and each draw's primitive count.
-class FakeRenderView : public IRenderView
+class FakeRenderView : public korvane::test::NullRenderView
 {
 public:
 	explicit FakeRenderView(std::vector<std::string>* journal) : m_journal(journal) {}
-
-	void close() override {}
-	bool reset(const RenderViewDefaultDesc&) override { return true; }
-	void resize(int32_t, int32_t) override {}
-	int32_t getWidth() const override { return 1; }
-	int32_t getHeight() const override { return 1; }
-	bool isActive() const override { return true; }
-	bool isFullScreen() const override { return false; }
-	void setViewport(const Viewport&) override {}
-	Viewport getViewport() const override { return Viewport(); }
-	bool begin(RenderTargetSet*, int32_t, bool) override { return true; }
-	bool begin() override { return true; }
-	void clear(uint32_t, const Color4f*, float, int32_t) override {}
-	void setVertexBuffer(VertexBuffer*) override {}
-	void setIndexBuffer(IndexBuffer*) override {}
-	void end() override {}
-	void present() override {}
-	void pushMarker(const char*) override {}
-	void popMarker() override {}
 
 	void setProgram(IProgram* program) override
 	{

@@ -5,6 +5,7 @@
 #include <zlib.h>
 #include <cstdint>
 #include <string>
+#include "Common/ByteWriter.h"
 #include "Render/Types.h"
 #include "ContentDatabase.h"
 
@@ -41,15 +42,9 @@ inline size_t zlibInflatedSize(const std::string& packed)
 inline std::string textureStream(int32_t width, int32_t height, int32_t mipCount, TextureFormat format, bool cube, bool compressed,
 	const std::string& texels, int32_t version = 5)
 {
-	std::string bytes;
-	put32(bytes, uint32_t(version));
-	put32(bytes, uint32_t(width));
-	put32(bytes, uint32_t(height));
-	put32(bytes, uint32_t(mipCount));
-	put32(bytes, uint32_t(format));
-	bytes.push_back(cube ? 1 : 0);
-	bytes.push_back(compressed ? 7 : 0);
-	return bytes + (compressed ? zlibCompress(texels) : texels);
+	korvane::test::ByteWriter header;
+	header << version << width << height << mipCount << uint32_t(format) << uint8_t(cube ? 1 : 0) << uint8_t(compressed ? 7 : 0);
+	return header.string() + (compressed ? zlibCompress(texels) : texels);
 }
 
 }

@@ -1,8 +1,12 @@
 #include "Platform/D3d9/ShaderFixture.h"
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 #include "Render/Dx9/Hlsl/Hlsl.h"
 #include "Render/Dx9/Hlsl/HlslProgram.h"
+#include "Render/Dx9/Hlsl/HlslType.h"
 #include "ShaderGraphTestSupport.h"
 
 namespace korvane::render::test
@@ -88,6 +92,65 @@ TEST_F(HlslDrawTest, VertexTextureFetchColoursThePixels)
 	std::vector<BYTE> pixels = readBackBuffer();
 	EXPECT_EQ(pixel(pixels, 20, 30), bgra(0x20, 0x40, 0xC0, 0xFF));
 	t->Release();
+}
+
+}
+
+namespace korvane::render::test
+{
+
+// Every float the generator writes goes through the real compiler path and reaches the target as
+// exactly that value: tiny values, values six decimals cannot hold, whole numbers beyond 32 bits,
+// the largest float, the infinities and NaN. Each case is one colour drawn into a 32-bit float target.
+TEST_F(HlslDrawTest, WrittenFloatsCompileAndKeepTheirValue)
+{
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float inf = std::numeric_limits<float>::infinity();
+	const float colours[][4] = {
+		{ 1e-7f, 1e-30f, 128.0f / 255.0f, 0.1f },
+		{ 4294967296.0f, 1e20f, std::numeric_limits<float>::max(), -16777216.0f },
+		{ inf, -inf, nan, 0.3333333f },
+	};
+
+	IDirect3DTexture9* target = nullptr;
+	ASSERT_EQ(m_device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A32B32G32R32F, D3DPOOL_DEFAULT, &target, nullptr), D3D_OK);
+	IDirect3DSurface9* level = nullptr;
+	ASSERT_EQ(target->GetSurfaceLevel(0, &level), D3D_OK);
+	IDirect3DSurface9* memory = nullptr;
+	ASSERT_EQ(m_device->CreateOffscreenPlainSurface(4, 4, D3DFMT_A32B32G32R32F, D3DPOOL_SYSTEMMEM, &memory, nullptr), D3D_OK);
+	IDirect3DSurface9* backBuffer = nullptr;
+	ASSERT_EQ(m_device->GetRenderTarget(0, &backBuffer), D3D_OK);
+	ASSERT_EQ(m_device->SetRenderTarget(0, level), D3D_OK);
+
+	for (const auto& colour : colours)
+	{
+		const std::wstring literal = L"float4(" + formatHlslFloat(colour[0]) + L", " + formatHlslFloat(colour[1]) + L", " +
+			formatHlslFloat(colour[2]) + L", " + formatHlslFloat(colour[3]) + L")";
+		SCOPED_TRACE(narrowText(literal));
+		const std::string pixelSource = "float4 main() : COLOR0\n{\n\treturn " + narrowText(literal) + ";\n}\n";
+		use(PassVertexShader, pixelSource.c_str());
+		ASSERT_EQ(drawStrip(fullQuad(0)), D3D_OK);
+		ASSERT_EQ(m_device->GetRenderTargetData(level, memory), D3D_OK);
+		D3DLOCKED_RECT locked;
+		ASSERT_EQ(memory->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+		float drawn[4];
+		std::memcpy(drawn, locked.pBits, sizeof(drawn));
+		memory->UnlockRect();
+		// Channels in memory: red, green, blue, alpha.
+		for (int c = 0; c < 4; ++c)
+		{
+			if (std::isnan(colour[c]))
+				EXPECT_TRUE(std::isnan(drawn[c])) << "channel " << c;
+			else
+				EXPECT_EQ(colour[c], drawn[c]) << "channel " << c;
+		}
+	}
+
+	ASSERT_EQ(m_device->SetRenderTarget(0, backBuffer), D3D_OK);
+	backBuffer->Release();
+	memory->Release();
+	level->Release();
+	target->Release();
 }
 
 }

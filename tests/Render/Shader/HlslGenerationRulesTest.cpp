@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 #include "Common/LogCapture.h"
@@ -6,6 +7,7 @@
 #include "Render/Dx9/Hlsl/Hlsl.h"
 #include "Render/Dx9/Hlsl/HlslContext.h"
 #include "Render/Dx9/Hlsl/HlslProgram.h"
+#include "Render/Dx9/Hlsl/HlslType.h"
 #include "ShaderGraphTestSupport.h"
 
 namespace korvane::render::test
@@ -63,6 +65,36 @@ std::vector<EdgeSpec> withPassEdges(std::vector<EdgeSpec> edges, int firstPassNo
 	return edges;
 }
 
+}
+
+// Six decimals where they read back as the value, else the shortest text that does; whole numbers
+// keep a point; infinities and NaN, which have no literal, are divisions by zero.
+TEST(HlslGenerationRulesTest, FloatsAreWrittenSoThatTheyReadBackExactly)
+{
+	const struct
+	{
+		float value;
+		const wchar_t* text;
+	} cases[] = {
+		{ 0.5f, L"0.5" },
+		{ 2.0f, L"2.0" },
+		{ -0.25f, L"-0.25" },
+		{ 0.1f, L"0.1" },
+		{ 0.0f, L"0.0" },
+		{ -0.0f, L"-0.0" },
+		{ 1e-7f, L"1e-07" },
+		{ 1.5e-6f, L"1.5e-06" },
+		{ 128.0f / 255.0f, L"0.5019608" },
+		{ 0.3333333f, L"0.3333333" },
+		{ 4294967296.0f, L"4294967296.0" },
+		{ 1e20f, L"1e+20" },
+		{ std::numeric_limits<float>::max(), L"3.4028235e+38" },
+		{ std::numeric_limits<float>::infinity(), L"(1.0f / 0.0f)" },
+		{ -std::numeric_limits<float>::infinity(), L"(-1.0f / 0.0f)" },
+		{ std::numeric_limits<float>::quiet_NaN(), L"(0.0f / 0.0f)" },
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(c.text, formatHlslFloat(c.value)) << narrowText(c.text);
 }
 
 TEST(HlslGenerationRulesTest, GraphNeedsExactlyOneOutputOfEachKind)

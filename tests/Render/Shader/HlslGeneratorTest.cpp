@@ -111,7 +111,7 @@ const std::vector<GraphCase>& graphCases()
 				L"void main(out OutputData o)\n"
 				L"{\n"
 				L"\to = (OutputData)0;\n"
-				L"\tconst float4 v0 = float4(1.0, 0.0, 0.501961, 1.0);\n"
+				L"\tconst float4 v0 = float4(1.0, 0.0, 0.5019608, 1.0);\n"
 				L"\to.Color0 = v0;\n"
 				L"}\n"
 				L"\n",

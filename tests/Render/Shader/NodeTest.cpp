@@ -336,10 +336,13 @@ TEST(NodeTest, MembersSurviveBothFormsAndTheirDefaults)
 	EXPECT_EQ(inputCopy->getType(), DtShort4N);
 	EXPECT_EQ(inputCopy->getIndex(), 3);
 
-	// A default texture names no asset: its GUID is written in the invalid form.
+	// A default texture names no asset: its GUID is written in the invalid form, and reads back invalid.
 	Ref<Texture> texture = new Texture();
 	EXPECT_FALSE(texture->getExternal().isValid());
-	EXPECT_NE(writeXml(texture).find("<external>{00000000-0000-0000-0000-000000000000}</external>"), std::string::npos);
+	EXPECT_NE(writeXml(texture).find("<external/>"), std::string::npos);
+	Ref<Texture> textureCopy = checkedCast<Texture>(readXml(writeXml(texture)));
+	ASSERT_TRUE(textureCopy);
+	EXPECT_FALSE(textureCopy->getExternal().isValid());
 	Ref<Texture> named = readNode<Texture>("Texture", 0, "<external>{01234567-89AB-CDEF-0123-456789ABCDEF}</external>");
 	ASSERT_TRUE(named);
 	EXPECT_EQ(named->getExternal().format(), L"{01234567-89AB-CDEF-0123-456789ABCDEF}");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
+#include "Common/ByteWriter.h"
 #include "Core/Io/DynamicMemoryStream.h"
 #include "Core/Io/MemoryStream.h"
 #include "Core/Serialization/BinarySerializer.h"
@@ -15,39 +17,19 @@ namespace
 using Bytes = std::vector<uint8_t>;
 using Pairs = StateBlockDx9::StateList;
 
-// Little-endian, as the binary form stores every value.
-void put(Bytes& out, uint64_t value, int size)
-{
-	for (int i = 0; i < size; ++i)
-		out.push_back(uint8_t(value >> (8 * i)));
-}
-
-void put32(Bytes& out, uint32_t value)
-{
-	put(out, value, 4);
-}
-
 // The binary form of a block of one render state and one sampler state, written by hand.
 Bytes handMadeBlock(int32_t version, bool withOpaque, bool opaque)
 {
-	Bytes out;
-	out.push_back(0x00);
-	put(out, 1, 8);
+	korvane::test::ByteWriter out;
 	const std::string type = "korvane.render.StateBlockDx9";
-	put32(out, uint32_t(type.size()));
-	out.insert(out.end(), type.begin(), type.end());
-	put32(out, uint32_t(version));
-	put32(out, 1); // renderStates
-	put32(out, D3DRS_ALPHABLENDENABLE);
-	put32(out, 1);
-	put32(out, 1); // samplerStates
-	put32(out, 2);
-	put32(out, 1);
-	put32(out, 5);
-	put32(out, 3);
+	out << uint8_t(0x00) << uint64_t(1) << uint32_t(type.size());
+	out.append(type);
+	out << version;
+	out << uint32_t(1) << uint32_t(D3DRS_ALPHABLENDENABLE) << uint32_t(1); // renderStates
+	out << uint32_t(1) << uint32_t(2) << uint32_t(1) << uint32_t(5) << uint32_t(3); // samplerStates
 	if (withOpaque)
-		out.push_back(opaque ? 1 : 0);
-	return out;
+		out << uint8_t(opaque ? 1 : 0);
+	return out.bytes();
 }
 
 Ref<StateBlockDx9> readBlock(const Bytes& bytes)

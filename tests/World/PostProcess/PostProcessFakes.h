@@ -31,102 +31,10 @@ namespace korvane::world::test
 //! One line per call reaching a fake, shared by every fake of a test.
 using Journal = std::vector<std::string>;
 
+using korvane::test::FakeTargetSet;
 using korvane::test::FakeTexture;
-
-class FakeTargetSet : public render::RenderTargetSet
-{
-public:
-	FakeTargetSet(std::string name, int32_t width, int32_t height) : name(std::move(name)), m_width(width), m_height(height), m_texture(new FakeTexture(width, height)) {}
-
-	const TypeInfo& getTypeInfo() const override { return render::RenderTargetSet::getClassTypeInfo(); }
-	void destroy() override { ++destroyed; }
-	int32_t getWidth() const override { return m_width; }
-	int32_t getHeight() const override { return m_height; }
-	Ref<render::ITexture> getColorTexture(int32_t index) const override { return index == 0 ? Ref<render::ITexture>(m_texture.ptr()) : nullptr; }
-	void swap(int32_t, int32_t) override {}
-	bool read(int32_t, void*) const override { return false; }
-
-	FakeTexture* texture() const { return m_texture; }
-
-	std::string name;
-	int destroyed = 0;
-	bool refuseBegin = false;
-
-private:
-	int32_t m_width;
-	int32_t m_height;
-	Ref<FakeTexture> m_texture;
-};
-
-class FakeVertexBuffer : public render::VertexBuffer
-{
-public:
-	explicit FakeVertexBuffer(uint32_t size) : VertexBuffer(size), m_data(size) {}
-
-	const TypeInfo& getTypeInfo() const override { return render::VertexBuffer::getClassTypeInfo(); }
-	void destroy() override {}
-	void* lock(uint32_t, uint32_t) override { return m_data.data(); }
-	void* lock() override { return m_data.data(); }
-	void unlock() override {}
-
-private:
-	std::vector<uint8_t> m_data;
-};
-
-//! Makes fake buffers, target sets (named after their size) and textures; refuses sets on request.
-class FakeRenderSystem : public render::IRenderSystem
-{
-public:
-	const TypeInfo& getTypeInfo() const override { return render::IRenderSystem::getClassTypeInfo(); }
-	bool create(const render::RenderSystemCreateDesc&) override { return true; }
-	void destroy() override {}
-	int32_t getDisplayModeCount() const override { return 0; }
-	render::DisplayMode getDisplayMode(int32_t) const override { return {}; }
-	render::DisplayMode getCurrentDisplayMode() const override { return {}; }
-	bool handleMessages() override { return true; }
-	Ref<render::IRenderView> createRenderView(const render::RenderViewEmbeddedDesc&) override { return nullptr; }
-	Ref<render::IRenderView> createRenderView(const render::RenderViewDefaultDesc&) override { return nullptr; }
-	Ref<render::VertexBuffer> createVertexBuffer(const render::VertexElements&, uint32_t bufferSize, bool) override { return new FakeVertexBuffer(bufferSize); }
-	Ref<render::IndexBuffer> createIndexBuffer(render::IndexType, uint32_t, bool) override { return nullptr; }
-	Ref<render::ICubeTexture> createCubeTexture(const render::CubeTextureCreateDesc&) override { return nullptr; }
-	Ref<render::IVolumeTexture> createVolumeTexture(const render::VolumeTextureCreateDesc&) override { return nullptr; }
-	Ref<render::IProgram> createProgram(const render::ProgramResource*) override { return nullptr; }
-	Ref<render::IProgramCompiler> createProgramCompiler() const override { return nullptr; }
-
-	Ref<render::ISimpleTexture> createSimpleTexture(const render::SimpleTextureCreateDesc& desc) override
-	{
-		if (refuseTextures)
-			return nullptr;
-		const auto* bytes = static_cast<const uint8_t*>(desc.initialData[0].data);
-		std::vector<uint8_t> texels;
-		if (bytes)
-			texels.assign(bytes, bytes + size_t(desc.initialData[0].pitch) * size_t(desc.height));
-		Ref<FakeTexture> texture = new FakeTexture(desc.width, desc.height, std::move(texels));
-		textures.push_back(texture);
-		textureDescs.push_back(desc);
-		return texture;
-	}
-
-	Ref<render::RenderTargetSet> createRenderTargetSet(const render::RenderTargetSetCreateDesc& desc) override
-	{
-		targetDescs.push_back(desc);
-		if ((refuseAfter >= 0 && int32_t(targets.size()) >= refuseAfter) || (refuse && refuse(desc)) || desc.width <= 0 || desc.height <= 0)
-			return nullptr;
-		Ref<FakeTargetSet> set = new FakeTargetSet(std::to_string(desc.width) + "x" + std::to_string(desc.height), desc.width, desc.height);
-		targets.push_back(set);
-		return set;
-	}
-
-	//! When not negative, sets are refused once this many were made.
-	int32_t refuseAfter = -1;
-	//! Sets for which this answers true are refused.
-	std::function<bool(const render::RenderTargetSetCreateDesc&)> refuse;
-	bool refuseTextures = false;
-	std::vector<render::RenderTargetSetCreateDesc> targetDescs;
-	RefArray<FakeTargetSet> targets;
-	std::vector<render::SimpleTextureCreateDesc> textureDescs;
-	RefArray<FakeTexture> textures;
-};
+using korvane::test::FakeVertexBuffer;
+using korvane::test::NullRenderSystem;
 
 //! Keeps the begun targets as a stack and notes begins, ends, clears and draws.
 class FakeView : public korvane::test::NullRenderView
@@ -177,13 +85,10 @@ private:
 };
 
 //! Keeps every value it is given, by handle; notes the order of the float parameters.
-class RecordingProgram : public render::IProgram
+class RecordingProgram : public korvane::test::NullProgram
 {
 public:
 	explicit RecordingProgram(Journal* journal) : m_journal(journal) {}
-
-	const TypeInfo& getTypeInfo() const override { return render::IProgram::getClassTypeInfo(); }
-	void destroy() override {}
 
 	void setFloatParameter(int32_t handle, float value) override
 	{
@@ -191,13 +96,10 @@ public:
 		m_journal->push_back("float " + std::to_string(handle) + " " + std::to_string(value));
 	}
 
-	void setFloatArrayParameter(int32_t, const float*, int32_t) override {}
 	void setVectorParameter(int32_t handle, const Vector4& value) override { vectors[handle] = { value }; }
 	void setVectorArrayParameter(int32_t handle, const Vector4* values, int32_t length) override { vectors[handle] = std::vector<Vector4>(values, values + length); }
 	void setMatrixParameter(int32_t handle, const Matrix44& value) override { matrices[handle] = value; }
-	void setMatrixArrayParameter(int32_t, const Matrix44*, int32_t) override {}
 	void setTextureParameter(int32_t handle, render::ITexture* texture) override { textures[handle] = texture; }
-	void setStencilReference(uint32_t) override {}
 
 	float getFloat(const wchar_t* name) const { return floats.at(render::getParameterHandle(name)); }
 	const std::vector<Vector4>& getVectors(const wchar_t* name) const { return vectors.at(render::getParameterHandle(name)); }
@@ -267,7 +169,7 @@ class FakeChainTest : public testing::Test
 protected:
 	void SetUp() override
 	{
-		m_system = new FakeRenderSystem();
+		m_system = new NullRenderSystem();
 		m_view = new FakeView(&m_journal);
 		m_program = new RecordingProgram(&m_journal);
 		m_shaders = new FakeShaderFactory();
@@ -290,7 +192,7 @@ protected:
 	}
 
 	Journal m_journal;
-	Ref<FakeRenderSystem> m_system;
+	Ref<NullRenderSystem> m_system;
 	Ref<FakeView> m_view;
 	Ref<RecordingProgram> m_program;
 	Ref<FakeShaderFactory> m_shaders;

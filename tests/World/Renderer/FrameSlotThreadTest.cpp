@@ -130,7 +130,7 @@ TEST(FrameSlotThreadTest, SlotsAreNeverBuiltAndDrawnAtOnce)
 	constexpr int32_t FrameCount = 300;
 	Journal journal;
 	Probe probe;
-	Ref<FakeRenderSystem> system = new FakeRenderSystem();
+	Ref<NullRenderSystem> system = new NullRenderSystem();
 	Ref<FakeView> view = new FakeView(&journal);
 	Ref<WorldEntityRenderers> renderers = new WorldEntityRenderers();
 	renderers->add(new GroupEntityRenderer());

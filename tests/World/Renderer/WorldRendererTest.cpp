@@ -171,7 +171,9 @@ TEST_F(WorldRendererTest, PassesThatCannotBeSetUpAreSwitchedOffAndTheFrameStillD
 			for (FakeTargetSet* set : m_system->targets)
 			{
 				if (set->getWidth() == 512 || set->getWidth() == 256 || set->getWidth() == 32)
+				{
 					EXPECT_EQ(1, set->destroyed) << set->name;
+				}
 			}
 		}
 

@@ -83,13 +83,20 @@ bool Array::getMember(const std::wstring& name, ActionValue& outValue) const
 
 std::wstring Array::toString() const
 {
+	// An array that holds itself, directly or deeper down, prints as empty text there.
+	if (m_printing)
+		return std::wstring();
+	m_printing = true;
 	std::wstring text;
 	for (const ActionValue& element : m_elements)
 	{
 		if (!text.empty())
 			text += L", ";
 		text += element.asString();
+		if (text.size() > ActionValue::c_maxTextLength)
+			break;
 	}
+	m_printing = false;
 	return text;
 }
 
@@ -179,13 +186,19 @@ Ref<Array> Array::concat(const ActionValue* values, uint32_t count) const
 
 std::wstring Array::join(const std::wstring& separator) const
 {
+	if (m_printing)
+		return std::wstring();
+	m_printing = true;
 	std::wstring text;
 	for (size_t i = 0; i < m_elements.size(); ++i)
 	{
 		if (i > 0)
 			text += separator;
 		text += m_elements[i].asString();
+		if (text.size() > ActionValue::c_maxTextLength)
+			break;
 	}
+	m_printing = false;
 	return text;
 }
 

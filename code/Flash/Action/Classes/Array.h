@@ -26,7 +26,10 @@ public:
 
 	bool getMember(const std::wstring& name, ActionValue& outValue) const override;
 
-	//! The elements as text, each after ", " unless the text so far is empty.
+	/*! The elements as text, each after ", " unless the text so far is empty. Stops adding
+	 * elements once the text is longer than a script may build (callers refuse it then); an array
+	 * met again inside itself adds empty text.
+	 */
 	std::wstring toString() const override;
 
 	uint32_t size() const { return uint32_t(m_elements.size()); }
@@ -57,6 +60,7 @@ public:
 	//! Own elements followed by the values, arrays among them as single values.
 	Ref<Array> concat(const ActionValue* values, uint32_t count) const;
 
+	//! The elements as text with the separator between them; stops early as toString does.
 	std::wstring join(const std::wstring& separator) const;
 
 	//! Not required to keep equal elements in order.
@@ -70,6 +74,7 @@ private:
 	int32_t findElement(const std::wstring& name) const;
 
 	std::vector<ActionValue> m_elements;
+	mutable bool m_printing = false;
 };
 
 }

@@ -17,6 +17,20 @@ namespace
 // Slice's end when none is given: 2^24 - 1.
 constexpr int32_t c_sliceEnd = 16777215;
 
+// Operations that copy or move every element are charged by the count, so a loop of them stays bounded.
+bool charge(const CallArgs& ca, uint64_t elements)
+{
+	return !ca.context || ca.context->chargeWork(elements);
+}
+
+// The joined text, or undefined when the interpreter refuses a text of its length.
+ActionValue joined(const CallArgs& ca, const std::wstring& text)
+{
+	if (ca.context && !ca.context->admitText(text.size()))
+		return ActionValue();
+	return ActionValue(text);
+}
+
 }
 
 Ref<AsArray> AsArray::getInstance()
@@ -63,14 +77,14 @@ ActionValue AsArray::construct(ActionContext* /*context*/, const ActionValueArra
 
 void AsArray::Array_concat(CallArgs& ca)
 {
-	if (Array* self = checkedCast<Array>(ca.self))
+	if (Array* self = checkedCast<Array>(ca.self); self && charge(ca, uint64_t(self->size()) + ca.args.size()))
 		ca.ret = ActionValue(self->concat(ca.args.data(), ca.args.size()));
 }
 
 void AsArray::Array_join(CallArgs& ca)
 {
 	if (Array* self = checkedCast<Array>(ca.self))
-		ca.ret = ActionValue(self->join(ca.args.size() > 0 ? ca.args[0].asString() : L","));
+		ca.ret = joined(ca, self->join(ca.args.size() > 0 ? ca.args[0].asString() : L","));
 }
 
 void AsArray::Array_pop(CallArgs& ca)
@@ -88,7 +102,7 @@ void AsArray::Array_push(CallArgs& ca)
 
 void AsArray::Array_reverse(CallArgs& ca)
 {
-	if (Array* self = checkedCast<Array>(ca.self))
+	if (Array* self = checkedCast<Array>(ca.self); self && charge(ca, self->size()))
 	{
 		self->reverse();
 		ca.ret = ActionValue(self);
@@ -97,13 +111,13 @@ void AsArray::Array_reverse(CallArgs& ca)
 
 void AsArray::Array_shift(CallArgs& ca)
 {
-	if (Array* self = checkedCast<Array>(ca.self))
+	if (Array* self = checkedCast<Array>(ca.self); self && charge(ca, self->size()))
 		ca.ret = self->shift();
 }
 
 void AsArray::Array_slice(CallArgs& ca)
 {
-	if (Array* self = checkedCast<Array>(ca.self))
+	if (Array* self = checkedCast<Array>(ca.self); self && charge(ca, self->size()))
 	{
 		const int32_t start = ca.args.size() > 0 ? truncateToInt32(ca.args[0].asNumber()) : 0;
 		const int32_t end = ca.args.size() > 1 ? truncateToInt32(ca.args[1].asNumber()) : c_sliceEnd;
@@ -114,7 +128,7 @@ void AsArray::Array_slice(CallArgs& ca)
 void AsArray::Array_sort(CallArgs& ca)
 {
 	Array* self = checkedCast<Array>(ca.self);
-	if (!self || ca.args.size() == 0 || !ca.context)
+	if (!self || ca.args.size() == 0 || !ca.context || !charge(ca, self->size()))
 		return;
 	const Ref<ActionObject> object = ca.args[0].asObject();
 	const Ref<ActionFunction> compare(checkedCast<ActionFunction>(static_cast<Object*>(object.ptr())));
@@ -141,7 +155,7 @@ void AsArray::Array_sortOn(CallArgs& /*ca*/)
 
 void AsArray::Array_splice(CallArgs& ca)
 {
-	if (Array* self = checkedCast<Array>(ca.self))
+	if (Array* self = checkedCast<Array>(ca.self); self && charge(ca, uint64_t(self->size()) + ca.args.size()))
 	{
 		const int32_t start = truncateToInt32(ca.args[0].asNumber());
 		// Low 32 bits of the 64-bit count: a negative count removes everything from start on.
@@ -154,12 +168,12 @@ void AsArray::Array_splice(CallArgs& ca)
 void AsArray::Array_toString(CallArgs& ca)
 {
 	if (Array* self = checkedCast<Array>(ca.self))
-		ca.ret = ActionValue(self->join(L","));
+		ca.ret = joined(ca, self->join(L","));
 }
 
 void AsArray::Array_unshift(CallArgs& ca)
 {
-	if (Array* self = checkedCast<Array>(ca.self))
+	if (Array* self = checkedCast<Array>(ca.self); self && charge(ca, uint64_t(self->size()) + ca.args.size()))
 	{
 		self->unshift(ca.args.data(), ca.args.size());
 		ca.ret = ActionValue(float(self->size()));

@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 #include "Core/Misc/String.h"
+#include "Flash/Action/ActionContext.h"
 #include "Flash/Action/CreateNativeMethod.h"
 #include "Flash/Action/Classes/Array.h"
 #include "Flash/Action/Classes/AsObject.h"
@@ -104,7 +105,12 @@ void AsString::String_concat(CallArgs& ca)
 	{
 		std::wstring text = self->get();
 		for (uint32_t i = 0; i < ca.args.size(); ++i)
-			text += ca.args[i].asString();
+		{
+			const std::wstring piece = ca.args[i].asString();
+			if (ca.context && !ca.context->admitText(uint64_t(text.size()) + piece.size()))
+				return;
+			text += piece;
+		}
 		ca.ret = ActionValue(text);
 	}
 }

@@ -1,5 +1,9 @@
 #include "Render/Dx9/Hlsl/HlslType.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
 #include "Core/Misc/Format.h"
 
 namespace korvane::render
@@ -62,14 +66,39 @@ int32_t getHlslTypeRegisters(HlslType type)
 	}
 }
 
+namespace
+{
+
+// Whether the text reads back as exactly the value, sign of zero included.
+bool readsBackAs(const std::wstring& text, float value)
+{
+	const std::string narrow(text.begin(), text.end());
+	float read = 0.0f;
+	const auto result = std::from_chars(narrow.data(), narrow.data() + narrow.size(), read);
+	return result.ec == std::errc() && std::memcmp(&read, &value, sizeof(float)) == 0;
+}
+
+}
+
 std::wstring formatHlslFloat(float value)
 {
+	if (std::isnan(value))
+		return L"(0.0f / 0.0f)";
+	if (std::isinf(value))
+		return value > 0.0f ? L"(1.0f / 0.0f)" : L"(-1.0f / 0.0f)";
+
 	core::FormatBuffer buffer;
 	std::wstring text = core::formatFloat(6, buffer, value);
+	if (!readsBackAs(text, value))
+	{
+		char shortest[32];
+		const auto result = std::to_chars(shortest, shortest + sizeof(shortest), value);
+		text.assign(shortest, result.ptr);
+	}
 	bool whole = true;
 	for (wchar_t c : text)
 	{
-		if (c == L'.' || c == L'e' || c == L'n' || c == L'i')
+		if (c == L'.' || c == L'e')
 			whole = false;
 	}
 	if (whole)

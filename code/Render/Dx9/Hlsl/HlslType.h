@@ -27,8 +27,11 @@ int32_t getHlslTypeWidth(HlslType type);
 //! Constant registers one element of the type takes.
 int32_t getHlslTypeRegisters(HlslType type);
 
-/*! A float as HLSL reads it back: six decimals at most, and always a float literal, since a
- * whole number of 2^32 or more without a point is an integer literal too big for the compiler.
+/*! A float as HLSL text that compiles to exactly that value: six decimals when they read back as
+ * the value, else the shortest text that does (so a tiny value does not become 0); always a
+ * float literal, since a whole number of 2^32 or more without a point is an integer literal too
+ * big for the compiler. Infinities and NaN, which have no literal, are written as divisions by
+ * zero, which the compiler folds to them.
  */
 std::wstring formatHlslFloat(float value);
 

@@ -102,6 +102,7 @@ private:
 	Ref<DeviceStateCache> m_stateCache;
 	Ref<VertexDeclarationCache> m_declarationCache;
 	RefArray<RenderViewWin32> m_renderViews;
+	// The device lock (recursive): a frame holds it from begin to present; device resource creation, device recovery and full-screen switches take it.
 	Semaphore m_lock;
 	float m_mipBias = 0.0f;
 	int32_t m_maxAnisotropy = 1;

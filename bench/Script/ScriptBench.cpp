@@ -1,0 +1,271 @@
+#include <benchmark/benchmark.h>
+#include <lua.hpp>
+#include <luajit.h>
+#include "Core/Object.h"
+#include "Core/Rtti/TypeInfo.h"
+#include "Script/Any.h"
+#include "Script/AutoScriptClass.h"
+#include "Script/IScriptContext.h"
+#include "Script/Lua/ScriptManagerLua.h"
+
+using namespace korvane;
+using namespace korvane::script;
+
+/*! An event with three arguments from native code into Lua and back, through a script context and
+ * through the raw LuaJIT C API; the sandbox's cost on a Lua loop (JIT off, instruction hook); the
+ * cost of making a context.
+ */
+namespace bench
+{
+
+class Entity : public Object
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	void knock(int32_t times) { m_knocks += times; }
+
+	int32_t getKnocks() const { return m_knocks; }
+
+private:
+	int32_t m_knocks = 0;
+};
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"bench.script.Entity", Entity, Object)
+
+}
+
+namespace
+{
+
+const char c_source[] =
+	"function event(a, b, c) return a + b * c end\n"
+	"function eventTick(self, other, time) return time end\n"
+	"function spin(n) local s = 0 for i = 1, n do s = s + i % 7 end return s end\n"
+	"function knockMany(self, n) for i = 1, n do self:knock(1) end end\n";
+
+Ref<ScriptManagerLua> makeManager()
+{
+	Ref<ScriptManagerLua> manager = new ScriptManagerLua();
+	Ref<AutoScriptClass<bench::Entity>> entity = new AutoScriptClass<bench::Entity>();
+	entity->addMethod(L"knock", &bench::Entity::knock);
+	entity->addMethod(L"getKnocks", &bench::Entity::getKnocks);
+	manager->registerClass(entity);
+	return manager;
+}
+
+Ref<IScriptContext> makeContext(benchmark::State& state, IScriptManager* manager)
+{
+	Ref<IScriptContext> context = manager->createContext();
+	if (!context || !context->executeScript(std::wstring(c_source, c_source + sizeof(c_source) - 1), false, nullptr))
+	{
+		state.SkipWithError("no script context");
+		return nullptr;
+	}
+	return context;
+}
+
+//! A plain state as an embedder would open it: all libraries, the JIT on, no hook.
+lua_State* makeRawState(benchmark::State& state, bool jit)
+{
+	lua_State* L = luaL_newstate();
+	if (!L)
+		return nullptr;
+	luaL_openlibs(L);
+	if (!jit)
+		luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+	if (luaL_loadbuffer(L, c_source, sizeof(c_source) - 1, "bench") != 0 || lua_pcall(L, 0, 0, 0) != 0)
+	{
+		state.SkipWithError("the script did not load");
+		lua_close(L);
+		return nullptr;
+	}
+	return L;
+}
+
+void BM_EventThroughContext(benchmark::State& state)
+{
+	Ref<ScriptManagerLua> manager = makeManager();
+	Ref<IScriptContext> context = makeContext(state, manager);
+	if (!context)
+		return;
+	// The caller keeps its event names, as the game's entities do.
+	static const std::wstring name = L"event";
+	const Any argv[] = { Any(1.0f), Any(2.0f), Any(3.0f) };
+	float sum = 0.0f;
+	for (auto _ : state)
+		sum += context->executeFunction(name, 3, argv).getFloat();
+	benchmark::DoNotOptimize(sum);
+	state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EventThroughContext);
+
+void BM_EventThroughRawLuaJit(benchmark::State& state)
+{
+	lua_State* L = makeRawState(state, true);
+	if (!L)
+		return;
+	double sum = 0.0;
+	for (auto _ : state)
+	{
+		lua_getglobal(L, "event");
+		lua_pushnumber(L, 1.0);
+		lua_pushnumber(L, 2.0);
+		lua_pushnumber(L, 3.0);
+		if (lua_pcall(L, 3, 1, 0) == 0)
+			sum += lua_tonumber(L, -1);
+		lua_pop(L, 1);
+	}
+	benchmark::DoNotOptimize(sum);
+	lua_close(L);
+	state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EventThroughRawLuaJit);
+
+//! An entity event as the game fires it: self and another object as instance tables, and a time.
+void BM_EntityEventThroughContext(benchmark::State& state)
+{
+	Ref<ScriptManagerLua> manager = makeManager();
+	Ref<IScriptContext> context = makeContext(state, manager);
+	if (!context)
+		return;
+	Ref<bench::Entity> self = new bench::Entity();
+	Ref<bench::Entity> other = new bench::Entity();
+	const Any argv[] = { Any(other.ptr()), Any(0.016f) };
+	static const std::wstring name = L"eventTick";
+	float sum = 0.0f;
+	for (auto _ : state)
+		sum += context->executeMethod(self, name, 2, argv).getFloat();
+	benchmark::DoNotOptimize(sum);
+	state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EntityEventThroughContext);
+
+int releaseBox(lua_State* L)
+{
+	if (Object* object = *static_cast<Object**>(lua_touserdata(L, 1)))
+		object->release();
+	return 0;
+}
+
+//! The same event by hand: each object a new table with a class metatable and a userdata that holds a reference.
+void pushRawObject(lua_State* L, Object* object, int classRef, int boxMetatableRef)
+{
+	lua_createtable(L, 0, 1);
+	lua_rawgeti(L, LUA_REGISTRYINDEX, classRef);
+	lua_setmetatable(L, -2);
+	auto** box = static_cast<Object**>(lua_newuserdata(L, sizeof(Object*)));
+	lua_rawgeti(L, LUA_REGISTRYINDEX, boxMetatableRef);
+	lua_setmetatable(L, -2);
+	object->addReference();
+	*box = object;
+	lua_rawseti(L, -2, -2);
+}
+
+void BM_EntityEventThroughRawLuaJit(benchmark::State& state)
+{
+	lua_State* L = makeRawState(state, true);
+	if (!L)
+		return;
+	lua_newtable(L);
+	const int classRef = luaL_ref(L, LUA_REGISTRYINDEX);
+	lua_newtable(L);
+	lua_pushcfunction(L, &releaseBox);
+	lua_setfield(L, -2, "__gc");
+	const int boxMetatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+	Ref<bench::Entity> self = new bench::Entity();
+	Ref<bench::Entity> other = new bench::Entity();
+	double sum = 0.0;
+	for (auto _ : state)
+	{
+		lua_getglobal(L, "eventTick");
+		pushRawObject(L, self, classRef, boxMetatableRef);
+		pushRawObject(L, other, classRef, boxMetatableRef);
+		lua_pushnumber(L, 0.016);
+		if (lua_pcall(L, 3, 1, 0) == 0)
+			sum += lua_tonumber(L, -1);
+		lua_pop(L, 1);
+	}
+	benchmark::DoNotOptimize(sum);
+	lua_close(L);
+	state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EntityEventThroughRawLuaJit);
+
+void BM_LoopInSandbox(benchmark::State& state)
+{
+	Ref<ScriptManagerLua> manager = makeManager();
+	Ref<IScriptContext> context = makeContext(state, manager);
+	if (!context)
+		return;
+	const Any argv[] = { Any(int32_t(state.range(0))) };
+	static const std::wstring name = L"spin";
+	float sum = 0.0f;
+	for (auto _ : state)
+		sum += context->executeFunction(name, 1, argv).getFloat();
+	benchmark::DoNotOptimize(sum);
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LoopInSandbox)->Arg(10000);
+
+void rawLoop(benchmark::State& state, bool jit)
+{
+	lua_State* L = makeRawState(state, jit);
+	if (!L)
+		return;
+	double sum = 0.0;
+	for (auto _ : state)
+	{
+		lua_getglobal(L, "spin");
+		lua_pushnumber(L, double(state.range(0)));
+		if (lua_pcall(L, 1, 1, 0) == 0)
+			sum += lua_tonumber(L, -1);
+		lua_pop(L, 1);
+	}
+	benchmark::DoNotOptimize(sum);
+	lua_close(L);
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_LoopRawJit(benchmark::State& state)
+{
+	rawLoop(state, true);
+}
+BENCHMARK(BM_LoopRawJit)->Arg(10000);
+
+void BM_LoopRawInterpreted(benchmark::State& state)
+{
+	rawLoop(state, false);
+}
+BENCHMARK(BM_LoopRawInterpreted)->Arg(10000);
+
+//! Calls from Lua into a bound native method.
+void BM_NativeMethodFromScript(benchmark::State& state)
+{
+	Ref<ScriptManagerLua> manager = makeManager();
+	Ref<IScriptContext> context = makeContext(state, manager);
+	if (!context)
+		return;
+	Ref<bench::Entity> self = new bench::Entity();
+	const Any argv[] = { Any(int32_t(state.range(0))) };
+	static const std::wstring name = L"knockMany";
+	for (auto _ : state)
+		context->executeMethod(self, name, 1, argv);
+	benchmark::DoNotOptimize(self->getKnocks());
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_NativeMethodFromScript)->Arg(1000);
+
+void BM_CreateContext(benchmark::State& state)
+{
+	Ref<ScriptManagerLua> manager = makeManager();
+	for (auto _ : state)
+	{
+		Ref<IScriptContext> context = manager->createContext();
+		benchmark::DoNotOptimize(context.ptr());
+	}
+	state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CreateContext);
+
+}

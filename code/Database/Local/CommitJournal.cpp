@@ -1,0 +1,184 @@
+#include "Database/Local/CommitJournal.h"
+
+#include <set>
+#include <vector>
+#include "Core/Io/FileSystem.h"
+#include "Core/Io/Utf8Encoding.h"
+#include "Core/Log/Log.h"
+#include "Database/Local/IFileStore.h"
+#include "Database/Local/LocalFiles.h"
+
+namespace korvane::db
+{
+namespace
+{
+
+const char* const c_changeNames[] = { "editing", "edited", "created", "removing", "removed" };
+const char* const c_done = "done";
+
+struct Record
+{
+	std::string kind;
+	std::wstring path;
+};
+
+/*! Records are a kind, and for a change a blank, the path's byte count, a blank and the path in
+ * UTF-8; each ends with a line feed. Reading stops at the first record cut short or damaged.
+ */
+std::vector<Record> parse(const std::string& text)
+{
+	std::vector<Record> records;
+	size_t at = 0;
+	while (at < text.size())
+	{
+		const size_t kindEnd = text.find_first_of(" \n", at);
+		if (kindEnd == std::string::npos)
+			break;
+		Record record{ text.substr(at, kindEnd - at), std::wstring() };
+		if (text[kindEnd] == '\n')
+		{
+			records.push_back(record);
+			at = kindEnd + 1;
+			continue;
+		}
+
+		const size_t countEnd = text.find(' ', kindEnd + 1);
+		if (countEnd == std::string::npos || countEnd == kindEnd + 1 || countEnd - kindEnd > 10)
+			break;
+		size_t count = 0;
+		for (size_t i = kindEnd + 1; i < countEnd; ++i)
+		{
+			if (text[i] < '0' || text[i] > '9')
+				return records;
+			count = count * 10 + size_t(text[i] - '0');
+		}
+		const size_t pathStart = countEnd + 1;
+		if (count > text.size() || pathStart + count >= text.size() || text[pathStart + count] != '\n')
+			break;
+		record.path = core::utf8ToUtf16(text.substr(pathStart, count));
+		records.push_back(record);
+		at = pathStart + count + 1;
+	}
+	return records;
+}
+
+std::string readWhole(const Path& path)
+{
+	std::string text;
+	Ref<IStream> stream = FileSystem::getInstance().open(path, OpenRead);
+	if (!stream)
+		return text;
+	char buffer[4096];
+	for (int32_t got; (got = stream->read(buffer, sizeof(buffer))) > 0;)
+		text.append(buffer, size_t(got));
+	stream->close();
+	return text;
+}
+
+}
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.db.CommitJournal", CommitJournal, Object)
+
+CommitJournal::CommitJournal(const Path& rootPath)
+:	m_path(rootPath.getPathName() + L"/Commit.journal~")
+{
+}
+
+CommitJournal::~CommitJournal()
+{
+	// A commit cut short keeps its journal for whoever comes next.
+	if (m_stream)
+		m_stream->close();
+}
+
+bool CommitJournal::note(Change change, const Path& filePath)
+{
+	const std::string path = core::utf16ToUtf8(filePath.getPathName());
+	return append(std::string(c_changeNames[int32_t(change)]) + " " + std::to_string(path.size()) + " " + path + "\n");
+}
+
+bool CommitJournal::noteDone()
+{
+	// A commit that changed nothing has nothing to finish.
+	return !m_stream || append(std::string(c_done) + "\n");
+}
+
+void CommitJournal::end(bool keep)
+{
+	if (!m_stream)
+		return;
+	m_stream->close();
+	m_stream = nullptr;
+	if (!keep)
+		FileSystem::getInstance().remove(m_path);
+}
+
+void CommitJournal::recover(IFileStore* fileStore)
+{
+	FileSystem& fileSystem = FileSystem::getInstance();
+	if (m_stream || !fileSystem.exist(m_path))
+		return;
+
+	const std::vector<Record> records = parse(readWhole(m_path));
+	const bool done = !records.empty() && records.back().kind == c_done;
+
+	// Newest first, as the commit itself undoes; a replacement left beside a file goes too.
+	std::set<std::wstring> kept;
+	for (auto it = records.rbegin(); it != records.rend(); ++it)
+	{
+		if (it->kind == c_done)
+			continue;
+		const Path filePath(it->path);
+		if (done)
+		{
+			if (it->kind != c_changeNames[int32_t(Change::Created)])
+				fileStore->clean(filePath);
+		}
+		else if (it->kind == c_changeNames[int32_t(Change::Edited)] || it->kind == c_changeNames[int32_t(Change::Removed)])
+		{
+			// Without the kept state the file was put back already.
+			fileStore->rollback(filePath);
+			kept.insert(it->path);
+		}
+		else if (it->kind == c_changeNames[int32_t(Change::Editing)])
+		{
+			// Died while the store kept the file, which did not change yet.
+			if (kept.count(it->path) == 0)
+				fileStore->clean(filePath);
+		}
+		else if (it->kind == c_changeNames[int32_t(Change::Removing)])
+		{
+			// Died inside the store's removal: a file still there was not removed.
+			if (kept.count(it->path) == 0)
+			{
+				if (fileSystem.exist(filePath))
+					fileStore->clean(filePath);
+				else
+					fileStore->rollback(filePath);
+			}
+		}
+		else if (it->kind == c_changeNames[int32_t(Change::Created)] && fileSystem.exist(filePath))
+			fileSystem.remove(filePath);
+
+		const Path replacementPath = getReplacementPath(filePath);
+		if (fileSystem.exist(replacementPath))
+			fileSystem.remove(replacementPath);
+	}
+
+	if (!fileSystem.remove(m_path))
+		log::error << L"Local database recovery failed; unable to remove \"" << m_path.getPathName() << L"\"" << Endl;
+	log::warning << L"Local database recovery; a commit that a process left half done was " << (done ? L"finished" : L"undone") << Endl;
+}
+
+bool CommitJournal::append(const std::string& record)
+{
+	if (!m_stream)
+	{
+		m_stream = FileSystem::getInstance().open(m_path, OpenWrite);
+		if (!m_stream)
+			return false;
+	}
+	return m_stream->write(record.data(), int32_t(record.size())) == int32_t(record.size());
+}
+
+}

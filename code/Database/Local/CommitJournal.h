@@ -1,0 +1,77 @@
+#pragma once
+
+#include <string>
+#include "Core/Io/IStream.h"
+#include "Core/Io/Path.h"
+#include "Core/Object.h"
+#include "Core/Ref.h"
+#include "Core/Rtti/TypeInfo.h"
+
+namespace korvane::db
+{
+
+class IFileStore;
+
+/*! What the commit under way in a folder database has changed, kept in the root folder as
+ * "Commit.journal~" while it runs, so that a commit is all or nothing also for a process that
+ * dies inside it. Before a step changes a file it notes how the change is undone: an edited file
+ * (noted once the store keeps its former state) is rolled back through the store, a removed one
+ * likewise, a new one deleted; what the store began to keep for a file it then did not change is
+ * dropped. Once every step has run the commit is noted as done.
+ *
+ * Whoever takes the folder's commit lock next and finds a journal (the next commit, or an open)
+ * knows that its writer died: it finishes a commit noted as done (lets the store drop what it
+ * kept) and undoes any other, newest change first, then deletes the journal. The lock is held
+ * by a live commit for as long as it runs, so a live commit's journal is never taken for one.
+ *
+ * Records are appended whole, one write each, and one cut short by the writer's death is
+ * ignored; the journal is not synced to the disk, so a commit survives the death of a process,
+ * not of the machine.
+ */
+class CommitJournal : public Object
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	enum class Change
+	{
+		//! The store is about to keep the file's former state.
+		Editing,
+		//! The store keeps the file's former state; the file is written next.
+		Edited,
+		//! The file did not exist; the step makes it.
+		Created,
+		//! The store is about to remove the file (and keep it).
+		Removing,
+		//! The store removed the file and keeps it.
+		Removed
+	};
+
+	explicit CommitJournal(const Path& rootPath);
+
+	~CommitJournal() override;
+
+	//! Notes a change of the running commit; false when the note could not be written whole.
+	bool note(Change change, const Path& filePath);
+
+	//! Notes that every step of the running commit has run; false when the note could not be written.
+	bool noteDone();
+
+	//! Ends the running commit's journal: deletes it, or with `keep` only closes it for the next one to repair.
+	void end(bool keep = false);
+
+	/*! Finishes or undoes the commit whose journal a dead process left, through the store; only
+	 * with the folder's commit lock held. Nothing to do without a journal.
+	 */
+	void recover(IFileStore* fileStore);
+
+	const Path& getPath() const { return m_path; }
+
+private:
+	Path m_path;
+	Ref<IStream> m_stream;
+
+	bool append(const std::string& record);
+};
+
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Flash/Action/ActionClass.h"
+#include "Flash/Action/CallArgs.h"
+#include "Flash/Action/Classes/ListenerList.h"
+
+namespace korvane::flash
+{
+
+/*! The script class "Mouse": the listener objects whose onMove, onButtonDown and onButtonUp the
+ * player calls for the mouse events the game posts. Not shared: every global object makes its own.
+ * The position is not passed to listeners; clips keep the last one they were given (_xmouse).
+ */
+class AsMouse : public ActionClass
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	//! A new Mouse class object with its prototype.
+	static Ref<AsMouse> create();
+
+	//! Undefined: the new operator keeps the plain object it made.
+	ActionValue construct(ActionContext* context, const ActionValueArray& args) override;
+
+	void mouseMove(ActionContext* context) { m_listeners.dispatch(context, L"onMove"); }
+
+	void buttonDown(ActionContext* context) { m_listeners.dispatch(context, L"onButtonDown"); }
+
+	void buttonUp(ActionContext* context) { m_listeners.dispatch(context, L"onButtonUp"); }
+
+	//! Drops the listeners, for the teardown of a movie.
+	void clearListeners() { m_listeners.clear(); }
+
+protected:
+	void createPrototype() override;
+
+private:
+	AsMouse();
+
+	static void Mouse_addListener(CallArgs& ca);
+	static void Mouse_removeListener(CallArgs& ca);
+	static void Mouse_empty(CallArgs& ca);
+
+	ListenerList m_listeners;
+};
+
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+#include "Core/Object.h"
+#include "Core/Rtti/TypeInfo.h"
+#include "Flash/FlashFrame.h"
+#include "Flash/SwfTypes.h"
+
+namespace korvane::flash
+{
+
+class ActionContext;
+class FlashCharacterInstance;
+
+/*! The layers of one movie clip, by depth, each holding at most one character instance, and the
+ * background colour its frames set. The clip applies its timeline's frames here; scripts place,
+ * swap and remove instances; the renderer walks the layers back to front.
+ *
+ * Depths from SWF records are stored as their value minus DepthOffset, so timeline depths 1 to
+ * 65535 become keys -16383 to 49151; depths that scripts use are keys as they are. Layers a
+ * script placed are immutable: a replay of the timeline keeps them.
+ *
+ * An instance the list lets go of (removed, replaced, dropped by a replay) is detached (see
+ * FlashCharacterInstance). Scripts may change the layers while the clip walks them: walks take
+ * the instances first (getInstances) and skip those removed meanwhile.
+ */
+class FlashDisplayList : public Object
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	static constexpr int32_t DepthOffset = 0x4000;
+
+	struct Layer
+	{
+		uint16_t id = 0;
+		Ref<FlashCharacterInstance> instance;
+		//! When not 0, the instance masks the layers above it up to this depth (a key).
+		int32_t clipDepth = 0;
+		bool immutable = false;
+		bool collect = false;
+	};
+
+	using LayerMap = std::map<int32_t, Layer>;
+
+	//! New instances are created in the context, whose movie is the character dictionary.
+	explicit FlashDisplayList(ActionContext* context);
+
+	~FlashDisplayList() override;
+
+	//! White background, no layers.
+	void reset();
+
+	const SwfColor& getBackgroundColor() const { return m_backgroundColor; }
+
+	const LayerMap& getLayers() const { return m_layers; }
+
+	//! Marks every layer for collection before a replay of the timeline.
+	void beginUpdate();
+
+	//! Applies a frame's remove and place records; new instances get the owner as their parent.
+	void updateFrame(FlashCharacterInstance* owner, const FlashFrame* frame);
+
+	//! Drops the layers still marked and not placed by a script.
+	void endUpdate();
+
+	//! A script's placement: the layer at depth (created when absent) gets the id and the instance, and becomes immutable.
+	void showObject(int32_t depth, uint16_t id, FlashCharacterInstance* instance);
+
+	//! Removes every layer that holds the instance.
+	void removeObject(const FlashCharacterInstance* instance);
+
+	//! Exchanges the whole contents of two layers; either is created when absent.
+	void swap(int32_t depth1, int32_t depth2);
+
+	//! Key of the first layer that holds the instance; 0 when none does.
+	int32_t getObjectDepth(const FlashCharacterInstance* instance) const;
+
+	//! One more than the largest key, but at least 0.
+	int32_t getNextHighestDepth() const;
+
+	//! The first layer in ascending depth whose instance has exactly that name; the end when none has.
+	LayerMap::const_iterator findByName(const std::wstring& name) const;
+
+	//! The instances in ascending depth, held, for a walk during which scripts may change the layers.
+	void getInstances(std::vector<Ref<FlashCharacterInstance>>& outInstances) const;
+
+	//! Teardown of a movie: every instance is destroyed (FlashCharacterInstance::destroy) and the layers go.
+	void destroy();
+
+private:
+	// Takes the layer out of the map first, then detaches its instance.
+	void removeLayer(LayerMap::iterator it);
+
+	bool hasInstance(const FlashCharacterInstance* instance) const;
+
+	// The layer's instance leaves it for another one (or none).
+	void replaceInstance(Layer& layer, FlashCharacterInstance* instance);
+
+	void applyPlace(FlashCharacterInstance* owner, const FlashFrame::PlaceObject& place);
+
+	Ref<ActionContext> m_context;
+	SwfColor m_backgroundColor;
+	LayerMap m_layers;
+};
+
+}

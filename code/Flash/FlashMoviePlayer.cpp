@@ -1,0 +1,365 @@
+#include "Flash/FlashMoviePlayer.h"
+
+#include "Core/Log/Log.h"
+#include "Flash/Action/ActionContext.h"
+#include "Flash/Action/ActionFunction.h"
+#include "Flash/Action/ActionFunctionNative.h"
+#include "Flash/Action/ActionVM1.h"
+#include "Flash/Action/NativeMethodBinder.h"
+#include "Flash/Action/Classes/AsKey.h"
+#include "Flash/Action/Classes/AsMouse.h"
+#include "Flash/FlashMovie.h"
+#include "Flash/FlashMovieRenderer.h"
+#include "Flash/FlashSprite.h"
+#include "Flash/FlashSpriteInstance.h"
+#include "Flash/IDisplayRenderer.h"
+
+namespace korvane::flash
+{
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.FlashMoviePlayer", FlashMoviePlayer, Object)
+
+/*! Binds a native of the player without holding it: a script may keep the function on an object
+ * that outlives the player, so the player cuts the binding when it is destroyed.
+ */
+class FlashMoviePlayer::NativeBinder : public NativeMethodBinder
+{
+public:
+	using Method = void (FlashMoviePlayer::*)(CallArgs&);
+
+	NativeBinder(FlashMoviePlayer* player, Method method) : m_player(player), m_method(method) {}
+
+	void call(CallArgs& callArgs) override
+	{
+		if (m_player)
+			(m_player->*m_method)(callArgs);
+	}
+
+	void cut() { m_player = nullptr; }
+
+private:
+	FlashMoviePlayer* m_player;
+	Method m_method;
+};
+
+namespace
+{
+
+const wchar_t c_fsCommandPrefix[] = L"FSCommand:";
+constexpr size_t c_fsCommandPrefixLength = 10;
+
+// A boolean gives 1 or 0, a number its value, anything else 0; truncated toward zero.
+int64_t wholeNumberOf(const ActionValue& value)
+{
+	return truncateToInt64(value.asNumber());
+}
+
+}
+
+FlashMoviePlayer::FlashMoviePlayer(IDisplayRenderer* displayRenderer)
+:	m_displayRenderer(displayRenderer)
+,	m_movieRenderer(new FlashMovieRenderer(displayRenderer))
+{
+}
+
+FlashMoviePlayer::~FlashMoviePlayer()
+{
+	destroy();
+	m_intervals.clear();
+	m_events.clear();
+	m_fsCommands.clear();
+	m_key = nullptr;
+	m_mouse = nullptr;
+}
+
+bool FlashMoviePlayer::create(FlashMovie* movie)
+{
+	m_actionVM = new ActionVM1();
+	m_movie = movie;
+	m_movieInstance = movie ? movie->createMovieClipInstance(m_actionVM) : nullptr;
+
+	ActionContext* context = getContext();
+	ActionObject* global = context ? context->getGlobal() : nullptr;
+	if (!global)
+		return true;
+
+	const struct
+	{
+		const wchar_t* name;
+		NativeBinder::Method method;
+	} natives[] = {
+		{ L"getUrl", &FlashMoviePlayer::Player_getUrl },
+		{ L"setInterval", &FlashMoviePlayer::Player_setInterval },
+		{ L"clearInterval", &FlashMoviePlayer::Player_clearInterval },
+	};
+	for (size_t i = 0; i < 3; ++i)
+	{
+		m_natives[i] = new NativeBinder(this, natives[i].method);
+		global->setMember(natives[i].name, ActionValue(Ref<ActionFunctionNative>(new ActionFunctionNative(m_natives[i]))));
+	}
+
+	ActionValue key;
+	if (global->getMember(L"Key", key) && key.isObject())
+		m_key = checkedCast<AsKey>(static_cast<Object*>(key.getObject()));
+	ActionValue mouse;
+	if (global->getMember(L"Mouse", mouse) && mouse.isObject())
+		m_mouse = checkedCast<AsMouse>(static_cast<Object*>(mouse.getObject()));
+	return true;
+}
+
+void FlashMoviePlayer::destroy()
+{
+	for (Ref<NativeBinder>& native : m_natives)
+	{
+		if (native)
+			native->cut();
+		native = nullptr;
+	}
+
+	// The movie's objects hold one another in cycles (the global object names the root, whose
+	// context holds the global object; parents and children; listeners): break them all.
+	if (Ref<ActionContext> context = getContext())
+	{
+		m_movieInstance->destroy();
+		if (m_key)
+			m_key->clearListeners();
+		if (m_mouse)
+			m_mouse->clearListeners();
+		context->clearFrameListeners();
+		if (ActionObject* global = context->getGlobal())
+			global->clearMembers();
+		context->getPool().flush();
+	}
+
+	m_displayRenderer = nullptr;
+	m_movieRenderer = nullptr;
+	m_actionVM = nullptr;
+	m_movie = nullptr;
+	m_movieInstance = nullptr;
+	m_events.clear();
+	m_fsCommands.clear();
+}
+
+ActionContext* FlashMoviePlayer::getContext() const
+{
+	return m_movieInstance ? m_movieInstance->getContext() : nullptr;
+}
+
+void FlashMoviePlayer::setGlobal(const std::wstring& name, const ActionValue& value)
+{
+	ActionContext* context = getContext();
+	if (context && context->getGlobal())
+		context->getGlobal()->setMember(name, value);
+}
+
+ActionValue FlashMoviePlayer::getGlobal(const std::wstring& name) const
+{
+	ActionValue value;
+	ActionContext* context = getContext();
+	if (context && context->getGlobal())
+		context->getGlobal()->getMember(name, value);
+	return value;
+}
+
+void FlashMoviePlayer::postKeyDown(int32_t keyCode)
+{
+	m_events.push_back({ EtKeyDown, keyCode, 0, 0 });
+}
+
+void FlashMoviePlayer::postKeyUp(int32_t keyCode)
+{
+	m_events.push_back({ EtKeyUp, keyCode, 0, 0 });
+}
+
+void FlashMoviePlayer::postMouseMove(int32_t x, int32_t y, int32_t button)
+{
+	m_events.push_back({ EtMouseMove, x, y, button });
+}
+
+void FlashMoviePlayer::postMouseDown(int32_t x, int32_t y, int32_t button)
+{
+	m_events.push_back({ EtMouseDown, x, y, button });
+}
+
+void FlashMoviePlayer::postMouseUp(int32_t x, int32_t y, int32_t button)
+{
+	m_events.push_back({ EtMouseUp, x, y, button });
+}
+
+bool FlashMoviePlayer::progressFrame(float deltaTime)
+{
+	m_timeCurrent += double(deltaTime);
+	if (!m_movieInstance || m_timeCurrent < m_timeNext)
+		return false;
+	executeFrame();
+	// A rate of 0 puts the next frame out of reach. The schedule is absolute: a caller that fell
+	// behind by several periods gets one frame per call until it has caught up.
+	const uint16_t rate = m_movie && m_movie->getMovieClip() ? m_movie->getMovieClip()->getFrameRate() : 0;
+	m_timeNext += 1.0 / double(rate);
+	return true;
+}
+
+void FlashMoviePlayer::executeFrame()
+{
+	const Ref<FlashSpriteInstance> root = m_movieInstance;
+	const Ref<ActionContext> context = getContext();
+	if (!root || !context)
+		return;
+	const Ref<IActionVM> vm = m_actionVM;
+	if (vm)
+		vm->beginBudget();
+
+	callIntervals(context);
+	root->updateDisplayList();
+	root->preDispatchEvents();
+	while (!m_events.empty())
+	{
+		const Event event = m_events.front();
+		m_events.pop_front();
+		dispatchEvent(context, event);
+	}
+	root->eventFrame();
+	context->notifyFrameListeners(float(m_timeCurrent));
+	root->postDispatchEvents();
+	context->getPool().flush();
+
+	if (vm)
+		vm->endBudget();
+}
+
+void FlashMoviePlayer::callIntervals(ActionContext* context)
+{
+	if (m_intervals.empty())
+		return;
+	// Only intervals registered before the pass: one that registers another every call cannot keep the pass going.
+	const uint32_t lastId = m_intervals.rbegin()->first;
+	for (auto it = m_intervals.begin(); it != m_intervals.end() && it->first <= lastId;)
+	{
+		const uint32_t id = it->first;
+		const Interval interval = it->second;
+		interval.function->callWithArguments(context, interval.target, ActionValueArray());
+		// The call may have cleared any interval, this one included.
+		it = m_intervals.upper_bound(id);
+	}
+}
+
+void FlashMoviePlayer::dispatchEvent(ActionContext* context, const Event& event)
+{
+	FlashSpriteInstance* root = m_movieInstance;
+	switch (event.eventType)
+	{
+	case EtMouseMove:
+		root->eventMouseMove(event.keyCode, event.y, event.button);
+		if (m_mouse)
+			m_mouse->mouseMove(context);
+		break;
+	case EtMouseDown:
+		root->eventMouseDown(event.keyCode, event.y, event.button);
+		if (m_mouse)
+			m_mouse->buttonDown(context);
+		break;
+	case EtMouseUp:
+		root->eventMouseUp(event.keyCode, event.y, event.button);
+		if (m_mouse)
+			m_mouse->buttonUp(context);
+		break;
+	case EtKeyDown:
+		root->eventKeyDown(event.keyCode);
+		if (m_key)
+			m_key->keyDown(context, event.keyCode);
+		break;
+	case EtKeyUp:
+		root->eventKeyUp(event.keyCode);
+		if (m_key)
+			m_key->keyUp(context, event.keyCode);
+		break;
+	default:
+		break;
+	}
+}
+
+bool FlashMoviePlayer::getFsCommand(std::wstring& outCommand, std::wstring& outArguments)
+{
+	if (m_fsCommands.empty())
+		return false;
+	outCommand = std::move(m_fsCommands.front().first);
+	outArguments = std::move(m_fsCommands.front().second);
+	m_fsCommands.pop_front();
+	return true;
+}
+
+void FlashMoviePlayer::gotoAndPlay(const std::wstring& label)
+{
+	gotoLabel(label, true);
+}
+
+void FlashMoviePlayer::gotoAndStop(const std::wstring& label)
+{
+	gotoLabel(label, false);
+}
+
+void FlashMoviePlayer::gotoLabel(const std::wstring& label, bool play)
+{
+	FlashSprite* sprite = m_movie ? m_movie->getMovieClip() : nullptr;
+	const int32_t index = sprite ? sprite->findFrame(label) : -1;
+	if (index < 0 || !m_movieInstance)
+		return;
+	m_movieInstance->setPlaying(play);
+	m_movieInstance->gotoFrame(uint32_t(index));
+}
+
+void FlashMoviePlayer::renderFrame()
+{
+	if (m_movieRenderer)
+		m_movieRenderer->renderFrame(m_movie, m_movieInstance);
+}
+
+void FlashMoviePlayer::Player_getUrl(CallArgs& ca)
+{
+	const ActionValue& url = ca.args[0];
+	if (!url.isString())
+		return;
+	const std::wstring text = url.getWideString();
+	if (text.compare(0, c_fsCommandPrefixLength, c_fsCommandPrefix) != 0)
+		return;
+	if (m_fsCommands.size() >= MaxFsCommands)
+	{
+		log::warning << L"FSCommand dropped; more than " << int32_t(MaxFsCommands) << L" requests wait" << Endl;
+		return;
+	}
+	m_fsCommands.emplace_back(text.substr(c_fsCommandPrefixLength), ca.args[1].asString());
+}
+
+void FlashMoviePlayer::Player_setInterval(CallArgs& ca)
+{
+	if (!ca.args[1].isString())
+		return;
+	const Ref<ActionObject> target = ca.args[0].asObject();
+	ActionValue member;
+	if (!target || !target->getMember(ca.args[1].getWideString(), member) || !member.isObject())
+		return;
+	const Ref<ActionFunction> function = member.getFunction();
+	if (!function)
+		return;
+	if (m_intervals.size() >= MaxIntervals)
+	{
+		log::warning << L"setInterval refused; more than " << int32_t(MaxIntervals) << L" intervals" << Endl;
+		return;
+	}
+	Interval interval;
+	interval.interval = uint32_t(wholeNumberOf(ca.args[2]));
+	interval.target = target;
+	interval.function = function;
+	const uint32_t id = m_nextIntervalId++;
+	m_intervals[id] = interval;
+	ca.ret = ActionValue(float(id));
+}
+
+void FlashMoviePlayer::Player_clearInterval(CallArgs& ca)
+{
+	const int64_t id = wholeNumberOf(ca.args[0]);
+	if (id >= 0 && id <= int64_t(UINT32_MAX))
+		m_intervals.erase(uint32_t(id));
+}
+
+}

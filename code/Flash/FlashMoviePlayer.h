@@ -1,0 +1,165 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <utility>
+#include "Core/Object.h"
+#include "Core/Rtti/TypeInfo.h"
+#include "Flash/Action/ActionValue.h"
+#include "Flash/Action/CallArgs.h"
+
+namespace korvane::flash
+{
+
+class ActionContext;
+class ActionFunction;
+class ActionObject;
+class AsKey;
+class AsMouse;
+class FlashMovie;
+class FlashMovieRenderer;
+class FlashSpriteInstance;
+class IActionVM;
+class IDisplayRenderer;
+
+/*! Plays one SWF movie for a game state. The caller drives it: it feeds the elapsed time to
+ * progressFrame, which runs at most one movie frame when one is due at the root sprite's frame
+ * rate, posts key and mouse events, which wait for the next movie frame, and reads back the
+ * FSCommand requests the movie made (getUrl with a URL that begins with "FSCommand:"). The player
+ * reads no clock and no device.
+ *
+ * One movie frame, in order: intervals, display-list update, first-time init and load events
+ * and the choice of the next frame, the queued input events, enter-frame (onEnterFrame, frame
+ * actions, children, clip events), the context's "onFrame" listeners, the next frame becoming
+ * current, and a flush of the value pool. The whole frame runs in one action budget of the
+ * interpreter, so however many clips and events it has, a frame is bounded.
+ *
+ * Mouse events (moves, button presses and releases, with a position and a button) are posted
+ * like keys and reach the clips' onMouseMove/Down/Up handlers and the Mouse listeners; no hit
+ * testing happens here.
+ */
+class FlashMoviePlayer : public Object
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	//! Input event codes, the clip-event bits of the same events.
+	enum EventType : int32_t
+	{
+		EtMouseMove = 8,
+		EtMouseDown = 16,
+		EtMouseUp = 32,
+		EtKeyDown = 64,
+		EtKeyUp = 128
+	};
+
+	//! Requests beyond these are refused with a warning: a movie cannot grow the queues without bound.
+	static constexpr size_t MaxFsCommands = 4096;
+	static constexpr size_t MaxIntervals = 1024;
+
+	//! The display renderer may be shared; the player draws through a movie renderer of its own over it.
+	explicit FlashMoviePlayer(IDisplayRenderer* displayRenderer);
+
+	~FlashMoviePlayer() override;
+
+	//! Makes the interpreter, the root clip (showing frame 0) with its script context, the player's globals; always true.
+	bool create(FlashMovie* movie);
+
+	//! Lets go of everything and tears the movie's objects down; afterwards the player is only released.
+	void destroy();
+
+	//! A member of the movie's global object: the game places its script classes this way after create.
+	void setGlobal(const std::wstring& name, const ActionValue& value);
+
+	//! The global object's member (prototype chain included), undefined when absent.
+	ActionValue getGlobal(const std::wstring& name) const;
+
+	void postKeyDown(int32_t keyCode);
+
+	void postKeyUp(int32_t keyCode);
+
+	//! Mouse events in the caller's coordinates, passed to the clips as given.
+	void postMouseMove(int32_t x, int32_t y, int32_t button);
+
+	void postMouseDown(int32_t x, int32_t y, int32_t button);
+
+	void postMouseUp(int32_t x, int32_t y, int32_t button);
+
+	//! Adds the elapsed time; runs one movie frame when one is due. True when a frame ran.
+	bool progressFrame(float deltaTime);
+
+	//! Runs one movie frame now.
+	void executeFrame();
+
+	//! Takes the oldest FSCommand request; false, outputs untouched, when none waits.
+	bool getFsCommand(std::wstring& outCommand, std::wstring& outArguments);
+
+	//! The root clip to the labelled frame of the root sprite, playing; an unknown label changes nothing.
+	void gotoAndPlay(const std::wstring& label);
+
+	//! As gotoAndPlay, stopped.
+	void gotoAndStop(const std::wstring& label);
+
+	//! Draws the current frame through the movie renderer.
+	void renderFrame();
+
+	FlashMovie* getMovie() const { return m_movie; }
+
+	FlashSpriteInstance* getMovieInstance() const { return m_movieInstance; }
+
+	FlashMovieRenderer* getMovieRenderer() const { return m_movieRenderer; }
+
+	IActionVM* getActionVM() const { return m_actionVM; }
+
+	//! The root clip's script context; null before create and after destroy.
+	ActionContext* getContext() const;
+
+	// The natives create places on the global object; they do nothing once the player is destroyed.
+	void Player_getUrl(CallArgs& ca);
+	void Player_setInterval(CallArgs& ca);
+	void Player_clearInterval(CallArgs& ca);
+
+private:
+	struct Event
+	{
+		int32_t eventType;
+		int32_t keyCode;	// the x position for mouse events
+		int32_t y;
+		int32_t button;
+	};
+
+	struct Interval
+	{
+		uint32_t count = 0;
+		uint32_t interval = 0;
+		Ref<ActionObject> target;
+		Ref<ActionFunction> function;
+	};
+
+	class NativeBinder;
+
+	void callIntervals(ActionContext* context);
+
+	void dispatchEvent(ActionContext* context, const Event& event);
+
+	void gotoLabel(const std::wstring& label, bool play);
+
+	Ref<IDisplayRenderer> m_displayRenderer;
+	Ref<FlashMovieRenderer> m_movieRenderer;
+	Ref<IActionVM> m_actionVM;
+	Ref<AsKey> m_key;
+	Ref<AsMouse> m_mouse;
+	Ref<FlashMovie> m_movie;
+	Ref<FlashSpriteInstance> m_movieInstance;
+	std::deque<Event> m_events;
+	std::deque<std::pair<std::wstring, std::wstring>> m_fsCommands;
+	std::map<uint32_t, Interval> m_intervals;
+	uint32_t m_nextIntervalId = 1;
+	double m_timeCurrent = 0.0;
+	double m_timeNext = 0.0;
+	Ref<NativeBinder> m_natives[3];
+};
+
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "Flash/FlashCharacterInstance.h"
+#include "Flash/FlashDisplayList.h"
+
+namespace korvane::flash
+{
+
+class FlashSprite;
+
+/*! A movie clip on the stage: it walks its sprite's timeline frame by frame, owns the display
+ * list its frames build, runs frame actions, init actions and clip events, passes key and mouse
+ * events to its own handler members and to its children, and answers its children by instance
+ * name when a script reads a member.
+ *
+ * Once per movie frame the player drives the root, and each clip its children:
+ * updateDisplayList (show the current frame), preDispatchEvents (first time: init and load;
+ * choose the next frame), the input events, eventFrame (onEnterFrame, the frame's actions once
+ * per frame change, the children, clip event 2), postDispatchEvents (the next frame becomes
+ * current). A goto made between pre- and post-dispatch takes effect at postDispatchEvents.
+ *
+ * A sprite without frames plays as one empty frame. Instances are made through
+ * FlashSprite::createInstance, which also shows frame 0 before handing the instance out.
+ */
+class FlashSpriteInstance : public FlashCharacterInstance
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	FlashSpriteInstance(ActionContext* context, FlashCharacterInstance* parent, FlashSprite* sprite);
+
+	~FlashSpriteInstance() override;
+
+	FlashSprite* getSprite() const { return m_sprite; }
+
+	FlashDisplayList& getDisplayList() { return m_displayList; }
+
+	const FlashDisplayList& getDisplayList() const { return m_displayList; }
+
+	//! Frames of the sprite, at least 1 (a frameless sprite plays as one empty frame).
+	uint32_t getFrameCount() const;
+
+	void setPlaying(bool playing) { m_playing = playing; }
+
+	bool getPlaying() const { return m_playing; }
+
+	uint32_t getCurrentFrame() const { return m_currentFrame; }
+
+	uint32_t getNextFrame() const { return m_nextFrame; }
+
+	//! To the index, limited to the last frame: during the dispatch at its end (and onEnterFrame is skipped once), otherwise at once.
+	void gotoFrame(uint32_t index);
+
+	//! One frame on, none past the last.
+	void gotoNext();
+
+	//! One frame back, none before the first.
+	void gotoPrevious();
+
+	bool isInDispatch() const { return m_inDispatch; }
+
+	void setVisible(bool visible) { m_visible = visible; }
+
+	bool getVisible() const { return m_visible; }
+
+	//! Visible and masking no other clip: a clip that masks another is never drawn as itself.
+	bool isVisible() const { return m_visible && m_maskCount == 0; }
+
+	//! The clip that masks this one, or null; the masks' use counts follow.
+	void setMask(FlashSpriteInstance* mask);
+
+	FlashSpriteInstance* getMask() const { return m_mask; }
+
+	int32_t getMaskCount() const { return m_maskCount; }
+
+	int32_t getMouseX() const { return m_mouseX; }
+
+	int32_t getMouseY() const { return m_mouseY; }
+
+	//! Union of the children's bounds in this clip's space; an empty clip gives the start values (min +3.4e38, max -3.4e38).
+	SwfRect getLocalBounds() const;
+
+	//! A new instance of the same sprite, context and parent with a copy of the clip-event scripts (nothing else).
+	Ref<FlashSpriteInstance> clone();
+
+	void updateDisplayList();
+
+	void preDispatchEvents();
+
+	void postDispatchEvents();
+
+	//! Children by instance name first (the lowest depth wins), then the object's own lookup.
+	bool getMember(const std::wstring& name, ActionValue& outValue) const override;
+
+	void eventInit() override;
+	void eventLoad() override;
+	void eventFrame() override;
+	void eventKeyDown(int32_t keyCode) override;
+	void eventKeyUp(int32_t keyCode) override;
+	void eventMouseDown(int32_t x, int32_t y, int32_t button) override;
+	void eventMouseUp(int32_t x, int32_t y, int32_t button) override;
+	void eventMouseMove(int32_t x, int32_t y, int32_t button) override;
+
+	SwfRect getBounds() const override;
+
+	void detach() override;
+
+	void destroy() override;
+
+private:
+	// Passes an operation to every child instance, skipping those removed meanwhile; stops when this clip is removed.
+	template <typename Operation>
+	void forEachChild(Operation operation);
+
+	// Passes an operation to every child clip.
+	template <typename Operation>
+	void forEachChildClip(Operation operation);
+
+	Ref<FlashSprite> m_sprite;
+	FlashDisplayList m_displayList;
+	Ref<FlashSpriteInstance> m_mask;
+	uint32_t m_currentFrame = 0;
+	uint32_t m_nextFrame = 0;
+	uint32_t m_lastUpdateFrame = ~0u;
+	uint32_t m_lastExecutedFrame = ~0u;
+	int32_t m_skipEnterFrame = 0;
+	bool m_initialized = false;
+	bool m_playing = true;
+	bool m_visible = true;
+	bool m_inDispatch = false;
+	bool m_gotoIssued = false;
+	int32_t m_mouseX = 0;
+	int32_t m_mouseY = 0;
+	int32_t m_maskCount = 0;
+};
+
+}

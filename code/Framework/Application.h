@@ -1,0 +1,152 @@
+#pragma once
+
+#include <cstdint>
+#include "Core/Ref.h"
+#include "Core/Thread/Semaphore.h"
+#include "Core/Thread/Signal.h"
+#include "Framework/IApplication.h"
+#include "Framework/State/UpdateControl.h"
+#include "Framework/State/UpdateInfo.h"
+
+namespace korvane
+{
+class Settings;
+class Thread;
+}
+
+namespace korvane::db
+{
+class Database;
+}
+
+namespace korvane::render
+{
+class IRenderView;
+}
+
+namespace palisar
+{
+
+class Environment;
+class IAudioServer;
+class IClock;
+class IInputServer;
+class IOnlineServer;
+class IPhysicsServer;
+class IRenderServer;
+class IResourceServer;
+class IScriptServer;
+class IServerFactory;
+class IState;
+class IStateFactory;
+class IWorldServer;
+class StateManager;
+class TargetManagerConnection;
+
+/*! The running system: the asset database, the eight servers, the environment handed to states,
+ * the state manager, and the update loop with its "Render" and "Database events" threads.
+ *
+ * The launcher calls create once, update until it answers false, then destroy. A failed create
+ * leaves what it made in place (the launcher releases the application without destroy); only a
+ * thread it started is stopped before create returns.
+ *
+ * Locks: the update lock is held for every frame and by the database-events thread while it
+ * reloads; the render lock guards the hand-over to the render thread, transitions and
+ * reconfiguration. The update lock always comes first.
+ */
+class Application : public IApplication
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	//! Fixed simulation step and its frequency.
+	static constexpr float SimulationStep = 1.0f / 60.0f;
+	static constexpr int32_t SimulationFrequency = 60;
+
+	//! The servers come from the factory; without a clock the system's monotonic clock is used.
+	explicit Application(IServerFactory* serverFactory, IClock* clock = nullptr);
+
+	~Application() override;
+
+	bool create(korvane::Settings* settings, IStateFactory* stateFactory);
+
+	//! One frame; false ends the main loop.
+	bool update();
+
+	void destroy();
+
+	//! True once the main loop ended because of a failure (a state update of -1, a stuck
+	//! render thread, a failed reconfiguration) rather than a quit.
+	bool hasFailed() const { return m_failed; }
+
+	korvane::Ref<IEnvironment> getEnvironment() override;
+
+	korvane::Ref<IStateManager> getStateManager() override;
+
+	//! The timing the states see; for the tests and the launcher.
+	const UpdateInfo& getUpdateInfo() const { return m_updateInfo; }
+
+	float getFrameRate() const { return m_frameRate; }
+
+	bool hasRenderThread() const { return m_threadRender != nullptr; }
+
+	bool hasDatabaseThread() const { return m_threadDatabase != nullptr; }
+
+	TargetManagerConnection* getTargetManagerConnection() const;
+
+private:
+	korvane::Ref<IServerFactory> m_serverFactory;
+	korvane::Ref<IClock> m_clock;
+	korvane::Ref<TargetManagerConnection> m_targetManagerConnection;
+	korvane::Ref<korvane::db::Database> m_database;
+	korvane::Ref<IAudioServer> m_audioServer;
+	korvane::Ref<IInputServer> m_inputServer;
+	korvane::Ref<IOnlineServer> m_onlineServer;
+	korvane::Ref<IPhysicsServer> m_physicsServer;
+	korvane::Ref<IRenderServer> m_renderServer;
+	korvane::Ref<IResourceServer> m_resourceServer;
+	korvane::Ref<IScriptServer> m_scriptServer;
+	korvane::Ref<IWorldServer> m_worldServer;
+	korvane::Ref<Environment> m_environment;
+	korvane::Ref<StateManager> m_stateManager;
+	korvane::Semaphore m_lockUpdate;
+	korvane::Thread* m_threadDatabase = nullptr;
+	korvane::Thread* m_threadRender = nullptr;
+	UpdateControl m_updateControl;
+	UpdateInfo m_updateInfo;
+	bool m_lastActivated = true;
+	bool m_lastFullScreen = false;
+	bool m_networkInitialized = false;
+	bool m_failed = false;
+	// Between a successful create and destroy.
+	bool m_running = false;
+	// Guards the render state, the render frame index and the render update information.
+	korvane::Semaphore m_lockRender;
+	korvane::Signal m_signalRenderBegin;
+	korvane::Signal m_signalRenderFinish;
+	uint32_t m_frameBuild = 0;
+	uint32_t m_frameRender = 0;
+	korvane::Ref<IState> m_stateRender;
+	UpdateInfo m_updateInfoRender;
+	float m_frameRate = 0.0f;
+
+	bool createServers(korvane::Settings* settings);
+
+	bool startThread(korvane::Thread*& thread, void (Application::*body)(), const wchar_t* name);
+
+	static void stopThread(korvane::Thread*& thread);
+
+	//! Steps physics, input and the state; false when the state asked to end the program.
+	bool updateState(IState* state, bool& outFailed);
+
+	//! Draws what the state built, on this thread or by handing it to the render thread.
+	void drawFrame(IState* state, int32_t buildResult);
+
+	void renderFrame(korvane::render::IRenderView* view, IState* state, uint32_t frame, const UpdateInfo& info);
+
+	void threadRender();
+
+	void threadDatabase();
+};
+
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include "Core/Ref.h"
+
+namespace korvane
+{
+class Path;
+class Settings;
+}
+
+namespace palisar
+{
+
+class CommandLine;
+class IClock;
+class IServerFactory;
+class IStateFactory;
+
+//! The process's exit codes.
+enum ExitCode : int32_t
+{
+	ExitSuccess = 0,
+	ExitNoSse = 1,
+	//! Settings unreadable, the application not created, or a run that ended in a failure.
+	ExitFailure = 2,
+	//! An assertion the user aborted (set by the assertion report itself).
+	ExitAssertion = 3
+};
+
+/*! Runs the program: checks the processor, attaches "Application.log" in the working folder,
+ * reads the settings (the per-user file unless "-s", else the shared one: "Application.config"
+ * or the first plain argument), creates the application with the servers of the factory and
+ * runs its update until it ends, then saves the per-user settings (unless "-s") and detaches
+ * the log. Without a state factory the game is missing: that is said on the log and on standard
+ * error and the run ends there.
+ */
+int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, IServerFactory* serverFactory, IClock* clock = nullptr);
+
+bool haveSse();
+
+/*! Writes FATAL ERROR and the quoted message to the error log (and to standard error once the log
+ * goes to a file), then shows it in a message box; a box that cannot be shown is skipped.
+ */
+void showFatalError(const std::wstring& message);
+
+//! The settings in the XML file, or none when it cannot be opened or does not parse.
+korvane::Ref<korvane::Settings> readSettings(const korvane::Path& path);
+
+//! Creates or replaces the file; a file that cannot be opened is silently skipped.
+void writeSettings(const korvane::Settings* settings, const korvane::Path& path);
+
+/*! The shared settings path with the user name inserted before the file name's extension
+ * ("Application.config" and u1 give "Application.u1.config"); dots in folder names are left
+ * alone, and a file name without extension just gets ".user" appended.
+ */
+std::wstring getUserSettingsPath(const std::wstring& sharedPath, const std::wstring& userName);
+
+/*! The user name made safe to be part of a file name: separators, drive and variable marks,
+ * characters no file name may hold and control characters become "_", and so does every dot
+ * next to another dot; an empty name becomes "Unavailable".
+ */
+std::wstring sanitizeUserName(const std::wstring& userName);
+
+}

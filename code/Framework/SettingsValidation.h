@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+namespace korvane
+{
+class Settings;
+}
+
+namespace palisar
+{
+
+/*! Checks the keys the program itself writes into the settings (the options screen's seven:
+ * "Audio.MasterVolume", "Render.DisplayMode/Width", "Render.DisplayMode/Height",
+ * "Render.MultiSample", "Render.SkipMips", "World.ShadowQuality", "Input.Rumble") before the
+ * servers apply them and before they are saved. A number outside its range is clamped, a count or
+ * size that no mode has and a value of the wrong kind take the key's default; each change writes
+ * one warning. Missing keys stay missing. Answers the number of values changed.
+ */
+int32_t validateWrittenSettings(korvane::Settings& settings);
+
+}

@@ -1,0 +1,32 @@
+#include <string>
+#include <unistd.h>
+
+#include "Core/System/NativeString.h"
+#include "Framework/Launch/Entry.h"
+#include "Launch/App/GameStateFactory.h"
+
+namespace
+{
+
+std::wstring getProgramPath()
+{
+	std::string path(4096, '\0');
+	const ssize_t size = ::readlink("/proc/self/exe", path.data(), path.size());
+	path.resize(size > 0 ? size_t(size) : 0);
+	return korvane::core::nativeToWide(path);
+}
+
+}
+
+int main(int argc, char** argv)
+{
+	// The entry takes the command line as one text, as the system hands it over elsewhere.
+	std::wstring commandLine;
+	for (int i = 1; i < argc; ++i)
+	{
+		if (i > 1)
+			commandLine += L' ';
+		commandLine += korvane::core::nativeToWide(argv[i]);
+	}
+	return palisar::entry(getProgramPath(), commandLine, &palisar::createGameStateFactory, nullptr);
+}

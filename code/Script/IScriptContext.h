@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include "Core/Object.h"
+#include "Core/Rtti/TypeInfo.h"
+#include "Script/Any.h"
+
+namespace korvane::script
+{
+
+class IErrorCallback;
+
+/*! One running script: an interpreter state with its globals. Script failures write a line and
+ * give void; they never reach the caller as anything else. Used on one thread at a time.
+ */
+class IScriptContext : public Object
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	virtual void setGlobal(const std::wstring& name, const Any& value) = 0;
+
+	virtual Any getGlobal(const std::wstring& name) = 0;
+
+	/*! Loads the text and, unless compile-only, runs it. False when it does not load; load errors
+	 * go to the callback when one is given, else to the log.
+	 */
+	virtual bool executeScript(const std::wstring& script, bool compileOnly, IErrorCallback* errorCallback) = 0;
+
+	//! True when a global of that name is set, whatever it holds.
+	virtual bool haveFunction(const std::wstring& name) = 0;
+
+	//! Calls a global function; its first result.
+	virtual Any executeFunction(const std::wstring& name, uint32_t argc, const Any* argv) = 0;
+
+	//! Calls a global function with self before the arguments; its first result.
+	virtual Any executeMethod(Object* self, const std::wstring& name, uint32_t argc, const Any* argv) = 0;
+};
+
+}

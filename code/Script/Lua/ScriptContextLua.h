@@ -1,0 +1,143 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "Core/Ref.h"
+#include "Core/RefArray.h"
+#include "Script/IScriptClass.h"
+#include "Script/IScriptContext.h"
+
+struct lua_State;
+struct lua_Debug;
+
+namespace korvane::script
+{
+
+/*! One script in a Lua state of its own. The state is a sandbox for content scripts: only the
+ * base (with coroutines), table, string and math libraries, no dofile, loadfile or newproxy,
+ * load and loadstring take text only, and the JIT compiler is off so that the instruction hook
+ * sees every loop. Each call from native code is protected and given an instruction budget; a
+ * script that fails or runs past it writes one error line and the call returns void.
+ *
+ * Native objects reach Lua as tables whose metatable is their class table, holding the object
+ * in a userdata that owns one reference until the garbage collector frees it.
+ *
+ * Made on any thread (the loader binds scripts); used on one thread at a time.
+ */
+class ScriptContextLua : public IScriptContext
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	//! Lua instructions one call from native code may run, nested calls included.
+	static constexpr int32_t InstructionLimit = 10'000'000;
+
+	//! Arguments a native method takes from a script; further ones are dropped with a warning.
+	static constexpr uint32_t MaxArguments = 16;
+
+	//! Calls into scripts nested on one thread (a script calling native code calling a script ...).
+	static constexpr uint32_t MaxNesting = 64;
+
+	ScriptContextLua();
+
+	~ScriptContextLua() override;
+
+	//! Opens the state and registers the classes in order; false when the state cannot be made.
+	bool create(const RefArray<IScriptClass>& classes);
+
+	void setGlobal(const std::wstring& name, const Any& value) override;
+
+	Any getGlobal(const std::wstring& name) override;
+
+	bool executeScript(const std::wstring& script, bool compileOnly, IErrorCallback* errorCallback) override;
+
+	bool haveFunction(const std::wstring& name) override;
+
+	Any executeFunction(const std::wstring& name, uint32_t argc, const Any* argv) override;
+
+	Any executeMethod(Object* self, const std::wstring& name, uint32_t argc, const Any* argv) override;
+
+private:
+	class Call;
+
+	struct RegisteredClass
+	{
+		Ref<IScriptClass> scriptClass;
+		const TypeInfo* exportType;
+		int32_t tableRef;
+	};
+
+	//! A name the context was called with, kept as a Lua string (registry reference).
+	struct CachedName
+	{
+		std::wstring name;
+		int32_t stringRef = -1;
+	};
+
+	lua_State* m_state = nullptr;
+	//! Held from the first native code a script runs until the outermost call returns.
+	Ref<ScriptContextLua> m_keptAlive;
+	std::vector<RegisteredClass> m_classes;
+	int32_t m_objectMetatableRef = 0;
+	//! The event names come again every frame; converting and interning them each time would cost more than the call.
+	std::array<CachedName, 8> m_names;
+	uint32_t m_nextName = 0;
+	uint32_t m_depth = 0;
+	int32_t m_hookBudget = 0;
+	bool m_budgetSpent = false;
+
+	//! Runs the body inside a call frame; what any Lua error leaves is `failed`.
+	template <typename Result, typename Body>
+	Result guarded(Result failed, Body&& body);
+
+	bool openSandbox();
+
+	void registerClass(IScriptClass* scriptClass);
+
+	//! Pushes the name as a Lua string, from the cache when it was used lately.
+	void pushName(const std::wstring& name);
+
+	//! Pushes the global; false (with the error line, the message left on the stack) when reading it fails.
+	bool pushGlobal(const std::wstring& name);
+
+	Any call(Object* self, bool withSelf, const std::wstring& name, uint32_t argc, const Any* argv);
+
+	void pushValue(const Any& value);
+
+	void pushObject(Object* object);
+
+	Any toValue(int32_t index);
+
+	//! The object of an instance table, or null when the value is none.
+	Object* toObject(int32_t index);
+
+	//! Converts the arguments from `first` on into `argv`; answers their count, at most MaxArguments.
+	uint32_t toArguments(int32_t first, Any* argv, const wchar_t* methodName);
+
+	//! Native code may drop the context while its script runs: it lives on until the outermost call returns.
+	void keepAliveDuringCall();
+
+	void armBudget();
+
+	static ScriptContextLua* fromState(lua_State* state);
+
+	static int callMethod(lua_State* state);
+
+	static int callByName(lua_State* state);
+
+	static int indexFallback(lua_State* state);
+
+	static int callConstructor(lua_State* state);
+
+	static int releaseObject(lua_State* state);
+
+	static int loadTextOnly(lua_State* state);
+
+	static int panic(lua_State* state);
+
+	static void instructionHook(lua_State* state, lua_Debug* debug);
+};
+
+}

@@ -1,0 +1,458 @@
+#include "Core/Log/Log.h"
+#include "Framework/IAudioServer.h"
+#include "Framework/IEnvironment.h"
+#include "Framework/IInputServer.h"
+#include "Input/IInputDevice.h"
+#include "Input/InputSystem.h"
+#include "Input/Rumble/RumbleEffectPlayer.h"
+#include "Script/AutoScriptClass.h"
+#include "Script/IScriptContext.h"
+#include "Script/IScriptManager.h"
+#include "Shared/Data/DynamicGameData.h"
+#include "Shared/Data/SaveGameData.h"
+#include "Shared/Entity/GameEntity.h"
+#include "Shared/Entity/GameEntityResources.h"
+#include "Shared/GameContext.h"
+#include "Shared/GameEnvironment.h"
+#include "Sound/Sound.h"
+#include "Sound/SoundChannel.h"
+#include "Sound/SoundSystem.h"
+#include "Sound/SurroundFilter.h"
+
+namespace game
+{
+
+using namespace korvane;
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"game.GameEntity", GameEntity, world::SpatialEntity)
+
+namespace
+{
+
+struct EventName
+{
+	int32_t bit;
+	const wchar_t* name;
+};
+
+// In the order in which the script is asked for them.
+const EventName c_events[] = {
+	{ GameEntity::EvInit, L"eventInit" },
+	{ GameEntity::EvTick, L"eventTick" },
+	{ GameEntity::EvCollideEnter, L"eventCollideEnter" },
+	{ GameEntity::EvCollideLeave, L"eventCollideLeave" },
+	{ GameEntity::EvCollideUpdate, L"eventCollideUpdate" },
+	{ GameEntity::EvTriggerEnter, L"eventTriggerEnter" },
+	{ GameEntity::EvTriggerLeave, L"eventTriggerLeave" },
+	{ GameEntity::EvPixelated, L"eventPixelated" },
+	{ GameEntity::EvDestroy, L"eventDestroy" },
+	{ GameEntity::EvToggleSwitch, L"eventToggleSwitch" },
+	{ GameEntity::EvCollide90Enter, L"eventCollide90Enter" },
+};
+
+const std::wstring c_eventInit = L"eventInit";
+const std::wstring c_eventDestroy = L"eventDestroy";
+const std::wstring c_eventTick = L"eventTick";
+const std::wstring c_eventCollideEnter = L"eventCollideEnter";
+const std::wstring c_eventCollideLeave = L"eventCollideLeave";
+const std::wstring c_eventCollideUpdate = L"eventCollideUpdate";
+const std::wstring c_eventCollide90Enter = L"eventCollide90Enter";
+const std::wstring c_eventTriggerEnter = L"eventTriggerEnter";
+const std::wstring c_eventTriggerLeave = L"eventTriggerLeave";
+const std::wstring c_eventPixelated = L"eventPixelated";
+const std::wstring c_eventToggleSwitch = L"eventToggleSwitch";
+
+//! The entity's transform applied to the origin; the origin for an entity without one.
+Vector4 getWorldPosition(const world::Entity* entity)
+{
+	Transform transform;
+	if (const world::SpatialEntity* spatial = checkedCast<world::SpatialEntity>(entity))
+		spatial->getTransform(transform);
+	return transform.getTranslation().asPoint();
+}
+
+bool isDestroyedEntity(const world::Entity* entity)
+{
+	const GameEntity* gameEntity = checkedCast<GameEntity>(entity);
+	return gameEntity && gameEntity->isDestroyed();
+}
+
+}
+
+GameEntity::GameEntity(const resource::ResourceRef<script::IScriptContext>& script, GameEntityResources* resources)
+:	m_script(script)
+,	m_resources(resources)
+{
+	prepareScript();
+}
+
+GameEntity::~GameEntity() = default;
+
+void GameEntity::destroy()
+{
+	m_destroyed = true;
+	m_insideTrigger.clear();
+	m_collisionPartners.clear();
+	m_resources = nullptr;
+}
+
+void GameEntity::addReference(const std::wstring& name, world::Entity* entity)
+{
+	m_referenceNames[name] = int32_t(m_references.size());
+	m_references.push_back(entity);
+}
+
+void GameEntity::reset()
+{
+	m_collisionPartners.clear();
+	m_insideTrigger.clear();
+	m_tickRate = 0.0f;
+	m_tickAccumulator = 0.0f;
+	m_triggerRadius = 0.0f;
+	m_allowedToRender = true;
+}
+
+int32_t GameEntity::getReferenceCount() const
+{
+	return int32_t(m_references.size());
+}
+
+world::Entity* GameEntity::getReference(int32_t index) const
+{
+	if (index < 0 || index >= int32_t(m_references.size()))
+		return nullptr;
+	return m_references[uint32_t(index)];
+}
+
+world::Entity* GameEntity::getReferenceByName(const std::wstring& name) const
+{
+	auto it = m_referenceNames.find(name);
+	return it != m_referenceNames.end() ? getReference(it->second) : nullptr;
+}
+
+bool GameEntity::prepareScript()
+{
+	if (m_destroyed)
+		return false;
+
+	// A reloaded script puts a new context into the handle; its events are looked up again.
+	m_script.validate();
+	Ref<script::IScriptContext> current = m_script.get();
+	if (current != m_scriptContext)
+	{
+		m_scriptContext = current;
+		m_eventMask = -1;
+	}
+	if (!m_scriptContext)
+		return false;
+	if (m_eventMask != -1)
+		return true;
+
+	m_eventMask = 0;
+	for (const EventName& event : c_events)
+	{
+		if (m_scriptContext->haveFunction(event.name))
+			m_eventMask |= event.bit;
+	}
+	return true;
+}
+
+bool GameEntity::hasEvent(int32_t bit)
+{
+	return prepareScript() && (m_eventMask & bit) != 0;
+}
+
+void GameEntity::callEvent(const std::wstring& name, GameContext* context, world::Entity* other)
+{
+	// The script may let go of this entity or reload its own context while it runs.
+	Ref<GameEntity> self(this);
+	Ref<script::IScriptContext> scriptContext = m_scriptContext;
+	const script::Any argv[] = { script::Any(static_cast<Object*>(context)), script::Any(static_cast<Object*>(other)) };
+	scriptContext->executeMethod(this, name, other ? 2 : 1, argv);
+}
+
+void GameEntity::eventInit(GameContext* context)
+{
+	if (hasEvent(EvInit))
+		callEvent(c_eventInit, context);
+}
+
+void GameEntity::eventDestroy(GameContext* context)
+{
+	if (hasEvent(EvDestroy))
+		callEvent(c_eventDestroy, context);
+}
+
+void GameEntity::eventTick(GameContext* context, float deltaTime)
+{
+	if (m_tickRate == 0.0f)
+		return;
+	m_tickAccumulator += deltaTime;
+	if (m_tickAccumulator < m_tickRate || !hasEvent(EvTick))
+		return;
+
+	Ref<GameEntity> self(this);
+	Ref<script::IScriptContext> scriptContext = m_scriptContext;
+	const script::Any argv[] = { script::Any(static_cast<Object*>(context)), script::Any(m_tickAccumulator) };
+	m_tickAccumulator = 0.0f;
+	scriptContext->executeMethod(this, c_eventTick, 2, argv);
+}
+
+void GameEntity::setEventTickRate(float rate)
+{
+	m_tickRate = rate;
+	m_tickAccumulator = 0.0f;
+}
+
+void GameEntity::updateTriggers(GameContext* context, world::Entity* other)
+{
+	if (m_triggerRadius <= 0.0f || !prepareScript())
+		return;
+
+	Transform transform;
+	getTransform(transform);
+	const Vector4 centre = transform * Vector4(0.0f, 0.25f, 0.0f, 1.0f);
+	const Vector4 offset = getWorldPosition(other) - centre;
+	const Ref<world::Entity> key(other);
+	if (dot3(offset, offset) < m_triggerRadius * m_triggerRadius)
+	{
+		if (!(m_eventMask & EvTriggerEnter))
+			return;
+		if (m_insideTrigger.find(key) == m_insideTrigger.end() && !isDestroyedEntity(other))
+		{
+			callEvent(c_eventTriggerEnter, context, other);
+			if (!m_destroyed)
+				m_insideTrigger.insert(key);
+		}
+	}
+	else
+	{
+		if (!(m_eventMask & EvTriggerLeave))
+			return;
+		auto it = m_insideTrigger.find(key);
+		if (it != m_insideTrigger.end())
+		{
+			m_insideTrigger.erase(it);
+			if (!isDestroyedEntity(other))
+				callEvent(c_eventTriggerLeave, context, other);
+		}
+	}
+}
+
+void GameEntity::eventCollideEnter(GameContext* context, world::Entity* other)
+{
+	if (!hasEvent(EvCollideEnter) || isDestroyedEntity(other))
+		return;
+	callEvent(c_eventCollideEnter, context, other);
+	if (!m_destroyed)
+		m_collisionPartners.push_back(other);
+}
+
+void GameEntity::eventCollideLeave(GameContext* context, world::Entity* other)
+{
+	if (!hasEvent(EvCollideLeave) || !isCollidingWith(other))
+		return;
+	// A partner destroyed meanwhile is only forgotten.
+	if (!isDestroyedEntity(other))
+		callEvent(c_eventCollideLeave, context, other);
+	m_collisionPartners.remove(other);
+}
+
+void GameEntity::eventCollideUpdate(GameContext* context, world::Entity* other, float deltaTime)
+{
+	if (!hasEvent(EvCollideUpdate) || !isCollidingWith(other) || isDestroyedEntity(other))
+		return;
+	Ref<GameEntity> self(this);
+	Ref<script::IScriptContext> scriptContext = m_scriptContext;
+	const script::Any argv[] = { script::Any(static_cast<Object*>(context)), script::Any(static_cast<Object*>(other)), script::Any(deltaTime) };
+	scriptContext->executeMethod(this, c_eventCollideUpdate, 3, argv);
+}
+
+void GameEntity::eventCollide90Enter(GameContext* context, world::Entity* other, float deltaTime)
+{
+	if (hasEvent(EvCollide90Enter) && !isDestroyedEntity(other))
+		callEvent(c_eventCollide90Enter, context, other);
+}
+
+void GameEntity::eventPixelated(GameContext* context)
+{
+	if (!hasEvent(EvPixelated))
+		return;
+	Ref<GameEntity> self(this);
+	Ref<script::IScriptContext> scriptContext = m_scriptContext;
+	const script::Any argv[] = { script::Any(static_cast<Object*>(this)), script::Any(static_cast<Object*>(context)) };
+	scriptContext->executeFunction(c_eventPixelated, 2, argv);
+}
+
+void GameEntity::toggleSwitch(GameContext* context)
+{
+	m_switchedOn = !m_switchedOn;
+	if (hasEvent(EvToggleSwitch))
+		callEvent(c_eventToggleSwitch, context);
+}
+
+Ref<sound::Sound> GameEntity::getSound(GameContext* context, const std::wstring& name) const
+{
+	if (!m_resources || !context || !context->getEnvironment())
+		return nullptr;
+	palisar::IAudioServer* audioServer = context->getEnvironment()->getAudioServer();
+	if (!audioServer || !audioServer->getSoundSystem())
+		return nullptr;
+	return m_resources->findSound(name).get();
+}
+
+Ref<sound::SoundChannel> GameEntity::playSound(GameContext* context, const std::wstring& name, int32_t priority, bool positional)
+{
+	if (!m_resources || !context || !context->getEnvironment())
+		return nullptr;
+	palisar::IAudioServer* audioServer = context->getEnvironment()->getAudioServer();
+	sound::SoundSystem* soundSystem = audioServer ? audioServer->getSoundSystem() : nullptr;
+	if (!soundSystem)
+		return nullptr;
+
+	Ref<sound::Sound> sound = m_resources->findSound(name).get();
+	if (!sound)
+	{
+		log::debug << L"Failed get sound resource for: " << name << Endl;
+		return nullptr;
+	}
+	Ref<sound::SoundChannel> channel = soundSystem->play(sound, uint32_t(priority), false);
+	if (!channel)
+	{
+		log::debug << L"Failed to acquire sound channel for sound: " << name << Endl;
+		return nullptr;
+	}
+
+	Transform transform;
+	sound::SurroundEnvironment* surroundEnvironment = audioServer->getSurroundEnvironment();
+	if (positional && surroundEnvironment && getTransform(transform))
+	{
+		Ref<sound::SurroundFilter> filter = new sound::SurroundFilter(surroundEnvironment);
+		filter->setSpeakerPosition(transform.getTranslation().asPoint());
+		channel->setFilter(filter);
+	}
+	else
+		channel->setFilter(nullptr);
+
+	float volume = 1.0f;
+	if (GameEnvironment* gameEnvironment = context->getGameEnvironment())
+	{
+		if (SaveGameData* saveGame = gameEnvironment->getGameData() ? gameEnvironment->getGameData()->getSaveGameData() : nullptr)
+			volume = saveGame->m_soundFxVolume;
+	}
+	if (context->getTemporaryVolumeTime() > 0.0f)
+		volume *= context->getTemporaryVolumeFactor();
+	channel->setVolume(std::min(std::max(volume, 0.0f), 1.0f));
+	return channel;
+}
+
+void GameEntity::playRumble(GameContext* context, const std::wstring& name)
+{
+	if (!m_resources || !context || !context->getEnvironment() || !context->getGameEnvironment())
+		return;
+	DynamicGameData* gameData = context->getGameEnvironment()->getGameData();
+	SaveGameData* saveGame = gameData ? gameData->getSaveGameData() : nullptr;
+	if (!saveGame || !saveGame->m_rumbleEnabled)
+		return;
+	Ref<input::RumbleEffect> effect = m_resources->findRumble(name).get();
+	palisar::IInputServer* inputServer = context->getEnvironment()->getInputServer();
+	if (!effect || !inputServer || !inputServer->getRumbleEffectPlayer() || !inputServer->getInputSystem())
+		return;
+	input::InputSystem* inputSystem = inputServer->getInputSystem();
+	for (int32_t i = 0; i < inputSystem->getDeviceCountAll(); ++i)
+	{
+		Ref<input::IInputDevice> device = inputSystem->getDeviceByIndex(i);
+		if (device && device->supportRumble())
+			inputServer->getRumbleEffectPlayer()->play(effect, device);
+	}
+}
+
+void GameEntity::addCollisionPartner(world::Entity* entity)
+{
+	m_collisionPartners.push_back(entity);
+}
+
+void GameEntity::removeCollisionPartner(world::Entity* entity)
+{
+	m_collisionPartners.remove(entity);
+}
+
+bool GameEntity::isCollidingWith(world::Entity* entity) const
+{
+	if (!entity)
+		return false;
+	return m_collisionPartners.find(m_collisionPartners.begin(), m_collisionPartners.end(), entity) != m_collisionPartners.end();
+}
+
+float GameEntity::getDistanceToEntity(world::Entity* entity) const
+{
+	if (!entity)
+		return 0.0f;
+	return length3(getWorldPosition(entity) - getWorldPosition(this));
+}
+
+script::Any GameEntity::invokeScript(const std::wstring& methodName, uint32_t argc, const script::Any* argv)
+{
+	if (!prepareScript())
+		return script::Any();
+	Ref<GameEntity> self(this);
+	Ref<script::IScriptContext> scriptContext = m_scriptContext;
+	return scriptContext->executeMethod(this, methodName, argc, argv);
+}
+
+namespace
+{
+
+void scriptAddReference(GameEntity* entity, const std::wstring& name, world::Entity* other)
+{
+	entity->addReference(name, other);
+}
+
+Ref<sound::SoundChannel> scriptPlaySound(GameEntity* entity, GameContext* context, const std::wstring& name, int32_t priority, bool positional)
+{
+	return entity->playSound(context, name, priority, positional);
+}
+
+float scriptGetDistanceToEntity(GameEntity* entity, world::Entity* other)
+{
+	return entity->getDistanceToEntity(other);
+}
+
+bool scriptIsCollidingWith(GameEntity* entity, world::Entity* other)
+{
+	return entity->isCollidingWith(other);
+}
+
+}
+
+void registerGameEntityClass(script::IScriptManager* scriptManager)
+{
+	Ref<script::AutoScriptClass<GameEntity>> entityClass = new script::AutoScriptClass<GameEntity>();
+	entityClass->addMethod(L"reset", &GameEntity::reset);
+	entityClass->addMethod(L"addReference", &scriptAddReference);
+	entityClass->addMethod(L"getReferenceCount", &GameEntity::getReferenceCount);
+	entityClass->addMethod(L"getReference", &GameEntity::getReference);
+	entityClass->addMethod(L"getReferenceByName", &GameEntity::getReferenceByName);
+	entityClass->addMethod(L"playSound", &scriptPlaySound);
+	entityClass->addMethod(L"playRumble", &GameEntity::playRumble);
+	entityClass->addMethod(L"setTriggerRadius", &GameEntity::setTriggerRadius);
+	entityClass->addMethod(L"isCollidingWith", &scriptIsCollidingWith);
+	entityClass->addMethod(L"getDistanceToEntity", &scriptGetDistanceToEntity);
+	entityClass->addMethod(L"setEventTickRate", &GameEntity::setEventTickRate);
+	entityClass->addMethod(L"setUserParameter", &GameEntity::setUserParameter);
+	entityClass->addMethod(L"getCompositeAlternative", &GameEntity::getCompositeAlternative);
+	entityClass->addMethod(L"setCompositeAlternative", &GameEntity::setCompositeAlternative);
+	entityClass->addMethod(L"setAllowedToRender", &GameEntity::setAllowedToRender);
+	entityClass->addMethod(L"getAllowedToRender", &GameEntity::getAllowedToRender);
+	entityClass->addMethod(L"isSwitchedOn", &GameEntity::isSwitchedOn);
+	entityClass->setUnknownMethod(&GameEntity::invokeScript);
+	scriptManager->registerClass(entityClass);
+
+	Ref<script::AutoScriptClass<sound::SoundChannel>> channelClass = new script::AutoScriptClass<sound::SoundChannel>();
+	channelClass->addMethod(L"setVolume", &sound::SoundChannel::setVolume);
+	channelClass->addMethod(L"isPlaying", &sound::SoundChannel::isPlaying);
+	channelClass->addMethod(L"stop", &sound::SoundChannel::stop);
+	scriptManager->registerClass(channelClass);
+}
+
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include "Core/Math/Vector4.h"
+#include "Core/Object.h"
+#include "Core/Ref.h"
+#include "Core/Rtti/TypeInfo.h"
+
+namespace korvane::physics
+{
+class PhysicsManager;
+}
+
+namespace korvane::world
+{
+class GroupEntity;
+}
+
+namespace palisar
+{
+class IEnvironment;
+}
+
+namespace game
+{
+
+class GameEnvironment;
+class MovementStateStorage;
+class PlayerEntity;
+
+/*! What a running level's scripts and the game's native code share: the environments, the
+ * scene's root group, the player, the current down direction and the switches scripts set.
+ * Every script event of a game entity receives it as its first argument after self.
+ *
+ * Holds the part the entities and their controllers use; the level's own parts (parameters,
+ * entity manager, level entity, layers, sound groups, ghosts) join it with the level.
+ */
+class GameContext : public korvane::Object
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	//! Gravity starts as 10 units/s² along -Y and is handed to the physics manager.
+	GameContext(palisar::IEnvironment* environment, GameEnvironment* gameEnvironment, korvane::world::GroupEntity* rootGroup);
+
+	~GameContext() override;
+
+	//! Releases everything held.
+	void destroy();
+
+	palisar::IEnvironment* getEnvironment() const { return m_environment; }
+
+	GameEnvironment* getGameEnvironment() const { return m_gameEnvironment; }
+
+	//! Where spawned transient entities go.
+	korvane::world::GroupEntity* getRootGroup() const { return m_rootGroup; }
+
+	//! The environment's physics manager, or null.
+	korvane::physics::PhysicsManager* getPhysicsManager() const;
+
+	PlayerEntity* getPlayer() const { return m_player; }
+
+	void setPlayer(PlayerEntity* player);
+
+	/*! A fresh recording, input state and physics controller for the player, which is reset and
+	 * placed BallStartHeight above its spawn point; down follows the spawn orientation.
+	 */
+	void createPlayer();
+
+	MovementStateStorage* getMovementRecording() const { return m_movementRecording; }
+
+	//! Gravity becomes 10 times the direction, here and in the physics manager.
+	void setGravityDirection(const korvane::Vector4& direction);
+
+	const korvane::Vector4& getGravity() const { return m_gravity; }
+
+	//! 0 three-dimensional, 1 two-and-a-half-dimensional, 2 two-dimensional.
+	int32_t getCameraLockMode() const { return m_cameraLockMode; }
+
+	void setCameraLockMode(int32_t cameraLockMode) { m_cameraLockMode = cameraLockMode; }
+
+	bool getEnablePlayerInput() const { return m_playerInputEnabled; }
+
+	void setEnablePlayerInput(bool enable) { m_playerInputEnabled = enable; }
+
+	float getTemporaryVolumeFactor() const { return m_temporaryVolumeFactor; }
+
+	//! The factor applies while the time is above 0.
+	float getTemporaryVolumeTime() const { return m_temporaryVolumeTime; }
+
+	void setGlobalTempVolume(float factor, float time, float fadeTime);
+
+private:
+	korvane::Ref<palisar::IEnvironment> m_environment;
+	korvane::Ref<GameEnvironment> m_gameEnvironment;
+	korvane::Ref<korvane::world::GroupEntity> m_rootGroup;
+	korvane::Ref<PlayerEntity> m_player;
+	korvane::Vector4 m_gravity = korvane::Vector4(0.0f, -10.0f, 0.0f, 0.0f);
+	int32_t m_cameraLockMode = 0;
+	float m_temporaryVolumeFactor = 1.0f;
+	float m_temporaryVolumeTime = 0.0f;
+	float m_temporaryVolumeFadeTime = 0.0f;
+	korvane::Ref<MovementStateStorage> m_movementRecording;
+	bool m_playerInputEnabled = true;
+};
+
+}

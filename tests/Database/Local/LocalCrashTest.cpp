@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+#include "Common/LogCapture.h"
+#include "Core/FileSystemTestSupport.h"
+#include "Database/Database.h"
+#include "Database/Local/LocalDatabase.h"
+#include "Database/Local/LocalTestSupport.h"
+#include "Database/ProviderTestSupport.h"
+
+// Processes killed inside a commit: whoever opens the folder next sees every instance whole, as
+// it was before that commit or as the commit made it.
+namespace korvane::db::localtest
+{
+namespace
+{
+
+constexpr int32_t Deadline = 20000;
+
+//! The bytes of a data stream of version v; long enough that writing them takes a while.
+std::string payload(int32_t version, char salt)
+{
+	std::string bytes(256 * 1024, salt);
+	for (size_t i = 0; i < bytes.size(); i += 97)
+		bytes[i] = char('a' + (version + int32_t(i)) % 26);
+	return bytes + "v" + std::to_string(version);
+}
+
+class LocalCrashTest : public ::testing::Test
+{
+protected:
+	korvane::test::TempFolder m_folder;
+
+	void SetUp() override
+	{
+		ASSERT_TRUE(m_folder.valid());
+		forceLinkType(LocalDatabase::getClassTypeInfo());
+		FaultFileStore::plan() = FaultFileStore::Plan();
+	}
+
+	void TearDown() override
+	{
+		FaultFileStore::plan() = FaultFileStore::Plan();
+	}
+
+	std::string root(const std::string& name = "") const { return m_folder.native(name.empty() ? "db" : "db/" + name); }
+
+	/*! Binary files: the XML reader parses on the job manager's worker threads, which a forked
+	 * child does not inherit.
+	 */
+	Ref<Database> open(const std::wstring& extra = L"") const
+	{
+		Ref<Database> database = new Database();
+		const std::wstring text = L"provider=korvane.db.LocalDatabase;binary=yes;eventFile=no;groupPath=" + m_folder.wide("db") + extra;
+		if (!database->create(ConnectionString(text)))
+			return nullptr;
+		return database;
+	}
+
+	//! Writes version v of the instance: the object and two data streams.
+	static bool writeVersion(Instance* instance, int32_t version)
+	{
+		return instance->setObject(makeThing(version, L"v" + std::to_wstring(version)))
+			&& writeData(instance, L"Data", payload(version, 'd'))
+			&& writeData(instance, L"Tail", payload(version, 't'));
+	}
+
+	//! The version the instance holds whole, or -1 (with the reason) when its files disagree.
+	static int32_t versionOf(Instance* instance)
+	{
+		Ref<test::Thing> thing = instance->getObject<test::Thing>();
+		if (!thing || instance->getPrimaryTypeName() != L"test.db.Thing")
+		{
+			ADD_FAILURE() << "no object";
+			return -1;
+		}
+		const int32_t version = thing->number;
+		std::vector<std::wstring> names;
+		instance->getDataNames(names);
+		EXPECT_EQ(names, (std::vector<std::wstring>{ L"Data", L"Tail" }));
+		EXPECT_EQ(thing->text, L"v" + std::to_wstring(version));
+		EXPECT_EQ(readData(instance, L"Data"), payload(version, 'd'));
+		EXPECT_EQ(readData(instance, L"Tail"), payload(version, 't'));
+		return version;
+	}
+};
+
+TEST_F(LocalCrashTest, AProcessKilledAnywhereInACommitLeavesTheOldOrTheNewInstance)
+{
+	struct Case
+	{
+		const char* what;
+		const wchar_t* stopHook;
+		const wchar_t* stopSuffix;
+		//! The commit replaces the instance instead of changing it.
+		bool replace;
+		//! Killed after every step ran: the next one finishes the commit.
+		bool finished;
+	};
+	const Case cases[] = {
+		{ "object written", L"edit", L"Crate_Data.xdd", false, false },
+		{ "data written", L"edit", L"Crate_Tail.xdd", false, false },
+		{ "everything written", L"clean", L"Crate.xdi", false, true },
+		{ "old object removed", L"remove", L"Crate.xdm", true, false },
+		{ "old files removed, new meta written", L"add", L"Crate.xdm", true, false },
+		{ "new data written", L"add", L"Crate_Tail.xdd", true, false },
+		{ "replacement written", L"clean", L"Crate_Data.xdd", true, true },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		std::filesystem::remove_all(root());
+		Guid guid;
+		{
+			Ref<Database> database = open();
+			ASSERT_TRUE(database);
+			Ref<Instance> instance = database->createInstance(L"Props/Crate");
+			ASSERT_TRUE(instance && writeVersion(instance, 1) && instance->commit());
+			guid = instance->getGuid();
+			database->close();
+		}
+		const auto before = snapshot(root());
+
+		Child committer = startChild([&](int toParent, int fromParent) {
+			FaultFileStore::plan().stopHook = c.stopHook;
+			FaultFileStore::plan().stopSuffix = c.stopSuffix;
+			FaultFileStore::plan().stopPipe = toParent;
+			Ref<Database> database = open(L";fileStore=test.db.FaultFileStore");
+			if (!database)
+				return 2;
+			Ref<Instance> instance = c.replace ? database->createInstance(L"Props/Crate", CifReplaceExisting | CifKeepExistingGuid)
+				: database->getInstanceByPath(L"Props/Crate");
+			if (!instance || (!c.replace && !instance->checkout()) || !writeVersion(instance, 2))
+				return 3;
+			instance->commit();
+			return 4;
+		});
+		std::string line;
+		ASSERT_TRUE(readLine(committer.fromChild, line, Deadline));
+		ASSERT_EQ(line, "stopped");
+		committer.kill();
+
+		korvane::test::LogCapture warnings(log::warning);
+		Ref<Database> database = open();
+		ASSERT_TRUE(database);
+		EXPECT_EQ(warnings.lines(), (std::vector<std::wstring>{
+			std::wstring(L"Local database recovery; a commit that a process left half done was ") + (c.finished ? L"finished" : L"undone") }));
+		Ref<Instance> instance = database->getInstanceByPath(L"Props/Crate");
+		ASSERT_TRUE(instance);
+		EXPECT_EQ(instance->getGuid(), guid);
+		EXPECT_EQ(versionOf(instance), c.finished ? 2 : 1);
+		if (!c.finished)
+			EXPECT_EQ(snapshot(root()), before);
+		else
+			EXPECT_EQ(names(root()), (std::vector<std::string>{ "Props/Crate.xdi", "Props/Crate.xdm", "Props/Crate_Data.xdd", "Props/Crate_Tail.xdd" }));
+
+		// And the instance takes the next commit.
+		ASSERT_TRUE(instance->checkout());
+		ASSERT_TRUE(writeVersion(instance, 3));
+		ASSERT_TRUE(instance->commit());
+		EXPECT_EQ(versionOf(instance), 3);
+		database->close();
+	}
+}
+
+TEST_F(LocalCrashTest, ProcessesKilledAgainAndAgainWhileCommittingLeaveEveryInstanceWhole)
+{
+	constexpr int32_t InstanceCount = 6;
+	constexpr int32_t Kills = 30;
+	std::vector<Guid> guids;
+	{
+		Ref<Database> database = open();
+		ASSERT_TRUE(database);
+		for (int32_t i = 0; i < InstanceCount; ++i)
+		{
+			Ref<Instance> instance = database->createInstance(L"Set/I" + std::to_wstring(i));
+			ASSERT_TRUE(instance && writeVersion(instance, 0) && instance->commit());
+			guids.push_back(instance->getGuid());
+		}
+		database->close();
+	}
+
+	// Commits replacements and changes of random instances until killed; says "c" before each commit.
+	const auto committer = [&](uint32_t seed) {
+		return startChild([this, seed](int toParent, int fromParent) {
+			Ref<Database> database = open();
+			if (!database)
+				return 2;
+			std::mt19937 random(seed);
+			for (int32_t count = 1;; ++count)
+			{
+				const std::wstring path = L"Set/I" + std::to_wstring(random() % InstanceCount);
+				const int32_t version = int32_t(seed) * 100000 + count;
+				const bool replace = count % 3 == 0;
+				// Listed while another process replaced it, an instance may be missing from this
+				// process's tree; it is left to the others then.
+				if (!database->getInstanceByPath(path))
+					continue;
+				Ref<Instance> instance = replace ? database->createInstance(path, CifReplaceExisting | CifKeepExistingGuid)
+					: database->getInstanceByPath(path);
+				if (!instance || (!replace && !instance->checkout()))
+					return 3;
+				if (!writeVersion(instance, version))
+					return 4;
+				writeLine(toParent, "c");
+				if (!instance->commit())
+				{
+					instance->revert();
+					return 5;
+				}
+			}
+		});
+	};
+
+	std::vector<Child> steady = { committer(1) };
+	std::mt19937 random(20261215);
+	for (int32_t kill = 0; kill < Kills; ++kill)
+	{
+		Child victim = committer(uint32_t(100 + kill));
+		ASSERT_GT(victim.pid, 0);
+		// A few commits in, and somewhere inside the next one.
+		std::string line;
+		for (uint32_t commits = 1 + random() % 3; commits > 0; --commits)
+			ASSERT_TRUE(readLine(victim.fromChild, line, Deadline));
+		std::this_thread::sleep_for(std::chrono::microseconds(random() % 1500));
+		victim.kill();
+	}
+	for (Child& child : steady)
+	{
+		std::string line;
+		// Still committing, then killed as well.
+		EXPECT_TRUE(readLine(child.fromChild, line, Deadline));
+		child.kill();
+	}
+
+	Ref<Database> database = open();
+	ASSERT_TRUE(database);
+	for (int32_t i = 0; i < InstanceCount; ++i)
+	{
+		SCOPED_TRACE(i);
+		Ref<Instance> instance = database->getInstanceByPath(L"Set/I" + std::to_wstring(i));
+		ASSERT_TRUE(instance);
+		EXPECT_EQ(instance->getGuid(), guids[size_t(i)]);
+		EXPECT_GE(versionOf(instance), 0);
+
+		ASSERT_TRUE(instance->checkout());
+		ASSERT_TRUE(writeVersion(instance, 7));
+		ASSERT_TRUE(instance->commit());
+		EXPECT_EQ(versionOf(instance), 7);
+	}
+	// Nothing but the instances' own files is left.
+	for (const std::string& name : names(root()))
+		EXPECT_EQ(name.find('~'), std::string::npos) << name;
+	database->close();
+}
+
+}
+}

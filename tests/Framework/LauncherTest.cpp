@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "Common/LogCapture.h"
+#include "Common/TestDatabase.h"
+#include "Core/FileSystemTestSupport.h"
+#include "Core/Io/FileSystem.h"
+#include "Core/Io/IVolume.h"
+#include "Core/Settings/PropertyBoolean.h"
+#include "Core/Settings/PropertyInteger.h"
+#include "Core/Settings/PropertyString.h"
+#include "Core/Settings/Settings.h"
+#include "Core/System/NativeString.h"
+#include "Core/System/OS.h"
+#include "Framework/Launch/CommandLine.h"
+#include "Framework/Launch/Entry.h"
+#include "Framework/Launch/Launcher.h"
+#include "Framework/Launch/StartOptions.h"
+#include "Framework/TestServers.h"
+
+using namespace korvane;
+using namespace palisar;
+using palisar::test::ScriptedState;
+
+namespace
+{
+
+std::string readFile(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::ostringstream text;
+	text << in.rdbuf();
+	return text.str();
+}
+
+std::vector<std::string> logLines(const std::string& path)
+{
+	std::vector<std::string> lines;
+	std::string text = readFile(path);
+	size_t start = 0;
+	while (start < text.size())
+	{
+		const size_t end = text.find("\r\n", start);
+		if (end == std::string::npos)
+		{
+			lines.push_back(text.substr(start));
+			break;
+		}
+		lines.push_back(text.substr(start, end - start));
+		start = end + 2;
+	}
+	return lines;
+}
+
+size_t indexOf(const std::vector<std::string>& lines, const std::string& line)
+{
+	for (size_t i = 0; i < lines.size(); ++i)
+	{
+		if (lines[i] == line)
+			return i;
+	}
+	return lines.size();
+}
+
+/*! Runs the launcher in a temporary working folder with the test servers; the first state ends
+ * the run after a few frames with the result it is given.
+ */
+class LauncherTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(folder.valid());
+		ASSERT_TRUE(database.valid());
+		database.close();
+		// No display: a fatal error's message box fails at once instead of waiting for a click.
+		::unsetenv("DISPLAY");
+		::unsetenv("WAYLAND_DISPLAY");
+		m_oldDirectory = std::filesystem::current_path();
+		std::filesystem::current_path(folder.native());
+		m_volume = FileSystem::getInstance().getVolume(Path(L""));
+		m_oldVolumeDirectory = m_volume->getCurrentDirectory();
+		m_volume->setCurrentDirectory(folder.path());
+		user = sanitizeUserName(OS::getInstance().getCurrentUser());
+	}
+
+	void TearDown() override
+	{
+		m_volume->setCurrentDirectory(m_oldVolumeDirectory);
+		std::filesystem::current_path(m_oldDirectory);
+	}
+
+	Ref<Settings> baseSettings() const
+	{
+		Ref<Settings> settings = new Settings();
+		settings->setProperty<PropertyString>(L"Palisar.Database", L"provider=korvane.db.CompactDatabase;fileName=" + database.folder.wide("test.compact"));
+		return settings;
+	}
+
+	std::string userFile(const std::string& shared = "Application.config") const
+	{
+		return core::wideToNative(getUserSettingsPath(core::nativeToWide(shared), user));
+	}
+
+	int32_t run(const std::wstring& commandLine, int32_t endResult = IState::UrExit)
+	{
+		state = new ScriptedState(journal, "A");
+		state->onUpdate = [endResult](IStateManager*, IUpdateControl&, const IUpdateInfo& info) {
+			return info.getFrame() >= 3 ? endResult : 0;
+		};
+		servers = new palisar::test::TestServerFactory(journal);
+		const Ref<palisar::test::TestStateFactory> factory = new palisar::test::TestStateFactory(journal, state);
+		return launch(CommandLine(L"Halvorn", commandLine), factory, servers);
+	}
+
+	std::string file(const std::string& name) const { return folder.native(name); }
+
+	korvane::test::TempFolder folder;
+	korvane::test::TestDatabase database;
+	std::wstring user;
+	Ref<palisar::test::Journal> journal = new palisar::test::Journal();
+	Ref<ScriptedState> state;
+	Ref<palisar::test::TestServerFactory> servers;
+
+private:
+	std::filesystem::path m_oldDirectory;
+	Ref<IVolume> m_volume;
+	Path m_oldVolumeDirectory;
+};
+
+}
+
+TEST_F(LauncherTest, RunWritesTheLogAndTheUserSettings)
+{
+	const Ref<Settings> shared = baseSettings();
+	shared->setProperty<PropertyInteger>(L"Render.MultiSample", 3);
+	writeSettings(shared, Path(L"Application.config"));
+
+	EXPECT_EQ(ExitSuccess, run(L""));
+	const std::vector<std::string> lines = logLines(file("Application.log"));
+	const std::vector<std::string> expected = { "Log file \"Application.log\" created",
+		"Application started successfully; enter initial state...", "Initial state ready; enter main loop...",
+		"Render thread started successfully" };
+	size_t previous = 0;
+	for (const std::string& line : expected)
+	{
+		const size_t at = indexOf(lines, line);
+		ASSERT_LT(at, lines.size()) << line;
+		EXPECT_GE(at, previous) << line;
+		previous = at;
+	}
+	EXPECT_EQ(0u, indexOf(lines, expected.front()));
+	EXPECT_EQ(1u, journal->count("leave A"));
+
+	// The per-user file is made from the shared settings, with the written values checked.
+	const Ref<Settings> written = readSettings(Path(core::nativeToWide(file(userFile()))));
+	ASSERT_TRUE(written);
+	EXPECT_EQ(4, written->getProperty<PropertyInteger>(L"Render.MultiSample", 0));
+	EXPECT_EQ(shared->getProperty<PropertyString>(L"Palisar.Database"), written->getProperty<PropertyString>(L"Palisar.Database"));
+}
+
+TEST_F(LauncherTest, UserSettingsComeFirstUnlessSharedOnly)
+{
+	Ref<Settings> shared = baseSettings();
+	shared->setProperty<PropertyInteger>(L"Test.Origin", 1);
+	writeSettings(shared, Path(L"Application.config"));
+	Ref<Settings> own = baseSettings();
+	own->setProperty<PropertyInteger>(L"Test.Origin", 2);
+	own->setProperty<PropertyBoolean>(L"Palisar.RenderThread", false);
+	writeSettings(own, Path(core::nativeToWide(userFile())));
+
+	EXPECT_EQ(ExitSuccess, run(L""));
+	EXPECT_EQ(2, readSettings(Path(core::nativeToWide(userFile())))->getProperty<PropertyInteger>(L"Test.Origin", 0));
+	EXPECT_EQ(std::string::npos, readFile(file("Application.log")).find("Render thread started"));
+
+	// -s: the user file is neither read nor written.
+	const std::string before = readFile(file(userFile()));
+	EXPECT_EQ(ExitSuccess, run(L"-s"));
+	EXPECT_NE(std::string::npos, readFile(file("Application.log")).find("Render thread started"));
+	EXPECT_EQ(before, readFile(file(userFile())));
+
+	// A corrupt user file: the shared settings are used and written over it.
+	{
+		std::ofstream out(file(userFile()), std::ios::binary);
+		out << "<?xml version=\"1.0\"?><object type=\"korvane.PropertyGroup\"><value><item>";
+	}
+	EXPECT_EQ(ExitSuccess, run(L""));
+	EXPECT_EQ(1, readSettings(Path(core::nativeToWide(userFile())))->getProperty<PropertyInteger>(L"Test.Origin", 0));
+}
+
+TEST_F(LauncherTest, FirstPlainArgumentNamesTheSettingsFile)
+{
+	std::filesystem::create_directory(file("my.dir"));
+	writeSettings(baseSettings(), Path(L"my.dir/Game"));
+	EXPECT_EQ(ExitSuccess, run(L"my.dir/Game -g=1 -l=2"));
+	EXPECT_TRUE(std::filesystem::exists(file("my.dir/Game." + core::wideToNative(user))));
+	writeSettings(baseSettings(), Path(L"Game.config"));
+	EXPECT_EQ(ExitSuccess, run(L"Game.config"));
+	EXPECT_TRUE(std::filesystem::exists(file("Game." + core::wideToNative(user) + ".config")));
+}
+
+TEST_F(LauncherTest, FailuresExitWithTheFailureCode)
+{
+	// No settings at all.
+	EXPECT_EQ(ExitFailure, run(L""));
+	EXPECT_NE(std::string::npos, readFile(file("Application.log")).find("FATAL ERROR \"Unable to read application settings;"));
+
+	// The application cannot be created: its database is missing. Nothing is written.
+	Ref<Settings> broken = new Settings();
+	broken->setProperty<PropertyString>(L"Palisar.Database", L"provider=korvane.db.CompactDatabase;fileName=" + folder.wide("none/none.compact"));
+	writeSettings(broken, Path(L"Application.config"));
+	EXPECT_EQ(ExitFailure, run(L""));
+	EXPECT_NE(std::string::npos, readFile(file("Application.log")).find("FATAL ERROR \"Unable to create application;"));
+	EXPECT_FALSE(std::filesystem::exists(file(userFile())));
+
+	// A state that ends the run after a failure; a normal end exits 0.
+	writeSettings(baseSettings(), Path(L"Application.config"));
+	EXPECT_EQ(ExitFailure, run(L"", IState::UrFailed));
+	EXPECT_EQ(ExitSuccess, run(L"", IState::UrExit));
+}
+
+TEST_F(LauncherTest, WithoutStateFactoryTheGameIsReportedMissing)
+{
+	writeSettings(baseSettings(), Path(L"Application.config"));
+	const Ref<palisar::test::TestServerFactory> factory = new palisar::test::TestServerFactory(journal);
+	EXPECT_EQ(ExitFailure, launch(CommandLine(L"Halvorn", L""), nullptr, factory));
+	const std::vector<std::string> lines = logLines(file("Application.log"));
+	ASSERT_GE(lines.size(), 2u);
+	EXPECT_EQ("Log file \"Application.log\" created", lines[0]);
+	EXPECT_NE(std::string::npos, lines[1].find("The game is not built yet"));
+	EXPECT_TRUE(journal->lines().empty());
+}
+
+TEST_F(LauncherTest, LogFileThatCannotBeCreatedLeavesTheConsole)
+{
+	writeSettings(baseSettings(), Path(L"Application.config"));
+	// A folder in its place: the file cannot be opened for writing, not even by root.
+	std::filesystem::create_directory(file("Application.log"));
+	korvane::test::LogCapture errors(log::error);
+	EXPECT_EQ(ExitSuccess, run(L"-s"));
+	const std::vector<std::wstring> lines = errors.lines();
+	ASSERT_FALSE(lines.empty());
+	EXPECT_EQ(L"Unable to create log file; logging only to std pipes", lines.front());
+	EXPECT_EQ(1u, journal->count("leave A"));
+	EXPECT_TRUE(std::filesystem::is_directory(file("Application.log")));
+}
+
+TEST_F(LauncherTest, EntryHandsTheStartOptionsToTheStateFactoryMaker)
+{
+	writeSettings(baseSettings(), Path(L"Application.config"));
+	static StartOptions s_seen;
+	static Ref<palisar::test::Journal> s_journal;
+	s_journal = journal;
+	const StateFactoryMaker maker = [](const StartOptions& options) -> Ref<IStateFactory> {
+		s_seen = options;
+		const Ref<ScriptedState> state = new ScriptedState(s_journal, "E");
+		state->onUpdate = [](IStateManager*, IUpdateControl&, const IUpdateInfo&) { return int32_t(IState::UrExit); };
+		return new palisar::test::TestStateFactory(s_journal, state);
+	};
+	const Ref<palisar::test::TestServerFactory> factory = new palisar::test::TestServerFactory(journal);
+	EXPECT_EQ(ExitSuccess, entry(L"/usr/bin/Halvorn", L"-g=4  -l=x\t-n=fr", maker, factory));
+	EXPECT_EQ(4, s_seen.startGroup);
+	EXPECT_EQ(0, s_seen.startLevel);
+	EXPECT_EQ(L"fr", s_seen.language);
+	EXPECT_EQ(1u, journal->count("enter E"));
+	s_journal = nullptr;
+}
+
+TEST_F(LauncherTest, LauncherBinaryStartsLogsAndSaysTheGameIsMissing)
+{
+	const std::string binary = HALVORN_BINARY;
+	ASSERT_TRUE(std::filesystem::exists(binary)) << binary;
+	const std::string command = "cd '" + folder.native() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" + binary + "' -n=de 2> stderr.txt";
+	const int status = std::system(command.c_str());
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(int(ExitFailure), WEXITSTATUS(status));
+	const std::vector<std::string> lines = logLines(file("Application.log"));
+	ASSERT_GE(lines.size(), 2u);
+	EXPECT_EQ("Log file \"Application.log\" created", lines[0]);
+	EXPECT_NE(std::string::npos, lines[1].find("The game is not built yet"));
+	EXPECT_NE(std::string::npos, readFile(file("stderr.txt")).find("The game is not built yet"));
+}

@@ -1,0 +1,499 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "Common/LogCapture.h"
+#include "Core/Settings/PropertyInteger.h"
+#include "Core/Settings/PropertyString.h"
+#include "Core/Thread/Thread.h"
+#include "Framework/ApplicationFixture.h"
+#include "Framework/IEnvironment.h"
+#include "Framework/State/IStateManager.h"
+#include "Framework/State/IUpdateControl.h"
+#include "Framework/TargetManagerConnection.h"
+
+using namespace korvane;
+using namespace palisar;
+using palisar::test::ScriptedState;
+
+namespace
+{
+
+using Lines = std::vector<std::string>;
+
+constexpr float Step = 1.0f / 60.0f;
+
+class UpdateLoopTest : public palisar::test::ApplicationFixture
+{
+protected:
+	//! Waits for the condition, polling; the ceiling only stops a hang.
+	template <typename Condition>
+	static bool waitFor(Condition condition)
+	{
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+		while (!condition())
+		{
+			if (std::chrono::steady_clock::now() > end)
+				return false;
+			std::this_thread::yield();
+		}
+		return true;
+	}
+};
+
+}
+
+TEST_F(UpdateLoopTest, SixtyUpdatesPerSecondOfStateTimeWhateverTheFrameTime)
+{
+	setRenderThread(false);
+	for (const double frameTime : { 1.0 / 30.0, 1.0 / 60.0, 1.0 / 144.0, 1.0 / 7.0, 0.05, 0.25 })
+	{
+		SCOPED_TRACE(frameTime);
+		journal->clear();
+		clock = new palisar::test::ManualClock(frameTime);
+		makeApplication();
+		Ref<ScriptedState> state;
+		ASSERT_TRUE(createWith(state));
+
+		int32_t mostStepsInAFrame = 0;
+		int32_t frames = 0;
+		float stateTimeBefore = 0.0f;
+		while (application->getUpdateInfo().getStateTime() < 10.0f && frames < 10000)
+		{
+			stateTimeBefore = application->getUpdateInfo().getStateTime();
+			const int32_t stepsBefore = servers->physicsManager->steps;
+			ASSERT_TRUE(application->update());
+			mostStepsInAFrame = std::max(mostStepsInAFrame, servers->physicsManager->steps - stepsBefore);
+			++frames;
+		}
+		const UpdateInfo& info = application->getUpdateInfo();
+		const int32_t steps = servers->physicsManager->steps;
+		EXPECT_EQ(steps, state->updates.load());
+		// The simulation ran up to the state time of the last frame, in whole steps of 1/60 s.
+		EXPECT_GE(info.getSimulationTime(), stateTimeBefore);
+		EXPECT_LT(info.getSimulationTime() - stateTimeBefore, Step + 1e-4f);
+		EXPECT_NEAR(60.0f * info.getSimulationTime(), float(steps), 0.01f);
+		EXPECT_NEAR(600.0f, float(steps), 8.0f);
+		EXPECT_EQ(60, info.getSimulationFrequency());
+		EXPECT_FLOAT_EQ(Step, info.getSimulationDeltaTime());
+		// A frame is counted as at most 0.1 s of state time: about six steps at most.
+		EXPECT_LE(mostStepsInAFrame, 7);
+		EXPECT_EQ(uint64_t(frames), info.getFrame());
+		// Physics, then input, then the state, step by step.
+		const Lines lines = journal->lines();
+		for (size_t i = 0; i < lines.size(); ++i)
+		{
+			if (lines[i].rfind("update A", 0) == 0)
+			{
+				ASSERT_TRUE(i > 0 && lines[i - 1] == "physics step") << i;
+			}
+		}
+		application->destroy();
+		application = nullptr;
+	}
+}
+
+TEST_F(UpdateLoopTest, FrameTimeIsClampedAndSmoothed)
+{
+	setRenderThread(false);
+	const double nan = std::numeric_limits<double>::quiet_NaN();
+	clock->setSteps({ 0.5, 1.0 / 60.0, 2.0, -1.0, nan, 0.0 });
+	Ref<ScriptedState> state;
+	ASSERT_TRUE(createWith(state));
+	float expected = 0.0f;
+	// The first reading counts from the entry of the first state; so the first frame is at most 0.09 s.
+	for (const float measured : { 0.1f, 1.0f / 60.0f, 0.1f, 0.0f, 0.1f, 0.0f })
+	{
+		ASSERT_TRUE(application->update());
+		expected = 0.9f * measured + (1.0f - 0.9f) * expected;
+		EXPECT_FLOAT_EQ(expected, application->getUpdateInfo().getFrameDeltaTime()) << measured;
+	}
+}
+
+TEST_F(UpdateLoopTest, PausedStateIsUpdatedOncePerFrameWithoutPhysics)
+{
+	setRenderThread(false);
+	Ref<ScriptedState> state;
+	ASSERT_TRUE(createWith(state));
+	for (int32_t i = 0; i < 10; ++i)
+		ASSERT_TRUE(application->update());
+	EXPECT_EQ(10, servers->rumblePlayer->updates);
+	EXPECT_EQ(0, servers->rumblePlayer->stops);
+
+	state->onUpdate = [](IStateManager*, IUpdateControl& control, const IUpdateInfo&) {
+		control.setPause(true);
+		return 0;
+	};
+	ASSERT_TRUE(application->update());
+	const int32_t steps = servers->physicsManager->steps;
+	const int32_t updates = state->updates;
+	for (int32_t i = 0; i < 5; ++i)
+	{
+		ASSERT_TRUE(application->update());
+		EXPECT_EQ(application->getUpdateInfo().getSimulationTime(), state->stateTimes.back());
+		EXPECT_EQ(state->simulationTimes.back(), state->stateTimes.back());
+	}
+	EXPECT_EQ(steps, servers->physicsManager->steps);
+	EXPECT_EQ(updates + 5, state->updates.load());
+	EXPECT_EQ(5, servers->rumblePlayer->stops);
+	EXPECT_FLOAT_EQ(application->getUpdateInfo().getFrameDeltaTime(), application->getUpdateInfo().getSimulationDeltaTime());
+}
+
+TEST_F(UpdateLoopTest, WithoutPhysicsTheStateIsUpdatedOncePerFrame)
+{
+	setRenderThread(false);
+	clock->setSteps({ 0.02 });
+	makeApplication({ "", false });
+	Ref<ScriptedState> state;
+	ASSERT_TRUE(createWith(state));
+	for (int32_t i = 0; i < 30; ++i)
+		ASSERT_TRUE(application->update());
+	EXPECT_EQ(30, state->updates.load());
+	EXPECT_EQ(0, servers->physicsManager->steps);
+	const UpdateInfo& info = application->getUpdateInfo();
+	EXPECT_EQ(int32_t(1.0f / info.getFrameDeltaTime()), info.getSimulationFrequency());
+	EXPECT_NEAR(50, info.getSimulationFrequency(), 1);
+	EXPECT_EQ(30, servers->sessionManager->updates);
+}
+
+TEST_F(UpdateLoopTest, TransitionComesWithTheNextFrameAndResetsTheStateTimes)
+{
+	setRenderThread(false);
+	Ref<ScriptedState> first;
+	ASSERT_TRUE(createWith(first));
+	for (int32_t i = 0; i < 5; ++i)
+		ASSERT_TRUE(application->update());
+	const Ref<ScriptedState> second = new ScriptedState(journal, "B");
+	first->onUpdate = [&](IStateManager* manager, IUpdateControl&, const IUpdateInfo&) {
+		manager->enter(second);
+		return 0;
+	};
+	const UpdateInfo before = application->getUpdateInfo();
+	const int32_t updatesBefore = first->updates;
+	const size_t builds = first->builtFrames.size();
+	ASSERT_TRUE(application->update());
+	// The fixed-step loop stopped after the asking update; nothing was built, no time advanced.
+	EXPECT_EQ(updatesBefore + 1, first->updates.load());
+	EXPECT_EQ(builds, first->builtFrames.size());
+	EXPECT_EQ(before.getStateTime(), application->getUpdateInfo().getStateTime());
+	EXPECT_EQ(before.getTotalTime(), application->getUpdateInfo().getTotalTime());
+	EXPECT_EQ(before.getFrame(), application->getUpdateInfo().getFrame());
+	EXPECT_EQ(0u, journal->count("enter B"));
+
+	ASSERT_TRUE(application->update());
+	EXPECT_EQ(1u, journal->count("leave A"));
+	EXPECT_EQ(1u, journal->count("enter B"));
+	const UpdateInfo& after = application->getUpdateInfo();
+	// Frame time restarts at 1/60 s and is smoothed with this frame's reading.
+	EXPECT_FLOAT_EQ(0.9f * Step + 0.1f * Step, after.getFrameDeltaTime());
+	EXPECT_FLOAT_EQ(after.getFrameDeltaTime(), after.getStateTime());
+	EXPECT_FLOAT_EQ(before.getTotalTime() + after.getFrameDeltaTime(), after.getTotalTime());
+	EXPECT_EQ(before.getFrame() + 1, after.getFrame());
+	// The first frame of the new state has no state time to catch up with yet.
+	EXPECT_EQ(0, second->updates.load());
+	ASSERT_TRUE(application->update());
+	EXPECT_EQ(1, second->updates.load());
+	EXPECT_EQ(0.0f, second->simulationTimes.front());
+}
+
+TEST_F(UpdateLoopTest, BuildResultDecidesWhatIsDrawnButTimeAdvances)
+{
+	setRenderThread(false);
+	Ref<ScriptedState> state;
+	ASSERT_TRUE(createWith(state));
+	palisar::test::RecordingRenderView& view = *servers->renderSystem->view;
+	state->onBuild = [](uint32_t) { return 2; };
+	for (int32_t i = 0; i < 3; ++i)
+		ASSERT_TRUE(application->update());
+	EXPECT_EQ(0, view.presents.load());
+	EXPECT_EQ(0, state->renders.load());
+	EXPECT_EQ(3u, application->getUpdateInfo().getFrame());
+	EXPECT_GT(application->getUpdateInfo().getTotalTime(), 0.0f);
+
+	for (const int32_t result : { 0, 1 })
+	{
+		state->onBuild = [result](uint32_t) { return result; };
+		const int32_t presents = view.presents;
+		ASSERT_TRUE(application->update());
+		EXPECT_EQ(presents + 1, view.presents.load());
+	}
+	EXPECT_EQ(2, state->renders.load());
+	EXPECT_EQ(2, view.clears.load());
+	EXPECT_EQ(7u, view.lastClearMask.load());
+}
+
+TEST_F(UpdateLoopTest, WithoutRenderThreadEverythingRunsOnTheMainThreadWithFrameZero)
+{
+	setRenderThread(false);
+	Ref<ScriptedState> state;
+	ASSERT_TRUE(createWith(state));
+	EXPECT_FALSE(application->hasRenderThread());
+	for (int32_t i = 0; i < 9; ++i)
+		ASSERT_TRUE(application->update());
+	const uint32_t self = Thread::currentId();
+	ASSERT_EQ(9u, state->builtFrames.size());
+	ASSERT_EQ(9u, state->renderedFrames.size());
+	for (size_t i = 0; i < 9; ++i)
+	{
+		EXPECT_EQ(0u, state->builtFrames[i]);
+		EXPECT_EQ(0u, state->renderedFrames[i]);
+		EXPECT_EQ(self, state->buildThreads[i]);
+		EXPECT_EQ(self, state->renderThreads[i]);
+	}
+	// Each frame is built, then begun, drawn and ended before the next is built.
+	const Lines lines = journal->lines();
+	std::vector<std::string> order;
+	for (const std::string& line : lines)
+	{
+		if (line.rfind("build", 0) == 0 || line.rfind("render", 0) == 0)
+			order.push_back(line.substr(0, line.rfind(' ')));
+		else if (line.rfind("view", 0) == 0)
+			order.push_back(line);
+	}
+	for (size_t i = 0; i + 3 < order.size(); i += 4)
+		EXPECT_EQ((Lines{ "build A", "view begin", "render A", "view end" }), Lines(order.begin() + i, order.begin() + i + 4));
+}
+
+TEST_F(UpdateLoopTest, RenderThreadDrawsTheFramesTheMainThreadBuiltModuloThree)
+{
+	Ref<ScriptedState> state;
+	ASSERT_TRUE(createWith(state));
+	ASSERT_TRUE(application->hasRenderThread());
+	constexpr size_t Frames = 12;
+	for (size_t i = 0; i < Frames; ++i)
+		ASSERT_TRUE(application->update());
+	// The last hand-over may still be drawing.
+	ASSERT_TRUE(waitFor([&] { return state->renders.load() == int32_t(Frames); }));
+	application->destroy();
+	application = nullptr;
+
+	const uint32_t self = Thread::currentId();
+	ASSERT_EQ(Frames, state->builtFrames.size());
+	ASSERT_EQ(Frames, state->renderedFrames.size());
+	for (size_t i = 0; i < Frames; ++i)
+	{
+		EXPECT_EQ(uint32_t(i % 3), state->builtFrames[i]) << i;
+		EXPECT_EQ(uint32_t(i % 3), state->renderedFrames[i]) << i;
+		EXPECT_EQ(self, state->buildThreads[i]);
+		EXPECT_NE(self, state->renderThreads[i]);
+		EXPECT_EQ(state->renderThreads[0], state->renderThreads[i]);
+	}
+	// Frame k is built before frame k is drawn, and frame k+1 is built before frame k+1 is drawn.
+	const Lines lines = journal->lines();
+	for (size_t i = 0; i < Frames; ++i)
+	{
+		const std::string frame = std::to_string(i % 3);
+		size_t built = 0, drawn = 0, seenBuilds = 0, seenRenders = 0;
+		for (size_t j = 0; j < lines.size(); ++j)
+		{
+			if (lines[j].rfind("build A", 0) == 0 && seenBuilds++ == i)
+				built = j;
+			if (lines[j].rfind("render A", 0) == 0 && seenRenders++ == i)
+				drawn = j;
+		}
+		EXPECT_LT(built, drawn) << i;
+	}
+}
+
+TEST_F(UpdateLoopTest, UpdateResultsEndTheLoop)
+{
+	setRenderThread(false);
+	struct Case
+	{
+		int32_t result;
+		bool failed;
+	};
+	for (const Case& c : { Case{ 2, false }, Case{ -1, true } })
+	{
+		makeApplication();
+		Ref<ScriptedState> state;
+		ASSERT_TRUE(createWith(state));
+		ASSERT_TRUE(application->update());
+		state->onUpdate = [&](IStateManager*, IUpdateControl&, const IUpdateInfo&) { return c.result; };
+		EXPECT_FALSE(application->update());
+		EXPECT_EQ(1, state->updates.load());
+		EXPECT_EQ(c.failed, application->hasFailed());
+		application->destroy();
+		application = nullptr;
+	}
+	// Other results go on.
+	makeApplication();
+	Ref<ScriptedState> state;
+	ASSERT_TRUE(createWith(state));
+	state->onUpdate = [](IStateManager*, IUpdateControl&, const IUpdateInfo&) { return 1; };
+	for (int32_t i = 0; i < 3; ++i)
+		EXPECT_TRUE(application->update());
+}
+
+TEST_F(UpdateLoopTest, QuitMessageEndsTheLoopWithoutFailure)
+{
+	setRenderThread(false);
+	Ref<ScriptedState> state;
+	ASSERT_TRUE(createWith(state));
+	ASSERT_TRUE(application->update());
+	servers->renderSystem->quit = true;
+	EXPECT_FALSE(application->update());
+	EXPECT_FALSE(application->hasFailed());
+}
+
+TEST_F(UpdateLoopTest, ReconfigurationRunsAtTheNextFrame)
+{
+	setRenderThread(false);
+	Ref<ScriptedState> state;
+	ASSERT_TRUE(createWith(state));
+	ASSERT_TRUE(application->update());
+	journal->clear();
+	settings->setProperty<PropertyInteger>(L"Render.MultiSample", 3);
+	// Two requests lead to one pass.
+	EXPECT_TRUE(application->getEnvironment()->reconfigure());
+	EXPECT_TRUE(application->getEnvironment()->reconfigure());
+	EXPECT_TRUE(journal->lines().empty());
+	korvane::test::LogCapture warnings(log::warning);
+	ASSERT_TRUE(application->update());
+	const Lines lines = journal->lines();
+	ASSERT_LE(5u, lines.size());
+	EXPECT_EQ((Lines{ "reconfigure audio", "reconfigure input", "reconfigure render", "reconfigure world",
+		"take A palisar.ReconfiguredAction" }), Lines(lines.begin(), lines.begin() + 5));
+	EXPECT_EQ(4, settings->getProperty<PropertyInteger>(L"Render.MultiSample", 0));
+	EXPECT_EQ(1u, warnings.lines().size());
+	journal->clear();
+	ASSERT_TRUE(application->update());
+	EXPECT_EQ(0u, journal->linesStartingWith("reconfigure").size());
+}
+
+TEST_F(UpdateLoopTest, FailedReconfigurationEndsTheRun)
+{
+	setRenderThread(false);
+	makeApplication({ "", true, true });
+	Ref<ScriptedState> state;
+	ASSERT_TRUE(createWith(state));
+	application->getEnvironment()->reconfigure();
+	EXPECT_FALSE(application->update());
+	EXPECT_TRUE(application->hasFailed());
+	EXPECT_EQ((Lines{ "reconfigure audio", "reconfigure input", "reconfigure render" }), journal->linesStartingWith("reconfigure"));
+	EXPECT_EQ(0u, journal->count("take A palisar.ReconfiguredAction"));
+}
+
+TEST_F(UpdateLoopTest, ActivationAndFullScreenChangesAreSentOnce)
+{
+	setRenderThread(false);
+	Ref<ScriptedState> state;
+	ASSERT_TRUE(createWith(state));
+	palisar::test::RecordingRenderView& view = *servers->renderSystem->view;
+	ASSERT_TRUE(application->update());
+	EXPECT_EQ(0u, journal->linesStartingWith("take").size());
+	view.active = false;
+	view.fullScreen = true;
+	ASSERT_TRUE(application->update());
+	ASSERT_TRUE(application->update());
+	view.active = true;
+	ASSERT_TRUE(application->update());
+	EXPECT_EQ((Lines{ "take A palisar.ActivationAction off", "take A palisar.FullScreenAction on", "take A palisar.ActivationAction on" }),
+		journal->linesStartingWith("take"));
+}
+
+TEST_F(UpdateLoopTest, DatabaseThreadReportsTheFrameRateToTheTargetManager)
+{
+	const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+	ASSERT_GE(listener, 0);
+	sockaddr_in address = {};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+	ASSERT_EQ(0, ::listen(listener, 1));
+	socklen_t length = sizeof(address);
+	ASSERT_EQ(0, ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length));
+
+	setRenderThread(false);
+	settings->setProperty<PropertyString>(L"Palisar.TargetManager/Host", L"127.0.0.1");
+	settings->setProperty<PropertyInteger>(L"Palisar.TargetManager/Port", ntohs(address.sin_port));
+	settings->setProperty<PropertyBoolean>(L"Palisar.DatabaseThread", true);
+	korvane::test::LogCapture info(log::info);
+	Ref<ScriptedState> state;
+	ASSERT_TRUE(createWith(state));
+	ASSERT_TRUE(application->getTargetManagerConnection());
+	EXPECT_TRUE(application->hasDatabaseThread());
+	EXPECT_EQ(L"Connnection to target manager established successfully", info.lines().front());
+	for (int32_t i = 0; i < 30; ++i)
+		ASSERT_TRUE(application->update());
+	const float frameRate = application->getFrameRate();
+	EXPECT_FLOAT_EQ(frameRate, application->getTargetManagerConnection()->getFrameRate());
+	EXPECT_GT(frameRate, 0.0f);
+
+	const int peer = ::accept(listener, nullptr, nullptr);
+	ASSERT_GE(peer, 0);
+	// Records come every 100 ms; wait for two with a generous ceiling.
+	std::vector<uint8_t> bytes;
+	while (bytes.size() < 8)
+	{
+		pollfd ready = { peer, POLLIN, 0 };
+		ASSERT_GT(::poll(&ready, 1, 20000), 0);
+		uint8_t buffer[64];
+		const ssize_t count = ::recv(peer, buffer, sizeof(buffer), 0);
+		ASSERT_GT(count, 0);
+		bytes.insert(bytes.end(), buffer, buffer + count);
+	}
+	application->destroy();
+	application = nullptr;
+	::close(peer);
+	::close(listener);
+
+	// Each record is the rate as a little-endian single.
+	const uint32_t bits = uint32_t(bytes[4]) | uint32_t(bytes[5]) << 8 | uint32_t(bytes[6]) << 16 | uint32_t(bytes[7]) << 24;
+	float record = 0.0f;
+	std::memcpy(&record, &bits, sizeof(record));
+	EXPECT_FLOAT_EQ(frameRate, record);
+}
+
+TEST_F(UpdateLoopTest, UnreachableTargetManagerOnlyWarns)
+{
+	setRenderThread(false);
+	settings->setProperty<PropertyString>(L"Palisar.TargetManager/Host", L"127.0.0.1");
+	// Port 1 on the loopback has no listener.
+	settings->setProperty<PropertyInteger>(L"Palisar.TargetManager/Port", 1);
+	korvane::test::LogCapture errors(log::error);
+	korvane::test::LogCapture warnings(log::warning);
+	Ref<ScriptedState> state;
+	ASSERT_TRUE(createWith(state));
+	EXPECT_FALSE(application->getTargetManagerConnection());
+	EXPECT_EQ((std::vector<std::wstring>{ L"Unable to connect to target manager" }), errors.lines());
+	EXPECT_EQ((std::vector<std::wstring>{ L"Unable to connect to Target Manager; unable to debug" }), warnings.lines());
+}
+
+TEST_F(UpdateLoopTest, StuckRenderThreadEndsTheRunAtTheTransition)
+{
+	Ref<ScriptedState> first;
+	ASSERT_TRUE(createWith(first));
+	ASSERT_TRUE(application->hasRenderThread());
+	// The first frame's drawing does not end until the test lets it.
+	std::atomic<bool> release{ false };
+	first->onRender = [&](uint32_t) {
+		while (!release.load())
+			std::this_thread::yield();
+	};
+	const Ref<ScriptedState> second = new ScriptedState(journal, "B");
+	first->onUpdate = [&](IStateManager* manager, IUpdateControl&, const IUpdateInfo&) {
+		manager->enter(second);
+		return 0;
+	};
+	ASSERT_TRUE(application->update());
+	ASSERT_TRUE(application->update());
+	korvane::test::LogCapture errors(log::error);
+	EXPECT_FALSE(application->update());
+	EXPECT_TRUE(application->hasFailed());
+	EXPECT_EQ((std::vector<std::wstring>{ L"Unable to synchronize render thread; render thread seems to be stuck" }), errors.lines());
+	EXPECT_EQ(0u, journal->count("enter B"));
+	release = true;
+	application->destroy();
+	application = nullptr;
+	EXPECT_EQ(1u, journal->count("leave A"));
+}
