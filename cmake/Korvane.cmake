@@ -38,6 +38,45 @@ if(NOT korvane_linker STREQUAL "")
   endif()
 endif()
 
+# Precompiled headers: the standard library, the foundation's most included headers and, for the
+# test programs, GoogleTest. Every test program reuses the first one's, as every module reuses Core's;
+# the flags of programs (-fPIE) and libraries (-fPIC) differ, so the two kinds cannot share one.
+# ccache does not cache a file compiled against a precompiled header, so this pays on a cold build (CI)
+# rather than on a developer's machine with a warm cache.
+option(KORVANE_PCH "Precompile the common headers of the modules and of the test programs" OFF)
+set(KORVANE_PCH_HEADERS
+  <algorithm> <atomic> <cmath> <cstdint> <cstring> <functional> <limits> <map> <memory> <mutex>
+  <set> <string> <thread> <utility> <vector>
+  [["Core/Object.h"]] [["Core/Ref.h"]] [["Core/RefArray.h"]] [["Core/Log/Log.h"]]
+  [["Core/Serialization/ISerializer.h"]])
+set(KORVANE_TEST_PCH_HEADERS ${KORVANE_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+set(KORVANE_BENCH_PCH_HEADERS ${KORVANE_PCH_HEADERS} <benchmark/benchmark.h>)
+if(KORVANE_PCH)
+  # A precompiled header the compiler cannot use would be parsed as text, silently and slowly.
+  add_compile_options(-Winvalid-pch)
+endif()
+
+# Gives <target> the precompiled headers of its kind: the first target of a kind makes them, the
+# later ones reuse that.
+function(korvane_pch target kind)
+  if(NOT KORVANE_PCH)
+    return()
+  endif()
+  get_property(owner GLOBAL PROPERTY KORVANE_PCH_OWNER_${kind})
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    if(kind STREQUAL "test")
+      target_precompile_headers(${target} PRIVATE ${KORVANE_TEST_PCH_HEADERS})
+    elseif(kind STREQUAL "bench")
+      target_precompile_headers(${target} PRIVATE ${KORVANE_BENCH_PCH_HEADERS})
+    else()
+      target_precompile_headers(${target} PRIVATE ${KORVANE_PCH_HEADERS})
+    endif()
+    set_property(GLOBAL PROPERTY KORVANE_PCH_OWNER_${kind} ${target})
+  endif()
+endfunction()
+
 # Files that cannot share a unity batch with the files before them in their target (a file-local
 # name another file of the target also defines, or a name that resolves differently once another
 # file's namespaces are open). Regular expressions on the path below the project folder. Found by
@@ -118,6 +157,7 @@ function(korvane_module name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   set_property(GLOBAL APPEND PROPERTY KORVANE_MODULE_TARGETS ${name})
   korvane_unity(${name})
+  korvane_pch(${name} module)
 endfunction()
 
 # Classes register their type records from static initialisers, and data names them (a provider in a
@@ -205,6 +245,7 @@ function(korvane_tests module)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   korvane_link_modules_whole(${target})
   korvane_unity(${target})
+  korvane_pch(${target} test)
   target_compile_definitions(${target} PRIVATE KORVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
   # The environment comes through env(1) as the target's launcher: test discovery splits a list-valued
   # ENVIRONMENT property, so only its first entry would reach the tests.
@@ -224,4 +265,6 @@ function(korvane_bench module)
   target_link_libraries(${module}Bench PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
   korvane_link_modules_whole(${module}Bench)
   korvane_unity(${module}Bench)
+  korvane_pch(${module}Bench bench)
 endfunction()
+
