@@ -44,13 +44,15 @@ endif()
 # ccache does not cache a file compiled against a precompiled header, so this pays on a cold build (CI)
 # rather than on a developer's machine with a warm cache.
 option(KORVANE_PCH "Precompile the common headers of the modules and of the test programs" OFF)
-set(KORVANE_PCH_HEADERS
+set(KORVANE_PCH_COMMON_HEADERS
   <algorithm> <atomic> <cmath> <cstdint> <cstring> <functional> <limits> <map> <memory> <mutex>
   <set> <string> <thread> <utility> <vector>
-  [["Core/Object.h"]] [["Core/Ref.h"]] [["Core/RefArray.h"]] [["Core/Log/Log.h"]]
-  [["Core/Serialization/ISerializer.h"]])
-set(KORVANE_TEST_PCH_HEADERS ${KORVANE_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
-set(KORVANE_BENCH_PCH_HEADERS ${KORVANE_PCH_HEADERS} <benchmark/benchmark.h>)
+  [["Core/Object.h"]] [["Core/Ref.h"]] [["Core/RefArray.h"]] [["Core/Log/Log.h"]])
+# Not for tests: the serializer's header declares korvane::Path, which tests that open both the
+# korvane namespace and a module's find beside the module's own Path.
+set(KORVANE_PCH_HEADERS ${KORVANE_PCH_COMMON_HEADERS} [["Core/Serialization/ISerializer.h"]])
+set(KORVANE_TEST_PCH_HEADERS ${KORVANE_PCH_COMMON_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+set(KORVANE_BENCH_PCH_HEADERS ${KORVANE_PCH_COMMON_HEADERS} <benchmark/benchmark.h>)
 if(KORVANE_PCH)
   # A precompiled header the compiler cannot use would be parsed as text, silently and slowly.
   add_compile_options(-Winvalid-pch)
@@ -92,6 +94,7 @@ set(KORVANE_UNITY_EXCLUDED
   "^code/Core/Thread/ThreadManager\\.cpp$"
   "^code/Drawing/ImageFormatPcx\\.cpp$"
   "^code/Drawing/ImageFormatTga\\.cpp$"
+  "^code/Flash/Action/Classes/AsMovieClipProperties\\.cpp$"
   "^code/Input/Xi/InputDeviceXi\\.cpp$"
   "^code/Physics/Desc/HingeJointDesc\\.cpp$"
   "^code/Platform/Input/XInput\\.cpp$"
@@ -109,6 +112,7 @@ set(KORVANE_UNITY_EXCLUDED
   "^tests/Core/VolumeTest\\.cpp$"
   "^tests/Database/GroupTest\\.cpp$"
   "^tests/Database/InstanceTest\\.cpp$"
+  "^tests/Database/Local/LocalCrashTest\\.cpp$"
   "^tests/Database/ProviderTest\\.cpp$"
   "^tests/Database/Remote/RemoteBadPeerTest\\.cpp$"
   "^tests/Database/Remote/RemoteDatabaseTest\\.cpp$"
