@@ -51,6 +51,18 @@ private:
 	int32_t m_count = 0;
 };
 
+// Where the reader is within the markup.
+enum class ParseState
+{
+	Text,            // between tags
+	TagName,         // after "<", up to the first blank or ">"
+	AttributeName,   // inside a tag, before "="
+	ValueStart,      // after "=", blanks skipped
+	BareValue,       // an unquoted value, up to a blank or ">"
+	QuotedValue,     // inside quotes
+	Comment          // after "<!--", up to "-->"
+};
+
 const std::wstring c_blanks = L" \t\n\r";
 
 std::wstring trimmed(const std::wstring& text)
@@ -161,7 +173,7 @@ bool Document::loadFromStream(IStream* stream, const IEncoding* encoding)
 	std::wstring attributeName;
 	wchar_t previous = 0;
 	wchar_t beforePrevious = 0;
-	int32_t state = 0;
+	ParseState state = ParseState::Text;
 
 	const auto handleTag = [&]() {
 		if (token.empty() || token[0] == L'!')
@@ -214,25 +226,25 @@ bool Document::loadFromStream(IStream* stream, const IEncoding* encoding)
 	{
 		switch (state)
 		{
-		case 0:
+		case ParseState::Text:
 			if (c == L'<')
 			{
 				const std::wstring text = trimmed(token);
 				if (!text.empty())
 					stack.back()->addChild(new Text(decodeEntities(text)));
 				token.clear();
-				state = 1;
+				state = ParseState::TagName;
 			}
 			else
 				token += c;
 			break;
 
-		case 1:
+		case ParseState::TagName:
 			if (c == L' ' || c == L'\t' || c == L'>')
 			{
 				handleTag();
 				token.clear();
-				state = c == L'>' ? 0 : 2;
+				state = c == L'>' ? ParseState::Text : ParseState::AttributeName;
 			}
 			else
 			{
@@ -240,62 +252,62 @@ bool Document::loadFromStream(IStream* stream, const IEncoding* encoding)
 				if (token == L"!--")
 				{
 					token.clear();
-					state = 6;
+					state = ParseState::Comment;
 				}
 			}
 			break;
 
-		case 2:
+		case ParseState::AttributeName:
 			if (c == L'=')
 			{
 				attributeName = core::toLower(trimmed(token));
 				token.clear();
-				state = 3;
+				state = ParseState::ValueStart;
 			}
 			else if (c == L'>')
 			{
 				token.clear();
-				state = 0;
+				state = ParseState::Text;
 			}
 			else
 				token += c;
 			break;
 
-		case 3:
+		case ParseState::ValueStart:
 			if (c == L' ' || c == L'\t')
 				break;
 			token.clear();
 			if (c == L'"' || c == L'\'')
 			{
-				state = 5;
+				state = ParseState::QuotedValue;
 				break;
 			}
-			state = 4;
+			state = ParseState::BareValue;
 			[[fallthrough]];
 
-		case 4:
+		case ParseState::BareValue:
 			if (c == L' ' || c == L'\t' || c == L'>')
 			{
 				setAttribute();
 				token.clear();
-				state = c == L'>' ? 0 : 2;
+				state = c == L'>' ? ParseState::Text : ParseState::AttributeName;
 			}
 			else
 				token += c;
 			break;
 
-		case 5:
+		case ParseState::QuotedValue:
 			if ((c == L'"' || c == L'\'') && previous != L'\\')
 			{
 				setAttribute();
 				token.clear();
-				state = 2;
+				state = ParseState::AttributeName;
 			}
 			else
 				token += c;
 			break;
 
-		case 6:
+		case ParseState::Comment:
 			if (c == L'>' && previous == L'-' && beforePrevious == L'-')
 			{
 				if (m_keepComments)
@@ -305,7 +317,7 @@ bool Document::loadFromStream(IStream* stream, const IEncoding* encoding)
 						stack.back()->addChild(new Comment(text));
 				}
 				token.clear();
-				state = 0;
+				state = ParseState::Text;
 			}
 			else
 				token += c;

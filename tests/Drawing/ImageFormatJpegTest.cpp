@@ -4,14 +4,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include <jpeglib.h>
-
+#include "Common/JpegCompressor.h"
 #include "Drawing/ImageFormatJpeg.h"
 #include "DrawingTestSupport.h"
 
 using namespace korvane;
 using namespace korvane::drawing;
 using namespace korvane::drawing::test;
+using namespace korvane::test;
 
 namespace
 {
@@ -60,47 +60,6 @@ std::vector<uint8_t> picture(int32_t width, int32_t height, int32_t seed)
 			p[2] = uint8_t(((x ^ y) * 16 + seed * 50) & 0xFF);
 		}
 	return rgb;
-}
-
-/*! Writes JPEG data with libjpeg: a tables-only stream (no image given), an abbreviated image
- * (withTables false) or a complete image. Every call uses the same quality, hence the same tables.
- */
-std::vector<uint8_t> compress(const std::vector<uint8_t>* rgb, int32_t width, int32_t height, bool withTables)
-{
-	jpeg_compress_struct info;
-	jpeg_error_mgr error;
-	info.err = jpeg_std_error(&error);
-	jpeg_create_compress(&info);
-
-	unsigned char* buffer = nullptr;
-	unsigned long size = 0;
-	jpeg_mem_dest(&info, &buffer, &size);
-
-	info.image_width = JDIMENSION(width);
-	info.image_height = JDIMENSION(height);
-	info.input_components = 3;
-	info.in_color_space = JCS_RGB;
-	jpeg_set_defaults(&info);
-	jpeg_set_quality(&info, 85, TRUE);
-
-	if (!rgb)
-		jpeg_write_tables(&info);
-	else
-	{
-		jpeg_suppress_tables(&info, withTables ? FALSE : TRUE);
-		jpeg_start_compress(&info, withTables ? TRUE : FALSE);
-		while (info.next_scanline < info.image_height)
-		{
-			JSAMPROW row = const_cast<uint8_t*>(rgb->data()) + size_t(info.next_scanline) * width * 3;
-			jpeg_write_scanlines(&info, &row, 1);
-		}
-		jpeg_finish_compress(&info);
-	}
-	jpeg_destroy_compress(&info);
-
-	std::vector<uint8_t> bytes(buffer, buffer + size);
-	std::free(buffer);
-	return bytes;
 }
 
 std::vector<uint8_t> decodeFresh(std::vector<uint8_t> bytes)
@@ -159,7 +118,7 @@ TEST(ImageFormatJpegTest, AbbreviatedImageWithoutTablesFailsAndSpoilsTheDecoder)
 TEST(ImageFormatJpegTest, SeveralAbbreviatedImagesShareOneTablesStream)
 {
 	const int32_t width = 24, height = 17;
-	std::vector<uint8_t> tables = compress(nullptr, width, height, false);
+	std::vector<uint8_t> tables = jpegTables();
 
 	ImageFormatJpeg format;
 	ASSERT_TRUE(format.setStream(streamOver(tables)));
@@ -168,8 +127,8 @@ TEST(ImageFormatJpegTest, SeveralAbbreviatedImagesShareOneTablesStream)
 	{
 		SCOPED_TRACE(seed);
 		const std::vector<uint8_t> rgb = picture(width, height, seed);
-		std::vector<uint8_t> abbreviated = compress(&rgb, width, height, false);
-		const std::vector<uint8_t> complete = compress(&rgb, width, height, true);
+		std::vector<uint8_t> abbreviated = jpegImage(rgb, width, height, false);
+		const std::vector<uint8_t> complete = jpegImage(rgb, width, height, true);
 		ASSERT_LT(abbreviated.size() + 100, complete.size());
 
 		Ref<Image> image = format.readJpegImage(streamOver(abbreviated));

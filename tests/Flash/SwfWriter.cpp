@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <jpeglib.h>
 #include <zlib.h>
 
 namespace korvane::flash::test
@@ -375,55 +374,6 @@ Bytes file(const Movie& movie)
 	out.u32(uint32_t(8 + rest.size()));
 	out.bytes(movie.compressed ? deflate(rest) : rest);
 	return out.data();
-}
-
-namespace
-{
-
-Bytes jpeg(const Bytes* rgb, int32_t width, int32_t height, bool withTables)
-{
-	jpeg_compress_struct info;
-	jpeg_error_mgr error;
-	info.err = jpeg_std_error(&error);
-	jpeg_create_compress(&info);
-	unsigned char* buffer = nullptr;
-	unsigned long size = 0;
-	jpeg_mem_dest(&info, &buffer, &size);
-	info.image_width = JDIMENSION(width);
-	info.image_height = JDIMENSION(height);
-	info.input_components = 3;
-	info.in_color_space = JCS_RGB;
-	jpeg_set_defaults(&info);
-	jpeg_set_quality(&info, 90, TRUE);
-	if (!rgb)
-		jpeg_write_tables(&info);
-	else
-	{
-		jpeg_suppress_tables(&info, withTables ? FALSE : TRUE);
-		jpeg_start_compress(&info, withTables ? TRUE : FALSE);
-		while (info.next_scanline < info.image_height)
-		{
-			JSAMPROW row = const_cast<uint8_t*>(rgb->data()) + size_t(info.next_scanline) * size_t(width) * 3;
-			jpeg_write_scanlines(&info, &row, 1);
-		}
-		jpeg_finish_compress(&info);
-	}
-	jpeg_destroy_compress(&info);
-	Bytes bytes(buffer, buffer + size);
-	std::free(buffer);
-	return bytes;
-}
-
-}
-
-Bytes jpegTables()
-{
-	return jpeg(nullptr, 8, 8, false);
-}
-
-Bytes jpegImage(const Bytes& rgb, int32_t width, int32_t height, bool withTables)
-{
-	return jpeg(&rgb, width, height, withTables);
 }
 
 Bytes actions(const Bytes& records)

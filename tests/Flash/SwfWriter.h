@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "Common/JpegCompressor.h"
 
 // Test support: writes SWF data from readable calls, so fixtures are built in the tests. Field
 // layouts follow the published SWF file format.
@@ -153,9 +154,8 @@ Bytes file(const Movie& movie);
 //! zlib data of the bytes.
 Bytes deflate(const Bytes& data);
 
-//! JPEG data written by libjpeg from RGB pixels: a tables-only stream, an image without tables, or both.
-Bytes jpegTables();
-Bytes jpegImage(const Bytes& rgb, int32_t width, int32_t height, bool withTables);
+using korvane::test::jpegTables;
+using korvane::test::jpegImage;
 
 //! An action block: the records given, then the end action.
 Bytes actions(const Bytes& records);

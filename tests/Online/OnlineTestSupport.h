@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 #include "Common/LogCapture.h"
-#include "Core/FileSystemTestSupport.h"
+#include "Common/SteamStandInTest.h"
 #include "Online/ILeaderboard.h"
 #include "Online/ISession.h"
 #include "Online/IUser.h"
@@ -19,17 +19,16 @@ namespace korvane::test
 /*! A session manager over the stand-in with an empty store in a temporary folder, every switch
  * at its default, and the game's statistic and achievement names known to the store.
  */
-class OnlineTest : public ::testing::Test
+class OnlineTest : public SteamStandInTest
 {
 protected:
-	TempFolder m_folder;
 	Ref<online::SessionManagerSteam> m_manager;
 
 	void SetUp() override
 	{
-		ASSERT_TRUE(m_folder.valid());
-		steam::resetSwitches();
-		steam::setStoreFolder(m_folder.native());
+		SteamStandInTest::SetUp();
+		if (HasFatalFailure())
+			return;
 		steam::defineStat("stat_1", 0.0f);
 		steam::defineStat("stat_2", 0.0f);
 		steam::defineAchievement("ACHIEVEMENT_REPLAY", false);
@@ -39,18 +38,12 @@ protected:
 
 	void TearDown() override
 	{
+		// Switches back first, so that the manager shuts down on a working stand-in.
 		steam::resetSwitches();
-		m_manager->destroy();
+		if (m_manager)
+			m_manager->destroy();
 		m_manager = nullptr;
-		steam::setStoreFolder("");
-	}
-
-	template <typename Change>
-	void switches(Change change)
-	{
-		steam::Switches s = steam::getSwitches();
-		change(s);
-		steam::setSwitches(s);
+		SteamStandInTest::TearDown();
 	}
 
 	void frames(int count)

@@ -1,8 +1,7 @@
+#include "Common/BinaryRoundTrip.h"
 #include "Common/ChildProcess.h"
 #include "Common/SerializableObjects.h"
-#include "Core/Io/DynamicMemoryStream.h"
 #include "Core/Misc/String.h"
-#include "Core/Serialization/BinarySerializer.h"
 #include "Online/ISaveGame.h"
 #include "Online/OnlineTestSupport.h"
 
@@ -59,13 +58,6 @@ protected:
 	}
 };
 
-std::vector<uint8_t> serialized(ISerializable* object)
-{
-	Ref<DynamicMemoryStream> stream = new DynamicMemoryStream();
-	BinarySerializer(stream).writeObject(object);
-	return stream->getBuffer();
-}
-
 TEST_F(SaveGameTest, WrittenListedReadAndReplaced)
 {
 	RefArray<online::ISaveGame> before = list();
@@ -77,7 +69,7 @@ TEST_F(SaveGameTest, WrittenListedReadAndReplaced)
 	EXPECT_EQ(7, weightOf(created));
 
 	// The file holds exactly what the serializer writes for the object.
-	EXPECT_EQ(serialized(leaf(7)), std::vector<uint8_t>(
+	EXPECT_EQ(writeBinary(leaf(7)), std::vector<uint8_t>(
 		std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(m_folder.native("remote/Halvorn"), std::ios::binary)),
 		std::istreambuf_iterator<char>()));
 
@@ -121,7 +113,7 @@ TEST_F(SaveGameTest, MissingOrEmptyFilesGiveNothingQuietly)
 
 TEST_F(SaveGameTest, ForeignAndDamagedFilesAreRefused)
 {
-	const std::vector<uint8_t> good = serialized(leaf(5));
+	const std::vector<uint8_t> good = writeBinary(leaf(5));
 	ASSERT_GT(good.size(), 4u);
 	std::vector<uint8_t> longer = good;
 	longer.push_back(0);

@@ -225,7 +225,7 @@ TEST(XmlDeserializerTest, MissingMemberIsNotTakenFromAnotherObject)
 		"\t<unknown><value>30</value></unknown>\r\n"
 		"\t<last>3</last>\r\n"
 		"</object>\r\n";
-	Ref<Tolerant> read = readXmlAs<Tolerant>(document);
+	Ref<Tolerant> read = readXml<Tolerant>(document);
 	ASSERT_TRUE(read);
 	EXPECT_TRUE(read->firstRead);
 	EXPECT_EQ(1, read->first);
@@ -267,7 +267,7 @@ TEST(XmlDeserializerTest, VersionComesFromTheElement)
 		"\t\t<inner/>\r\n"
 		"\t</inner>\r\n"
 		"</object>\r\n";
-	Ref<VersionProbe> read = readXmlAs<VersionProbe>(document);
+	Ref<VersionProbe> read = readXml<VersionProbe>(document);
 	ASSERT_TRUE(read);
 	EXPECT_EQ(3, read->seen);
 	ASSERT_TRUE(read->inner);
@@ -293,7 +293,7 @@ TEST(XmlDeserializerTest, ReferenceGivesTheObjectReadAtThatPath)
 		"\t</children>\r\n"
 		"\t<label/>\r\n"
 		"</object>\r\n";
-	Ref<Node> read = readXmlAs<Node>(document);
+	Ref<Node> read = readXml<Node>(document);
 	ASSERT_TRUE(read);
 	ASSERT_EQ(4u, read->children.size());
 	EXPECT_FALSE(read->children[0]);

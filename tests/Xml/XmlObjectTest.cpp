@@ -61,30 +61,6 @@ bool VersionProbe::serialize(ISerializer& s)
 	return s >> ObjectRefMember<VersionProbe>(L"inner", inner);
 }
 
-std::string writeXml(ISerializable* object)
-{
-	std::vector<uint8_t> bytes;
-	Ref<IStream> stream = new DynamicMemoryStream(&bytes, false, true);
-	XmlSerializer serializer(stream);
-	EXPECT_TRUE(serializer.writeObject(object));
-	return std::string(bytes.begin(), bytes.end());
-}
-
-Ref<ISerializable> readXml(const std::string& document)
-{
-	XmlDeserializer serializer(streamOver(document));
-	return serializer.readObject();
-}
-
-std::vector<uint8_t> binaryOf(ISerializable* object)
-{
-	std::vector<uint8_t> bytes;
-	Ref<IStream> stream = new DynamicMemoryStream(&bytes, false, true);
-	BinarySerializer serializer(stream);
-	EXPECT_TRUE(serializer.writeObject(object));
-	return bytes;
-}
-
 std::string xmllintErrors(const std::string& document)
 {
 	const std::string folder = makeTempFolder();
@@ -117,11 +93,11 @@ TEST_F(XmlObjectTest, EveryMemberKindReadsBackEqual)
 	const std::string document = writeXml(original);
 	EXPECT_EQ("", xmllintErrors(document));
 
-	Ref<AllKinds> read = readXmlAs<AllKinds>(document);
+	Ref<AllKinds> read = readXml<AllKinds>(document);
 	ASSERT_TRUE(read);
 	EXPECT_EQ(std::vector<std::wstring>(), original->differences(*read));
 	// The binary form compares the two graphs byte for byte as well.
-	EXPECT_EQ(binaryOf(original), binaryOf(read));
+	EXPECT_EQ(writeBinary(original), writeBinary(read));
 }
 
 TEST_F(XmlObjectTest, DefaultObjectReadsBackEqual)
@@ -132,7 +108,7 @@ TEST_F(XmlObjectTest, DefaultObjectReadsBackEqual)
 	const std::string document = writeXml(original);
 	EXPECT_EQ("", xmllintErrors(document));
 
-	Ref<AllKinds> read = readXmlAs<AllKinds>(document);
+	Ref<AllKinds> read = readXml<AllKinds>(document);
 	ASSERT_TRUE(read);
 	EXPECT_EQ(std::vector<std::wstring>(), original->differences(*read));
 }
@@ -161,7 +137,7 @@ TEST_F(XmlObjectTest, FloatsBeyondTheIntegerRangeReadBackTheSameValue)
 		original->d = double(value) * 1e270;
 
 		const std::string document = writeXml(original);
-		Ref<AllKinds> read = readXmlAs<AllKinds>(document);
+		Ref<AllKinds> read = readXml<AllKinds>(document);
 		ASSERT_TRUE(read);
 		EXPECT_EQ(std::vector<std::wstring>(), original->differences(*read));
 	}
@@ -181,7 +157,7 @@ TEST_F(XmlObjectTest, IntegerLimitsReadBackEqual)
 		original->u32 = low ? 0 : UINT32_MAX;
 		original->i64 = low ? INT64_MIN : INT64_MAX;
 		original->u64 = low ? 0 : UINT64_MAX;
-		Ref<AllKinds> read = readXmlAs<AllKinds>(writeXml(original));
+		Ref<AllKinds> read = readXml<AllKinds>(writeXml(original));
 		ASSERT_TRUE(read);
 		EXPECT_EQ(std::vector<std::wstring>(), original->differences(*read)) << "low " << low;
 	}
@@ -220,7 +196,7 @@ TEST_F(XmlObjectTest, TextThatXmlCannotHoldAsItIsReadsBack)
 		const std::string document = writeXml(original);
 		EXPECT_EQ("", xmllintErrors(document)) << document;
 
-		Ref<AllKinds> read = readXmlAs<AllKinds>(document);
+		Ref<AllKinds> read = readXml<AllKinds>(document);
 		ASSERT_TRUE(read) << document;
 		EXPECT_EQ(c.expected, read->wide);
 		EXPECT_EQ(c.expected, read->verbatim);
@@ -249,7 +225,7 @@ TEST_F(XmlObjectTest, GraphWithSharedReferencesAndCyclesRoundTrips)
 	const std::string document = writeXml(root);
 	EXPECT_EQ("", xmllintErrors(document));
 
-	Ref<Node> read = readXmlAs<Node>(document);
+	Ref<Node> read = readXml<Node>(document);
 	ASSERT_TRUE(read);
 	ASSERT_EQ(5u, read->children.size());
 	Node* ra = read->children[0];
@@ -268,7 +244,7 @@ TEST_F(XmlObjectTest, GraphWithSharedReferencesAndCyclesRoundTrips)
 	EXPECT_EQ(rc, rc->next.ptr());
 	ASSERT_EQ(1u, rc->children.size());
 	EXPECT_EQ(read.ptr(), rc->children[0].ptr());
-	EXPECT_EQ(binaryOf(root), binaryOf(read));
+	EXPECT_EQ(writeBinary(root), writeBinary(read));
 }
 
 TEST_F(XmlObjectTest, DeeplyNestedObjectsRoundTrip)
@@ -283,7 +259,7 @@ TEST_F(XmlObjectTest, DeeplyNestedObjectsRoundTrip)
 	const std::string document = writeXml(root);
 	EXPECT_EQ("", xmllintErrors(document));
 
-	Ref<Node> read = readXmlAs<Node>(document);
+	Ref<Node> read = readXml<Node>(document);
 	ASSERT_TRUE(read);
 	int32_t count = 0;
 	for (Node* node = read; node; node = node->next)
@@ -301,7 +277,7 @@ TEST_F(XmlObjectTest, ManyItemsRoundTrip)
 		original->list.push_back(i * 7 - 1000);
 		original->words.push_back(std::wstring(size_t(i % 13), L'w'));
 	}
-	Ref<AllKinds> read = readXmlAs<AllKinds>(writeXml(original));
+	Ref<AllKinds> read = readXml<AllKinds>(writeXml(original));
 	ASSERT_TRUE(read);
 	EXPECT_EQ(original->list, read->list);
 	EXPECT_EQ(original->words, read->words);
@@ -320,7 +296,7 @@ TEST_F(XmlObjectTest, OlderVersionReadsWithoutItsLaterMembers)
 		"\t</next>\r\n"
 		"\t<children/>\r\n"
 		"</object>\r\n";
-	Ref<Node> read = readXmlAs<Node>(document);
+	Ref<Node> read = readXml<Node>(document);
 	ASSERT_TRUE(read);
 	EXPECT_EQ(5, read->value);
 	EXPECT_EQ(L"", read->label);
@@ -344,7 +320,7 @@ TEST_F(XmlObjectTest, NewerDataReadsWithItsUnknownMembersSkipped)
 		"\t<label>new</label>\r\n"
 		"\t<colour>1, 2, 3, 4</colour>\r\n"
 		"</object>\r\n";
-	Ref<Node> read = readXmlAs<Node>(document);
+	Ref<Node> read = readXml<Node>(document);
 	ASSERT_TRUE(read);
 	EXPECT_EQ(5, read->value);
 	EXPECT_FALSE(read->next);

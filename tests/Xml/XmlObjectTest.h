@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "Common/RoundTrip.h"
 #include "Common/SerializableObjects.h"
 #include "Core/RefArray.h"
 #include "Core/Serialization/ISerializable.h"
@@ -69,20 +70,9 @@ public:
 //! The first line of every document of the form.
 inline const std::string Declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
 
-//! The document the XML writer gives for the object; expects writeObject to succeed.
-std::string writeXml(ISerializable* object);
-
-//! The object the XML reader gives for the document (empty on failure).
-Ref<ISerializable> readXml(const std::string& document);
-
-template <typename T>
-Ref<T> readXmlAs(const std::string& document)
-{
-	return checkedCast<T>(readXml(document));
-}
-
-//! The binary form of the object, which compares whole graphs member by member.
-std::vector<uint8_t> binaryOf(ISerializable* object);
+using korvane::test::readXml;
+using korvane::test::writeBinary;
+using korvane::test::writeXml;
 
 //! xmllint's judgement: empty when the document is well formed, else its complaint.
 std::string xmllintErrors(const std::string& document);

@@ -73,7 +73,7 @@ public:
 	}
 
 private:
-	CriticalSection m_lock;
+	CriticalSection m_lock;  // guards m_counts
 	std::map<FileKey, int32_t> m_counts;
 };
 

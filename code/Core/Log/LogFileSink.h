@@ -21,7 +21,7 @@ public:
 	Ref<IStream> setStream(IStream* stream);
 
 private:
-	Semaphore m_lock;
+	Semaphore m_lock;  // guards m_stream: lines from several threads never interleave
 	Ref<IStream> m_stream;
 };
 

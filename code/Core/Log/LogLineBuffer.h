@@ -34,7 +34,7 @@ private:
 
 	// Every thread's line buffer, kept for the life of the buffer; the lock is only taken the
 	// first time a thread writes.
-	Semaphore m_allLinesLock;
+	Semaphore m_allLinesLock;  // guards m_allLines
 	std::vector<Ref<StringOutputStream>> m_allLines;
 };
 

@@ -28,7 +28,7 @@ public:
 	void free(void* ptr) override;
 
 private:
-	CriticalSection m_lock;
+	CriticalSection m_lock;  // guards m_pools, the pools' blocks and m_poolFailed
 	Ref<IMemoryAllocator> m_backingAllocator;
 	FixedBlockPool* m_pools[ClassCount] = {};
 	// A class whose chunk could not be had is served by the backing allocator from then on.

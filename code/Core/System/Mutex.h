@@ -41,7 +41,7 @@ public:
 
 private:
 	std::wstring m_name;
-	std::recursive_timed_mutex m_localLock;
+	std::recursive_timed_mutex m_localLock;  // guards m_depth and the lock on m_lockFile among this process's threads
 	int32_t m_depth = 0;
 	int m_lockFile = -1;
 	int m_presenceFile = -1;

@@ -21,7 +21,7 @@ public:
 	void release();
 
 private:
-	std::recursive_mutex m_mutex;
+	std::recursive_mutex m_mutex;  // the lock itself; guards whatever its owner guards with it
 };
 
 }

@@ -28,7 +28,7 @@ public:
 	void broadcast();
 
 private:
-	std::mutex m_mutex;
+	std::mutex m_mutex;  // guards m_pending, m_waiters and m_generation
 	std::condition_variable m_condition;
 	uint32_t m_pending = 0;
 	int32_t m_waiters = 0;

@@ -40,7 +40,7 @@ public:
 private:
 	void* m_buffer;
 	FixedBlockPool m_pool;
-	Semaphore m_lock;
+	Semaphore m_lock;  // guards m_pool
 };
 
 }

@@ -29,7 +29,7 @@ public:
 	bool remove(Job* job);
 
 private:
-	Semaphore m_lock;
+	Semaphore m_lock;  // guards m_jobs
 	std::deque<Job*> m_jobs;
 };
 

@@ -31,7 +31,7 @@ private:
 	int32_t m_recursion = 0;
 	// Threads blocked in wait; the mutex and condition are used only when there are any.
 	std::atomic<int32_t> m_waiters{ 0 };
-	std::mutex m_mutex;
+	std::mutex m_mutex;  // orders the waiters' last look at m_owner against a release's wake-up
 	std::condition_variable m_condition;
 
 	bool tryTake(uint32_t self);

@@ -24,7 +24,7 @@ public:
 	bool wait(int32_t timeout = -1) override;
 
 private:
-	std::mutex m_mutex;
+	std::mutex m_mutex;  // guards m_set
 	std::condition_variable m_condition;
 	bool m_set = false;
 };

@@ -45,7 +45,7 @@ public:
 	Thread* getCurrentThread();
 
 private:
-	CriticalSection m_lock;
+	CriticalSection m_lock;  // guards m_threads
 	std::vector<Thread*> m_threads;
 	Thread* m_mainThread;
 };

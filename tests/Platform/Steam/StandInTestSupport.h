@@ -1,39 +1,21 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include "Core/FileSystemTestSupport.h"
+#include "Common/SteamStandInTest.h"
 #include "Platform/Steam/SteamApi.h"
 #include "Platform/Steam/SteamStandIn.h"
 
 namespace korvane::test
 {
 
-//! The stand-in over an empty store in a temporary folder, with every switch at its default.
-class StandInTest : public ::testing::Test
+//! The stand-in's store, shut down after each test.
+class StandInTest : public SteamStandInTest
 {
 protected:
-	TempFolder m_folder;
-
-	void SetUp() override
-	{
-		ASSERT_TRUE(m_folder.valid());
-		steam::resetSwitches();
-		steam::setStoreFolder(m_folder.native());
-	}
-
 	void TearDown() override
 	{
 		SteamAPI_Shutdown();
-		steam::resetSwitches();
-		steam::setStoreFolder("");
-	}
-
-	template <typename Change>
-	void switches(Change change)
-	{
-		steam::Switches s = steam::getSwitches();
-		change(s);
-		steam::setSwitches(s);
+		SteamStandInTest::TearDown();
 	}
 };
 
