@@ -1,7 +1,10 @@
+#include "Framework/IAudioServer.h"
 #include "Framework/IEnvironment.h"
 #include "Framework/IPhysicsServer.h"
 #include "Physics/PhysicsManager.h"
+#include "Shared/Data/DynamicGameData.h"
 #include "Shared/Data/GameInfo.h"
+#include "Shared/Data/SaveGameData.h"
 #include "Shared/Data/StaticGameInfo.h"
 #include "Shared/GameContext.h"
 #include "Shared/GameEnvironment.h"
@@ -42,6 +45,25 @@ physics::PhysicsManager* GameContext::getPhysicsManager() const
 {
 	palisar::IPhysicsServer* physicsServer = m_environment ? m_environment->getPhysicsServer() : nullptr;
 	return physicsServer ? physicsServer->getPhysicsManager() : nullptr;
+}
+
+sound::SoundSystem* GameContext::getSoundSystem() const
+{
+	palisar::IAudioServer* audioServer = m_environment ? m_environment->getAudioServer() : nullptr;
+	return audioServer ? audioServer->getSoundSystem() : nullptr;
+}
+
+sound::SurroundEnvironment* GameContext::getSurroundEnvironment() const
+{
+	palisar::IAudioServer* audioServer = m_environment ? m_environment->getAudioServer() : nullptr;
+	return audioServer ? audioServer->getSurroundEnvironment() : nullptr;
+}
+
+float GameContext::getSoundFxVolume() const
+{
+	DynamicGameData* gameData = m_gameEnvironment ? m_gameEnvironment->getGameData() : nullptr;
+	SaveGameData* saveGame = gameData ? gameData->getSaveGameData() : nullptr;
+	return saveGame ? saveGame->m_soundFxVolume : 1.0f;
 }
 
 void GameContext::setPlayer(PlayerEntity* player)

@@ -11,6 +11,12 @@ namespace korvane::physics
 class PhysicsManager;
 }
 
+namespace korvane::sound
+{
+class SoundSystem;
+class SurroundEnvironment;
+}
+
 namespace korvane::world
 {
 class GroupEntity;
@@ -90,6 +96,20 @@ public:
 
 	void setGlobalTempVolume(float factor, float time, float fadeTime);
 
+	//! How long a fade to the wanted volume takes.
+	float getTemporaryVolumeFadeTime() const { return m_temporaryVolumeFadeTime; }
+
+	//! The audio server's sound system, or null when sound is off.
+	korvane::sound::SoundSystem* getSoundSystem() const;
+
+	korvane::sound::SurroundEnvironment* getSurroundEnvironment() const;
+
+	//! The saved sound-effects volume; 1 without a save game.
+	float getSoundFxVolume() const;
+
+	//! The next reserved channel index for a sound group or the rolling sound; counts up from 5.
+	int32_t takeSoundChannelIndex() { return m_nextSoundGroupId++; }
+
 private:
 	korvane::Ref<palisar::IEnvironment> m_environment;
 	korvane::Ref<GameEnvironment> m_gameEnvironment;
@@ -102,6 +122,7 @@ private:
 	float m_temporaryVolumeFadeTime = 0.0f;
 	korvane::Ref<MovementStateStorage> m_movementRecording;
 	bool m_playerInputEnabled = true;
+	int32_t m_nextSoundGroupId = 5;
 };
 
 }
