@@ -5,13 +5,17 @@
 #include "Shared/Data/LevelInfo.h"
 #include "Shared/Data/SaveGameData.h"
 #include "Shared/Data/StaticGameInfo.h"
+#include "Shared/Entity/BoidsEntityData.h"
+#include "Shared/Entity/ClothEntityData.h"
 #include "Shared/Entity/GameEntityResources.h"
+#include "Shared/Entity/SwfMeshEntityData.h"
 #include "Shared/Entity/TrailEntityData.h"
 #include "Shared/GameTypes.h"
 #include "Shared/Level/LevelEntityData.h"
 #include "Shared/Level/LevelSceneData.h"
 #include "Shared/Level/VoxaSet.h"
 #include "Shared/Player/PlayerEntityData.h"
+#include "Shared/Sound/SoundEntityData.h"
 
 namespace game
 {
@@ -21,6 +25,8 @@ void registerGameTypes()
 	// Named here so that their object files, and with them their type records, are linked.
 	const korvane::TypeInfo* const types[] = {
 		&AchivementInfo::getClassTypeInfo(),
+		&BoidsEntityData::getClassTypeInfo(),
+		&ClothEntityData::getClassTypeInfo(),
 		&GameEntityResources::getClassTypeInfo(),
 		&GameInfo::getClassTypeInfo(),
 		&LevelEntityData::getClassTypeInfo(),
@@ -29,7 +35,9 @@ void registerGameTypes()
 		&LevelSceneData::getClassTypeInfo(),
 		&PlayerEntityData::getClassTypeInfo(),
 		&SaveGameData::getClassTypeInfo(),
+		&SoundEntityData::getClassTypeInfo(),
 		&StaticGameInfo::getClassTypeInfo(),
+		&SwfMeshEntityData::getClassTypeInfo(),
 		&TrailEntityData::getClassTypeInfo(),
 		&VoxaSet::getClassTypeInfo(),
 	};
