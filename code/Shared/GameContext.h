@@ -1,14 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include "Core/Guid.h"
 #include "Core/Math/Vector4.h"
 #include "Core/Object.h"
 #include "Core/Ref.h"
+#include "Core/RefArray.h"
 #include "Core/Rtti/TypeInfo.h"
 
 namespace korvane::physics
 {
 class PhysicsManager;
+}
+
+namespace korvane::script
+{
+class IScriptManager;
 }
 
 namespace korvane::sound
@@ -19,6 +27,7 @@ class SurroundEnvironment;
 
 namespace korvane::world
 {
+class Entity;
 class GroupEntity;
 }
 
@@ -30,9 +39,12 @@ class IEnvironment;
 namespace game
 {
 
+class GameEntity;
 class GameEnvironment;
 class MovementStateStorage;
+class PlayerCamera;
 class PlayerEntity;
+class SoundGroup;
 
 /*! What a running level's scripts and the game's native code share: the environments, the
  * scene's root group, the player, the current down direction and the switches scripts set.
@@ -110,6 +122,63 @@ public:
 	//! The next reserved channel index for a sound group or the rolling sound; counts up from 5.
 	int32_t takeSoundChannelIndex() { return m_nextSoundGroupId++; }
 
+	void setPlayerCamera(PlayerCamera* playerCamera);
+
+	PlayerCamera* getPlayerCamera() const { return m_playerCamera; }
+
+	//! Appends the game entities of the level: the player, then every ghost (null where a ghost is none).
+	void getGameEntities(korvane::RefArray<GameEntity>& outEntities) const;
+
+	//! Gives the next ghost of the list the current recording to replay; nothing while no ghost is left.
+	void createNewGhost();
+
+	//! The smallest distance from the entity to the player and to each replaying ghost.
+	float getMinDistanceToActivePlayers(korvane::world::Entity* entity) const;
+
+	const korvane::RefArray<PlayerEntity>& getGhosts() const { return m_ghosts; }
+
+	int32_t getActiveGhosts() const { return m_activeGhosts; }
+
+	//! The game state fires the named event once the delay has run out.
+	void freeze(float delay, const std::wstring& eventName);
+
+	float getPendingEventDelay() const { return m_pendingEventDelay; }
+
+	void setPendingEventDelay(float delay) { m_pendingEventDelay = delay; }
+
+	const std::wstring& getPendingEventName() const { return m_pendingEventName; }
+
+	/*! The entity's sound of that name joins the group playing it (made on first use with the
+	 * next channel index); a block that must not be flipped is heard only from above.
+	 */
+	void addToSoundGroup(const std::wstring& soundName, korvane::world::Entity* entity);
+
+	void removeFromSoundGroup(const std::wstring& soundName, korvane::world::Entity* entity);
+
+	const korvane::RefArray<SoundGroup>& getSoundGroups() const { return m_soundGroups; }
+
+	//! "Audio.Surround/MaxDistance": how far a sound group reaches.
+	float getSurroundMaxDistance() const { return m_surroundMaxDistance; }
+
+	//! An info line when the session accepts it, else an error line.
+	void rewardAchievement(const std::wstring& achievementId);
+
+	void withdrawAchievement(const std::wstring& achievementId);
+
+	void increaseStatFireStart();
+
+	void increaseStatBlocksBroken();
+
+	void setLevelGuid(const korvane::Guid& levelGuid) { m_levelGuid = levelGuid; }
+
+	const korvane::Guid& getLevelGuid() const { return m_levelGuid; }
+
+	//! The level's theme index less one: -1 for a level of the first group.
+	int32_t getCurrentThemeIndex() const;
+
+	//! The saved score of the level; 0 without one.
+	int32_t getCurrentLevelHighScore() const;
+
 private:
 	korvane::Ref<palisar::IEnvironment> m_environment;
 	korvane::Ref<GameEnvironment> m_gameEnvironment;
@@ -123,6 +192,17 @@ private:
 	korvane::Ref<MovementStateStorage> m_movementRecording;
 	bool m_playerInputEnabled = true;
 	int32_t m_nextSoundGroupId = 5;
+	korvane::Ref<PlayerCamera> m_playerCamera;
+	korvane::RefArray<PlayerEntity> m_ghosts;
+	int32_t m_activeGhosts = 0;
+	korvane::RefArray<SoundGroup> m_soundGroups;
+	float m_pendingEventDelay = 0.0f;
+	std::wstring m_pendingEventName;
+	float m_surroundMaxDistance = 10.0f;
+	korvane::Guid m_levelGuid;
 };
+
+//! Registers "game.GameContext" with the methods level scripts call.
+void registerGameContextClass(korvane::script::IScriptManager* scriptManager);
 
 }

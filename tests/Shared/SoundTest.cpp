@@ -498,3 +498,58 @@ TEST_F(RollingSoundTest, MissingSoundsPlayNothing)
 }
 
 }
+
+namespace game::test
+{
+
+TEST_F(SoundFixture, ScriptsGatherBlocksIntoSoundGroups)
+{
+	Ref<sound::Sound> hum = longSound(0.5f);
+	Ref<sound::Sound> drip = longSound(0.25f);
+	Ref<GameEntityResources> resources = new GameEntityResources();
+	resources->m_sounds[L"Hum"] = resource::ResourceRef<sound::Sound>(hum.ptr());
+	resources->m_sounds[L"Drip"] = resource::ResourceRef<sound::Sound>(drip.ptr());
+	auto block = [&](float z, bool flipable) {
+		Ref<VoxaEntity> made = new VoxaEntity(resource::ResourceRef<script::IScriptContext>(), resources, nullptr, nullptr, nullptr, flipable, 1.0f,
+			VoxaEntity::VeNormal);
+		made->setTransform(Transform(Vector4(0.0f, 0.0f, z, 0.0f), Quaternion::identity()));
+		return made;
+	};
+	Ref<VoxaEntity> first = block(1.0f, false);
+	Ref<VoxaEntity> second = block(2.0f, true);
+
+	// Two blocks with one sound share a group; another sound makes the next group.
+	context->addToSoundGroup(L"Hum", first);
+	context->addToSoundGroup(L"Hum", second);
+	context->addToSoundGroup(L"Drip", first);
+	context->addToSoundGroup(L"Missing", first);
+	context->addToSoundGroup(L"Hum", nullptr);
+	const RefArray<SoundGroup>& groups = context->getSoundGroups();
+	ASSERT_EQ(2u, groups.size());
+	EXPECT_EQ(hum, groups[0]->getSound());
+	EXPECT_EQ(5, groups[0]->getChannelIndex());
+	EXPECT_EQ(6, groups[1]->getChannelIndex());
+	ASSERT_EQ(2u, groups[0]->getEmitterCount());
+	// A block that must not be flipped is heard from above only.
+	EXPECT_TRUE(groups[0]->isDirectional(0));
+	EXPECT_FALSE(groups[0]->isDirectional(1));
+	EXPECT_EQ(Vector4(0.0f, 0.0f, 2.0f, 0.0f), groups[0]->getEmitter(1).getTranslation());
+
+	context->removeFromSoundGroup(L"Hum", first);
+	context->removeFromSoundGroup(L"Hum", nullptr);
+	ASSERT_EQ(1u, groups[0]->getEmitterCount());
+	EXPECT_EQ(Vector4(0.0f, 0.0f, 2.0f, 0.0f), groups[0]->getEmitter(0).getTranslation());
+
+	// The groups go with the context, and their channels with them.
+	Ref<world::NullEntity> listener = listenerAt(Vector4::zero());
+	groups[1]->update(c_step, context, listener, false);
+	Ref<sound::SoundChannel> channel = groups[1]->getChannel();
+	ASSERT_TRUE(channel);
+	context->destroy();
+	EXPECT_FALSE(channel->isPlaying());
+	EXPECT_EQ(0u, context->getSoundGroups().size());
+	first->destroy();
+	second->destroy();
+}
+
+}

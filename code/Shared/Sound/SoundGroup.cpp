@@ -35,7 +35,7 @@ SoundGroup::SoundGroup(sound::Sound* sound, int32_t channelIndex, float maxDista
 
 SoundGroup::~SoundGroup()
 {
-	release();
+	releaseSound();
 }
 
 void SoundGroup::addEmitter(const Transform& transform, bool directional)
@@ -116,7 +116,7 @@ void SoundGroup::update(float deltaTime, GameContext* context, world::SpatialEnt
 	m_volume.applyTo(m_channel, context);
 }
 
-void SoundGroup::release()
+void SoundGroup::releaseSound()
 {
 	if (m_channel)
 	{

@@ -50,8 +50,8 @@ public:
 	 */
 	void update(float deltaTime, GameContext* context, korvane::world::SpatialEntity* listener, bool mute);
 
-	//! Stops and lets go of the channel and the sound.
-	void release();
+	//! Stops and lets go of the channel and the sound (named apart from the reference count's release).
+	void releaseSound();
 
 	korvane::sound::Sound* getSound() const { return m_sound; }
 
