@@ -32,6 +32,16 @@ Ref<world::EntityBuilder> boxBuilder()
 	return builder;
 }
 
+//! The flock made with box visuals, inside a build as the level's loader makes it.
+Ref<BoidsEntity> withBoxes(const BoidsEntityData* data)
+{
+	Ref<world::EntityBuilder> builder = boxBuilder();
+	builder->begin(nullptr);
+	Ref<BoidsEntity> boids = data->createEntity(builder);
+	builder->end();
+	return boids;
+}
+
 Ref<BoidsEntityData> flockData(uint32_t count)
 {
 	Ref<BoidsEntityData> data = new BoidsEntityData();
@@ -142,7 +152,7 @@ TEST(BoidsTest, SpeedLimitAndTimeStep)
 
 TEST(BoidsTest, AnEmptyFlockAndTooManyBoids)
 {
-	Ref<BoidsEntity> empty = flockData(0)->createEntity(boxBuilder());
+	Ref<BoidsEntity> empty = withBoxes(flockData(0));
 	ASSERT_TRUE(empty);
 	updates(empty, 3);
 	EXPECT_TRUE(empty->getBoundingBox().empty());
@@ -159,7 +169,7 @@ TEST(BoidsTest, DegenerateFlocksStayStillAndFinite)
 	Ref<BoidsEntityData> single = flockData(1);
 	single->m_spawnVelocityDiagonal = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
 	single->m_centerForce = 0.0f;
-	Ref<BoidsEntity> alone = single->createEntity(boxBuilder());
+	Ref<BoidsEntity> alone = withBoxes(single);
 	const Vector4 at = alone->getBoids()[0].position;
 	updates(alone, 10);
 	EXPECT_EQ(at, alone->getBoids()[0].position);
@@ -179,7 +189,7 @@ TEST(BoidsTest, DegenerateFlocksStayStillAndFinite)
 	Ref<BoidsEntityData> point = flockData(6);
 	point->m_spawnPositionDiagonal = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
 	point->m_spawnVelocityDiagonal = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
-	Ref<BoidsEntity> clump = point->createEntity(boxBuilder());
+	Ref<BoidsEntity> clump = withBoxes(point);
 	updates(clump, 30);
 	for (const BoidsEntity::Boid& boid : clump->getBoids())
 	{

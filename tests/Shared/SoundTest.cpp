@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include "Core/Settings/Settings.h"
 #include "Framework/Environment.h"
 #include "Physics/Body.h"
@@ -71,6 +72,9 @@ protected:
 	{
 		tearDownSound();
 		driver = new sound::test::CaptureDriver();
+		// A held driver takes no block until released, so the blocks it keeps are those mixed afterwards.
+		if (holdDriver)
+			driver->setAllowance(0);
 		soundSystem = new sound::SoundSystem(driver);
 		sound::SoundSystemCreateDesc desc;
 		desc.channels = channels;
@@ -109,6 +113,7 @@ protected:
 		return new world::NullEntity(Transform(at, Quaternion::identity()));
 	}
 
+	bool holdDriver = false;
 	Ref<sound::test::CaptureDriver> driver;
 	Ref<sound::SoundSystem> soundSystem;
 	Ref<sound::SurroundEnvironment> surround;
@@ -324,6 +329,8 @@ class RollingSoundTest : public SoundFixture
 protected:
 	void SetUp() override
 	{
+		// The driver holds the mixer until the rolling sound plays, so the blocks it keeps are the sound's.
+		holdDriver = true;
 		SoundFixture::SetUp();
 		Ref<physics::BoxShapeDesc> shape = new physics::BoxShapeDesc();
 		shape->setExtent(Vector4(0.5f, 0.125f, 0.5f, 0.0f));
@@ -446,7 +453,8 @@ TEST_F(RollingSoundTest, TheRollingSoundFollowsTheSurface)
 
 	// What the driver received is the rolling sound, not silence.
 	const uint64_t submitted = driver->count();
-	ASSERT_TRUE(driver->waitFor(submitted + 4));
+	driver->setAllowance(std::numeric_limits<uint64_t>::max());
+	ASSERT_TRUE(driver->waitFor(submitted + 16));
 	float loudest = 0.0f;
 	for (const auto& block : driver->blocks())
 		for (const auto& samples : block.samples)
