@@ -1,5 +1,7 @@
 #include "Flash/FlashEdit.h"
 
+#include "Flash/FlashEditInstance.h"
+
 namespace korvane::flash
 {
 
@@ -19,6 +21,11 @@ FlashEdit::FlashEdit(uint16_t id, const SwfRect& textBounds, uint16_t fontId, ui
 ,	m_wordWrap(wordWrap)
 ,	m_renderHtml(renderHtml)
 {
+}
+
+Ref<FlashCharacterInstance> FlashEdit::createInstance(ActionContext* context, FlashCharacterInstance* parent)
+{
+	return Ref<FlashCharacterInstance>(new FlashEditInstance(context, parent, this, m_initialText));
 }
 
 }

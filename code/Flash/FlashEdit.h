@@ -44,6 +44,9 @@ public:
 
 	bool renderHtml() const { return m_renderHtml; }
 
+	//! A new text field holding this character's initial text.
+	Ref<FlashCharacterInstance> createInstance(ActionContext* context, FlashCharacterInstance* parent) override;
+
 private:
 	uint16_t m_fontId;
 	uint16_t m_fontHeight;

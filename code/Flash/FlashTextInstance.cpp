@@ -1,6 +1,6 @@
 #include "Flash/FlashTextInstance.h"
 
-#include "Flash/Action/Classes/AsObject.h"
+#include "Flash/Action/Classes/AsTextField.h"
 #include "Flash/FlashText.h"
 
 namespace korvane::flash
@@ -9,7 +9,7 @@ namespace korvane::flash
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.FlashTextInstance", FlashTextInstance, FlashCharacterInstance)
 
 FlashTextInstance::FlashTextInstance(ActionContext* context, FlashCharacterInstance* parent, FlashText* text)
-:	FlashCharacterInstance(context, AsObject::getInstance(), parent)
+:	FlashCharacterInstance(context, AsTextField::getInstance(), parent)
 ,	m_text(text)
 {
 }

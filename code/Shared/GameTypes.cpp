@@ -9,10 +9,15 @@
 #include "Shared/Entity/ClothEntityData.h"
 #include "Shared/Entity/GameEntityResources.h"
 #include "Shared/Entity/SwfMeshEntityData.h"
+#include "Shared/Entity/LayerEntityData.h"
+#include "Shared/Entity/PickupEntityData.h"
 #include "Shared/Entity/TrailEntityData.h"
+#include "Shared/Entity/VolumeTriggerEntityData.h"
+#include "Shared/Entity/VoxaEntityData.h"
 #include "Shared/GameTypes.h"
 #include "Shared/Level/LevelEntityData.h"
 #include "Shared/Level/LevelSceneData.h"
+#include "Shared/Level/VoxaInstanceData.h"
 #include "Shared/Level/VoxaSet.h"
 #include "Shared/Player/PlayerEntityData.h"
 #include "Shared/Sound/SoundEntityData.h"
@@ -29,16 +34,21 @@ void registerGameTypes()
 		&ClothEntityData::getClassTypeInfo(),
 		&GameEntityResources::getClassTypeInfo(),
 		&GameInfo::getClassTypeInfo(),
+		&LayerEntityData::getClassTypeInfo(),
 		&LevelEntityData::getClassTypeInfo(),
 		&LevelGroup::getClassTypeInfo(),
 		&LevelInfo::getClassTypeInfo(),
 		&LevelSceneData::getClassTypeInfo(),
+		&PickupEntityData::getClassTypeInfo(),
 		&PlayerEntityData::getClassTypeInfo(),
 		&SaveGameData::getClassTypeInfo(),
 		&SoundEntityData::getClassTypeInfo(),
 		&StaticGameInfo::getClassTypeInfo(),
 		&SwfMeshEntityData::getClassTypeInfo(),
 		&TrailEntityData::getClassTypeInfo(),
+		&VolumeTriggerEntityData::getClassTypeInfo(),
+		&VoxaEntityData::getClassTypeInfo(),
+		&VoxaInstanceData::getClassTypeInfo(),
 		&VoxaSet::getClassTypeInfo(),
 	};
 	for (const korvane::TypeInfo* type : types)

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Flash/Action/ActionClass.h"
+
+namespace korvane::flash
+{
+
+/*! The easing class "Elastic" of mx.transitions.easing: "easeOut" is a decaying sine wave around the end value; the others are the straight line. The functions
+ * live on the prototype and ignore their "this".
+ */
+class As_mx_transitions_easing_Elastic : public ActionClass
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	static Ref<As_mx_transitions_easing_Elastic> getInstance();
+
+	//! Undefined: the new operator keeps the plain object it made, which inherits the functions.
+	ActionValue construct(ActionContext* context, const ActionValueArray& args) override;
+
+protected:
+	void createPrototype() override;
+
+private:
+	friend class ActionClass;
+
+	As_mx_transitions_easing_Elastic();
+};
+
+}

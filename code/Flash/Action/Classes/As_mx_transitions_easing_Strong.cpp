@@ -1,0 +1,33 @@
+#include "Flash/Action/Classes/As_mx_transitions_easing_Strong.h"
+
+#include "Flash/Action/Classes/Easing.h"
+
+namespace korvane::flash
+{
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.As_mx_transitions_easing_Strong", As_mx_transitions_easing_Strong, ActionClass)
+
+Ref<As_mx_transitions_easing_Strong> As_mx_transitions_easing_Strong::getInstance()
+{
+	return getSingleInstance<As_mx_transitions_easing_Strong>();
+}
+
+As_mx_transitions_easing_Strong::As_mx_transitions_easing_Strong() : ActionClass(L"Strong")
+{
+}
+
+void As_mx_transitions_easing_Strong::createPrototype()
+{
+	setMember(L"prototype", ActionValue(easing::createPrototype({
+		{ L"easeIn", &easing::call<&easing::linear> },
+		{ L"easeInOut", &easing::call<&easing::linear> },
+		{ L"easeOut", &easing::call<&easing::linear> }
+	})));
+}
+
+ActionValue As_mx_transitions_easing_Strong::construct(ActionContext* /*context*/, const ActionValueArray& /*args*/)
+{
+	return ActionValue();
+}
+
+}

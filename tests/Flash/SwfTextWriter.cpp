@@ -1,0 +1,93 @@
+#include "SwfTextWriter.h"
+
+namespace korvane::flash::test
+{
+
+Bytes defineFont(uint16_t id, const std::vector<FontGlyph>& glyphs, const std::vector<FontKerning>& kerning, int32_t version)
+{
+	// Each glyph a filled square, in its own bit-packed shape.
+	std::vector<Bytes> shapes;
+	for (const FontGlyph& glyph : glyphs)
+	{
+		SwfBits s;
+		s.ub(1, 4);
+		s.ub(0, 4);
+		ShapeRecords records(s, 1, 0, 0);
+		ShapeRecords::Change start;
+		start.move = true;
+		start.fill1 = 1;
+		records.change(start);
+		records.line(glyph.size, 0);
+		records.line(0, glyph.size);
+		records.line(-glyph.size, 0);
+		records.line(0, -glyph.size);
+		records.end();
+		shapes.push_back(s.data());
+	}
+
+	SwfBits f;
+	f.u16(id);
+	f.u8(0x80 | 0x08 | 0x04);	// layout, wide offsets, wide codes
+	f.u8(1);
+	f.u8(4);
+	f.bytes({ 'T', 'e', 's', 't' });
+	f.u16(uint32_t(glyphs.size()));
+	uint32_t offset = uint32_t(4 * (glyphs.size() + 1));
+	for (const Bytes& shape : shapes)
+	{
+		f.u32(offset);
+		offset += uint32_t(shape.size());
+	}
+	f.u32(offset);
+	for (const Bytes& shape : shapes)
+		f.bytes(shape);
+	for (const FontGlyph& glyph : glyphs)
+		f.u16(glyph.code);
+	f.s16(900);
+	f.s16(200);
+	f.s16(0);
+	for (const FontGlyph& glyph : glyphs)
+		f.s16(glyph.advance);
+	for (const FontGlyph& glyph : glyphs)
+		rect(f, 0, glyph.size, 0, glyph.size);
+	f.u16(uint32_t(kerning.size()));
+	for (const FontKerning& pair : kerning)
+	{
+		f.u16(pair.code1);
+		f.u16(pair.code2);
+		f.s16(pair.adjustment);
+	}
+	return tag(version == 3 ? 75 : 48, f.data());
+}
+
+Bytes defineEditText(const EditTextTag& edit)
+{
+	SwfBits b;
+	b.u16(edit.id);
+	rect(b, edit.xmin, edit.xmax, edit.ymin, edit.ymax);
+	b.u8((edit.text ? 0x80 : 0) | (edit.wordWrap ? 0x40 : 0) | (edit.color ? 0x04 : 0) | (edit.maxLength ? 0x02 : 0) | (edit.fontId ? 0x01 : 0));
+	b.u8((edit.align ? 0x20 : 0) | (edit.html ? 0x02 : 0));
+	if (edit.fontId)
+	{
+		b.u16(*edit.fontId);
+		b.u16(edit.fontHeight);
+	}
+	if (edit.color)
+		rgba(b, *edit.color);
+	if (edit.maxLength)
+		b.u16(*edit.maxLength);
+	if (edit.align)
+	{
+		b.u8(*edit.align);
+		b.u16(edit.leftMargin);
+		b.u16(edit.rightMargin);
+		b.u16(0);
+		b.s16(0);
+	}
+	b.string(edit.variableName);
+	if (edit.text)
+		b.string(*edit.text);
+	return tag(37, b.data());
+}
+
+}
