@@ -10,7 +10,11 @@
 #include "Script/AutoScriptClass.h"
 #include "Script/IScriptManager.h"
 #include "Shared/Camera/PlayerCamera.h"
+#include "Shared/Entity/LayerEntity.h"
+#include "Shared/Entity/PickupEntity.h"
 #include "Shared/Entity/VoxaEntity.h"
+#include "Shared/Level/LevelEntity.h"
+#include "Shared/Parameters.h"
 #include "Shared/Data/DynamicGameData.h"
 #include "Shared/Data/GameInfo.h"
 #include "Shared/Data/SaveGameData.h"
@@ -25,6 +29,7 @@
 #include "Shared/Sound/SoundGroup.h"
 #include "Sound/Sound.h"
 #include "World/Entity/GroupEntity.h"
+#include "World/Entity/IEntityManager.h"
 
 namespace game
 {
@@ -44,13 +49,30 @@ GameContext::GameContext(palisar::IEnvironment* environment, GameEnvironment* ga
 		m_surroundMaxDistance = settings->getProperty<PropertyFloat>(L"Audio.Surround/MaxDistance", 10.0f);
 }
 
+GameContext::GameContext(palisar::IEnvironment* environment, GameEnvironment* gameEnvironment, Parameters* parameters,
+	world::IEntityManager* entityManager, world::GroupEntity* rootGroup, LevelEntity* levelEntity, const Guid& levelGuid,
+	const RefArray<world::LayerEntity>& layers)
+:	GameContext(environment, gameEnvironment, rootGroup)
+{
+	m_parameters = parameters;
+	m_entityManager = entityManager;
+	m_levelEntity = levelEntity;
+	m_levelGuid = levelGuid;
+	m_layers = layers;
+	m_player = levelEntity ? levelEntity->getPlayerEntity() : nullptr;
+}
+
 GameContext::~GameContext() = default;
 
 void GameContext::destroy()
 {
 	m_environment = nullptr;
 	m_gameEnvironment = nullptr;
+	m_parameters = nullptr;
+	m_entityManager = nullptr;
 	m_rootGroup = nullptr;
+	m_levelEntity = nullptr;
+	m_layers.clear();
 	m_playerCamera = nullptr;
 	m_player = nullptr;
 	for (PlayerEntity* ghost : m_ghosts)
@@ -73,6 +95,17 @@ void GameContext::setPlayerCamera(PlayerCamera* playerCamera)
 
 void GameContext::getGameEntities(RefArray<GameEntity>& outEntities) const
 {
+	if (m_levelEntity)
+		m_levelEntity->getGameEntities(outEntities);
+	for (world::LayerEntity* layer : m_layers)
+	{
+		if (!layer || !layer->isEnabled())
+			continue;
+		RefArray<world::Entity> inside;
+		layer->getEntitiesOf(GameEntity::getClassTypeInfo(), inside);
+		for (world::Entity* entity : inside)
+			outEntities.push_back(checkedCast<GameEntity>(entity));
+	}
 	if (m_player)
 		outEntities.push_back(m_player);
 	for (PlayerEntity* ghost : m_ghosts)
@@ -125,6 +158,61 @@ float GameContext::getMinDistanceToActivePlayers(world::Entity* entity) const
 			nearest = std::min(nearest, ghost->getDistanceToEntity(entity));
 	}
 	return nearest;
+}
+
+world::LayerEntity* GameContext::getGamemodeEntity(const std::wstring& name) const
+{
+	for (world::LayerEntity* layer : m_layers)
+	{
+		if (layer && layer->getName() == name)
+			return layer;
+	}
+	return nullptr;
+}
+
+void GameContext::setParameter(const std::wstring& name, int32_t value)
+{
+	if (m_parameters)
+		m_parameters->set(name, value);
+}
+
+int32_t GameContext::getParameter(const std::wstring& name) const
+{
+	return m_parameters ? m_parameters->get(name) : 0;
+}
+
+void GameContext::addParameter(const std::wstring& name, int32_t value)
+{
+	if (m_parameters)
+		m_parameters->set(name, m_parameters->get(name) + value);
+}
+
+void GameContext::switchAllOnOff()
+{
+	RefArray<GameEntity> entities;
+	getGameEntities(entities);
+	for (GameEntity* entity : entities)
+	{
+		if (checkedCast<VoxaEntity>(entity) || checkedCast<PickupEntity>(entity))
+			entity->toggleSwitch(this);
+	}
+}
+
+void GameContext::transport(PlayerEntity* player)
+{
+	if (!player)
+		return;
+	RefArray<GameEntity> entities;
+	getGameEntities(entities);
+	for (GameEntity* entity : entities)
+	{
+		VoxaEntity* block = checkedCast<VoxaEntity>(entity);
+		if (block && block->getVoxaType() == VoxaEntity::VeTransporterBlock && block != player->getCurrentVoxaEntity())
+		{
+			player->setTransportTarget(block);
+			return;
+		}
+	}
 }
 
 void GameContext::freeze(float delay, const std::wstring& eventName)
@@ -337,14 +425,21 @@ void registerGameContextClass(script::IScriptManager* scriptManager)
 	Ref<script::AutoScriptClass<GameContext>> contextClass = new script::AutoScriptClass<GameContext>();
 	contextClass->addMethod(L"createPlayer", &GameContext::createPlayer);
 	contextClass->addMethod(L"createNewGhost", &GameContext::createNewGhost);
+	contextClass->addMethod(L"getLevelEntity", &GameContext::getLevelEntity);
+	contextClass->addMethod(L"getGamemodeEntity", &GameContext::getGamemodeEntity);
 	contextClass->addMethod(L"getPlayerEntity", &GameContext::getPlayer);
 	contextClass->addMethod(L"getPlayerCamera", &GameContext::getPlayerCamera);
+	contextClass->addMethod(L"setParameter", &GameContext::setParameter);
+	contextClass->addMethod(L"getParameter", &GameContext::getParameter);
+	contextClass->addMethod(L"addParameter", &GameContext::addParameter);
 	contextClass->addMethod(L"writeLn", &scriptWriteLn);
 	contextClass->addMethod(L"freeze", &GameContext::freeze);
 	contextClass->addMethod(L"setLockedMode2D", &scriptSetLockedMode2D);
 	contextClass->addMethod(L"setLockedMode2_5D", &scriptSetLockedMode2_5D);
 	contextClass->addMethod(L"setLockedMode3D", &scriptSetLockedMode3D);
+	contextClass->addMethod(L"switchAllOnOff", &GameContext::switchAllOnOff);
 	contextClass->addMethod(L"getMinDistanceToActivePlayers", &GameContext::getMinDistanceToActivePlayers);
+	contextClass->addMethod(L"transport", &GameContext::transport);
 	contextClass->addMethod(L"getEnablePlayerInput", &GameContext::getEnablePlayerInput);
 	contextClass->addMethod(L"setEnablePlayerInput", &GameContext::setEnablePlayerInput);
 	contextClass->addMethod(L"addToSoundGroup", &scriptAddToSoundGroup);

@@ -29,6 +29,8 @@ namespace korvane::world
 {
 class Entity;
 class GroupEntity;
+class IEntityManager;
+class LayerEntity;
 }
 
 namespace palisar
@@ -41,17 +43,18 @@ namespace game
 
 class GameEntity;
 class GameEnvironment;
+class LevelEntity;
+class Parameters;
 class MovementStateStorage;
 class PlayerCamera;
 class PlayerEntity;
 class SoundGroup;
 
-/*! What a running level's scripts and the game's native code share: the environments, the
- * scene's root group, the player, the current down direction and the switches scripts set.
- * Every script event of a game entity receives it as its first argument after self.
- *
- * Holds the part the entities and their controllers use; the level's own parts (parameters,
- * entity manager, level entity, layers, sound groups, ghosts) join it with the level.
+/*! What a running level's scripts and the game's native code share: the environments, the named
+ * parameters, the scene's entities and root group, the level with its player, the layers, the
+ * camera, the sound groups, the ghosts and the recording, and the switches scripts set (camera
+ * lock, player input, pending event, temporary volume). Every script event of a game entity
+ * receives it as its first argument after self.
  */
 class GameContext : public korvane::Object
 {
@@ -60,6 +63,13 @@ class GameContext : public korvane::Object
 public:
 	//! Gravity starts as 10 units/s² along -Y and is handed to the physics manager.
 	GameContext(palisar::IEnvironment* environment, GameEnvironment* gameEnvironment, korvane::world::GroupEntity* rootGroup);
+
+	/*! A running level's context: the player comes from the level entity; the layers are the
+	 * scene's layer entities.
+	 */
+	GameContext(palisar::IEnvironment* environment, GameEnvironment* gameEnvironment, Parameters* parameters,
+		korvane::world::IEntityManager* entityManager, korvane::world::GroupEntity* rootGroup, LevelEntity* levelEntity, const korvane::Guid& levelGuid,
+		const korvane::RefArray<korvane::world::LayerEntity>& layers);
 
 	~GameContext() override;
 
@@ -126,8 +136,34 @@ public:
 
 	PlayerCamera* getPlayerCamera() const { return m_playerCamera; }
 
-	//! Appends the game entities of the level: the player, then every ghost (null where a ghost is none).
+	/*! Appends the game entities of the level: the level entity's blocks and pickups, those in
+	 * every enabled layer, the player, then every ghost (null where a ghost is none).
+	 */
 	void getGameEntities(korvane::RefArray<GameEntity>& outEntities) const;
+
+	Parameters* getParameters() const { return m_parameters; }
+
+	korvane::world::IEntityManager* getEntityManager() const { return m_entityManager; }
+
+	LevelEntity* getLevelEntity() const { return m_levelEntity; }
+
+	const korvane::RefArray<korvane::world::LayerEntity>& getLayers() const { return m_layers; }
+
+	//! The first layer of that name, or null.
+	korvane::world::LayerEntity* getGamemodeEntity(const std::wstring& name) const;
+
+	void setParameter(const std::wstring& name, int32_t value);
+
+	//! 0 for a name never set.
+	int32_t getParameter(const std::wstring& name) const;
+
+	void addParameter(const std::wstring& name, int32_t value);
+
+	//! Flips the switch of every block and pickup.
+	void switchAllOnOff();
+
+	//! Sends the player to the first transporter block it does not stand on; nothing when there is none.
+	void transport(PlayerEntity* player);
 
 	//! Gives the next ghost of the list the current recording to replay; nothing while no ghost is left.
 	void createNewGhost();
@@ -182,6 +218,10 @@ public:
 private:
 	korvane::Ref<palisar::IEnvironment> m_environment;
 	korvane::Ref<GameEnvironment> m_gameEnvironment;
+	korvane::Ref<Parameters> m_parameters;
+	korvane::Ref<korvane::world::IEntityManager> m_entityManager;
+	korvane::Ref<LevelEntity> m_levelEntity;
+	korvane::RefArray<korvane::world::LayerEntity> m_layers;
 	korvane::Ref<korvane::world::GroupEntity> m_rootGroup;
 	korvane::Ref<PlayerEntity> m_player;
 	korvane::Vector4 m_gravity = korvane::Vector4(0.0f, -10.0f, 0.0f, 0.0f);
