@@ -5,7 +5,10 @@
 #include "Shared/Data/LevelInfo.h"
 #include "Shared/Data/SaveGameData.h"
 #include "Shared/Data/StaticGameInfo.h"
+#include "Shared/Entity/BoidsEntityData.h"
+#include "Shared/Entity/ClothEntityData.h"
 #include "Shared/Entity/GameEntityResources.h"
+#include "Shared/Entity/SwfMeshEntityData.h"
 #include "Shared/Entity/LayerEntityData.h"
 #include "Shared/Entity/PickupEntityData.h"
 #include "Shared/Entity/TrailEntityData.h"
@@ -17,6 +20,7 @@
 #include "Shared/Level/VoxaInstanceData.h"
 #include "Shared/Level/VoxaSet.h"
 #include "Shared/Player/PlayerEntityData.h"
+#include "Shared/Sound/SoundEntityData.h"
 
 namespace game
 {
@@ -26,6 +30,8 @@ void registerGameTypes()
 	// Named here so that their object files, and with them their type records, are linked.
 	const korvane::TypeInfo* const types[] = {
 		&AchivementInfo::getClassTypeInfo(),
+		&BoidsEntityData::getClassTypeInfo(),
+		&ClothEntityData::getClassTypeInfo(),
 		&GameEntityResources::getClassTypeInfo(),
 		&GameInfo::getClassTypeInfo(),
 		&LayerEntityData::getClassTypeInfo(),
@@ -36,7 +42,9 @@ void registerGameTypes()
 		&PickupEntityData::getClassTypeInfo(),
 		&PlayerEntityData::getClassTypeInfo(),
 		&SaveGameData::getClassTypeInfo(),
+		&SoundEntityData::getClassTypeInfo(),
 		&StaticGameInfo::getClassTypeInfo(),
+		&SwfMeshEntityData::getClassTypeInfo(),
 		&TrailEntityData::getClassTypeInfo(),
 		&VolumeTriggerEntityData::getClassTypeInfo(),
 		&VoxaEntityData::getClassTypeInfo(),

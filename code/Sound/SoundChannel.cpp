@@ -97,6 +97,12 @@ bool SoundChannel::isPlaying() const
 	return m_sound != nullptr;
 }
 
+Ref<Sound> SoundChannel::getSound() const
+{
+	ScopedLock lock(m_lock);
+	return m_sound;
+}
+
 void SoundChannel::setVolume(float volume)
 {
 	m_volume.store(std::clamp(volume, 0.0f, 1.0f), std::memory_order_relaxed);

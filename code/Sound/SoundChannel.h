@@ -54,6 +54,9 @@ public:
 
 	bool isPlaying() const;
 
+	//! The sound attached now, or null.
+	Ref<Sound> getSound() const;
+
 	uint32_t getPriority() const { return m_priority; }
 
 	//! Clamped to [0, 1]; heard from the next source block on.

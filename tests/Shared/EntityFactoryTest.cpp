@@ -138,8 +138,8 @@ TEST_F(EntityFactoryTest, ServesItsOwnTypesAndRefusesOthers)
 	std::set<std::wstring> names;
 	for (const TypeInfo* type : m_factory->getEntityTypes())
 		names.insert(type->getName());
-	EXPECT_EQ((std::set<std::wstring>{ L"game.LevelEntityData", L"game.VoxaEntityData", L"game.GameEntityData", L"game.LayerEntityData",
-		L"game.TrailEntityData" }), names);
+	EXPECT_EQ((std::set<std::wstring>{ L"game.LevelEntityData", L"game.VoxaEntityData", L"game.GameEntityData", L"game.BoidsEntityData",
+		L"game.ClothEntityData", L"game.SoundEntityData", L"game.LayerEntityData", L"game.SwfMeshEntityData", L"game.TrailEntityData" }), names);
 
 	// Only the game's factory: a description of another kind is refused with the builder's line.
 	Ref<world::EntityBuilder> gameOnly = new world::EntityBuilder();
@@ -213,7 +213,8 @@ TEST(GameEntityRendererTest, NamesTheGameKinds)
 	std::set<std::wstring> names;
 	for (const TypeInfo* type : Ref<EntityRenderer>(new EntityRenderer())->getEntityTypes())
 		names.insert(type->getName());
-	EXPECT_EQ((std::set<std::wstring>{ L"game.LevelEntity", L"game.VoxaEntity", L"game.GameEntity", L"korvane.world.LayerEntity" }), names);
+	EXPECT_EQ((std::set<std::wstring>{ L"game.LevelEntity", L"game.VoxaEntity", L"game.GameEntity", L"game.BoidsEntity", L"game.ClothEntity",
+		L"korvane.world.LayerEntity" }), names);
 }
 
 }

@@ -1,10 +1,16 @@
 #include "Physics/PhysicsManager.h"
 #include "Render/IRenderSystem.h"
 #include "Resource/IResourceManager.h"
+#include "Shared/Entity/BoidsEntity.h"
+#include "Shared/Entity/BoidsEntityData.h"
+#include "Shared/Entity/ClothEntity.h"
+#include "Shared/Entity/ClothEntityData.h"
 #include "Shared/Entity/EntityFactory.h"
 #include "Shared/Entity/GameEntityData.h"
 #include "Shared/Entity/LayerEntity.h"
 #include "Shared/Entity/LayerEntityData.h"
+#include "Shared/Entity/SwfMeshEntity.h"
+#include "Shared/Entity/SwfMeshEntityData.h"
 #include "Shared/Entity/TrailEntity.h"
 #include "Shared/Entity/TrailEntityData.h"
 #include "Shared/Entity/VoxaEntityData.h"
@@ -12,6 +18,8 @@
 #include "Shared/Level/LevelBuilder.h"
 #include "Shared/Level/LevelEntity.h"
 #include "Shared/Level/LevelEntityData.h"
+#include "Shared/Sound/SoundEntity.h"
+#include "Shared/Sound/SoundEntityData.h"
 #include "Sound/SoundSystem.h"
 #include "Sound/SurroundEnvironment.h"
 #include "World/Entity/IEntityBuilder.h"
@@ -25,9 +33,6 @@ KORVANE_IMPLEMENT_RTTI_CLASS(L"game.EntityFactory", EntityFactory, world::IEntit
 
 namespace
 {
-
-// Kinds whose descriptions come with the game's decoration and sound; served once they are linked in.
-const wchar_t* const c_laterTypes[] = { L"game.BoidsEntityData", L"game.ClothEntityData", L"game.SoundEntityData", L"game.SwfMeshEntityData" };
 
 Ref<world::LayerEntity> createLayer(world::IEntityBuilder* builder, const LayerEntityData& layerData)
 {
@@ -62,14 +67,13 @@ world::IEntityFactory::TypeSet EntityFactory::getEntityTypes() const
 		&LevelEntityData::getClassTypeInfo(),
 		&VoxaEntityData::getClassTypeInfo(),
 		&GameEntityData::getClassTypeInfo(),
+		&BoidsEntityData::getClassTypeInfo(),
+		&ClothEntityData::getClassTypeInfo(),
+		&SoundEntityData::getClassTypeInfo(),
 		&LayerEntityData::getClassTypeInfo(),
+		&SwfMeshEntityData::getClassTypeInfo(),
 		&TrailEntityData::getClassTypeInfo(),
 	};
-	for (const wchar_t* name : c_laterTypes)
-	{
-		if (const TypeInfo* type = TypeInfo::find(name))
-			types.insert(type);
-	}
 	return types;
 }
 
@@ -81,10 +85,18 @@ Ref<world::Entity> EntityFactory::createEntity(world::IEntityBuilder* builder, c
 		return voxaData->createEntity(builder, m_resourceManager, m_physicsManager);
 	if (const GameEntityData* gameData = checkedCast<GameEntityData>(&entityData))
 		return gameData->createEntity(builder, m_resourceManager, m_physicsManager);
-	// Boids, cloth and sound entities are tested here, in that order, once they exist.
+	if (const BoidsEntityData* boidsData = checkedCast<BoidsEntityData>(&entityData))
+		return boidsData->createEntity(builder);
+	if (const ClothEntityData* clothData = checkedCast<ClothEntityData>(&entityData))
+		return clothData->createEntity(m_resourceManager, m_renderSystem);
+	if (const SoundEntityData* soundData = checkedCast<SoundEntityData>(&entityData))
+		return soundData->createEntity(m_resourceManager, m_soundSystem, m_surroundEnvironment);
 	if (const LayerEntityData* layerData = checkedCast<LayerEntityData>(&entityData))
 		return createLayer(builder, *layerData);
-	// Movie-textured meshes are tested here once they exist.
+	// The movie's display renderer is the accelerated one, which is not built yet: without it the
+	// movie-textured mesh reports that it has none and is not made.
+	if (const SwfMeshEntityData* swfMeshData = checkedCast<SwfMeshEntityData>(&entityData))
+		return swfMeshData->createEntity(builder, m_resourceManager, m_renderSystem, nullptr);
 	if (const TrailEntityData* trailData = checkedCast<TrailEntityData>(&entityData))
 		return trailData->createEntity(m_resourceManager);
 	return nullptr;

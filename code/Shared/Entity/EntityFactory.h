@@ -30,7 +30,8 @@ namespace game
 class GameEnvironment;
 
 /*! Makes every game entity kind from its description: levels with their blocks, pickups and
- * ball, blocks, the scripted game entities (ball, pickups, volume triggers), layers and trails.
+ * ball, blocks, the scripted game entities (ball, pickups, volume triggers), boids, cloth, sound
+ * entities, layers, movie-textured meshes and trails.
  * Any server may be missing; a kind that needs a missing one is made without it or not at all,
  * as its description decides.
  */
@@ -45,7 +46,7 @@ public:
 
 	~EntityFactory() override;
 
-	//! The game's description types; a kind whose type record is not linked in is not served.
+	//! The game's description types.
 	TypeSet getEntityTypes() const override;
 
 	//! The first kind the description is of, in the order the types are listed; null for any other.

@@ -1,3 +1,5 @@
+#include "Shared/Entity/BoidsEntity.h"
+#include "Shared/Entity/ClothEntity.h"
 #include "Shared/Entity/EntityRenderer.h"
 #include "Shared/Entity/GameEntity.h"
 #include "Shared/Entity/LayerEntity.h"
@@ -11,27 +13,16 @@ using namespace korvane;
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"game.EntityRenderer", EntityRenderer, world::IEntityRenderer)
 
-namespace
-{
-
-// Kinds that come with the game's decoration; drawn here once they are linked in.
-const wchar_t* const c_laterTypes[] = { L"game.BoidsEntity", L"game.ClothEntity" };
-
-}
-
 world::IEntityRenderer::TypeSet EntityRenderer::getEntityTypes() const
 {
 	TypeSet types = {
 		&LevelEntity::getClassTypeInfo(),
 		&VoxaEntity::getClassTypeInfo(),
 		&GameEntity::getClassTypeInfo(),
+		&BoidsEntity::getClassTypeInfo(),
+		&ClothEntity::getClassTypeInfo(),
 		&world::LayerEntity::getClassTypeInfo(),
 	};
-	for (const wchar_t* name : c_laterTypes)
-	{
-		if (const TypeInfo* type = TypeInfo::find(name))
-			types.insert(type);
-	}
 	return types;
 }
 
@@ -41,7 +32,10 @@ void EntityRenderer::render(world::WorldContext* worldContext, world::WorldRende
 		level->render(worldContext, worldRenderView);
 	else if (GameEntity* gameEntity = checkedCast<GameEntity>(entity))
 		gameEntity->render(worldContext, worldRenderView);
-	// Boids and cloth are drawn here, in that order, once they exist.
+	else if (BoidsEntity* boids = checkedCast<BoidsEntity>(entity))
+		boids->render(worldContext, worldRenderView);
+	else if (ClothEntity* cloth = checkedCast<ClothEntity>(entity))
+		cloth->render(worldContext, worldRenderView);
 	else if (world::LayerEntity* layer = checkedCast<world::LayerEntity>(entity))
 		layer->render(worldContext, worldRenderView);
 }

@@ -24,6 +24,7 @@
 #include "Shared/Player/MoveControllerPhysics.h"
 #include "Shared/Player/MovementState.h"
 #include "Shared/Player/PlayerEntity.h"
+#include "Sound/Sound.h"
 #include "Spray/EffectEntity.h"
 #include "World/Entity/EntityUpdate.h"
 #include "World/Entity/GroupEntity.h"
@@ -125,6 +126,7 @@ void PlayerEntity::destroy()
 	m_controller = nullptr;
 	m_collisionListener = nullptr;
 	m_transportTarget = nullptr;
+	m_rollSounds.clear();
 	GameEntity::destroy();
 }
 
@@ -216,6 +218,7 @@ void PlayerEntity::reset()
 		m_currentVoxa->removeCollisionPartner(this);
 	m_currentVoxa = nullptr;
 	m_sideContact = false;
+	m_rollSounds.clear();
 }
 
 void PlayerEntity::eventSpawn(GameContext* context)
@@ -363,9 +366,45 @@ void PlayerEntity::setDeathEntity()
 
 void PlayerEntity::stopRollSound()
 {
+	m_rollSounds.setPlaying(false);
 	m_rolling = false;
 	m_rollSoundStart = false;
 	m_rollSoundStop = false;
+}
+
+void PlayerEntity::updateRollSound(float deltaTime, GameContext* context, bool paused)
+{
+	static const wchar_t* const surfaces[][3] = {
+		{ L"Normal", L"Ball_Roll", L"Ball_Roll_OnlyLoop" },
+		{ L"Ice", L"Ball_Roll_Ice", L"Ball_Roll_Ice_OnlyLoop" },
+		{ L"Hidden", L"Ball_Roll_Glass_Loop", L"Ball_Roll_Glass_Loop" },
+	};
+	for (const auto& surface : surfaces)
+	{
+		if (m_rollSounds.indexOf(surface[0]) < 0)
+			m_rollSounds.add(surface[0], getSound(context, surface[1]), getSound(context, surface[2]));
+	}
+
+	const VoxaEntity* below = m_controller ? m_controller->findBlockBelow(m_body, context, m_radius) : nullptr;
+	const int32_t kind = below ? below->getVoxaType() : VoxaEntity::VeNormal;
+	if (kind == VoxaEntity::VeIceBlock)
+		m_rollSounds.setRequestedSurface(L"Ice");
+	else if (kind == VoxaEntity::VeHiddenBlock || kind == VoxaEntity::VeReversedHiddenBlock)
+		m_rollSounds.setRequestedSurface(L"Hidden");
+	else
+		m_rollSounds.setRequestedSurface(L"Normal");
+
+	if (m_rollSoundStart)
+	{
+		m_rollSounds.setPlaying(true);
+		m_rollSoundStart = false;
+	}
+	if (m_rollSoundStop)
+	{
+		m_rollSounds.setPlaying(false);
+		m_rollSoundStop = false;
+	}
+	m_rollSounds.play(deltaTime, context, m_transform, paused);
 }
 
 void PlayerEntity::collisionCallback(const physics::CollisionInfo& collisionInfo)

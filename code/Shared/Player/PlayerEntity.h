@@ -4,6 +4,7 @@
 #include "Core/Ref.h"
 #include "Mesh/IMeshParameterCallback.h"
 #include "Shared/Entity/GameEntity.h"
+#include "Shared/Sound/SurfaceSoundSet.h"
 
 namespace korvane::mesh
 {
@@ -123,7 +124,15 @@ public:
 
 	float getDeathTime() const { return m_deathTime; }
 
+	//! Silences the rolling sound and clears the rolling flag and both requests.
 	void stopRollSound();
+
+	/*! The rolling sound for this step: the surface from the block below the ball, the start
+	 * and stop requests of the movement logic, then the set's fades.
+	 */
+	void updateRollSound(float deltaTime, GameContext* context, bool paused);
+
+	const SurfaceSoundSet& getRollSounds() const { return m_rollSounds; }
 
 	bool isRolling() const { return m_rolling; }
 
@@ -184,6 +193,7 @@ private:
 	bool m_rolling = false;
 	bool m_dying = false;
 	bool m_sideContact = false;
+	SurfaceSoundSet m_rollSounds;
 	float m_deathTime = 0.0f;
 
 	//! Blocks the ball touches in a physics step go to the physics controller.

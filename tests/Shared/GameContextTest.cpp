@@ -1,0 +1,160 @@
+#include "Common/LogCapture.h"
+#include "Core/Settings/PropertyFloat.h"
+#include "Core/Settings/Settings.h"
+#include "Framework/Environment.h"
+#include "Online/OnlineTestSupport.h"
+#include "Script/IScriptContext.h"
+#include "Script/Lua/ScriptManagerLua.h"
+#include "Shared/Camera/PlayerCamera.h"
+#include "Shared/Data/DynamicGameData.h"
+#include "Shared/Data/SaveGameData.h"
+#include "Shared/Data/StaticGameInfo.h"
+#include "Shared/Entity/GameEntity.h"
+#include "Shared/GameContext.h"
+#include "Shared/GameEnvironment.h"
+#include "Shared/Player/PlayerEntity.h"
+#include "EventRecorder.h"
+#include "PlayerTestSupport.h"
+#include "Shared/SharedTestSupport.h"
+
+namespace game::test
+{
+namespace
+{
+
+//! A game context over a session of the platform stand-in with two achievements.
+class ContextSessionTest : public korvane::test::OnlineTest
+{
+protected:
+	void SetUp() override
+	{
+		OnlineTest::SetUp();
+		ASSERT_TRUE(m_manager->create());
+		session = createSession();
+		// The session takes changes once the player's statistics have arrived.
+		frames(3);
+		description = makeDescription({ 2, 3 });
+		saveGame = description->createSaveGame();
+		Ref<Settings> settings = new Settings();
+		settings->setProperty<PropertyFloat>(L"Audio.Surround/MaxDistance", 25.0f);
+		environment = new palisar::Environment(settings, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+		gameEnvironment = new GameEnvironment(description, new DynamicGameData(saveGame, description), session);
+		context = new GameContext(environment, gameEnvironment, nullptr);
+	}
+
+	void TearDown() override
+	{
+		context->destroy();
+		context = nullptr;
+		gameEnvironment = nullptr;
+		session = nullptr;
+		OnlineTest::TearDown();
+	}
+
+	Ref<online::ISession> session;
+	Ref<StaticGameInfo> description;
+	Ref<SaveGameData> saveGame;
+	Ref<palisar::Environment> environment;
+	Ref<GameEnvironment> gameEnvironment;
+	Ref<GameContext> context;
+};
+
+}
+
+TEST_F(ContextSessionTest, AchievementsAreReportedAsTheSessionAnswers)
+{
+	korvane::test::LogCapture info(log::info);
+	korvane::test::LogCapture errors(log::error);
+	context->rewardAchievement(L"ACHIEVEMENT_REPLAY");
+	context->withdrawAchievement(L"ACHIEVEMENT_REPLAY");
+	context->rewardAchievement(L"ACHIEVEMENT_NOWHERE");
+	context->withdrawAchievement(L"ACHIEVEMENT_NOWHERE");
+	EXPECT_EQ((std::vector<std::wstring>{ L"Achievement \"ACHIEVEMENT_REPLAY\" awarded successfully", L"Achievement \"ACHIEVEMENT_REPLAY\" withdrawn successfully" }),
+		info.lines());
+	// The session may say why on its own line; the context's own lines close each refusal.
+	auto has = [&](const std::wstring& line) {
+		const std::vector<std::wstring> lines = errors.lines();
+		return std::find(lines.begin(), lines.end(), line) != lines.end();
+	};
+	EXPECT_TRUE(has(L"Unable to reward achievement \"ACHIEVEMENT_NOWHERE\"; no achievement or session"));
+	EXPECT_TRUE(has(L"Unable to withdraw achievement \"ACHIEVEMENT_NOWHERE\"; no achievement or session"));
+	EXPECT_FALSE(has(L"Unable to reward achievement \"ACHIEVEMENT_REPLAY\"; no achievement or session"));
+
+	// Without a session every change is refused.
+	Ref<GameContext> alone = new GameContext(environment, new GameEnvironment(description, new DynamicGameData(saveGame, description), nullptr), nullptr);
+	alone->rewardAchievement(L"ACHIEVEMENT_REPLAY");
+	EXPECT_TRUE(has(L"Unable to reward achievement \"ACHIEVEMENT_REPLAY\"; no achievement or session"));
+	alone->destroy();
+}
+
+TEST_F(ContextSessionTest, SwitchesScoresAndThemes)
+{
+	EXPECT_EQ(25.0f, context->getSurroundMaxDistance());
+	EXPECT_EQ(10.0f, GameContext(nullptr, nullptr, nullptr).getSurroundMaxDistance());
+
+	// The level's saved score by its number over all groups; a level outside the description scores 0.
+	saveGame->m_score = { 10, 20, 30, 40, 50 };
+	context->setLevelGuid(levelGuid(1, 1));
+	EXPECT_EQ(40, context->getCurrentLevelHighScore());
+	EXPECT_EQ(0, context->getCurrentThemeIndex());
+	saveGame->m_score.resize(2);
+	EXPECT_EQ(0, context->getCurrentLevelHighScore());
+	context->setLevelGuid(levelGuid(0, 0));
+	EXPECT_EQ(10, context->getCurrentLevelHighScore());
+	EXPECT_EQ(-1, context->getCurrentThemeIndex());
+	context->setLevelGuid(Guid(L"{71111111-2222-3333-4444-555555555555}"));
+	EXPECT_EQ(0, context->getCurrentLevelHighScore());
+
+	context->freeze(2.5f, L"LevelComplete");
+	EXPECT_EQ(2.5f, context->getPendingEventDelay());
+	EXPECT_EQ(L"LevelComplete", context->getPendingEventName());
+
+	Ref<PlayerCamera> camera = new PlayerCamera(Transform::identity(), 0.0f, 0.0f, 3.0f, 6.0f);
+	context->setPlayerCamera(camera);
+	EXPECT_EQ(camera, context->getPlayerCamera());
+
+	// No ghost in the list: a new ghost changes nothing.
+	context->createNewGhost();
+	EXPECT_EQ(0, context->getActiveGhosts());
+	EXPECT_FALSE(context->getMovementRecording());
+	EXPECT_EQ(0.0f, context->getMinDistanceToActivePlayers(nullptr));
+
+	context->destroy();
+	EXPECT_FALSE(context->getPlayerCamera());
+}
+
+TEST(GameContextScriptTest, ScriptsSetTheSwitches)
+{
+	Ref<script::ScriptManagerLua> scriptManager = new script::ScriptManagerLua();
+	registerGameContextClass(scriptManager);
+	Ref<GameContext> context = new GameContext(nullptr, nullptr, nullptr);
+	Ref<script::IScriptContext> script = scriptManager->createContext();
+	ASSERT_TRUE(script->executeScript(LR"(
+function run(context)
+	context:setLockedMode2_5D()
+	context:freeze(1.5, "DeathRestart")
+	context:setEnablePlayerInput(false)
+	context:setGlobalTempVolume(0.5, 2.0, 0.25)
+	context:writeLn("from the level")
+	context:addToSoundGroup("Hum", 1.0, nil)
+	context:removeFromSoundGroup("Hum", nil)
+	return context:getPlayerEntity() == nil and context:getPlayerCamera() == nil and context:getMinDistanceToActivePlayers(nil) == 0
+end
+)", false, nullptr));
+	korvane::test::LogCapture info(log::info);
+	const script::Any argument(context.ptr());
+	const script::Any result = script->executeFunction(L"run", 1, &argument);
+	EXPECT_TRUE(result.getBoolean());
+	EXPECT_EQ(1, context->getCameraLockMode());
+	EXPECT_EQ(L"DeathRestart", context->getPendingEventName());
+	EXPECT_EQ(1.5f, context->getPendingEventDelay());
+	EXPECT_FALSE(context->getEnablePlayerInput());
+	EXPECT_EQ(0.5f, context->getTemporaryVolumeFactor());
+	EXPECT_EQ(2.0f, context->getTemporaryVolumeTime());
+	EXPECT_EQ(0.25f, context->getTemporaryVolumeFadeTime());
+	EXPECT_EQ(std::vector<std::wstring>{ L"from the level" }, info.lines());
+	EXPECT_EQ(0u, context->getSoundGroups().size());
+	context->destroy();
+}
+
+}
