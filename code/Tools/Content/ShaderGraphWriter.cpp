@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include "Core/Io/MemoryStream.h"
+#include "Core/Log/Log.h"
 #include "Core/Rtti/TypeInfo.h"
 #include "Render/Shader/ShaderGraph.h"
 #include "Xml/XmlDeserializer.h"
@@ -54,6 +55,14 @@ int32_t ShaderGraphWriter::binary(const std::string& type, int32_t input1, int32
 	return n;
 }
 
+int32_t ShaderGraphWriter::op(const std::string& type, const std::vector<std::pair<std::string, int32_t>>& inputs, const std::string& members)
+{
+	const int32_t n = node(type, members);
+	for (const auto& [pin, from] : inputs)
+		edge(from, "Output", n, pin);
+	return n;
+}
+
 int32_t ShaderGraphWriter::swizzle(int32_t input, const std::string& pattern)
 {
 	return unary("Swizzle", input, "<swizzle>" + pattern + "</swizzle>");
@@ -99,7 +108,10 @@ Ref<render::ShaderGraph> ShaderGraphWriter::build() const
 	const std::string text = document();
 	Ref<IStream> stream = new MemoryStream(const_cast<char*>(text.data()), int32_t(text.size()), true, false);
 	xml::XmlDeserializer deserializer(stream);
-	return checkedCast<render::ShaderGraph>(deserializer.readObject().ptr());
+	Ref<render::ShaderGraph> graph = checkedCast<render::ShaderGraph>(deserializer.readObject().ptr());
+	if (!graph)
+		log::error << L"Shader graph failed; the written document does not read back" << Endl;
+	return graph;
 }
 
 }

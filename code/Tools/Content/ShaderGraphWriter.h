@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 #include "Core/Ref.h"
 
@@ -35,6 +37,9 @@ public:
 	//! A node of pins "Input1", "Input2" (and "Input3" when given); returns the new node.
 	int32_t binary(const std::string& type, int32_t input1, int32_t input2, int32_t input3 = -1);
 
+	//! A node whose listed input pins are each fed by the "Output" of a node; returns the new node.
+	int32_t op(const std::string& type, const std::vector<std::pair<std::string, int32_t>>& inputs, const std::string& members = std::string());
+
 	int32_t swizzle(int32_t input, const std::string& pattern);
 
 	//! A uniform of a parameter type ("PtVector", "PtMatrix", "PtTexture", "PtScalar").
@@ -45,7 +50,7 @@ public:
 	//! The document as text.
 	std::string document() const;
 
-	//! The graph read from the document; null when it does not read.
+	//! The graph read from the document; null, with a line on the error log, when it does not read.
 	Ref<render::ShaderGraph> build() const;
 
 private:

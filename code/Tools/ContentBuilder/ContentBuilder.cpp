@@ -1,6 +1,7 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
 #include "Core/Log/Log.h"
+#include "Tools/Content/FlashShaders.h"
 #include "Tools/ContentBuilder/BlockSetContent.h"
 #include "Tools/ContentBuilder/ContentDatabase.h"
 #include "Tools/ContentBuilder/DictionaryContent.h"
@@ -21,6 +22,7 @@ ContentBuilder::ContentBuilder()
 	m_areas = {
 		{ L"sounds", &SoundContent::write },
 		{ L"shaders", &ShaderContent::write },
+		{ L"movie shaders", [](ContentDatabase& database) { return korvane::content::addFlashShaders(database.getDatabase()); } },
 		{ L"meshes", &MeshContent::write },
 		{ L"scenes", &SceneContent::write },
 		{ L"block sets", &BlockSetContent::write },

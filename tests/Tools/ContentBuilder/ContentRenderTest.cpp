@@ -9,6 +9,7 @@
 #include "Database/Database.h"
 #include "Database/Group.h"
 #include "Database/Instance.h"
+#include "Flash/Acc/AccShaders.h"
 #include "Mesh/Blend/BlendMesh.h"
 #include "Mesh/IMesh.h"
 #include "Mesh/IMeshResource.h"
@@ -123,6 +124,27 @@ TEST_F(ContentRenderTest, EveryShaderCompilesWithItsTechniques)
 			EXPECT_TRUE(shader.get()->hasTechnique(world[1]));
 			EXPECT_TRUE(shader.get()->hasTechnique(world[2]));
 		}
+	}
+	EXPECT_TRUE(errors.lines().empty()) << core::wideToNative(errors.lines().front());
+}
+
+TEST_F(ContentRenderTest, MovieRendererShadersAreStoredAndCompile)
+{
+	resourceManager->addFactory(new render::ShaderFactory(database, m_renderSystem));
+	test::LogCapture errors;
+	const int32_t defaultTechnique = render::getParameterHandle(L"Default");
+	for (int32_t role = 0; role < flash::AsShaderCount; ++role)
+	{
+		const Guid& guid = flash::getAccShaderGuid(flash::AccShaderRole(role));
+		SCOPED_TRACE(text(guid));
+		ASSERT_TRUE(guid.isValid());
+		Ref<db::Instance> instance = database->getInstance(guid);
+		ASSERT_TRUE(instance);
+		EXPECT_EQ(0u, instance->getPath().find(L"System/Flash/"));
+		EXPECT_TRUE(instance->getObject<render::ShaderResource>());
+		resource::ResourceRef<render::Shader> shader(guid);
+		ASSERT_TRUE(resourceManager->bind(shader) && shader.validate());
+		EXPECT_TRUE(shader.get()->hasTechnique(defaultTechnique));
 	}
 	EXPECT_TRUE(errors.lines().empty()) << core::wideToNative(errors.lines().front());
 }
