@@ -1,5 +1,7 @@
 #include "Flash/FlashButton.h"
 
+#include "Flash/FlashButtonInstance.h"
+
 namespace korvane::flash
 {
 
@@ -8,6 +10,16 @@ KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.FlashButton", FlashButton, FlashCha
 FlashButton::FlashButton(uint16_t id)
 :	FlashCharacter(id)
 {
+}
+
+Ref<FlashCharacterInstance> FlashButton::createInstance(ActionContext* context, FlashCharacterInstance* parent)
+{
+	if (!admitInstance(context, parent, L"button"))
+		return nullptr;
+	// The character instances hold the button as their parent, so they are made once it is held.
+	Ref<FlashButtonInstance> instance(new FlashButtonInstance(context, parent, this));
+	instance->createCharacterInstances();
+	return Ref<FlashCharacterInstance>(instance.ptr());
 }
 
 void FlashButton::addButtonLayer(const ButtonLayer& layer)

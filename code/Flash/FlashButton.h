@@ -43,6 +43,9 @@ public:
 
 	explicit FlashButton(uint16_t id);
 
+	//! A button instance with its layers' character instances; null beyond the instance limits.
+	Ref<FlashCharacterInstance> createInstance(ActionContext* context, FlashCharacterInstance* parent) override;
+
 	void addButtonLayer(const ButtonLayer& layer);
 
 	void addButtonCondition(const ButtonCondition& condition);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "Core/Log/Log.h"
 #include "Flash/FlashEditInstance.h"
+#include "Flash/FlashButtonInstance.h"
 #include "Flash/FlashFont.h"
 #include "Flash/FlashMorphShapeInstance.h"
 #include "Flash/FlashMovie.h"
@@ -125,6 +126,16 @@ void FlashMovieRenderer::renderCharacter(const FlashMovie* movie, const FlashCha
 		renderStaticText(movie, text, matrix, cxform);
 	else if (const FlashEditInstance* edit = checkedCast<FlashEditInstance>(instance))
 		renderEditText(movie, edit, matrix, cxform);
+	else if (const FlashButtonInstance* button = checkedCast<FlashButtonInstance>(instance))
+	{
+		// The layers of the current state, each through its own matrix; their colour transforms are not applied.
+		for (const FlashButton::ButtonLayer& layer : button->getButton()->getButtonLayers())
+		{
+			const FlashCharacterInstance* character = (layer.state & button->getState()) ? button->getCharacterInstance(layer.characterId) : nullptr;
+			if (character)
+				renderCharacter(movie, character, matrix * layer.placeMatrix, cxform);
+		}
+	}
 	else if (const FlashSpriteInstance* sprite = checkedCast<FlashSpriteInstance>(instance))
 	{
 		const FlashSpriteInstance* mask = sprite->getMask();

@@ -1,6 +1,5 @@
 #include "Flash/FlashSprite.h"
 
-#include "Core/Log/Log.h"
 #include "Core/Misc/String.h"
 #include "Flash/Action/ActionContext.h"
 #include "Flash/FlashMovie.h"
@@ -10,14 +9,6 @@ namespace korvane::flash
 {
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.FlashSprite", FlashSprite, FlashCharacter)
-
-namespace
-{
-
-constexpr uint32_t c_nestingReported = 1;
-constexpr uint32_t c_countReported = 2;
-
-}
 
 FlashSprite::FlashSprite(uint16_t id, uint16_t frameRate)
 :	FlashCharacter(id)
@@ -47,21 +38,8 @@ void FlashSprite::addInitActionScript(ActionScript* actionScript)
 
 Ref<FlashCharacterInstance> FlashSprite::createInstance(ActionContext* context, FlashCharacterInstance* parent)
 {
-	// Each bound is reported once per movie: a tree that keeps running into it would repeat the line for every leaf.
-	if (parent && parent->getNestingDepth() + 1 >= MaxInstanceDepth)
-	{
-		if (!context || context->firstReport(c_nestingReported))
-			log::warning << L"Unable to place sprite " << int32_t(getId()) << L"; clips nested deeper than "
-				<< MaxInstanceDepth << L" levels" << Endl;
+	if (!admitInstance(context, parent, L"sprite"))
 		return nullptr;
-	}
-	if (context && context->getInstanceCount() >= MaxInstanceCount)
-	{
-		if (context->firstReport(c_countReported))
-			log::warning << L"Unable to place sprite " << int32_t(getId()) << L"; more than "
-				<< MaxInstanceCount << L" instances in the movie" << Endl;
-		return nullptr;
-	}
 
 	Ref<FlashSpriteInstance> instance(new FlashSpriteInstance(context, parent, this));
 

@@ -11,9 +11,9 @@ namespace korvane::flash
 {
 
 /*! A movie clip definition, the main timeline included: frames in order and the clip's init
- * actions. Movies are untrusted, so the instances a sprite makes are bounded: a clip nests at most
- * MaxInstanceDepth levels below its root (a sprite that places itself, directly or through other
- * sprites, stops there), and a movie's context holds at most MaxInstanceCount instances.
+ * actions. Movies are untrusted, so the instances sprites and buttons make are bounded: a clip nests
+ * at most MaxInstanceDepth levels below its root (a sprite or button that places itself, directly or
+ * through others, stops there), and a movie's context holds at most MaxInstanceCount instances.
  */
 class FlashSprite : public FlashCharacter
 {

@@ -7,12 +7,17 @@
 #include "Flash/Action/Classes/AsArray.h"
 #include "Flash/Action/Classes/AsBoolean.h"
 #include "Flash/Action/Classes/AsError.h"
+#include "Flash/Action/Classes/AsButton.h"
+#include "Flash/Action/Classes/AsDate.h"
 #include "Flash/Action/Classes/AsFunction.h"
 #include "Flash/Action/Classes/AsI18N.h"
 #include "Flash/Action/Classes/AsKey.h"
 #include "Flash/Action/Classes/AsMath.h"
+#include "Flash/Action/Classes/AsLoadVars.h"
+#include "Flash/Action/Classes/AsLocalConnection.h"
 #include "Flash/Action/Classes/AsMouse.h"
 #include "Flash/Action/Classes/AsMovieClip.h"
+#include "Flash/Action/Classes/AsMovieClipLoader.h"
 #include "Flash/Action/Classes/AsNumber.h"
 #include "Flash/Action/Classes/AsObject.h"
 #include "Flash/Action/Classes/AsSecurity.h"
@@ -27,6 +32,13 @@
 #include "Flash/Action/Classes/As_mx_transitions_easing_None.h"
 #include "Flash/Action/Classes/As_mx_transitions_easing_Regular.h"
 #include "Flash/Action/Classes/As_mx_transitions_easing_Strong.h"
+#include "Flash/Action/Classes/AsSound.h"
+#include "Flash/Action/Classes/AsXML.h"
+#include "Flash/Action/Classes/AsXMLNode.h"
+#include "Flash/Action/Classes/As_flash_geom_ColorTransform.h"
+#include "Flash/Action/Classes/As_flash_geom_Point.h"
+#include "Flash/Action/Classes/As_flash_geom_Rectangle.h"
+#include "Flash/Action/Classes/As_flash_geom_Transform.h"
 
 namespace korvane::flash
 {
@@ -62,22 +74,34 @@ ActionGlobal::ActionGlobal() : ActionObject(AsObject::getInstance())
 	setMember(L"Array", ActionValue(AsArray::getInstance()));
 	setMember(L"Boolean", ActionValue(AsBoolean::getInstance()));
 	setMember(L"Error", ActionValue(AsError::getInstance()));
+	setMember(L"Button", ActionValue(AsButton::getInstance()));
+	setMember(L"Date", ActionValue(AsDate::getInstance()));
 	setMember(L"Function", ActionValue(AsFunction::getInstance()));
 	setMember(L"I18N", ActionValue(AsI18N::getInstance()));
 	// Key and Mouse are the global object's own: each movie has its own key table and listeners.
 	setMember(L"Key", ActionValue(AsKey::create()));
 	setMember(L"Math", ActionValue(AsMath::getInstance()));
+	setMember(L"LoadVars", ActionValue(AsLoadVars::getInstance()));
+	setMember(L"LocalConnection", ActionValue(AsLocalConnection::getInstance()));
 	setMember(L"Mouse", ActionValue(AsMouse::create()));
 	setMember(L"MovieClip", ActionValue(AsMovieClip::getInstance()));
+	setMember(L"MovieClipLoader", ActionValue(AsMovieClipLoader::getInstance()));
 	setMember(L"Number", ActionValue(AsNumber::getInstance()));
 	setMember(L"Security", ActionValue(AsSecurity::getInstance()));
 	setMember(L"Stage", ActionValue(AsStage::getInstance()));
 	setMember(L"String", ActionValue(AsString::getInstance()));
 	setMember(L"System", ActionValue(AsSystem::getInstance()));
 	setMember(L"TextField", ActionValue(AsTextField::getInstance()));
+	setMember(L"Sound", ActionValue(AsSound::getInstance()));
+	setMember(L"XML", ActionValue(AsXML::getInstance()));
+	setMember(L"XMLNode", ActionValue(AsXMLNode::getInstance()));
 
 	// Packages are filled before they are stored, inner ones first, "flash" before "mx".
 	Ref<ActionObject> geom = makePackage();
+	geom->setMember(L"ColorTransform", ActionValue(As_flash_geom_ColorTransform::getInstance()));
+	geom->setMember(L"Point", ActionValue(As_flash_geom_Point::getInstance()));
+	geom->setMember(L"Rectangle", ActionValue(As_flash_geom_Rectangle::getInstance()));
+	geom->setMember(L"Transform", ActionValue(As_flash_geom_Transform::getInstance()));
 	Ref<ActionObject> flash = makePackage();
 	flash->setMember(L"geom", ActionValue(geom));
 	setMember(L"flash", ActionValue(flash));

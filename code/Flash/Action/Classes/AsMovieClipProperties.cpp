@@ -2,6 +2,7 @@
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/CreateNativeMethod.h"
 #include "Flash/Action/Classes/AsMovieClip.h"
+#include "Flash/Action/Classes/Transform.h"
 #include "Flash/FlashSprite.h"
 #include "Flash/FlashSpriteInstance.h"
 
@@ -299,9 +300,10 @@ void AsMovieClip::MovieClip_get_ymouse(CallArgs& ca)
 		ca.ret = ActionValue(float(clip->getMouseY()));
 }
 
-void AsMovieClip::MovieClip_get_transform(CallArgs& /*ca*/)
+void AsMovieClip::MovieClip_get_transform(CallArgs& ca)
 {
-	// A Transform object bound to the clip belongs to the geometry classes; until they exist the read gives undefined.
+	if (FlashSpriteInstance* clip = clipOf(ca))
+		ca.ret = ActionValue(Ref<Transform>(new Transform(clip)));
 }
 
 }

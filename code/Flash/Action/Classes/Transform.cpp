@@ -1,0 +1,19 @@
+#include "Flash/Action/Classes/Transform.h"
+
+#include "Flash/Action/Classes/As_flash_geom_Transform.h"
+#include "Flash/FlashCharacterInstance.h"
+
+namespace korvane::flash
+{
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.Transform", Transform, ActionObject)
+
+Transform::Transform(FlashCharacterInstance* instance)
+:	ActionObject(As_flash_geom_Transform::getInstance())
+,	m_instance(instance)
+{
+}
+
+Transform::~Transform() = default;
+
+}
