@@ -8,7 +8,7 @@
 #include "Scene/Scene.h"
 #include "Shared/GameEnvironment.h"
 #include "Shared/State/FrontEnd.h"
-#include "Shared/State/LoadingMovie.h"
+#include "Shared/State/LoadingScreen.h"
 #include "Shared/State/UnloadState.h"
 
 namespace game
@@ -37,7 +37,7 @@ UnloadState::UnloadState(palisar::IEnvironment* environment, GameEnvironment* ga
 
 UnloadState::~UnloadState()
 {
-	m_loaderThread.stop();
+	m_loadingScreen.leave();
 }
 
 void UnloadState::enter()
@@ -46,45 +46,21 @@ void UnloadState::enter()
 	// The level's resources go once nothing else holds them.
 	if (resourceManager)
 		resourceManager->flush();
-	m_moviePlayer = createLoadingMoviePlayer(resourceManager, m_loaderMovie);
+	m_loadingScreen.enter(resourceManager);
 }
 
 void UnloadState::leave()
 {
-	m_loaderThread.stop();
-	if (m_moviePlayer)
-	{
-		m_moviePlayer->destroy();
-		m_moviePlayer = nullptr;
-	}
-	m_nextState = nullptr;
+	m_loadingScreen.leave();
 }
 
 int32_t UnloadState::update(palisar::IStateManager* stateManager, palisar::IUpdateControl&, const palisar::IUpdateInfo& info)
 {
-	if (!m_loaderThread.exists() && !m_nextState)
-		m_loaderThread.start(this, &UnloadState::loader);
-
-	if (m_moviePlayer)
-		m_moviePlayer->progressFrame(info.getSimulationDeltaTime());
-
-	if (m_loaderThread.finished())
-	{
-		m_nextState = createFrontEndState(m_environment, m_gameEnvironment, false);
-		if (m_moviePlayer)
-		{
-			m_moviePlayer->gotoAndPlay(FadeOutLabel);
-			m_switchTime = info.getStateTime() + FadeOutTime;
-		}
-		else
-			m_switchTime = 0.0f;
-	}
-
-	if (m_nextState && info.getStateTime() >= m_switchTime)
-	{
-		stateManager->enter(m_nextState);
-		m_nextState = nullptr;
-	}
+	if (m_loadingScreen.idle())
+		m_loadingScreen.start(this, &UnloadState::loader);
+	if (m_loadingScreen.update(info))
+		m_loadingScreen.fadeOut(createFrontEndState(m_environment, m_gameEnvironment, false), info);
+	m_loadingScreen.switchWhenDue(stateManager, info);
 	return UrOk;
 }
 

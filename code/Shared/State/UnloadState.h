@@ -2,12 +2,10 @@
 
 #include "Core/Ref.h"
 #include "Framework/State/IState.h"
-#include "Resource/ResourceRef.h"
-#include "Shared/State/LoaderThread.h"
+#include "Shared/State/LoadingScreen.h"
 
 namespace korvane::flash
 {
-class FlashMovie;
 class FlashMoviePlayer;
 }
 
@@ -46,16 +44,12 @@ public:
 
 	bool take(const palisar::IAction* action) override;
 
-	korvane::flash::FlashMoviePlayer* getMoviePlayer() const { return m_moviePlayer; }
+	korvane::flash::FlashMoviePlayer* getMoviePlayer() const { return m_loadingScreen.getMoviePlayer(); }
 
 private:
 	korvane::Ref<palisar::IEnvironment> m_environment;
 	korvane::Ref<GameEnvironment> m_gameEnvironment;
-	korvane::Ref<korvane::flash::FlashMoviePlayer> m_moviePlayer;
-	korvane::resource::ResourceRef<korvane::flash::FlashMovie> m_loaderMovie;
-	LoaderThread m_loaderThread;
-	korvane::Ref<palisar::IState> m_nextState;
-	float m_switchTime = 0.0f;
+	LoadingScreen m_loadingScreen;
 
 	void loader();
 };
