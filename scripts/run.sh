@@ -6,6 +6,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/build.sh"
 build="${BUILD_DIR:-$root/build}"
 if [[ -x "$build/code/Launch/App/Halvorn" ]]; then
+  # The build writes the content database and its "Application.config" into the build folder.
+  cd "$build"
   exec "$build/code/Launch/App/Halvorn" "$@"
 fi
 echo "run: the engine libraries are built in $build; the game's launcher is not part of the build yet, so there is nothing to start."

@@ -32,6 +32,7 @@ bool FlashFillStyle::create(const SwfFillStyle& fillStyle)
 	{
 		m_fillBitmap = fillStyle.bitmapId;
 		m_fillBitmapMatrix = fillStyle.bitmapMatrix;
+		m_fillBitmapRepeat = fillStyle.type == 0x40 || fillStyle.type == 0x42;
 	}
 	else
 		m_fillBitmap = 0;

@@ -9,9 +9,10 @@ namespace korvane::flash
 {
 
 /*! The movie's form of one SWF fill style: colour stops (one for solid and bitmap fills, one per
- * gradient record for gradients), the gradient kind and matrix, and a bitmap fill's id and
- * matrix. Spread, interpolation and the focal point of SWF gradients are not kept; a focal
- * gradient becomes opaque white.
+ * gradient record for gradients), the gradient kind and matrix, and a bitmap fill's id, matrix
+ * and whether it repeats (0x40, 0x42) or is clipped, its edge pixels extended (0x41, 0x43).
+ * Spread, interpolation and the focal point of SWF gradients and the smoothing of bitmap fills
+ * are not kept; a focal gradient becomes opaque white.
  */
 class FlashFillStyle
 {
@@ -43,12 +44,15 @@ public:
 
 	const Matrix33& getFillBitmapMatrix() const { return m_fillBitmapMatrix; }
 
+	bool isFillBitmapRepeating() const { return m_fillBitmapRepeat; }
+
 private:
 	AlignedArray<ColorRecord> m_colorRecords;
 	GradientType m_gradientType = GtNone;
 	Matrix33 m_gradientMatrix;
 	uint16_t m_fillBitmap = 0;
 	Matrix33 m_fillBitmapMatrix;
+	bool m_fillBitmapRepeat = false;
 };
 
 }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include "Core/Log/Log.h"
-#include "Flash/FlashEditInstance.h"
+#include "Core/Misc/String.h"
 #include "Flash/FlashButtonInstance.h"
+#include "Flash/FlashEdit.h"
+#include "Flash/FlashEditInstance.h"
 #include "Flash/FlashFont.h"
 #include "Flash/FlashMorphShapeInstance.h"
 #include "Flash/FlashMovie.h"
@@ -15,6 +17,21 @@
 
 namespace korvane::flash
 {
+
+namespace
+{
+
+// Printing characters: not blank, not a control character, not a space or format mark. Decided
+// here rather than by the C library, whose answer depends on the process locale.
+bool isGraphic(wchar_t c)
+{
+	if (c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0x1680 || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+		c == 0x3000 || c == 0xFEFF)
+		return false;
+	return !(c >= 0x2000 && c <= 0x200F);
+}
+
+}
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.FlashMovieRenderer", FlashMovieRenderer, Object)
 
@@ -45,7 +62,10 @@ void FlashMovieRenderer::renderFrame(const FlashMovie* movie, const FlashSpriteI
 		return;
 	m_masksDrawing.clear();
 	m_drawsLeft = MaxDrawCount;
+	m_maskDepth = 0;
 	m_drawLimitReported = false;
+	m_maskCycleReported = false;
+	m_maskDepthReported = false;
 
 	m_displayRenderer->begin(movie, root->getDisplayList().getBackgroundColor());
 	// The root's own matrix is not applied; its colour transform is.
@@ -77,9 +97,15 @@ void FlashMovieRenderer::renderSprite(const FlashMovie* movie, const FlashSprite
 			continue;
 		}
 
-		m_displayRenderer->beginMask(true);
-		renderCharacter(movie, layer.instance, parentMatrix, parentCxform);
-		m_displayRenderer->endMask();
+		// Too deep a nesting draws what the layer clips without the mask.
+		const bool masked = admitMask();
+		if (masked)
+		{
+			++m_maskDepth;
+			m_displayRenderer->beginMask(true);
+			renderCharacter(movie, layer.instance, parentMatrix, parentCxform);
+			m_displayRenderer->endMask();
+		}
 
 		auto clipped = std::next(it);
 		for (; clipped != layers.end() && clipped->first <= layer.clipDepth; ++clipped)
@@ -88,9 +114,13 @@ void FlashMovieRenderer::renderSprite(const FlashMovie* movie, const FlashSprite
 				renderCharacter(movie, clipped->second.instance, parentMatrix, parentCxform);
 		}
 
-		m_displayRenderer->beginMask(false);
-		renderCharacter(movie, layer.instance, parentMatrix, parentCxform);
-		m_displayRenderer->endMask();
+		if (masked)
+		{
+			m_displayRenderer->beginMask(false);
+			renderCharacter(movie, layer.instance, parentMatrix, parentCxform);
+			m_displayRenderer->endMask();
+			--m_maskDepth;
+		}
 		it = clipped;
 	}
 }
@@ -139,15 +169,41 @@ void FlashMovieRenderer::renderCharacter(const FlashMovie* movie, const FlashCha
 	else if (const FlashSpriteInstance* sprite = checkedCast<FlashSpriteInstance>(instance))
 	{
 		const FlashSpriteInstance* mask = sprite->getMask();
-		// A mask already being drawn further out (a clip masked by one of its ancestors) is not drawn inside itself.
+		// A mask already being drawn further out (through a cycle of masks) is not drawn inside itself.
 		if (mask && std::find(m_masksDrawing.begin(), m_masksDrawing.end(), mask) != m_masksDrawing.end())
+		{
+			warnOnce(m_maskCycleReported, L"it would be drawn inside itself");
+			mask = nullptr;
+		}
+		if (mask && !admitMask())
 			mask = nullptr;
 		if (mask)
+		{
+			++m_maskDepth;
 			renderMask(movie, mask, parentMatrix, true);
+		}
 		renderSprite(movie, sprite, matrix, cxform, false);
 		if (mask)
+		{
 			renderMask(movie, mask, parentMatrix, false);
+			--m_maskDepth;
+		}
 	}
+}
+
+bool FlashMovieRenderer::admitMask()
+{
+	if (m_maskDepth < MaxMaskDepth)
+		return true;
+	warnOnce(m_maskDepthReported, L"masks nest deeper than 16");
+	return false;
+}
+
+void FlashMovieRenderer::warnOnce(bool& reported, const wchar_t* reason)
+{
+	if (!reported)
+		log::warning << L"Movie clip mask skipped; " << reason << Endl;
+	reported = true;
 }
 
 void FlashMovieRenderer::renderMask(const FlashMovie* movie, const FlashSpriteInstance* mask, const Matrix33& parentMatrix, bool increment)
@@ -179,6 +235,95 @@ void FlashMovieRenderer::renderStaticText(const FlashMovie* movie, const FlashTe
 		const Matrix33 glyphMatrix(scale, 0.0f, float(glyph.x) - ox, 0.0f, scale, float(glyph.y) - oy, 0.0f, 0.0f, 1.0f);
 		m_displayRenderer->renderGlyph(movie, textMatrix * glyphMatrix, shape, glyph.color, cxform);
 	}
+}
+
+void FlashMovieRenderer::renderEditText(const FlashMovie* movie, const FlashEdit* edit, const std::vector<std::wstring>& lines,
+	const Matrix33& matrix, const SwfCxTransform& cxform)
+{
+	const FlashFont* font = movie && edit ? movie->getFont(edit->getFontId()) : nullptr;
+	if (!font)
+		return;
+	const float height = float(edit->getFontHeight());
+	const float scale = height * (font->getCoordinateType() != FlashFont::CtTwips ? 0.00005f : 0.001f);
+	const SwfRect& box = edit->getTextBounds();
+	const float boxWidth = box.xmax - box.xmin;
+
+	// Advance of a character followed by another (0: none) in twips, kerning and the 640 units of spacing included.
+	auto advanceOf = [font, scale](wchar_t c, wchar_t next) {
+		int32_t units = font->getAdvance(font->lookupIndex(uint16_t(c))) - 640;
+		if (next != 0)
+		{
+			if (const KerningRecord* kerning = font->lookupKerningRecord(uint16_t(c), uint16_t(next)))
+				units += kerning->adjustment;
+		}
+		return float(units) * scale;
+	};
+	auto wordWidth = [&advanceOf](const std::wstring& word) {
+		float width = 0.0f;
+		for (size_t i = 0; i < word.size(); ++i)
+			width += advanceOf(word[i], i + 1 < word.size() ? word[i + 1] : 0);
+		return width;
+	};
+	const float space = float(font->getAdvance(font->lookupIndex(32))) * scale;
+
+	float y = height - 160.0f;
+	std::vector<std::wstring> words;
+	std::vector<float> widths;
+	for (const std::wstring& line : lines)
+	{
+		words.clear();
+		split(line, L" \t", words);
+		widths.clear();
+		for (const std::wstring& word : words)
+			widths.push_back(wordWidth(word));
+
+		for (size_t first = 0; first < words.size();)
+		{
+			// The first word always takes the line; the others while they fit, or always without word wrap.
+			size_t last = first + 1;
+			float taken = widths[first];
+			while (last < words.size() && (!edit->wordWrap() || space + widths[last] + taken < boxWidth))
+				taken += space + widths[last++];
+
+			float x = 0.0f;
+			if (edit->getAlign() == FlashEdit::AnRight)
+				x = boxWidth - taken;
+			else if (edit->getAlign() == FlashEdit::AnCenter)
+				x = (boxWidth - taken) * 0.5f;
+
+			for (size_t w = first; w < last; ++w)
+			{
+				const std::wstring& word = words[w];
+				for (size_t i = 0; i < word.size(); ++i)
+				{
+					const wchar_t c = word[i];
+					const float advance = advanceOf(c, i + 1 < word.size() ? word[i + 1] : 0);
+					if (!isGraphic(c))
+					{
+						x += advance;
+						continue;
+					}
+					const FlashShape* shape = font->getShape(font->lookupIndex(uint16_t(c)));
+					if (!shape)
+						continue;
+					const Matrix33 glyphMatrix(scale, 0.0f, x, 0.0f, scale, y, 0.0f, 0.0f, 1.0f);
+					m_displayRenderer->renderGlyph(movie, matrix * glyphMatrix, shape, edit->getTextColor(), cxform);
+					x += advance;
+				}
+				x += space;
+			}
+			y += height;
+			first = last;
+		}
+	}
+}
+
+void FlashMovieRenderer::renderEditText(const FlashMovie* movie, const FlashEditInstance* instance, const Matrix33& matrix,
+	const SwfCxTransform& cxform)
+{
+	std::vector<std::wstring> lines;
+	instance->getTextLines(lines);
+	renderEditText(movie, instance->getEdit(), lines, matrix, cxform);
 }
 
 }

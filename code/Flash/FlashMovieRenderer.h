@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 #include "Core/Math/Matrix33.h"
 #include "Core/Object.h"
@@ -12,6 +13,7 @@ namespace korvane::flash
 
 class FlashCharacterInstance;
 class FlashEditInstance;
+class FlashEdit;
 class FlashMovie;
 class FlashSpriteInstance;
 class FlashTextInstance;
@@ -24,10 +26,12 @@ class IDisplayRenderer;
  * keeps no state between frames besides its display renderer.
  *
  * Instances whose composed alpha (multiplier plus addend) is at most 1e-6 are skipped with their
- * subtree. A mask that would be drawn inside itself is skipped, and a frame draws at most
- * MaxDrawCount instances, so no movie makes a frame endless.
+ * subtree. A mask that would be drawn inside itself, or that would nest deeper than
+ * MaxMaskDepth masks, is skipped (what it clips is drawn without it) with one warning per frame,
+ * and a frame draws at most MaxDrawCount instances, so no movie makes a frame endless.
  *
- * Buttons draw nothing here yet: their instances come with that class.
+ * Buttons draw the layers of their current state. Edit texts are laid out by renderEditText from a
+ * copy of their lines.
  */
 class FlashMovieRenderer : public Object
 {
@@ -35,6 +39,9 @@ class FlashMovieRenderer : public Object
 
 public:
 	static constexpr uint32_t MaxDrawCount = 131072;
+
+	//! Masks in force at once (clip layers and clip masks); the stencil keeps no more apart.
+	static constexpr int32_t MaxMaskDepth = 16;
 
 	explicit FlashMovieRenderer(IDisplayRenderer* displayRenderer);
 
@@ -44,6 +51,14 @@ public:
 
 	//! One begin … end bracket with the root's display list drawn in it unless the root is hidden.
 	void renderFrame(const FlashMovie* movie, const FlashSpriteInstance* root);
+
+	/*! Lays out the lines of an edit text of the character into glyphs under the matrix and
+	 * colour transform (the instance's own already composed in): words split at blanks and tabs,
+	 * wrapped to the box when the character wraps, each display line aligned left, right or
+	 * centred, one font height below the last. Draws nothing when the movie lacks the font.
+	 */
+	void renderEditText(const FlashMovie* movie, const FlashEdit* edit, const std::vector<std::wstring>& lines, const Matrix33& matrix,
+		const SwfCxTransform& cxform);
 
 	//! Per channel: multiplier = own × parent multiplier, addend = own addend × parent multiplier + parent addend.
 	static SwfCxTransform concatenate(const SwfCxTransform& parent, const SwfCxTransform& own);
@@ -60,15 +75,24 @@ private:
 	// A clip's mask pass: the mask sprite under its own matrix, adding or taking away.
 	void renderMask(const FlashMovie* movie, const FlashSpriteInstance* mask, const Matrix33& parentMatrix, bool increment);
 
+	// Whether one more mask may come into force; otherwise one warning per frame.
+	bool admitMask();
+
+	// One warning line per frame and reason.
+	void warnOnce(bool& reported, const wchar_t* reason);
+
 	void renderStaticText(const FlashMovie* movie, const FlashTextInstance* text, const Matrix33& matrix, const SwfCxTransform& cxform);
 
-	// Words of the field's lines filled into display lines of its box; in FlashMovieRendererEditText.cpp.
+	// A playing edit text: its lines as they are now, laid out as above.
 	void renderEditText(const FlashMovie* movie, const FlashEditInstance* edit, const Matrix33& matrix, const SwfCxTransform& cxform);
 
 	Ref<IDisplayRenderer> m_displayRenderer;
 	std::vector<const FlashSpriteInstance*> m_masksDrawing;
 	uint32_t m_drawsLeft = 0;
+	int32_t m_maskDepth = 0;
 	bool m_drawLimitReported = false;
+	bool m_maskCycleReported = false;
+	bool m_maskDepthReported = false;
 };
 
 }

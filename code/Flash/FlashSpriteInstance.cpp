@@ -1,6 +1,7 @@
 #include "Flash/FlashSpriteInstance.h"
 
 #include <algorithm>
+#include "Core/Log/Log.h"
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/Classes/AsMovieClip.h"
 #include "Flash/FlashSprite.h"
@@ -97,8 +98,30 @@ void FlashSpriteInstance::gotoPrevious()
 		m_currentFrame -= 1;
 }
 
-void FlashSpriteInstance::setMask(FlashSpriteInstance* mask)
+bool FlashSpriteInstance::setMask(FlashSpriteInstance* mask)
 {
+	if (mask)
+	{
+		const wchar_t* refusal = nullptr;
+		if (mask == this)
+			refusal = L"a clip cannot mask itself";
+		for (const FlashCharacterInstance* parent = getParent(); parent && !refusal; parent = parent->getParent())
+		{
+			if (parent == mask)
+				refusal = L"a clip cannot be masked by one of its ancestors";
+		}
+		for (const FlashSpriteInstance* m = mask->m_mask; m && !refusal; m = m->m_mask)
+		{
+			if (m == this)
+				refusal = L"the masks would mask each other";
+		}
+		if (refusal)
+		{
+			log::warning << L"Movie clip mask refused; " << refusal << Endl;
+			return false;
+		}
+	}
+
 	// Held across the change: the old mask may be this clip's last holder of it.
 	const Ref<FlashSpriteInstance> old = m_mask;
 	if (old)
@@ -106,6 +129,7 @@ void FlashSpriteInstance::setMask(FlashSpriteInstance* mask)
 	m_mask = mask;
 	if (mask)
 		mask->m_maskCount += 1;
+	return true;
 }
 
 SwfRect FlashSpriteInstance::getLocalBounds() const

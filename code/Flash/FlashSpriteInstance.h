@@ -69,8 +69,11 @@ public:
 	//! Visible and masking no other clip: a clip that masks another is never drawn as itself.
 	bool isVisible() const { return m_visible && m_maskCount == 0; }
 
-	//! The clip that masks this one, or null; the masks' use counts follow.
-	void setMask(FlashSpriteInstance* mask);
+	/*! The clip that masks this one, or null; the masks' use counts follow. A mask that would
+	 * make a cycle (this clip itself, one of its ancestors, or a clip that this one masks,
+	 * directly or through other masks) is refused with a warning and the mask stays as it was.
+	 */
+	bool setMask(FlashSpriteInstance* mask);
 
 	FlashSpriteInstance* getMask() const { return m_mask; }
 

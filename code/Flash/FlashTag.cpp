@@ -4,7 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "Core/Io/Utf8Encoding.h"
 #include "Core/Log/Log.h"
+#include "Core/Misc/String.h"
 #include "Drawing/ImageFormatJpeg.h"
 #include "Flash/SwfReader.h"
 
@@ -14,6 +16,11 @@ namespace korvane::flash
 FlashTag::ReadContext::ReadContext() = default;
 
 FlashTag::ReadContext::~ReadContext() = default;
+
+std::wstring widenText(const std::string& bytes, uint8_t version)
+{
+	return version >= 6 ? core::utf8ToUtf16(bytes) : core::narrowToWide(bytes);
+}
 
 Ref<ActionScript> readActionScript(SwfReader* swf)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 #include "Core/Object.h"
 #include "Core/Ref.h"
@@ -52,6 +53,11 @@ Ref<ActionScript> readActionScript(SwfReader* swf);
  * decides an allocation alone; true when all of them arrived.
  */
 bool readTagBytes(SwfReader* swf, int64_t count, std::vector<uint8_t>& outBytes);
+
+/*! Text shown to the player from an SWF string: UTF-8 from version 6 on, one character per
+ * byte before. Never through the C library, whose conversion follows the process locale.
+ */
+std::wstring widenText(const std::string& bytes, uint8_t version);
 
 //! Moves the stream to the tag's end and drops the bits left of the current byte.
 void skipToTagEnd(SwfReader* swf, const FlashTag::ReadContext& context);

@@ -57,7 +57,7 @@ bool FlashTagDefineEditText::read(SwfReader* swf, ReadContext& context)
 	}
 	swf->readString();	// variable name
 	if (hasText)
-		initialText = core::narrowToWide(swf->readString());
+		initialText = widenText(swf->readString(), context.version);
 
 	Ref<FlashEdit> edit = new FlashEdit(id, *bounds, fontId, fontHeight, textColor, initialText, align, leftMargin, rightMargin, wordWrap, html);
 	context.movie->defineCharacter(id, edit);

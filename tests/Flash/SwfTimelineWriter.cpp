@@ -138,27 +138,47 @@ Bytes defineSprite(uint16_t id, uint16_t frameCount, const std::vector<Bytes>& t
 	return tag(39, b.data());
 }
 
-Bytes rectangleShape(uint16_t id, int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, Color color)
+namespace
+{
+
+// One rectangle outline of the style indices given; fill -1 and line -1 leave a side unset.
+Bytes rectangleTag(uint32_t code, int32_t shapeVersion, uint16_t id, int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax,
+	const std::vector<Fill>& fills, const std::vector<Line>& lines, int32_t fill0, int32_t fill1)
 {
 	SwfBits b;
 	b.u16(id);
 	rect(b, xmin, xmax, ymin, ymax);
 	int32_t fillBits = 0;
 	int32_t lineBits = 0;
-	styles(b, { Fill::solid(color) }, {}, 1, fillBits, lineBits);
-	ShapeRecords records(b, fillBits, lineBits, 1);
+	styles(b, fills, lines, shapeVersion, fillBits, lineBits);
+	ShapeRecords records(b, fillBits, lineBits, shapeVersion);
 	ShapeRecords::Change start;
 	start.move = true;
 	start.x = xmin;
 	start.y = ymin;
-	start.fill0 = 1;
+	start.fill0 = fill0;
+	start.fill1 = fill1;
+	if (!lines.empty())
+		start.line = 1;
 	records.change(start);
 	records.line(xmax - xmin, 0);
 	records.line(0, ymax - ymin);
 	records.line(xmin - xmax, 0);
 	records.line(0, ymin - ymax);
 	records.end();
-	return tag(2, b.data());
+	return tag(code, b.data());
+}
+
+}
+
+Bytes rectangleShape(uint16_t id, int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, Color color)
+{
+	return rectangleTag(2, 1, id, xmin, ymin, xmax, ymax, { Fill::solid(color) }, {}, 1, -1);
+}
+
+Bytes filledRectangleShape(uint16_t id, int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, const Fill& fill, const std::vector<Line>& lines)
+{
+	return rectangleTag(32, 3, id, xmin, ymin, xmax, ymax, { fill }, lines, -1, 1);
 }
 
 }

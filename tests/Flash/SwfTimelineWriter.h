@@ -74,4 +74,7 @@ Bytes defineSprite(uint16_t id, uint16_t frameCount, const std::vector<Bytes>& t
 //! DefineShape of one solid rectangle, bounds in twips.
 Bytes rectangleShape(uint16_t id, int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, Color color);
 
+//! DefineShape3 of one rectangle filled on its inside (fill style 1 on the right of a clockwise outline), lined with line style 1 when given.
+Bytes filledRectangleShape(uint16_t id, int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, const Fill& fill, const std::vector<Line>& lines = {});
+
 }

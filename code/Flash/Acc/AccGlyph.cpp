@@ -1,0 +1,168 @@
+#include "Flash/Acc/AccGlyph.h"
+
+#include "Core/Log/Log.h"
+#include "Flash/Acc/AccRecording.h"
+#include "Flash/Acc/AccShaders.h"
+#include "Render/IRenderSystem.h"
+#include "Render/IndexBuffer.h"
+#include "Render/ITexture.h"
+#include "Render/Resource/Shader.h"
+#include "Render/VertexBuffer.h"
+#include "Resource/IResourceManager.h"
+
+namespace korvane::flash
+{
+namespace
+{
+
+// Positions (u, v, 1, 0) over the glyph box; the texture coordinate of each corner is its (u, v).
+const Vector4 Corners[4] = {
+	Vector4(0.0f, 0.0f, 1.0f, 0.0f),
+	Vector4(1.0f, 0.0f, 1.0f, 0.0f),
+	Vector4(1.0f, 1.0f, 1.0f, 0.0f),
+	Vector4(0.0f, 1.0f, 1.0f, 0.0f),
+};
+
+uint8_t toByte(float channel)
+{
+	// Channels outside 0 to 1 are not expected; they are held to the byte's range rather than wrapped.
+	const float scaled = channel * 255.0f;
+	return scaled >= 255.0f ? uint8_t(255) : scaled > 0.0f ? uint8_t(int32_t(scaled)) : uint8_t(0);
+}
+
+}
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.AccGlyph", AccGlyph, Object)
+
+const Vector4& AccGlyph::getCorner(int32_t index)
+{
+	return Corners[index & 3];
+}
+
+bool AccGlyph::create(resource::IResourceManager* resourceManager, render::IRenderSystem* renderSystem)
+{
+	acc::parameterHandles();
+	if (!resourceManager || !renderSystem)
+		return false;
+	m_shader = getAccShaderGuid(AsGlyph);
+	m_maskedShader = getAccShaderGuid(AsGlyphMasked);
+	if (!resourceManager->bind(m_shader) || !m_shader.validate() || !resourceManager->bind(m_maskedShader) || !m_maskedShader.validate())
+		return false;
+
+	const render::VertexElements layout = { render::VertexElement(render::DuPosition, render::DtFloat2, 0),
+		render::VertexElement(render::DuCustom, render::DtFloat2, 8, 0), render::VertexElement(render::DuColor, render::DtByte4N, 16) };
+	m_vertexBuffers.resize(0);
+	for (int32_t i = 0; i < BufferCount; ++i)
+	{
+		Ref<render::VertexBuffer> buffer = renderSystem->createVertexBuffer(layout, BatchSize * 4 * sizeof(Vertex), true);
+		if (!buffer)
+			return false;
+		m_vertexBuffers.push_back(buffer);
+	}
+
+	m_indexBuffer = renderSystem->createIndexBuffer(render::ItUInt16, BatchSize * 6 * sizeof(uint16_t), false);
+	uint16_t* indices = m_indexBuffer ? static_cast<uint16_t*>(m_indexBuffer->lock()) : nullptr;
+	if (!indices)
+		return false;
+	for (int32_t i = 0; i < BatchSize; ++i)
+	{
+		const uint16_t base = uint16_t(i * 4);
+		const uint16_t quad[6] = { base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3) };
+		for (int32_t k = 0; k < 6; ++k)
+			*indices++ = quad[k];
+	}
+	m_indexBuffer->unlock();
+	m_currentBuffer = 0;
+	m_write = nullptr;
+	m_glyphCount = 0;
+	return true;
+}
+
+void AccGlyph::add(const Matrix33& transform, const SwfCxTransform& color, const Vector4& box, const Vector4& rect)
+{
+	if (m_vertexBuffers.size() != uint32_t(BufferCount))
+		return;
+	if (m_write && m_glyphCount >= BatchSize)
+	{
+		log::warning << L"Too many glyphs cached; skipped" << Endl;
+		return;
+	}
+	if (!m_write)
+	{
+		m_write = static_cast<Vertex*>(m_vertexBuffers[m_currentBuffer]->lock());
+		m_glyphCount = 0;
+		if (!m_write)
+			return;
+	}
+
+	const float width = box.z - box.x;
+	const float height = box.w - box.y;
+	const uint8_t rgba[4] = { toByte(color.redMul), toByte(color.greenMul), toByte(color.blueMul), toByte(color.alphaMul) };
+	for (const Vector4& corner : Corners)
+	{
+		const Vector2 p = transform * Vector2(box.x + corner.x * width, box.y + corner.y * height);
+		Vertex& v = *m_write++;
+		v.x = p.x;
+		v.y = p.y;
+		v.u = corner.x * rect.z + rect.x;
+		v.v = corner.y * rect.w + rect.y;
+		for (int32_t k = 0; k < 4; ++k)
+			v.color[k] = rgba[k];
+	}
+	++m_glyphCount;
+}
+
+bool AccGlyph::render(render::RenderContext* renderContext, const Vector4& frameSize, const Vector4& viewSize, const Vector4& viewOffset,
+	render::ITexture* texture, uint8_t maskReference)
+{
+	if (!m_write || m_glyphCount == 0)
+		return true;
+	render::VertexBuffer* buffer = m_vertexBuffers[m_currentBuffer];
+	buffer->unlock();
+	const int32_t glyphs = m_glyphCount;
+	m_write = nullptr;
+	m_glyphCount = 0;
+	m_currentBuffer = (m_currentBuffer + 1) % BufferCount;
+
+	const acc::ParameterHandles& h = acc::parameterHandles();
+	render::ProgramParameters* parameters = acc::beginParameters(renderContext);
+	if (!parameters)
+		return false;
+	parameters->setVectorParameter(h.frameSize, frameSize);
+	parameters->setVectorParameter(h.viewSize, viewSize);
+	parameters->setVectorParameter(h.viewOffset, viewOffset);
+	parameters->setStencilReference(maskReference);
+	parameters->setTextureParameter(h.texture, texture);
+	if (!acc::endParameters(renderContext, parameters))
+		return false;
+	render::IndexedRenderBlock* block = renderContext->allocBlock<render::IndexedRenderBlock>();
+	if (!block)
+		return false;
+	block->shader = maskReference != 0 ? m_maskedShader.get().ptr() : m_shader.get().ptr();
+	block->programParams = parameters;
+	block->indexBuffer = m_indexBuffer;
+	block->vertexBuffer = buffer;
+	block->primitive = render::PtTriangles;
+	block->offset = 0;
+	block->count = glyphs * 2;
+	block->minIndex = 0;
+	block->maxIndex = BatchSize * 4;
+	renderContext->draw(render::RqOverlay, block);
+	return true;
+}
+
+void AccGlyph::destroy()
+{
+	if (m_write && !m_vertexBuffers.empty())
+		m_vertexBuffers[m_currentBuffer]->unlock();
+	m_write = nullptr;
+	m_glyphCount = 0;
+	if (m_indexBuffer)
+		m_indexBuffer->destroy();
+	m_indexBuffer = nullptr;
+	for (uint32_t i = 0; i < m_vertexBuffers.size(); ++i)
+		m_vertexBuffers[i]->destroy();
+	m_vertexBuffers.resize(0);
+}
+
+}

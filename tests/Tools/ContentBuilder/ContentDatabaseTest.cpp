@@ -1,0 +1,337 @@
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+#include "Common/LogCapture.h"
+#include "Core/FileSystemTestSupport.h"
+#include "Core/Settings/PropertyBoolean.h"
+#include "Core/Settings/PropertyString.h"
+#include "Core/Settings/Settings.h"
+#include "Core/System/NativeString.h"
+#include "Database/Compact/CompactDatabase.h"
+#include "Database/ConnectionString.h"
+#include "Database/Database.h"
+#include "Database/Instance.h"
+#include "Framework/Launch/Launcher.h"
+#include "I18n/Dictionary.h"
+#include "Resource/ResourceManager.h"
+#include "Script/Script.h"
+#include "Shared/Data/GameInfo.h"
+#include "Shared/Data/LevelGroup.h"
+#include "Shared/Data/LevelInfo.h"
+#include "Shared/Data/StaticGameInfo.h"
+#include "Shared/Level/LevelEntityData.h"
+#include "Shared/Level/LevelSceneData.h"
+#include "Shared/Level/VoxaSet.h"
+#include "Shared/Player/PlayerEntityData.h"
+#include "Mesh/Composite/CompositeMeshEntityData.h"
+#include "Mesh/IMeshResource.h"
+#include "Mesh/MeshEntityData.h"
+#include "Scene/SceneResource.h"
+#include "Shared/Entity/TrailEntityData.h"
+#include "Render/Resource/ShaderResource.h"
+#include "World/PostProcess/PostProcessSettings.h"
+#include "World/WorldRenderSettings.h"
+#include "Sound/Resources/SoundFactory.h"
+#include "Sound/Resources/StreamSoundResource.h"
+#include "Sound/Sound.h"
+#include "Tools/ContentBuilder/BlockSetContent.h"
+#include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/LevelContent.h"
+#include "Tools/ContentBuilder/ContentGuids.h"
+
+using namespace korvane;
+using namespace game;
+
+namespace
+{
+
+std::vector<char> readBytes(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One database written by the builder for the whole suite; each test opens it anew.
+class ContentDatabaseTest : public testing::Test
+{
+protected:
+	static void SetUpTestSuite()
+	{
+		s_folder = new test::TempFolder();
+		s_built = s_folder->valid() && game::content::ContentBuilder().buildDatabase(s_folder->wide("Halvorn.compact"));
+	}
+
+	static void TearDownTestSuite()
+	{
+		delete s_folder;
+		s_folder = nullptr;
+	}
+
+	void SetUp() override
+	{
+		ASSERT_TRUE(s_built);
+		forceLinkType(db::CompactDatabase::getClassTypeInfo());
+		ASSERT_TRUE(database->open(db::ConnectionString(L"provider=korvane.db.CompactDatabase;fileName=" + s_folder->wide("Halvorn.compact"))));
+		staticInfo = database->getObjectReadOnly<StaticGameInfo>(content::guids::staticGameInfo());
+		ASSERT_TRUE(staticInfo);
+		ASSERT_TRUE(staticInfo->getGameInfo());
+	}
+
+	void TearDown() override
+	{
+		resourceManager->removeAllFactories();
+		database->close();
+	}
+
+	//! The instance at the GUID holds an object of type T.
+	template <typename T>
+	void expectInstanceOf(const Guid& guid, const std::string& what)
+	{
+		SCOPED_TRACE(what + " " + core::wideToNative(guid.format()));
+		EXPECT_TRUE(guid.isValid());
+		Ref<db::Instance> instance = database->getInstance(guid);
+		ASSERT_TRUE(instance);
+		EXPECT_TRUE(instance->getObject<T>());
+	}
+
+	//! Every sound the description names, with what names it.
+	std::vector<std::pair<Guid, std::string>> soundsOf(const GameInfo& info) const
+	{
+		std::vector<std::pair<Guid, std::string>> sounds = {
+			{ info.m_loadingSound.getGuid(), "loadingSound" }, { info.m_menuSoundBack.getGuid(), "menuSoundBack" },
+			{ info.m_menuSoundEnter.getGuid(), "menuSoundEnter" }, { info.m_menuSoundSelect.getGuid(), "menuSoundSelect" },
+			{ info.m_menuSoundChange.getGuid(), "menuSoundChange" }, { info.m_menuSoundConfirm.getGuid(), "menuSoundConfirm" },
+			{ info.m_menuSoundTest.getGuid(), "menuSoundTest" }, { info.m_menuSoundFailLocked.getGuid(), "menuSoundFailLocked" },
+			{ info.m_frontendMusicBegin.getGuid(), "frontendMusicBegin" }, { info.m_frontendMusicMenu.getGuid(), "frontendMusicMenu" },
+			{ info.m_menuSoundCameraOff.getGuid(), "menuSoundCameraOff" }, { info.m_menuSoundCameraOn.getGuid(), "menuSoundCameraOn" },
+		};
+		for (const LevelGroup* group : info.m_levelGroups)
+			for (const MusicResource& pair : group->m_musicResources)
+			{
+				sounds.push_back({ pair.first.getGuid(), "music first of " + core::wideToNative(group->m_name) });
+				sounds.push_back({ pair.second.getGuid(), "music second of " + core::wideToNative(group->m_name) });
+			}
+		for (const Theme& theme : info.m_themes)
+			sounds.push_back({ theme.m_ambientSound.getGuid(), "ambient sound" });
+		return sounds;
+	}
+
+	static test::TempFolder* s_folder;
+	static bool s_built;
+	Ref<db::Database> database = new db::Database();
+	Ref<resource::ResourceManager> resourceManager = new resource::ResourceManager();
+	Ref<StaticGameInfo> staticInfo;
+};
+
+test::TempFolder* ContentDatabaseTest::s_folder = nullptr;
+bool ContentDatabaseTest::s_built = false;
+
+}
+
+TEST_F(ContentDatabaseTest, DescriptionHoldsTwoGroupsOfTenAndTwoLevels)
+{
+	const GameInfo& info = *staticInfo->getGameInfo();
+	ASSERT_EQ(2u, info.m_levelGroups.size());
+	EXPECT_EQ(10u, info.m_levelGroups[0]->m_levelInfos.size());
+	EXPECT_EQ(2u, info.m_levelGroups[1]->m_levelInfos.size());
+	EXPECT_EQ(12, staticInfo->getLevelCount());
+	EXPECT_EQ(12, staticInfo->getLevelStatCount());
+	EXPECT_EQ(2u, info.m_themes.size());
+	for (const LevelGroup* group : info.m_levelGroups)
+		EXPECT_EQ(1u, group->m_musicResources.size());
+
+	// Every level has flowers to take and blocks to pixelate, and the levels are distinct.
+	std::vector<Guid> seen;
+	for (int32_t level = 0; level < staticInfo->getLevelStatCount(); ++level)
+	{
+		EXPECT_GT(staticInfo->getLevelStat(level).m_flowers, 0) << level;
+		EXPECT_GT(staticInfo->getLevelStat(level).m_pixels, 0) << level;
+	}
+	for (const LevelGroup* group : info.m_levelGroups)
+		for (const LevelInfo* level : group->m_levelInfos)
+		{
+			EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), level->m_guid));
+			seen.push_back(level->m_guid);
+		}
+	std::vector<std::vector<std::wstring>> layouts;
+	for (const content::LevelContent::Group& group : content::LevelContent::groups())
+		for (const content::LevelContent::Level& level : group.levels)
+		{
+			EXPECT_EQ(layouts.end(), std::find(layouts.begin(), layouts.end(), level.rows)) << core::wideToNative(level.name);
+			layouts.push_back(level.rows);
+			// One start and one goal each.
+			int32_t starts = 0, goals = 0;
+			for (const std::wstring& row : level.rows)
+			{
+				starts += int32_t(std::count(row.begin(), row.end(), L'S'));
+				goals += int32_t(std::count(row.begin(), row.end(), L'G'));
+			}
+			EXPECT_EQ(1, starts) << core::wideToNative(level.name);
+			EXPECT_EQ(1, goals) << core::wideToNative(level.name);
+		}
+
+	// The unlockables the level completion reads.
+	EXPECT_EQ(0, staticInfo->getUnlockRequirement(L"World1"));
+	EXPECT_GT(staticInfo->getUnlockRequirement(L"World2"), 0);
+	EXPECT_GT(staticInfo->getUnlockRequirement(L"Theme2"), 0);
+	EXPECT_FALSE(info.m_achivementInfo.empty());
+}
+
+TEST_F(ContentDatabaseTest, EverySoundTheDescriptionNamesIsAStreamSoundThatBinds)
+{
+	resourceManager->addFactory(new sound::SoundFactory(database, nullptr));
+	test::LogCapture errors;
+	const auto sounds = soundsOf(*staticInfo->getGameInfo());
+	EXPECT_EQ(12u + 4u + 2u, sounds.size());
+	for (const auto& [guid, what] : sounds)
+	{
+		expectInstanceOf<sound::StreamSoundResource>(guid, what);
+		resource::ResourceRef<sound::Sound> sound(guid);
+		EXPECT_TRUE(resourceManager->bind(sound) && sound.validate()) << what;
+	}
+	expectInstanceOf<sound::StreamSoundResource>(content::guids::endSound(), "end sound");
+	EXPECT_TRUE(errors.lines().empty()) << core::wideToNative(errors.lines().front());
+}
+
+TEST_F(ContentDatabaseTest, EveryLevelIsALevelSceneWithItsScript)
+{
+	for (const LevelGroup* group : staticInfo->getGameInfo()->m_levelGroups)
+		for (const LevelInfo* level : group->m_levelInfos)
+		{
+			const std::string name = core::wideToNative(level->m_name);
+			expectInstanceOf<LevelSceneData>(level->m_guid, name);
+			Ref<LevelSceneData> scene = database->getObjectReadOnly<LevelSceneData>(level->m_guid);
+			ASSERT_TRUE(scene && scene->m_levelEntityData) << name;
+			const LevelEntityData& data = *scene->m_levelEntityData;
+			expectInstanceOf<script::Script>(data.m_script, name + " script");
+			EXPECT_FALSE(data.m_voxas.empty()) << name;
+			EXPECT_EQ(content::guids::levelVoxaSet(), data.m_voxaSet.getGuid()) << name;
+			// The ball starts above a block.
+			EXPECT_GT(data.m_playerTransform.getTranslation().y, 0.0f) << name;
+		}
+}
+
+TEST_F(ContentDatabaseTest, EveryThemeNamesItsBlockSetScenesAndSound)
+{
+	for (const Theme& theme : staticInfo->getGameInfo()->m_themes)
+	{
+		expectInstanceOf<VoxaSet>(theme.m_voxaSet.getGuid(), "theme block set");
+		expectInstanceOf<scene::SceneResource>(theme.m_sceneGuid, "theme scene");
+		expectInstanceOf<scene::SceneResource>(theme.m_alternativeSceneGuid, "theme alternative scene");
+		EXPECT_NE(theme.m_sceneGuid, theme.m_alternativeSceneGuid);
+
+		// The ball: a composite visual with the part "Body", a death visual, a trail and a script.
+		Ref<VoxaSet> set = database->getObjectReadOnly<VoxaSet>(theme.m_voxaSet.getGuid());
+		ASSERT_TRUE(set);
+		PlayerEntityData* player = checkedCast<PlayerEntityData>(set->m_playerEntity.ptr());
+		ASSERT_TRUE(player);
+		auto* character = checkedCast<mesh::CompositeMeshEntityData>(player->m_characterEntityData.ptr());
+		ASSERT_TRUE(character);
+		ASSERT_EQ(1u, character->getEntityData().size());
+		EXPECT_EQ(L"Body", character->getEntityData()[0]->getName());
+		auto* body = checkedCast<mesh::MeshEntityData>(character->getEntityData()[0]);
+		ASSERT_TRUE(body);
+		expectInstanceOf<mesh::IMeshResource>(body->getMesh().getGuid(), "ball body");
+		auto* death = checkedCast<mesh::MeshEntityData>(player->m_deathEntityData.ptr());
+		ASSERT_TRUE(death);
+		expectInstanceOf<mesh::IMeshResource>(death->getMesh().getGuid(), "ball death");
+		auto* trail = checkedCast<TrailEntityData>(player->m_moveTrailEntityData.ptr());
+		ASSERT_TRUE(trail);
+		expectInstanceOf<render::ShaderResource>(trail->m_shader.getGuid(), "trail shader");
+		expectInstanceOf<script::Script>(player->m_script.getGuid(), "ball script");
+	}
+	for (int32_t kind = 0; kind < content::LevelContent::PickupKindCount; ++kind)
+		expectInstanceOf<script::Script>(content::BlockSetContent::pickupScriptGuid(kind), "pickup script " + std::to_string(kind));
+	// The goal's script is what ends a level.
+	Ref<script::Script> goal = database->getObjectReadOnly<script::Script>(content::BlockSetContent::pickupScriptGuid(content::LevelContent::PkGoal));
+	ASSERT_TRUE(goal);
+	EXPECT_NE(std::wstring::npos, goal->getText().find(L"\"FINISHED\", 1"));
+	EXPECT_NE(std::wstring::npos, goal->getText().find(L"\"SCORE\""));
+
+	// The level descriptions' default block set is the first theme's.
+	EXPECT_EQ(content::guids::levelVoxaSet(), staticInfo->getGameInfo()->m_themes[0].m_voxaSet.getGuid());
+}
+
+TEST_F(ContentDatabaseTest, FixedScenesAndTheirPostProcessingAreThere)
+{
+	for (const Guid& guid : { content::guids::frontEndScene(), content::guids::endFirstScene(), content::guids::endSecondScene() })
+	{
+		expectInstanceOf<scene::SceneResource>(guid, "scene");
+		Ref<scene::SceneResource> scene = database->getObjectReadOnly<scene::SceneResource>(guid);
+		ASSERT_TRUE(scene);
+		EXPECT_TRUE(scene->getWorldRenderSettings());
+	}
+	Ref<db::Instance> postProcess = database->getInstanceByPath(L"Scenes/PostProcess");
+	ASSERT_TRUE(postProcess);
+	Ref<world::PostProcessSettings> settings = postProcess->getObject<world::PostProcessSettings>();
+	ASSERT_TRUE(settings);
+	EXPECT_FALSE(settings->getSteps().empty());
+
+	// The world renderer's shadow-mask chain for every shadow quality.
+	for (int32_t quality = 0; quality < 4; ++quality)
+		expectInstanceOf<world::PostProcessSettings>(content::guids::shadowProjection(quality), "shadow projection " + std::to_string(quality));
+}
+
+TEST_F(ContentDatabaseTest, DictionaryNamesEveryLevel)
+{
+	Ref<db::Instance> instance = database->getInstanceByPath(L"I18N/en");
+	ASSERT_TRUE(instance);
+	Ref<i18n::Dictionary> dictionary = instance->getObject<i18n::Dictionary>();
+	ASSERT_TRUE(dictionary);
+	std::wstring text;
+	EXPECT_TRUE(dictionary->get(L"LEVEL_0_NAME", text));
+	EXPECT_EQ(staticInfo->getGameInfo()->m_levelGroups[0]->m_levelInfos[0]->m_name, text);
+	EXPECT_TRUE(dictionary->get(L"LEVEL_11_HINT", text));
+	EXPECT_TRUE(dictionary->has(L"LOADING"));
+}
+
+TEST_F(ContentDatabaseTest, BuildingTwiceGivesTheSameBytes)
+{
+	test::TempFolder other;
+	ASSERT_TRUE(other.valid());
+	ASSERT_TRUE(game::content::ContentBuilder().buildDatabase(other.wide("Halvorn.compact")));
+	const std::vector<char> first = readBytes(s_folder->native("Halvorn.compact"));
+	const std::vector<char> second = readBytes(other.native("Halvorn.compact"));
+	ASSERT_FALSE(first.empty());
+	EXPECT_TRUE(first == second);
+	// A few MB at most.
+	EXPECT_LT(first.size(), 8u << 20);
+
+	// Building over an existing file starts it anew.
+	ASSERT_TRUE(game::content::ContentBuilder().buildDatabase(other.wide("Halvorn.compact")));
+	EXPECT_TRUE(first == readBytes(other.native("Halvorn.compact")));
+}
+
+// The build runs the builder into the build folder.
+TEST(BuiltContentTest, BuildFolderHoldsTheDatabaseAndBothSettingsFiles)
+{
+	const std::filesystem::path folder(KORVANE_CONTENT_FOLDER);
+	ASSERT_TRUE(std::filesystem::exists(folder / "Halvorn.compact"));
+
+	const Ref<Settings> play = palisar::readSettings(Path(core::nativeToWide((folder / "Application.config").string())));
+	const Ref<Settings> headless = palisar::readSettings(Path(core::nativeToWide((folder / "Headless" / "Application.config").string())));
+	ASSERT_TRUE(play && headless);
+	for (const Settings* settings : { play.ptr(), headless.ptr() })
+	{
+		const db::ConnectionString connection(settings->getProperty<PropertyString>(L"Palisar.Database"));
+		EXPECT_EQ(L"korvane.db.CompactDatabase", connection.get(L"provider"));
+		EXPECT_EQ(core::nativeToWide((folder / "Halvorn.compact").string()), connection.get(L"fileName"));
+		for (const wchar_t* key : { L"Render.Type", L"Audio.Type", L"Online.Type", L"Physics.Type", L"Script.Type" })
+			EXPECT_FALSE(settings->getProperty<PropertyString>(key).empty()) << core::wideToNative(key);
+	}
+	EXPECT_TRUE(play->getProperty<PropertyBoolean>(L"Audio.Enabled", true));
+	EXPECT_FALSE(headless->getProperty<PropertyBoolean>(L"Palisar.RenderThread", true));
+	EXPECT_FALSE(headless->getProperty<PropertyBoolean>(L"Palisar.DatabaseThread", true));
+	EXPECT_FALSE(headless->getProperty<PropertyBoolean>(L"Audio.Enabled", true));
+
+	// The built database is the one the builder writes.
+	Ref<db::Database> database = new db::Database();
+	forceLinkType(db::CompactDatabase::getClassTypeInfo());
+	ASSERT_TRUE(database->open(db::ConnectionString(play->getProperty<PropertyString>(L"Palisar.Database"))));
+	EXPECT_TRUE(database->getObjectReadOnly<StaticGameInfo>(content::guids::staticGameInfo()));
+	database->close();
+}

@@ -1,0 +1,253 @@
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+#include "Common/LogCapture.h"
+#include "Core/FileSystemTestSupport.h"
+#include "Core/System/NativeString.h"
+#include "Database/Compact/CompactDatabase.h"
+#include "Database/ConnectionString.h"
+#include "Database/Database.h"
+#include "Database/Group.h"
+#include "Database/Instance.h"
+#include "Mesh/Blend/BlendMesh.h"
+#include "Mesh/IMesh.h"
+#include "Mesh/IMeshResource.h"
+#include "Mesh/MeshFactory.h"
+#include "Render/Dx9/Hlsl/Hlsl.h"
+#include "Render/Dx9/Hlsl/HlslProgram.h"
+#include "Render/Dx9/RenderFixture.h"
+#include "Render/Dx9/Win32/ProgramCompilerWin32.h"
+#include "Render/ParameterHandle.h"
+#include "Render/Resource/Shader.h"
+#include "Render/Resource/ShaderFactory.h"
+#include "Render/Resource/ShaderResource.h"
+#include "Render/Shader/ShaderGraph.h"
+#include "Resource/ResourceManager.h"
+#include "I18n/Dictionary.h"
+#include "Mesh/MeshEntityFactory.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneFactory.h"
+#include "Scene/SceneResource.h"
+#include "Script/IScriptContext.h"
+#include "Script/Lua/ScriptManagerLua.h"
+#include "Script/Script.h"
+#include "Script/ScriptContextFactory.h"
+#include "Shared/Data/StaticGameInfo.h"
+#include "Shared/Level/LevelSceneData.h"
+#include "Shared/Level/VoxaSet.h"
+#include "Shared/Resources/LevelSceneDataResourceFactory.h"
+#include "Shared/Resources/VoxaSetResourceFactory.h"
+#include "Sound/Resources/ISoundResource.h"
+#include "Sound/Resources/SoundFactory.h"
+#include "Sound/Sound.h"
+#include "World/Entity/EntityBuilder.h"
+#include "World/Entity/WorldEntityFactory.h"
+#include "World/PostProcess/PostProcessFactory.h"
+#include "World/PostProcess/PostProcessSettings.h"
+#include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/MeshContent.h"
+#include "Tools/ContentBuilder/ShaderContent.h"
+
+using namespace korvane;
+using namespace game::content;
+
+namespace
+{
+
+// The built content bound through the render system's factories on a real (offscreen) device.
+class ContentRenderTest : public render::test::RenderFixture
+{
+protected:
+	static void SetUpTestSuite()
+	{
+		s_folder = new test::TempFolder();
+		s_built = s_folder->valid() && ContentBuilder().buildDatabase(s_folder->wide("Halvorn.compact"));
+	}
+
+	static void TearDownTestSuite()
+	{
+		delete s_folder;
+		s_folder = nullptr;
+	}
+
+	void SetUp() override
+	{
+		RenderFixture::SetUp();
+		ASSERT_TRUE(s_built);
+		forceLinkType(db::CompactDatabase::getClassTypeInfo());
+		forceLinkType(render::ProgramCompilerWin32::getClassTypeInfo());
+		ASSERT_TRUE(database->open(db::ConnectionString(L"provider=korvane.db.CompactDatabase;fileName=" + s_folder->wide("Halvorn.compact"))));
+	}
+
+	void TearDown() override
+	{
+		resourceManager->removeAllFactories();
+		resourceManager = nullptr;
+		database->close();
+		RenderFixture::TearDown();
+	}
+
+	static test::TempFolder* s_folder;
+	static bool s_built;
+	Ref<db::Database> database = new db::Database();
+	Ref<resource::ResourceManager> resourceManager = new resource::ResourceManager();
+};
+
+test::TempFolder* ContentRenderTest::s_folder = nullptr;
+bool ContentRenderTest::s_built = false;
+
+std::string text(const Guid& guid)
+{
+	return core::wideToNative(guid.format());
+}
+
+}
+
+TEST_F(ContentRenderTest, EveryShaderCompilesWithItsTechniques)
+{
+	resourceManager->addFactory(new render::ShaderFactory(database, m_renderSystem));
+	test::LogCapture errors;
+	const int32_t world[] = { render::getParameterHandle(L"Default"), render::getParameterHandle(L"Depth"), render::getParameterHandle(L"Shadow") };
+	for (uint16_t id = 1; id <= ShaderContent::Last; ++id)
+	{
+		const Guid guid = ShaderContent::guid(ShaderContent::Id(id));
+		SCOPED_TRACE(text(guid));
+		Ref<render::ShaderResource> stored = database->getObjectReadOnly<render::ShaderResource>(guid);
+		ASSERT_TRUE(stored);
+		resource::ResourceRef<render::Shader> shader(guid);
+		ASSERT_TRUE(resourceManager->bind(shader) && shader.validate());
+		EXPECT_TRUE(shader.get()->hasTechnique(world[0]));
+		// Surfaces the world renderer draws in every pass have all three techniques.
+		if (stored->getTechniques().size() == 3)
+		{
+			EXPECT_TRUE(shader.get()->hasTechnique(world[1]));
+			EXPECT_TRUE(shader.get()->hasTechnique(world[2]));
+		}
+	}
+	EXPECT_TRUE(errors.lines().empty()) << core::wideToNative(errors.lines().front());
+}
+
+TEST_F(ContentRenderTest, ShadersDeclareTheParametersTheGameSets)
+{
+	const struct
+	{
+		ShaderContent::Id id;
+		std::vector<const wchar_t*> parameters;
+	} cases[] = {
+		{ ShaderContent::Ball, { L"StripeTransform", L"Transparency", L"World", L"View", L"Projection" } },
+		{ ShaderContent::Trail, { L"TrailPositions", L"Width", L"View", L"Projection" } },
+		{ ShaderContent::MovieScreen, { L"MovieTexture" } },
+		{ ShaderContent::Blur, { L"FxBlur", L"SourceTexture" } },
+		{ ShaderContent::ShadowMask, { L"ViewToLight", L"ShadowMap", L"Depth", L"ShadowMapSizeAndBias", L"ViewEdgeTopLeft", L"ViewEdgeBottomRight" } },
+	};
+	for (const auto& c : cases)
+	{
+		Ref<render::ShaderResource> stored = database->getObjectReadOnly<render::ShaderResource>(ShaderContent::guid(c.id));
+		ASSERT_TRUE(stored);
+		const auto* graph = checkedCast<render::ShaderGraph>(stored->getTechniques().front().combinations.front().program.ptr());
+		ASSERT_TRUE(graph);
+		render::HlslProgram program;
+		ASSERT_TRUE(render::Hlsl::generateShader(graph, program));
+		// Textures are sampler registers named in the texture maps, the rest constants named in the text.
+		std::wstring source = program.getVertexShader() + program.getPixelShader();
+		for (const auto& [name, stage] : program.getPixelTextures())
+			source += L" " + name;
+		for (const auto& [name, stage] : program.getVertexTextures())
+			source += L" " + name;
+		for (const wchar_t* parameter : c.parameters)
+			EXPECT_NE(std::wstring::npos, source.find(parameter)) << core::wideToNative(parameter) << " in shader " << int(c.id);
+	}
+}
+
+TEST_F(ContentRenderTest, EveryMeshBindsWithItsParts)
+{
+	resourceManager->addFactory(new render::ShaderFactory(database, m_renderSystem));
+	resourceManager->addFactory(new mesh::MeshFactory(database, m_renderSystem));
+	test::LogCapture errors;
+	for (uint16_t id = 1; id <= MeshContent::Last; ++id)
+	{
+		const Guid guid = MeshContent::guid(MeshContent::Id(id));
+		SCOPED_TRACE(text(guid));
+		Ref<db::Instance> instance = database->getInstance(guid);
+		ASSERT_TRUE(instance);
+		EXPECT_TRUE(instance->getObject<mesh::IMeshResource>());
+		resource::ResourceRef<mesh::IMesh> mesh(guid);
+		EXPECT_TRUE(resourceManager->bind(mesh) && mesh.validate());
+	}
+	resource::ResourceRef<mesh::BlendMesh> death(MeshContent::guid(MeshContent::BallDeath));
+	EXPECT_TRUE(resourceManager->bind(death) && death.validate());
+	EXPECT_TRUE(errors.lines().empty()) << core::wideToNative(errors.lines().front());
+}
+
+namespace
+{
+
+void collectInstances(db::Group* group, RefArray<db::Instance>& out)
+{
+	for (auto it = group->childInstancesBegin(); it != group->childInstancesEnd(); ++it)
+		out.push_back(*it);
+	for (auto it = group->childGroupsBegin(); it != group->childGroupsEnd(); ++it)
+		collectInstances(*it, out);
+}
+
+template <typename T>
+bool bindAs(resource::IResourceManager* manager, const Guid& guid)
+{
+	resource::ResourceRef<T> reference(guid);
+	return manager->bind(reference) && reference.validate();
+}
+
+}
+
+// Every asset in the database is bound as what it is, through the factories the game registers,
+// and nothing writes a failure line; the game's own records (description, dictionary) are read.
+TEST_F(ContentRenderTest, EveryInstanceBindsWithoutAFailureLine)
+{
+	Ref<script::ScriptManagerLua> scriptManager = new script::ScriptManagerLua();
+	Ref<world::EntityBuilder> entityBuilder = new world::EntityBuilder();
+	entityBuilder->addFactory(new world::WorldEntityFactory(database));
+	entityBuilder->addFactory(new mesh::MeshEntityFactory(resourceManager));
+	resourceManager->addFactory(new sound::SoundFactory(database, nullptr));
+	resourceManager->addFactory(new render::ShaderFactory(database, m_renderSystem));
+	resourceManager->addFactory(new mesh::MeshFactory(database, m_renderSystem));
+	resourceManager->addFactory(new world::PostProcessFactory(database));
+	resourceManager->addFactory(new scene::SceneFactory(database, m_renderSystem, entityBuilder, 3));
+	resourceManager->addFactory(new script::ScriptContextFactory(database, scriptManager));
+	resourceManager->addFactory(new game::LevelSceneDataResourceFactory(database));
+	resourceManager->addFactory(new game::VoxaSetResourceFactory(database));
+
+	RefArray<db::Instance> instances;
+	collectInstances(database->getRootGroup(), instances);
+	ASSERT_GT(instances.size(), 50u);
+
+	test::LogCapture errors;
+	for (db::Instance* instance : instances)
+	{
+		const Guid guid = instance->getGuid();
+		SCOPED_TRACE(core::wideToNative(instance->getPath()));
+		Ref<ISerializable> object = instance->getObject();
+		ASSERT_TRUE(object);
+		if (checkedCast<sound::ISoundResource>(object))
+			EXPECT_TRUE(bindAs<sound::Sound>(resourceManager, guid));
+		else if (checkedCast<render::ShaderResource>(object))
+			EXPECT_TRUE(bindAs<render::Shader>(resourceManager, guid));
+		else if (checkedCast<mesh::IMeshResource>(object))
+			EXPECT_TRUE(bindAs<mesh::IMesh>(resourceManager, guid));
+		else if (checkedCast<scene::SceneResource>(object))
+			EXPECT_TRUE(bindAs<scene::Scene>(resourceManager, guid));
+		else if (checkedCast<world::PostProcessSettings>(object))
+			EXPECT_TRUE(bindAs<world::PostProcessSettings>(resourceManager, guid));
+		else if (checkedCast<script::Script>(object))
+			EXPECT_TRUE(bindAs<script::IScriptContext>(resourceManager, guid));
+		else if (checkedCast<game::LevelSceneData>(object))
+			EXPECT_TRUE(bindAs<game::LevelSceneData>(resourceManager, guid));
+		else if (checkedCast<game::VoxaSet>(object))
+			EXPECT_TRUE(bindAs<game::VoxaSet>(resourceManager, guid));
+		else
+			EXPECT_TRUE(checkedCast<game::StaticGameInfo>(object) || checkedCast<i18n::Dictionary>(object))
+				<< "an asset of an unexpected type " << core::wideToNative(instance->getPrimaryTypeName());
+	}
+	for (const std::wstring& line : errors.lines())
+		ADD_FAILURE() << core::wideToNative(line);
+	resourceManager->removeAllFactories();
+}
