@@ -85,6 +85,17 @@ public:
 
 	const Aabb& getShadowBox() const { return m_shadowBox; }
 
+	//! The corners of the world a level occupies; entities that fill the view (sky, water) size themselves by them.
+	void setWorldBounds(const Vector4& worldMin, const Vector4& worldMax)
+	{
+		m_worldMin = worldMin;
+		m_worldMax = worldMax;
+	}
+
+	const Vector4& getWorldMin() const { return m_worldMin; }
+
+	const Vector4& getWorldMax() const { return m_worldMax; }
+
 	//! Also keeps 0.5 over the mask's width for the shaders; a null mask leaves that value.
 	void setShadowMask(render::ISimpleTexture* shadowMask);
 
@@ -123,6 +134,8 @@ private:
 	Light m_lights[MaxLightCount];
 	int32_t m_lightCount = 0;
 	Aabb m_shadowBox;
+	Vector4 m_worldMin = Vector4(0.0f, 0.0f, 0.0f, 1.0f);
+	Vector4 m_worldMax = Vector4(0.0f, 0.0f, 0.0f, 1.0f);
 	float m_shadowMaskSize = 0.0f;
 	Ref<render::ISimpleTexture> m_shadowMask;
 	Ref<render::ISimpleTexture> m_depthMap;

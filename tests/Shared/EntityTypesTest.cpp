@@ -70,7 +70,7 @@ TEST(EntityTypesTest, ResourceTablesOfEveryStoredVersion)
 	Ref<GameEntityResources> tables = new GameEntityResources();
 	tables->m_sounds[L"Ball_Roll"] = resource::ResourceRef<sound::Sound>(Guid(L"{41111111-2222-3333-4444-555555555555}"));
 	tables->m_sounds[L"Ball_Roll_Ice"] = resource::ResourceRef<sound::Sound>(Guid(L"{42111111-2222-3333-4444-555555555555}"));
-	tables->m_effects[L"Transport"] = Guid(L"{43111111-2222-3333-4444-555555555555}");
+	tables->m_effects[L"Transport"] = resource::ResourceRef<spray::Effect>(Guid(L"{43111111-2222-3333-4444-555555555555}"));
 	tables->m_rumbles[L"Hit"] = resource::ResourceRef<input::RumbleEffect>(Guid(L"{44111111-2222-3333-4444-555555555555}"));
 	for (bool xml : { false, true })
 	{
@@ -78,7 +78,8 @@ TEST(EntityTypesTest, ResourceTablesOfEveryStoredVersion)
 		ASSERT_TRUE(read) << xml;
 		ASSERT_EQ(2u, read->m_sounds.size());
 		EXPECT_EQ(Guid(L"{42111111-2222-3333-4444-555555555555}"), read->m_sounds[L"Ball_Roll_Ice"].getGuid());
-		EXPECT_EQ(tables->m_effects, read->m_effects);
+		ASSERT_EQ(1u, read->m_effects.size());
+		EXPECT_EQ(Guid(L"{43111111-2222-3333-4444-555555555555}"), read->m_effects[L"Transport"].getGuid());
 		EXPECT_EQ(Guid(L"{44111111-2222-3333-4444-555555555555}"), read->m_rumbles[L"Hit"].getGuid());
 	}
 
@@ -105,6 +106,7 @@ TEST(EntityTypesTest, ResourceTablesOfEveryStoredVersion)
 
 	// A name whose asset is missing finds nothing.
 	EXPECT_FALSE(tables->findSound(L"Ball_Roll").get());
+	EXPECT_FALSE(tables->findEffect(L"Transport").get());
 	EXPECT_FALSE(tables->findRumble(L"Nothing").get());
 }
 

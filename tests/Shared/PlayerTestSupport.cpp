@@ -1,4 +1,6 @@
 #include "PlayerTestSupport.h"
+#include "Core/Serialization/ISerializer.h"
+#include "Core/Serialization/Member.h"
 #include "Core/Settings/Settings.h"
 #include "Framework/Environment.h"
 #include "Physics/Desc/BoxShapeDesc.h"
@@ -11,11 +13,15 @@
 #include "Shared/Data/GameInfo.h"
 #include "Shared/Data/SaveGameData.h"
 #include "Shared/Data/StaticGameInfo.h"
+#include "Shared/Entity/EntityFactory.h"
 #include "Shared/Entity/GameEntity.h"
+#include "Shared/Entity/GameEntityResources.h"
+#include "Shared/Entity/PickupEntity.h"
 #include "Shared/Entity/VoxaEntity.h"
 #include "Shared/GameContext.h"
 #include "Shared/GameEnvironment.h"
 #include "Shared/Input/InputState.h"
+#include "Shared/Level/LevelEntity.h"
 #include "Shared/Player/MoveController.h"
 #include "Shared/Player/MoveControllerPhysics.h"
 #include "Shared/Player/MoveLogic.h"
@@ -31,6 +37,11 @@ namespace game::test
 KORVANE_IMPLEMENT_RTTI_CLASS(L"game.test.BoxMeshEntity", BoxMeshEntity, mesh::MeshEntity)
 
 KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"game.test.BoxMeshEntityData", 0, BoxMeshEntityData, world::SpatialEntityData)
+
+bool BoxMeshEntityData::serialize(ISerializer& s)
+{
+	return world::SpatialEntityData::serialize(s) && s >> Member<float>(L"size", size) && s >> Member<bool>(L"composite", composite);
+}
 
 float ScriptedDevice::getControlValue(int32_t control)
 {
@@ -106,6 +117,20 @@ PlayerRig::PlayerRig(const RigDesc& desc)
 	rootGroup = new world::GroupEntity();
 	context = new GameContext(environment, gameEnvironment, rootGroup);
 
+	builder = new world::EntityBuilder();
+	builder->addFactory(new BoxMeshFactory());
+	entityFactory = new EntityFactory(database.resourceManager, nullptr, nullptr, nullptr, physicsManager, gameEnvironment);
+	builder->addFactory(entityFactory);
+	if (desc.buildLevel)
+	{
+		desc.buildLevel(*this);
+		if (!player)
+			return;
+		context->setPlayer(player);
+		context->createPlayer();
+		return;
+	}
+
 	const Guid blockScript = desc.blockScript.empty() ? Guid() : storeScript(desc.blockScript);
 	Ref<physics::BoxShapeDesc> shape = new physics::BoxShapeDesc();
 	shape->setExtent(Vector4(0.5f, 0.125f, 0.5f, 0.0f));
@@ -134,14 +159,13 @@ PlayerRig::PlayerRig(const RigDesc& desc)
 		entities.push_back(block);
 	}
 
-	builder = new world::EntityBuilder();
-	builder->addFactory(new BoxMeshFactory());
 	Ref<BoxMeshEntityData> character = new BoxMeshEntityData();
 	character->size = desc.ballSize;
 	Ref<PlayerEntityData> playerData = new PlayerEntityData();
 	playerData->m_characterEntityData = character;
 	if (!desc.playerScript.empty())
 		playerData->m_script = storeScript(desc.playerScript);
+	playerData->setResources(desc.playerResources);
 	const float startHeight = desc.heights.empty() ? 0.0f : desc.heights[0];
 	playerData->setTransform(Transform(Vector4(0.0f, startHeight, 0.0f, 0.0f), Quaternion::identity()));
 	builder->begin(nullptr);
@@ -157,6 +181,9 @@ PlayerRig::PlayerRig(const RigDesc& desc)
 
 PlayerRig::~PlayerRig()
 {
+	if (level)
+		level->destroy();
+	level = nullptr;
 	for (GameEntity* entity : entities)
 		entity->destroy();
 	entities.clear();
@@ -179,10 +206,27 @@ void PlayerRig::stepAfterPhysics()
 	inputSystem->update();
 
 	world::EntityUpdate update(DeltaTime);
-	for (GameEntity* entity : RefArray<GameEntity>(entities))
-		entity->update(&update);
+	if (Ref<LevelEntity> running = level)
+	{
+		// The level updates what it owns; the others (triggers) are updated by themselves.
+		RefArray<GameEntity> owned;
+		running->getGameEntities(owned);
+		running->update(&update);
+		for (GameEntity* entity : RefArray<GameEntity>(entities))
+		{
+			if (entity != player.ptr() && owned.find(owned.begin(), owned.end(), entity) == owned.end())
+				entity->update(&update);
+		}
+	}
+	else
+	{
+		for (GameEntity* entity : RefArray<GameEntity>(entities))
+			entity->update(&update);
+	}
 	for (GameEntity* entity : RefArray<GameEntity>(entities))
 		entity->eventTick(context, DeltaTime);
+	if (level)
+		level->fireTickEvent(context, DeltaTime);
 	if (player)
 		playerStep(DeltaTime);
 	++stepCount;
@@ -233,6 +277,8 @@ void PlayerRig::playerStep(float deltaTime)
 	else
 		ball->setSideContact(false);
 
+	touchStep(ball, deltaTime);
+
 	for (GameEntity* entity : RefArray<GameEntity>(entities))
 	{
 		if (entity != ball.ptr())
@@ -245,6 +291,46 @@ void PlayerRig::playerStep(float deltaTime)
 	else
 		controller->getInputState()->reset(false);
 	ball->updateTransport(context, deltaTime);
+}
+
+void PlayerRig::touchStep(PlayerEntity* ball, float deltaTime)
+{
+	if (ball->getBoundingBox().empty())
+		return;
+	Transform ballTransform;
+	ball->getTransform(ballTransform);
+	const Vector4 centre = ballTransform.getTranslation().asPoint();
+	const float radius = ball->getRadius();
+	for (GameEntity* other : RefArray<GameEntity>(entities))
+	{
+		Transform transform;
+		if (other == ball || checkedCast<VoxaEntity>(other) || !other->getTransform(transform))
+			continue;
+		bool overlap = false;
+		if (const PickupEntity* pickup = checkedCast<PickupEntity>(other))
+			overlap = pickup->isWithinDistance(centre, Vector4(radius, radius, radius, radius));
+		else
+		{
+			const Aabb box = other->getBoundingBox();
+			const float halfX = (box.mx.x - box.mn.x) * 0.5f;
+			overlap = length3(centre - transform.getTranslation()) - radius - halfX <= 0.0f;
+		}
+		if (overlap)
+		{
+			if (!other->isCollidingWith(ball))
+				other->eventCollideEnter(context, ball);
+			if (!ball->isCollidingWith(other))
+				ball->eventCollideEnter(context, other);
+			other->eventCollideUpdate(context, ball, deltaTime);
+		}
+		else
+		{
+			if (other->isCollidingWith(ball))
+				other->eventCollideLeave(context, ball);
+			if (ball->isCollidingWith(other))
+				ball->eventCollideLeave(context, other);
+		}
+	}
 }
 
 Vector4 PlayerRig::position() const

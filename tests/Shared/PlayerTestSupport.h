@@ -22,6 +22,7 @@
 #include "Mesh/MeshEntity.h"
 #include "Physics/Bullet/PhysicsManagerBullet.h"
 #include "Script/IScriptContext.h"
+#include "Shared/Entity/GameEntityResources.h"
 #include "Script/Lua/ScriptManagerLua.h"
 #include "World/Entity/EntityBuilder.h"
 #include "World/Entity/GroupEntity.h"
@@ -37,8 +38,10 @@ namespace game
 {
 class GameContext;
 class GameEntity;
+class EntityFactory;
 class GameEnvironment;
 class InputState;
+class LevelEntity;
 class MoveController;
 class PlayerEntity;
 class StaticGameInfo;
@@ -158,6 +161,8 @@ class BoxMeshEntityData : public world::SpatialEntityData
 	KORVANE_RTTI_CLASS;
 
 public:
+	bool serialize(ISerializer& s) override;
+
 	float size = 0.5f;
 	bool composite = true;
 };
@@ -182,15 +187,21 @@ struct RigDesc
 	float ballSize = 0.5f;
 	//! Further blocks at these transforms, after the row (walls, tilted blocks).
 	std::vector<Transform> extraBlocks;
+	//! The ball's sound, effect and rumble tables; none when null.
+	Ref<GameEntityResources> playerResources;
 	//! Registers the test's own script classes before any script context is made.
 	std::function<void(script::IScriptManager*)> registerClasses;
+	/*! Builds the level in place of the row: sets the rig's level (when any), blocks, player and
+	 * game entities. The builder has the game's entity factory.
+	 */
+	std::function<void(class PlayerRig&)> buildLevel;
 };
 
-/*! A level in miniature: a row of blocks along +Z in Bullet, the ball on the first one, its
- * environments and a game context, and a keyboard and a pad that the test sets per step. step()
- * runs one fixed step the way the game state does: physics, input, entity ticks, then the
- * player step (controller step, block contacts, side hits, triggers, jump and land events, input,
- * transport and move).
+/*! A level in miniature: a row of blocks along +Z in Bullet (or a level a test builds), the ball
+ * on the first one, its environments and a game context, and a keyboard and a pad that the test
+ * sets per step. step() runs one fixed step the way the game state does: physics, input, entity
+ * updates and ticks, then the player step (controller step, block contacts, side hits, touches of
+ * pickups and other entities, triggers, jump and land events, input, transport and move).
  */
 class PlayerRig
 {
@@ -243,10 +254,13 @@ public:
 	Ref<palisar::Environment> environment;
 	Ref<world::GroupEntity> rootGroup;
 	Ref<world::EntityBuilder> builder;
+	Ref<EntityFactory> entityFactory;
 	Ref<GameContext> context;
+	//! The level a test built; it owns the blocks, the pickups and the ball.
+	Ref<LevelEntity> level;
 	RefArray<VoxaEntity> blocks;
 	Ref<PlayerEntity> player;
-	//! Every game entity of the level: the blocks, then the player.
+	//! Every game entity of the level: the blocks (with the pickups and other entities of a built level), then the player.
 	RefArray<GameEntity> entities;
 	int32_t stepCount = 0;
 
@@ -254,6 +268,9 @@ private:
 	int32_t m_scripts = 0;
 
 	void playerStep(float deltaTime);
+
+	//! Touches of pickups and of other entities that are not blocks, both ways.
+	void touchStep(PlayerEntity* ball, float deltaTime);
 };
 
 //! The XML text without the first element of that name, as an older version of a record wrote it.

@@ -2,6 +2,7 @@
 #include "Framework/IAudioServer.h"
 #include "Framework/IEnvironment.h"
 #include "Framework/IInputServer.h"
+#include "Framework/IResourceServer.h"
 #include "Input/IInputDevice.h"
 #include "Input/InputSystem.h"
 #include "Input/Rumble/RumbleEffectPlayer.h"
@@ -13,11 +14,17 @@
 #include "Shared/Entity/GameEntity.h"
 #include "Shared/Entity/GameEntityResources.h"
 #include "Shared/GameContext.h"
+#include "Shared/Entity/TransientEntity.h"
 #include "Shared/GameEnvironment.h"
+#include "Shared/Player/MovementState.h"
+#include "Shared/Player/PlayerEntity.h"
 #include "Sound/Sound.h"
 #include "Sound/SoundChannel.h"
 #include "Sound/SoundSystem.h"
 #include "Sound/SurroundFilter.h"
+#include "Spray/EffectEntity.h"
+#include "World/Entity/EntityUpdate.h"
+#include "World/Entity/GroupEntity.h"
 
 namespace game
 {
@@ -346,6 +353,34 @@ Ref<sound::SoundChannel> GameEntity::playSound(GameContext* context, const std::
 	return channel;
 }
 
+void GameEntity::spawnEffect(GameContext* context, const std::wstring& name)
+{
+	if (!m_resources || !context)
+		return;
+	resource::ResourceRef<spray::Effect> effect = m_resources->findEffect(name);
+	if (!effect.get())
+		return;
+
+	Transform transform;
+	if (const PlayerEntity* player = checkedCast<PlayerEntity>(this); player && player->getMovementState())
+	{
+		const MovementState* state = player->getMovementState();
+		transform = Transform(state->m_position, state->m_heading);
+	}
+	else if (!getTransform(transform))
+		return;
+
+	palisar::IResourceServer* resourceServer = context->getEnvironment() ? context->getEnvironment()->getResourceServer() : nullptr;
+	world::GroupEntity* rootGroup = context->getRootGroup();
+	if (!resourceServer || !rootGroup)
+		return;
+
+	Ref<spray::EffectEntity> effectEntity = new spray::EffectEntity(transform, resourceServer->getResourceManager(), effect);
+	const world::EntityUpdate firstUpdate(1.0f / 60.0f);
+	effectEntity->update(&firstUpdate);
+	rootGroup->addEntity(new TransientEntity(rootGroup, effectEntity, effect.get()->getDuration()));
+}
+
 void GameEntity::playRumble(GameContext* context, const std::wstring& name)
 {
 	if (!m_resources || !context || !context->getEnvironment() || !context->getGameEnvironment())
@@ -434,6 +469,7 @@ void registerGameEntityClass(script::IScriptManager* scriptManager)
 	entityClass->addMethod(L"getReference", &GameEntity::getReference);
 	entityClass->addMethod(L"getReferenceByName", &GameEntity::getReferenceByName);
 	entityClass->addMethod(L"playSound", &scriptPlaySound);
+	entityClass->addMethod(L"spawnEffect", &GameEntity::spawnEffect);
 	entityClass->addMethod(L"playRumble", &GameEntity::playRumble);
 	entityClass->addMethod(L"setTriggerRadius", &GameEntity::setTriggerRadius);
 	entityClass->addMethod(L"isCollidingWith", &scriptIsCollidingWith);

@@ -128,6 +128,11 @@ public:
 	//! The channel the sound plays on, or null.
 	korvane::Ref<korvane::sound::SoundChannel> playSound(GameContext* context, const std::wstring& name, int32_t priority, bool positional);
 
+	/*! Spawns the named effect where the entity is (the ball: where its movement state is) into
+	 * the context's root group, for the effect's duration.
+	 */
+	void spawnEffect(GameContext* context, const std::wstring& name);
+
 	//! Plays the rumble on every device that can rumble, when the saved options allow it.
 	void playRumble(GameContext* context, const std::wstring& name);
 

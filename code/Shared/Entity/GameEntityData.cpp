@@ -1,4 +1,6 @@
 #include "Core/Serialization/ObjectRefMember.h"
+#include "Resource/IResourceManager.h"
+#include "Script/IScriptContext.h"
 #include "Shared/Entity/GameEntityData.h"
 #include "Shared/Entity/GameEntityResources.h"
 #include "World/Entity/Entity.h"
@@ -26,6 +28,15 @@ bool GameEntityData::serialize(ISerializer& s)
 bool GameEntityData::bindResources(resource::IResourceManager* resourceManager) const
 {
 	return m_resources ? m_resources->bind(resourceManager) : true;
+}
+
+bool GameEntityData::bindResourcesAndScript(resource::IResourceManager* resourceManager, const resource::ResourceRef<script::IScriptContext>& script,
+	resource::ResourceRef<script::IScriptContext>& outScript) const
+{
+	if (!resourceManager || !bindResources(resourceManager))
+		return false;
+	outScript = script;
+	return resourceManager->bind(outScript);
 }
 
 void GameEntityData::setResources(GameEntityResources* resources)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Ref.h"
+#include "Resource/ResourceRef.h"
 #include "World/Entity/SpatialEntityData.h"
 
 namespace korvane::physics
@@ -11,6 +12,11 @@ class PhysicsManager;
 namespace korvane::resource
 {
 class IResourceManager;
+}
+
+namespace korvane::script
+{
+class IScriptContext;
 }
 
 namespace korvane::world
@@ -44,6 +50,13 @@ public:
 
 	//! Binds the resource tables; true without any.
 	bool bindResources(korvane::resource::IResourceManager* resourceManager) const;
+
+	/*! Binds the resource tables, then a copy of the script reference into `outScript`; false
+	 * when either cannot be bound, as the kinds' create operations need before they make anything.
+	 */
+	bool bindResourcesAndScript(korvane::resource::IResourceManager* resourceManager,
+		const korvane::resource::ResourceRef<korvane::script::IScriptContext>& script,
+		korvane::resource::ResourceRef<korvane::script::IScriptContext>& outScript) const;
 
 	GameEntityResources* getResources() const { return m_resources; }
 

@@ -33,7 +33,7 @@ bool GameEntityResources::serialize(ISerializer& s)
 		return s >> ResourceMapMember<sound::Sound>(L"resources", m_sounds);
 	if (!(s >> ResourceMapMember<sound::Sound>(L"soundResources", m_sounds)))
 		return false;
-	if (!(s >> MapMember<std::wstring, Guid>(L"effectResources", m_effects)))
+	if (!(s >> ResourceMapMember<spray::Effect>(L"effectResources", m_effects)))
 		return false;
 	if (s.getVersion() >= 2)
 		return s >> ResourceMapMember<input::RumbleEffect>(L"rumbleResources", m_rumbles);
@@ -44,6 +44,8 @@ bool GameEntityResources::bind(resource::IResourceManager* resourceManager)
 {
 	for (auto& sound : m_sounds)
 		resourceManager->bind(sound.second);
+	for (auto& effect : m_effects)
+		resourceManager->bind(effect.second);
 	for (auto& rumble : m_rumbles)
 		resourceManager->bind(rumble.second);
 	return true;
@@ -52,6 +54,11 @@ bool GameEntityResources::bind(resource::IResourceManager* resourceManager)
 resource::ResourceRef<sound::Sound> GameEntityResources::findSound(const std::wstring& name)
 {
 	return findLoaded(m_sounds, name);
+}
+
+resource::ResourceRef<spray::Effect> GameEntityResources::findEffect(const std::wstring& name)
+{
+	return findLoaded(m_effects, name);
 }
 
 resource::ResourceRef<input::RumbleEffect> GameEntityResources::findRumble(const std::wstring& name)

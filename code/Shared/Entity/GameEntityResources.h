@@ -2,11 +2,11 @@
 
 #include <map>
 #include <string>
-#include "Core/Guid.h"
 #include "Core/Serialization/ISerializable.h"
 #include "Input/Rumble/RumbleEffect.h"
 #include "Resource/ResourceRef.h"
 #include "Sound/Sound.h"
+#include "Spray/Effect.h"
 
 namespace korvane::resource
 {
@@ -16,9 +16,7 @@ class IResourceManager;
 namespace game
 {
 
-/*! The sounds, particle effects and rumble effects of a game entity by name. The effect table
- * keeps the effects' asset GUIDs; it is read and written in the same form as the others.
- */
+//! The sounds, particle effects and rumble effects of a game entity by name.
 class GameEntityResources : public korvane::ISerializable
 {
 	KORVANE_RTTI_CLASS;
@@ -26,16 +24,18 @@ class GameEntityResources : public korvane::ISerializable
 public:
 	bool serialize(korvane::ISerializer& s) override;
 
-	//! Binds every sound, then every rumble; one that cannot be bound stays unbound. True.
+	//! Binds every sound, then every effect, then every rumble; one that cannot be bound stays unbound. True.
 	bool bind(korvane::resource::IResourceManager* resourceManager);
 
 	//! A copy of the reference when the name is present and its resource is loaded, else an empty one.
 	korvane::resource::ResourceRef<korvane::sound::Sound> findSound(const std::wstring& name);
 
+	korvane::resource::ResourceRef<korvane::spray::Effect> findEffect(const std::wstring& name);
+
 	korvane::resource::ResourceRef<korvane::input::RumbleEffect> findRumble(const std::wstring& name);
 
 	std::map<std::wstring, korvane::resource::ResourceRef<korvane::sound::Sound>> m_sounds;
-	std::map<std::wstring, korvane::Guid> m_effects;
+	std::map<std::wstring, korvane::resource::ResourceRef<korvane::spray::Effect>> m_effects;
 	std::map<std::wstring, korvane::resource::ResourceRef<korvane::input::RumbleEffect>> m_rumbles;
 };
 

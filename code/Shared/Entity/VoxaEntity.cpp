@@ -1,9 +1,17 @@
 #include <algorithm>
+#include "Mesh/Blend/BlendMeshEntity.h"
+#include "Mesh/Composite/CompositeMeshEntity.h"
+#include "Mesh/MeshEntity.h"
 #include "Physics/Body.h"
+#include "Script/AutoScriptClass.h"
 #include "Script/IScriptContext.h"
+#include "Script/IScriptManager.h"
+#include "Spray/EffectEntity.h"
 #include "Shared/Entity/VoxaEntity.h"
 #include "Shared/GameContext.h"
 #include "Shared/Player/PlayerEntity.h"
+#include "World/Entity/EntityUpdate.h"
+#include "World/Entity/SpatialGroupEntity.h"
 #include "World/WorldContext.h"
 
 namespace game
@@ -17,6 +25,22 @@ namespace
 {
 
 const std::wstring c_eventPlayerLand = L"eventPlayerLand";
+const std::wstring c_partGhostBlock = L"GhostBlock";
+const std::wstring c_partGhostFrame = L"GhostFrame";
+const std::wstring c_partUp = L"Up";
+const std::wstring c_partDown = L"Down";
+
+void setGroupFxEnable(world::SpatialEntity* visual, bool enable)
+{
+	world::SpatialGroupEntity* group = checkedCast<world::SpatialGroupEntity>(visual);
+	if (!group)
+		return;
+	for (world::Entity* child : group->getEntities())
+	{
+		if (spray::EffectEntity* effect = checkedCast<spray::EffectEntity>(child))
+			effect->setEnable(enable);
+	}
+}
 
 }
 
@@ -48,8 +72,37 @@ void VoxaEntity::destroy()
 
 void VoxaEntity::update(const world::EntityUpdate* update)
 {
-	if (m_prettyVisual)
-		m_prettyVisual->update(update);
+	const float deltaTime = update->getDeltaTime();
+	m_appearance.update(deltaTime);
+
+	Ref<world::SpatialEntity> visual = getCurrentVisual();
+	if (!visual)
+		return;
+
+	if (m_voxaType == VeJumpBlock)
+		setCompositeAlternative(m_alternativeBlend.get() > 0.5f ? 1 : 0);
+	m_alternativeBlend.update(deltaTime);
+
+	if (mesh::BlendMeshEntity* blend = checkedCast<mesh::BlendMeshEntity>(visual.ptr()))
+		blend->setBlendWeights({ m_alternativeBlend.get() });
+
+	if (mesh::CompositeMeshEntity* composite = checkedCast<mesh::CompositeMeshEntity>(visual.ptr()))
+	{
+		if (composite->getEntity(c_partGhostBlock))
+		{
+			// A ghost block is there to stand on only while it is switched on.
+			const bool on = isSwitchedOn();
+			setUserParameter(on ? 1.0f : 0.0f);
+			setCompositeAlternative(on ? 1 : 0);
+			m_allowedToEnter = on;
+			if (m_body)
+				m_body->setEnable(on);
+		}
+		if (composite->getEntity(c_partUp) && m_voxaType == VeSpikeBlock)
+			setCompositeAlternative(isSwitchedOn() ? 1 : 0);
+	}
+
+	visual->update(update);
 }
 
 void VoxaEntity::setTransform(const Transform& transform)
@@ -76,13 +129,90 @@ bool VoxaEntity::getTransform(Transform& outTransform) const
 
 Aabb VoxaEntity::getBoundingBox() const
 {
-	return m_prettyVisual ? m_prettyVisual->getBoundingBox() : Aabb();
+	const world::SpatialEntity* visual = getCurrentVisual();
+	return visual ? visual->getBoundingBox() : Aabb();
 }
 
 void VoxaEntity::render(world::WorldContext* worldContext, world::WorldRenderView* worldRenderView)
 {
-	if (getAllowedToRender() && m_prettyVisual)
-		worldContext->render(worldRenderView, m_prettyVisual);
+	if (!getAllowedToRender())
+		return;
+	world::SpatialEntity* visual = getCurrentVisual();
+	if (!visual)
+		return;
+
+	const float userParameter = getUserParameter();
+	if (mesh::MeshEntity* mesh = checkedCast<mesh::MeshEntity>(visual))
+		mesh->setUserParameter(userParameter);
+
+	if (mesh::CompositeMeshEntity* composite = checkedCast<mesh::CompositeMeshEntity>(visual))
+	{
+		if (composite->getEntity(c_partUp))
+		{
+			worldContext->render(worldRenderView, composite->getEntity(getCompositeAlternative() != 0 ? c_partUp : c_partDown));
+			return;
+		}
+		if (Ref<mesh::MeshEntity> ghost = composite->getEntity(c_partGhostBlock))
+		{
+			if (getCompositeAlternative() == 1)
+			{
+				ghost->setUserParameter(userParameter);
+				worldContext->render(worldRenderView, ghost);
+			}
+			worldContext->render(worldRenderView, composite->getEntity(c_partGhostFrame));
+			return;
+		}
+	}
+	else if (world::SpatialGroupEntity* group = checkedCast<world::SpatialGroupEntity>(visual))
+	{
+		for (world::Entity* child : group->getEntities())
+		{
+			if (mesh::MeshEntity* mesh = checkedCast<mesh::MeshEntity>(child))
+				mesh->setUserParameter(userParameter);
+		}
+	}
+
+	worldContext->render(worldRenderView, visual);
+}
+
+world::SpatialEntity* VoxaEntity::getCurrentVisual() const
+{
+	if (m_uglyVisual && m_appearance.get() >= 0.5f)
+		return m_uglyVisual;
+	return m_prettyVisual;
+}
+
+void VoxaEntity::disablePhysicsBody()
+{
+	if (m_body)
+		m_body->setEnable(false);
+}
+
+void VoxaEntity::enablePhysicsBody()
+{
+	if (m_body)
+		m_body->setEnable(true);
+}
+
+void VoxaEntity::setFxEnable(bool enable)
+{
+	setGroupFxEnable(m_prettyVisual, enable);
+	setGroupFxEnable(m_uglyVisual, enable);
+}
+
+bool VoxaEntity::isOnUpSide(world::Entity* entity) const
+{
+	const PlayerEntity* player = checkedCast<PlayerEntity>(entity);
+	if (!player)
+		return false;
+	Transform transform;
+	player->getTransform(transform);
+	const Vector4 offset = (transform.getTranslation() - m_translation).asDirection();
+	const float length = length3(offset);
+	if (!(length > 0.0f))
+		return false;
+	const Vector4 up = m_rotation.rotate(Vector4(0.0f, 1.0f, 0.0f, 0.0f));
+	return dot3(offset, up) / length > 0.0f;
 }
 
 void VoxaEntity::reset()
@@ -115,6 +245,44 @@ void VoxaEntity::firePlayerLandEvent(GameContext* context, PlayerEntity* player)
 	Ref<script::IScriptContext> scriptContext = getScriptContext();
 	const script::Any argv[] = { script::Any(static_cast<Object*>(this)), script::Any(static_cast<Object*>(context)), script::Any(static_cast<Object*>(player)) };
 	scriptContext->executeFunction(c_eventPlayerLand, 3, argv);
+}
+
+namespace
+{
+
+void scriptDisableFx(VoxaEntity* block)
+{
+	block->setFxEnable(false);
+}
+
+void scriptEnableFx(VoxaEntity* block)
+{
+	block->setFxEnable(true);
+}
+
+bool scriptIsOnUpSide(VoxaEntity* block, world::Entity* entity)
+{
+	return block->isOnUpSide(entity);
+}
+
+}
+
+void registerVoxaEntityClass(script::IScriptManager* scriptManager)
+{
+	Ref<script::AutoScriptClass<VoxaEntity>> voxaClass = new script::AutoScriptClass<VoxaEntity>();
+	voxaClass->addMethod(L"setAppearance", &VoxaEntity::setAppearance);
+	voxaClass->addMethod(L"setAlternativeBlend", &VoxaEntity::setAlternativeBlend);
+	voxaClass->addMethod(L"getAlternativeBlend", &VoxaEntity::getAlternativeBlend);
+	voxaClass->addMethod(L"setAllowedToEnter", &VoxaEntity::setAllowedToEnter);
+	voxaClass->addMethod(L"disablePhysicsBody", &VoxaEntity::disablePhysicsBody);
+	voxaClass->addMethod(L"enablePhysicsBody", &VoxaEntity::enablePhysicsBody);
+	voxaClass->addMethod(L"disableFx", &scriptDisableFx);
+	voxaClass->addMethod(L"enableFx", &scriptEnableFx);
+	voxaClass->addMethod(L"allowedToEnter", &VoxaEntity::allowedToEnter);
+	voxaClass->addMethod(L"isOnUpSide", &scriptIsOnUpSide);
+	voxaClass->addMethod(L"isSwitchedOn", &VoxaEntity::isSwitchedOn);
+	voxaClass->addMethod(L"getTimeOffset", &VoxaEntity::getTimeOffset);
+	scriptManager->registerClass(voxaClass);
 }
 
 }

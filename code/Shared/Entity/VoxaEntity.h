@@ -4,6 +4,7 @@
 #include "Core/Math/Quaternion.h"
 #include "Core/Math/Transform.h"
 #include "Core/Math/Vector4.h"
+#include "Shared/Entity/AppearanceValue.h"
 #include "Shared/Entity/GameEntity.h"
 
 namespace korvane::physics
@@ -16,9 +17,9 @@ namespace game
 
 class PlayerEntity;
 
-/*! One placed block: a static body the ball rolls on, its visual, its script and its kind.
- * What the ball and its controllers ask of a block is here: its placement, whether it can be
- * entered, its distance test and the player-land event.
+/*! One placed block: a static body the ball rolls on, a normal (pretty) and a pixelated (ugly)
+ * visual between which the level's pixelation switches, its script, its switched-on state and
+ * its kind, which selects the few native behaviours of jump, ghost and spike blocks.
  */
 class VoxaEntity : public GameEntity
 {
@@ -57,8 +58,10 @@ public:
 
 	bool getTransform(korvane::Transform& outTransform) const override;
 
+	//! The box of the visual shown now.
 	korvane::Aabb getBoundingBox() const override;
 
+	//! The visual shown now, with the parts the kind and the switch select.
 	void render(korvane::world::WorldContext* worldContext, korvane::world::WorldRenderView* worldRenderView) override;
 
 	//! Can be entered again, with its body in the simulation.
@@ -71,6 +74,39 @@ public:
 	void firePlayerLandEvent(GameContext* context, PlayerEntity* player);
 
 	korvane::physics::Body* getBody() const { return m_body; }
+
+	//! The ugly visual while the appearance is at least 0.5 and there is one, else the pretty one.
+	korvane::world::SpatialEntity* getCurrentVisual() const;
+
+	korvane::world::SpatialEntity* getPrettyVisual() const { return m_prettyVisual; }
+
+	korvane::world::SpatialEntity* getUglyVisual() const { return m_uglyVisual; }
+
+	//! Moves the look toward the value (0 normal, 1 pixelated) over the time in seconds.
+	void setAppearance(float value, float time) { m_appearance.set(value, time); }
+
+	float getAppearance() const { return m_appearance.get(); }
+
+	void setAlternativeBlend(float value, float time) { m_alternativeBlend.set(value, time); }
+
+	float getAlternativeBlend() const { return m_alternativeBlend.get(); }
+
+	//! Takes the body out of the simulation, when there is one.
+	void disablePhysicsBody();
+
+	void enablePhysicsBody();
+
+	//! Stops or starts the emission of the effects placed directly in a visual group.
+	void setFxEnable(bool enable);
+
+	//! Whether the player stands on the side of the block its up axis points to; false for anything else.
+	bool isOnUpSide(korvane::world::Entity* entity) const;
+
+	void setPixelated(bool pixelated) { m_pixelated = pixelated; }
+
+	bool isPixelated() const { return m_pixelated; }
+
+	float getTimeOffset() const { return m_timeOffset; }
 
 	bool getAllowedToEnterFlag() const { return m_allowedToEnter; }
 
@@ -102,9 +138,16 @@ private:
 	korvane::Quaternion m_rotation;
 	korvane::Transform m_localVisualTransform;
 	bool m_allowedToEnter = true;
+	AppearanceValue m_appearance;
+	AppearanceValue m_alternativeBlend;
+	bool m_pixelated = false;
 	bool m_randomFlipable = false;
 	float m_tiltFactor = 1.0f;
 	int32_t m_voxaType = VeNormal;
+	float m_timeOffset = 0.0f;
 };
+
+//! Registers "game.VoxaEntity" on "game.GameEntity".
+void registerVoxaEntityClass(korvane::script::IScriptManager* scriptManager);
 
 }

@@ -1,5 +1,9 @@
 #include <algorithm>
 #include <vector>
+#include "Animation/Path/PathEntity.h"
+#include "Core/Math/TransformPath.h"
+#include "Framework/IEnvironment.h"
+#include "Framework/IResourceServer.h"
 #include "Mesh/Blend/BlendMeshEntity.h"
 #include "Mesh/Composite/CompositeMeshEntity.h"
 #include "Mesh/MeshEntity.h"
@@ -11,14 +15,18 @@
 #include "Script/AutoScriptClass.h"
 #include "Script/IScriptContext.h"
 #include "Script/IScriptManager.h"
+#include "Shared/Entity/GameEntityResources.h"
 #include "Shared/Entity/TrailEntity.h"
+#include "Shared/Entity/TransientEntity.h"
 #include "Shared/Entity/VoxaEntity.h"
 #include "Shared/GameContext.h"
 #include "Shared/Player/MoveController.h"
 #include "Shared/Player/MoveControllerPhysics.h"
 #include "Shared/Player/MovementState.h"
 #include "Shared/Player/PlayerEntity.h"
+#include "Spray/EffectEntity.h"
 #include "World/Entity/EntityUpdate.h"
+#include "World/Entity/GroupEntity.h"
 #include "World/WorldContext.h"
 
 namespace game
@@ -37,6 +45,11 @@ const int32_t c_handleTransparency = render::getParameterHandle(L"Transparency")
 const std::wstring c_eventSpawn = L"eventSpawn";
 const std::wstring c_eventJump = L"eventJump";
 const std::wstring c_eventLand = L"eventLand";
+const std::wstring c_transportEffect = L"Transport";
+
+//! How long the transport effect takes to fly to the target, and how long it is kept.
+const float c_transportFlightTime = 0.25f;
+const float c_transportEffectLifetime = 10.0f;
 
 }
 
@@ -80,6 +93,7 @@ PlayerEntity::PlayerEntity(const resource::ResourceRef<script::IScriptContext>& 
 		if (Ref<mesh::MeshEntity> part = composite->getEntity(L"Body"))
 			part->setParameterCallback(&m_appearanceCallback);
 	}
+	setSpawnEffectEnabled(false);
 	setTransform(m_spawnTransform);
 }
 
@@ -230,6 +244,39 @@ MovementState* PlayerEntity::getMovementState() const
 	return m_controller ? &m_controller->getMovementState() : nullptr;
 }
 
+void PlayerEntity::setSpawnEffectEnabled(bool enabled)
+{
+	m_spawnEffectEnabled = enabled;
+	if (spray::EffectEntity* effect = checkedCast<spray::EffectEntity>(m_spawnEffect.ptr()))
+		effect->setEnable(enabled);
+}
+
+void PlayerEntity::spawnTransportEffect(GameContext* context, const Vector4& to)
+{
+	GameEntityResources* resources = getResources();
+	if (!resources || !context || !context->getEnvironment() || !context->getRootGroup())
+		return;
+	resource::ResourceRef<spray::Effect> effect = resources->findEffect(c_transportEffect);
+	palisar::IResourceServer* resourceServer = context->getEnvironment()->getResourceServer();
+	if (!effect.get() || !resourceServer)
+		return;
+
+	Ref<spray::EffectEntity> effectEntity = new spray::EffectEntity(m_transform, resourceServer->getResourceManager(), effect);
+	const world::EntityUpdate firstUpdate(1.0f / 60.0f);
+	effectEntity->update(&firstUpdate);
+
+	TransformPath path;
+	TransformPath::Frame frame;
+	frame.position = m_transform.getTranslation().asPoint();
+	path.insert(0.0f, frame);
+	frame.position = to.asPoint();
+	path.insert(c_transportFlightTime, frame);
+	Ref<animation::PathEntity> pathEntity = new animation::PathEntity(Transform::identity(), path, animation::TmOnce, effectEntity);
+
+	world::GroupEntity* rootGroup = context->getRootGroup();
+	rootGroup->addEntity(new TransientEntity(rootGroup, pathEntity, c_transportEffectLifetime));
+}
+
 void PlayerEntity::setTransportTarget(world::SpatialEntity* target)
 {
 	m_transportTarget = target;
@@ -265,6 +312,7 @@ void PlayerEntity::updateTransport(GameContext* context, float deltaTime)
 	{
 		Transform target;
 		m_transportTarget->getTransform(target);
+		spawnTransportEffect(context, target.getTranslation());
 		const Quaternion& rotation = target.getRotation();
 		const Transform arrival(target.getTranslation() + rotation.rotate(Vector4(0.0f, m_radius + 0.125f, 0.0f, 0.0f)), rotation);
 		setTransform(arrival);

@@ -82,7 +82,8 @@ public:
 
 	void setTransportTarget(korvane::world::SpatialEntity* target);
 
-	void setSpawnEffectEnabled(bool enabled) { m_spawnEffectEnabled = enabled; }
+	//! An effect entity's own emission follows the flag too.
+	void setSpawnEffectEnabled(bool enabled);
 
 	bool isSpawnEffectEnabled() const { return m_spawnEffectEnabled; }
 
@@ -187,6 +188,9 @@ private:
 
 	//! Blocks the ball touches in a physics step go to the physics controller.
 	void collisionCallback(const korvane::physics::CollisionInfo& collisionInfo);
+
+	//! The "Transport" effect flies from the ball to the target, when the ball has one.
+	void spawnTransportEffect(GameContext* context, const korvane::Vector4& to);
 
 	//! Calls a ball event as a global function with the ball and the context.
 	void callPlayerEvent(const std::wstring& name, GameContext* context);

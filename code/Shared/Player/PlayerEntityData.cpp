@@ -57,12 +57,8 @@ bool PlayerEntityData::serialize(ISerializer& s)
 Ref<world::Entity> PlayerEntityData::createEntity(world::IEntityBuilder* builder, resource::IResourceManager* resourceManager, physics::PhysicsManager* physicsManager) const
 {
 	// The ball rolls only as a physics body; without a physics manager there is no ball.
-	if (!builder || !resourceManager || !physicsManager)
-		return nullptr;
-	if (!bindResources(resourceManager))
-		return nullptr;
-	resource::ResourceRef<script::IScriptContext> script = m_script;
-	if (!resourceManager->bind(script))
+	resource::ResourceRef<script::IScriptContext> script;
+	if (!builder || !physicsManager || !bindResourcesAndScript(resourceManager, m_script, script))
 		return nullptr;
 
 	Ref<mesh::MeshEntity> character = createAs<mesh::MeshEntity>(builder, m_characterEntityData);

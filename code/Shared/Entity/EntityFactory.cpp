@@ -1,0 +1,93 @@
+#include "Physics/PhysicsManager.h"
+#include "Render/IRenderSystem.h"
+#include "Resource/IResourceManager.h"
+#include "Shared/Entity/EntityFactory.h"
+#include "Shared/Entity/GameEntityData.h"
+#include "Shared/Entity/LayerEntity.h"
+#include "Shared/Entity/LayerEntityData.h"
+#include "Shared/Entity/TrailEntity.h"
+#include "Shared/Entity/TrailEntityData.h"
+#include "Shared/Entity/VoxaEntityData.h"
+#include "Shared/GameEnvironment.h"
+#include "Shared/Level/LevelBuilder.h"
+#include "Shared/Level/LevelEntity.h"
+#include "Shared/Level/LevelEntityData.h"
+#include "Sound/SoundSystem.h"
+#include "Sound/SurroundEnvironment.h"
+#include "World/Entity/IEntityBuilder.h"
+
+namespace game
+{
+
+using namespace korvane;
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"game.EntityFactory", EntityFactory, world::IEntityFactory)
+
+namespace
+{
+
+// Kinds whose descriptions come with the game's decoration and sound; served once they are linked in.
+const wchar_t* const c_laterTypes[] = { L"game.BoidsEntityData", L"game.ClothEntityData", L"game.SoundEntityData", L"game.SwfMeshEntityData" };
+
+Ref<world::LayerEntity> createLayer(world::IEntityBuilder* builder, const LayerEntityData& layerData)
+{
+	Ref<world::LayerEntity> layer = new world::LayerEntity(layerData.getName());
+	layer->setEnabled(layerData.m_enabled);
+	for (const world::EntityData* childData : layerData.getEntityData())
+	{
+		if (Ref<world::Entity> child = builder->create(childData))
+			layer->addEntity(child);
+	}
+	return layer;
+}
+
+}
+
+EntityFactory::EntityFactory(resource::IResourceManager* resourceManager, render::IRenderSystem* renderSystem, sound::SoundSystem* soundSystem,
+	sound::SurroundEnvironment* surroundEnvironment, physics::PhysicsManager* physicsManager, GameEnvironment* gameEnvironment)
+:	m_resourceManager(resourceManager)
+,	m_renderSystem(renderSystem)
+,	m_soundSystem(soundSystem)
+,	m_surroundEnvironment(surroundEnvironment)
+,	m_physicsManager(physicsManager)
+,	m_gameEnvironment(gameEnvironment)
+{
+}
+
+EntityFactory::~EntityFactory() = default;
+
+world::IEntityFactory::TypeSet EntityFactory::getEntityTypes() const
+{
+	TypeSet types = {
+		&LevelEntityData::getClassTypeInfo(),
+		&VoxaEntityData::getClassTypeInfo(),
+		&GameEntityData::getClassTypeInfo(),
+		&LayerEntityData::getClassTypeInfo(),
+		&TrailEntityData::getClassTypeInfo(),
+	};
+	for (const wchar_t* name : c_laterTypes)
+	{
+		if (const TypeInfo* type = TypeInfo::find(name))
+			types.insert(type);
+	}
+	return types;
+}
+
+Ref<world::Entity> EntityFactory::createEntity(world::IEntityBuilder* builder, const world::EntityData& entityData) const
+{
+	if (const LevelEntityData* levelData = checkedCast<LevelEntityData>(&entityData))
+		return buildLevel(levelData, builder, m_resourceManager);
+	if (const VoxaEntityData* voxaData = checkedCast<VoxaEntityData>(&entityData))
+		return voxaData->createEntity(builder, m_resourceManager, m_physicsManager);
+	if (const GameEntityData* gameData = checkedCast<GameEntityData>(&entityData))
+		return gameData->createEntity(builder, m_resourceManager, m_physicsManager);
+	// Boids, cloth and sound entities are tested here, in that order, once they exist.
+	if (const LayerEntityData* layerData = checkedCast<LayerEntityData>(&entityData))
+		return createLayer(builder, *layerData);
+	// Movie-textured meshes are tested here once they exist.
+	if (const TrailEntityData* trailData = checkedCast<TrailEntityData>(&entityData))
+		return trailData->createEntity(m_resourceManager);
+	return nullptr;
+}
+
+}

@@ -1,0 +1,8 @@
+#include "Shared/Parameters.h"
+
+namespace game
+{
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"game.Parameters", Parameters, korvane::Object)
+
+}
