@@ -15,6 +15,10 @@
 #include "Shared/Data/DynamicGameData.h"
 #include "Shared/Data/SaveGameData.h"
 #include "Shared/Entity/GameEntity.h"
+#include "Shared/Entity/LayerEntity.h"
+#include "Shared/Entity/PickupEntity.h"
+#include "Shared/Entity/VoxaEntity.h"
+#include "Shared/Level/LevelEntity.h"
 #include "Shared/GameEnvironment.h"
 #include "Shared/Level/VoxaSet.h"
 #include "Shared/Player/PlayerEntity.h"
@@ -171,6 +175,12 @@ TEST_F(StateFactoryTest, MakesTheGameAndReturnsTheStartupState)
 	// The script classes and the resource factories are in place.
 	EXPECT_TRUE(m_scriptManager->findScriptClass(GameEntity::getClassTypeInfo()));
 	EXPECT_TRUE(m_scriptManager->findScriptClass(PlayerEntity::getClassTypeInfo()));
+	for (const TypeInfo* type : { &VoxaEntity::getClassTypeInfo(), &PickupEntity::getClassTypeInfo(), &LevelEntity::getClassTypeInfo(), &world::LayerEntity::getClassTypeInfo() })
+	{
+		Ref<script::IScriptClass> found = m_scriptManager->findScriptClass(*type);
+		ASSERT_TRUE(found);
+		EXPECT_EQ(type, &found->getExportType());
+	}
 	resource::ResourceRef<VoxaSet> boundSet(voxaSetGuid);
 	EXPECT_TRUE(m_database.resourceManager->bind(boundSet) && boundSet.validate());
 }

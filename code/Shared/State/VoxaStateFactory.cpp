@@ -3,23 +3,33 @@
 #include "Core/Misc/String.h"
 #include "Database/Database.h"
 #include "Database/Instance.h"
+#include "Framework/IAudioServer.h"
 #include "Framework/IEnvironment.h"
 #include "Framework/IOnlineServer.h"
+#include "Framework/IPhysicsServer.h"
+#include "Framework/IRenderServer.h"
 #include "Framework/IResourceServer.h"
 #include "Framework/IScriptServer.h"
+#include "Framework/IWorldServer.h"
 #include "I18n/Dictionary.h"
 #include "I18n/I18N.h"
 #include "Online/ISession.h"
 #include "Online/ISessionManager.h"
 #include "Online/IUser.h"
 #include "Resource/IResourceManager.h"
+#include "World/Entity/IEntityBuilder.h"
 #include "Shared/Data/DynamicGameData.h"
 #include "Shared/Data/SaveGameData.h"
 #include "Shared/Data/SaveGameStorage.h"
 #include "Shared/Data/StaticGameInfo.h"
+#include "Shared/Entity/EntityFactory.h"
 #include "Shared/Entity/GameEntity.h"
+#include "Shared/Entity/LayerEntity.h"
+#include "Shared/Entity/PickupEntity.h"
+#include "Shared/Entity/VoxaEntity.h"
 #include "Shared/GameEnvironment.h"
 #include "Shared/GameTypes.h"
+#include "Shared/Level/LevelEntity.h"
 #include "Shared/Player/MovementState.h"
 #include "Shared/Player/PlayerEntity.h"
 #include "Shared/Resources/LevelEntityDataResourceFactory.h"
@@ -70,7 +80,11 @@ void registerScriptClasses(script::IScriptManager* scriptManager)
 {
 	registerMovementStateClass(scriptManager);
 	registerGameEntityClass(scriptManager);
+	registerVoxaEntityClass(scriptManager);
+	registerPickupEntityClass(scriptManager);
 	registerPlayerEntityClass(scriptManager);
+	registerLevelEntityClass(scriptManager);
+	world::registerLayerEntityClass(scriptManager);
 }
 
 std::set<std::wstring> leaderboardNames()
@@ -132,7 +146,24 @@ Ref<palisar::IState> VoxaStateFactory::create(palisar::IEnvironment* environment
 	Ref<GameEnvironment> gameEnvironment = new GameEnvironment(staticGameInfo, gameData, session);
 
 	palisar::IResourceServer* resourceServer = environment->getResourceServer();
-	if (resource::IResourceManager* resourceManager = resourceServer ? resourceServer->getResourceManager() : nullptr)
+	resource::IResourceManager* resourceManager = resourceServer ? resourceServer->getResourceManager() : nullptr;
+	palisar::IWorldServer* worldServer = environment->getWorldServer();
+	if (world::IEntityBuilder* entityBuilder = worldServer ? worldServer->getEntityBuilder() : nullptr)
+	{
+		palisar::IRenderServer* renderServer = environment->getRenderServer();
+		palisar::IAudioServer* audioServer = environment->getAudioServer();
+		palisar::IPhysicsServer* physicsServer = environment->getPhysicsServer();
+		entityBuilder->addFactory(new EntityFactory(
+			resourceManager,
+			renderServer ? renderServer->getRenderSystem() : nullptr,
+			audioServer ? audioServer->getSoundSystem() : nullptr,
+			audioServer ? audioServer->getSurroundEnvironment() : nullptr,
+			physicsServer ? physicsServer->getPhysicsManager() : nullptr,
+			gameEnvironment
+		));
+	}
+
+	if (resourceManager)
 	{
 		resourceManager->addFactory(new VoxaSetResourceFactory(database));
 		resourceManager->addFactory(new LevelSceneDataResourceFactory(database));
