@@ -15,6 +15,7 @@
 #include "Database/Database.h"
 #include "Framework/Environment.h"
 #include "Framework/SettingsKeys.h"
+#include "Framework/SettingsValidation.h"
 #include "Framework/IClock.h"
 #include "Framework/IServerFactory.h"
 #include "Framework/State/ActivationAction.h"
@@ -76,6 +77,8 @@ bool Application::create(Settings* settings, IStateFactory* stateFactory)
 {
 	if (!settings)
 		return false;
+	// Hand-edited files reach the servers too: the keys the options screen writes are checked first.
+	validateWrittenSettings(*settings);
 
 	if (!net::Network::initialize())
 	{

@@ -1,5 +1,7 @@
 #include "Framework/Environment.h"
 
+#include "Core/Log/Log.h"
+#include "Framework/SettingsKeys.h"
 #include "Framework/SettingsValidation.h"
 
 using namespace korvane;
@@ -25,6 +27,7 @@ Environment::Environment(Settings* settings, db::Database* database, IAudioServe
 	, m_scriptServer(scriptServer)
 	, m_worldServer(worldServer)
 {
+	rememberWorking();
 }
 
 bool Environment::reconfigure()
@@ -36,8 +39,33 @@ bool Environment::reconfigure()
 bool Environment::reconfigureServers()
 {
 	m_reconfigure.store(false, std::memory_order_release);
-	if (m_settings)
-		validateWrittenSettings(*m_settings);
+	if (!m_settings)
+		return reconfigurePass();
+	validateWrittenSettings(*m_settings);
+	if (reconfigurePass())
+	{
+		rememberWorking();
+		return true;
+	}
+	log::warning << L"Reconfiguration failed; previous settings restored" << Endl;
+	restoreWorking();
+	return reconfigurePass();
+}
+
+const std::vector<std::wstring>& Environment::getReconfiguredKeys()
+{
+	static const std::vector<std::wstring> keys = {
+		keys::RenderDepthBits.name, keys::RenderStencilBits.name, keys::RenderMultiSample.name,
+		keys::RenderWaitVBlank.name, keys::RenderFullScreen.name, keys::RenderDisplayModeWidth.name,
+		keys::RenderDisplayModeHeight.name, keys::RenderSkipMips.name, keys::WorldShadowQuality.name,
+		keys::InputRumble.name, keys::AudioMasterVolume.name, keys::AudioSurroundMaxDistance.name,
+		keys::AudioSurroundInnerRadius.name,
+	};
+	return keys;
+}
+
+bool Environment::reconfigurePass()
+{
 	IServer* const servers[] = { m_audioServer, m_inputServer, m_renderServer, m_worldServer };
 	for (IServer* server : servers)
 	{
@@ -45,6 +73,22 @@ bool Environment::reconfigureServers()
 			return false;
 	}
 	return true;
+}
+
+void Environment::rememberWorking()
+{
+	m_working.clear();
+	if (!m_settings)
+		return;
+	for (const std::wstring& key : getReconfiguredKeys())
+		m_working.emplace_back(key, m_settings->getProperty(key));
+}
+
+void Environment::restoreWorking()
+{
+	// Values are never changed in place, so the remembered ones are still what they were.
+	for (const auto& [key, value] : m_working)
+		m_settings->setProperty(key, value);
 }
 
 }

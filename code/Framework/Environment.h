@@ -1,6 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <string>
+#include <utility>
+#include <vector>
 #include "Core/Ref.h"
 #include "Core/Settings/Settings.h"
 #include "Database/Database.h"
@@ -19,6 +22,10 @@ namespace palisar
 
 /*! The application's environment. A reconfiguration request only sets a flag; the update loop
  * runs the pass (reconfigureServers) at the start of the next frame under the render lock.
+ *
+ * The values of the keys a pass applies are remembered after every pass that worked (and at
+ * construction). A pass that fails puts them back into the settings, so the failing values are
+ * neither used nor saved at exit, and runs once more with them.
  *
  * Its type record names korvane.Object as base, as stored type tests expect.
  */
@@ -48,9 +55,13 @@ public:
 	bool isReconfigurePending() const { return m_reconfigure.load(std::memory_order_acquire); }
 
 	/*! Clears the request, checks the keys the program writes, then reconfigures the audio,
-	 * input, render and world servers; stops at the first that fails.
+	 * input, render and world servers; stops at the first that fails. After a failure the
+	 * previous working values are restored and applied again: true when that worked.
 	 */
 	bool reconfigureServers();
+
+	//! The keys a reconfiguration applies, in the settings' path form.
+	static const std::vector<std::wstring>& getReconfiguredKeys();
 
 private:
 	korvane::Ref<korvane::Settings> m_settings;
@@ -64,6 +75,14 @@ private:
 	korvane::Ref<IScriptServer> m_scriptServer;
 	korvane::Ref<IWorldServer> m_worldServer;
 	std::atomic<bool> m_reconfigure{ false };
+	// The applied keys' values after the last pass that worked; null for a key that was missing.
+	std::vector<std::pair<std::wstring, korvane::Ref<korvane::IPropertyValue>>> m_working;
+
+	bool reconfigurePass();
+
+	void rememberWorking();
+
+	void restoreWorking();
 };
 
 }

@@ -9,4 +9,10 @@ namespace palisar
  */
 void registerStoredTypes();
 
+/*! Makes sure the classes on this machine's parts that the settings name by type ("Render.Type",
+ * "Audio.Type", "Online.Type", "Physics.Type", "Script.Type") are registered. The program that
+ * starts the application calls it; the framework itself names none of them.
+ */
+void registerPlatformTypes();
+
 }

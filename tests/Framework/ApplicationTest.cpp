@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -208,9 +209,28 @@ TEST_F(ApplicationTest, TypesNamedOnlyByStoredDataAreRegistered)
 	setRenderThread(false);
 	Ref<ScriptedState> first;
 	ASSERT_TRUE(createWith(first));
-	for (const wchar_t* name : { L"korvane.PropertyStringArray", L"korvane.db.LocalDatabase", L"korvane.db.RemoteDatabase",
-		L"korvane.mesh.StaticMeshResource", L"korvane.sound.Mp3StreamDecoder", L"korvane.sound.SequenceGrain",
-		L"korvane.world.NullEntityData", L"korvane.world.PostProcessStepSwapTargets" })
+	// Every name that stored data and connection strings use and nothing else in the program refers to.
+	const wchar_t* const names[] = { L"korvane.PropertyBoolean", L"korvane.PropertyColor", L"korvane.PropertyFloat",
+		L"korvane.PropertyGroup", L"korvane.PropertyInteger", L"korvane.PropertyString", L"korvane.PropertyStringArray",
+		L"korvane.db.CompactDatabase", L"korvane.db.LocalDatabase", L"korvane.db.RemoteDatabase",
+		L"korvane.animation.Animation", L"korvane.animation.StatePoseControllerData", L"korvane.animation.IKPoseControllerData",
+		L"korvane.animation.PathEntityData", L"korvane.animation.RagDollPoseControllerData", L"korvane.animation.AnimatedMeshEntityData",
+		L"korvane.mesh.CompositeMeshEntityData", L"korvane.mesh.MeshEntityData", L"korvane.mesh.BlendMeshResource",
+		L"korvane.mesh.IndoorMeshResource", L"korvane.mesh.InstanceMeshResource", L"korvane.mesh.SkinnedMeshResource",
+		L"korvane.mesh.StaticMeshResource", L"korvane.mesh.StreamMeshResource", L"korvane.sound.StaticSoundResource",
+		L"korvane.sound.StreamSoundResource", L"korvane.sound.BankResource", L"korvane.sound.MuteGrain", L"korvane.sound.PlayGrain",
+		L"korvane.sound.RandomGrain", L"korvane.sound.RepeatGrain", L"korvane.sound.SequenceGrain", L"korvane.sound.FlacStreamDecoder",
+		L"korvane.sound.Mp3StreamDecoder", L"korvane.sound.OggStreamDecoder", L"korvane.sound.WavStreamDecoder",
+		L"korvane.spray.DragModifier", L"korvane.spray.GravityModifier", L"korvane.spray.IntegrateModifier",
+		L"korvane.spray.PlaneCollisionModifier", L"korvane.spray.SizeModifier", L"korvane.spray.VortexModifier",
+		L"korvane.spray.BoxSource", L"korvane.spray.ConeSource", L"korvane.spray.DiscSource", L"korvane.spray.PointSetSource",
+		L"korvane.spray.PointSource", L"korvane.spray.QuadSource", L"korvane.spray.SphereSource", L"korvane.spray.SplineSource",
+		L"korvane.world.NullEntityData", L"korvane.theater.TheaterControllerData", L"korvane.world.PostProcessDefineTarget",
+		L"korvane.world.PostProcessStepBlur", L"korvane.world.PostProcessStepChain", L"korvane.world.PostProcessStepLuminance",
+		L"korvane.world.PostProcessStepRepeat", L"korvane.world.PostProcessStepSetTarget", L"korvane.world.PostProcessStepSimple",
+		L"korvane.world.PostProcessStepSmProj", L"korvane.world.PostProcessStepSsao", L"korvane.world.PostProcessStepSwapTargets" };
+	EXPECT_EQ(62u, std::size(names));
+	for (const wchar_t* name : names)
 	{
 		const TypeInfo* type = TypeInfo::find(name);
 		ASSERT_TRUE(type) << std::string(name, name + std::wcslen(name));

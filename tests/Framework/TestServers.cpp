@@ -23,8 +23,8 @@ template <typename Interface>
 class TestServer : public Interface
 {
 public:
-	TestServer(Journal* journal, const char* name, bool failReconfigure = false)
-		: m_journal(journal), m_name(name), m_failReconfigure(failReconfigure)
+	TestServer(Journal* journal, const char* name, bool failReconfigure = false, int32_t failTimes = 0)
+		: m_journal(journal), m_name(name), m_failReconfigure(failReconfigure), m_failTimes(failTimes)
 	{
 	}
 
@@ -41,6 +41,11 @@ public:
 	bool reconfigure(const Settings*) override
 	{
 		m_journal->note(std::string("reconfigure ") + m_name);
+		if (m_failTimes > 0)
+		{
+			--m_failTimes;
+			return false;
+		}
 		return !m_failReconfigure;
 	}
 
@@ -50,6 +55,7 @@ protected:
 	Ref<Journal> m_journal;
 	const char* m_name;
 	bool m_failReconfigure;
+	int32_t m_failTimes;
 };
 
 class TestOnlineServer : public TestServer<IOnlineServer>
@@ -77,8 +83,8 @@ public:
 class TestRenderServer : public TestServer<IRenderServer>
 {
 public:
-	TestRenderServer(Journal* journal, FakeRenderSystem* renderSystem, bool failReconfigure)
-		: TestServer(journal, "render", failReconfigure), m_renderSystem(renderSystem)
+	TestRenderServer(Journal* journal, FakeRenderSystem* renderSystem, bool failReconfigure, int32_t failTimes)
+		: TestServer(journal, "render", failReconfigure, failTimes), m_renderSystem(renderSystem)
 	{
 	}
 
@@ -271,7 +277,7 @@ Ref<IRenderServer> TestServerFactory::createRenderServer(const Settings* setting
 {
 	if (!created("render", settings))
 		return nullptr;
-	return new TestRenderServer(journal, renderSystem, options.failReconfigure);
+	return new TestRenderServer(journal, renderSystem, options.failReconfigure, options.failReconfigureTimes);
 }
 
 Ref<IInputServer> TestServerFactory::createInputServer(const Settings* settings)

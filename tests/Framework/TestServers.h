@@ -180,7 +180,9 @@ struct TestServerOptions
 {
 	std::string failServer;
 	bool withPhysics = true;
+	//! The render server fails every reconfiguration, or only that many of the first ones.
 	bool failReconfigure = false;
+	int32_t failReconfigureTimes = 0;
 };
 
 /*! Makes the eight test servers; each notes "create <server>", "resource factories <server>",

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "Common/LogCapture.h"
+#include "Core/Settings/PropertyFloat.h"
 #include "Core/Settings/PropertyInteger.h"
 #include "Core/Settings/PropertyString.h"
 #include "Core/Thread/Thread.h"
@@ -379,8 +380,48 @@ TEST_F(UpdateLoopTest, FailedReconfigurationEndsTheRun)
 	application->getEnvironment()->reconfigure();
 	EXPECT_FALSE(application->update());
 	EXPECT_TRUE(application->hasFailed());
-	EXPECT_EQ((Lines{ "reconfigure audio", "reconfigure input", "reconfigure render" }), journal->linesStartingWith("reconfigure"));
+	// The pass with the restored settings fails as well.
+	EXPECT_EQ((Lines{ "reconfigure audio", "reconfigure input", "reconfigure render", "reconfigure audio", "reconfigure input", "reconfigure render" }),
+		journal->linesStartingWith("reconfigure"));
 	EXPECT_EQ(0u, journal->count("take A palisar.ReconfiguredAction"));
+}
+
+// A pass that fails once puts the values of the last working pass back (a key that was missing
+// goes again), applies them, and the run goes on; keys no pass applies keep what was written.
+TEST_F(UpdateLoopTest, FailedReconfigurationRestoresTheWorkingSettings)
+{
+	setRenderThread(false);
+	settings->setProperty<PropertyInteger>(L"Render.DisplayMode/Width", 1024);
+	settings->setProperty<PropertyFloat>(L"Audio.MasterVolume", 0.5f);
+	palisar::test::TestServerOptions options;
+	options.failReconfigureTimes = 1;
+	makeApplication(options);
+	Ref<ScriptedState> state;
+	ASSERT_TRUE(createWith(state));
+
+	settings->setProperty<PropertyInteger>(L"Render.DisplayMode/Width", 800);
+	settings->setProperty<PropertyInteger>(L"Render.DisplayMode/Height", 600);
+	settings->setProperty<PropertyFloat>(L"Audio.MasterVolume", 0.25f);
+	settings->setProperty<PropertyString>(L"Palisar.Database", L"unchanged by a reconfiguration");
+	korvane::test::LogCapture warnings(log::warning);
+	application->getEnvironment()->reconfigure();
+	EXPECT_TRUE(application->update());
+	EXPECT_FALSE(application->hasFailed());
+	EXPECT_EQ((Lines{ "reconfigure audio", "reconfigure input", "reconfigure render", "reconfigure audio", "reconfigure input",
+				  "reconfigure render", "reconfigure world" }),
+		journal->linesStartingWith("reconfigure"));
+	EXPECT_EQ(1u, journal->count("take A palisar.ReconfiguredAction"));
+	EXPECT_EQ(1024, settings->getProperty<PropertyInteger>(L"Render.DisplayMode/Width", 0));
+	EXPECT_FALSE(settings->getProperty(L"Render.DisplayMode/Height"));
+	EXPECT_FLOAT_EQ(0.5f, settings->getProperty<PropertyFloat>(L"Audio.MasterVolume", 0.0f));
+	EXPECT_EQ(L"unchanged by a reconfiguration", settings->getProperty<PropertyString>(L"Palisar.Database"));
+	EXPECT_EQ((std::vector<std::wstring>{ L"Reconfiguration failed; previous settings restored" }), warnings.lines());
+
+	// The restored values are the working ones now: a later pass that fails goes back to them.
+	journal->clear();
+	application->getEnvironment()->reconfigure();
+	EXPECT_TRUE(application->update());
+	EXPECT_EQ(4u, journal->linesStartingWith("reconfigure").size());
 }
 
 TEST_F(UpdateLoopTest, ActivationAndFullScreenChangesAreSentOnce)

@@ -3,6 +3,8 @@
 
 #include "Core/System/NativeString.h"
 #include "Framework/Launch/Entry.h"
+#include "Framework/ServerFactory.h"
+#include "Framework/StoredTypes.h"
 #include "Launch/App/GameStateFactory.h"
 
 namespace
@@ -28,5 +30,8 @@ int main(int argc, char** argv)
 			commandLine += L' ';
 		commandLine += korvane::core::nativeToWide(argv[i]);
 	}
-	return palisar::entry(getProgramPath(), commandLine, &palisar::createGameStateFactory, nullptr);
+	// The settings name the render system, sound driver, session, physics and script managers by type.
+	palisar::registerPlatformTypes();
+	const korvane::Ref<palisar::ServerFactory> servers = new palisar::ServerFactory();
+	return palisar::entry(getProgramPath(), commandLine, &palisar::createGameStateFactory, servers);
 }

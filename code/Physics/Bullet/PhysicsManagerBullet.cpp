@@ -515,8 +515,12 @@ void PhysicsManagerBullet::update()
 		return;
 	PhysicsManager* previous = exchangeUpdatingManager(this);
 
+	// Bodies out of the world are not stepped, and a loader thread may still be placing them.
 	for (DynamicBodyBullet* body : m_dynamicBodies)
-		body->setPreviousState(body->getState());
+	{
+		if (body->isEnable())
+			body->setPreviousState(body->getState());
+	}
 
 	m_stepping = true;
 	m_dynamicsWorld->stepSimulation(m_simulationDeltaTime, 0, 1.0f / 60.0f);

@@ -231,7 +231,7 @@ Ref<Object> TextureFactory::create(resource::IResourceManager* resourceManager, 
 		else if (checkHeader(header, stream))
 		{
 			Ref<IStream> texels = header.isCompressed ? Ref<IStream>(new compress::InflateStream(stream)) : stream;
-			texture = header.isCube ? createCube(m_renderSystem, header, texels) : createSimple(m_renderSystem, header, m_skipMips, texels);
+			texture = header.isCube ? createCube(m_renderSystem, header, texels) : createSimple(m_renderSystem, header, getSkipMips(), texels);
 			if (texels != stream)
 				texels->close();
 		}

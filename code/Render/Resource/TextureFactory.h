@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include "Core/Ref.h"
 #include "Render/Types.h"
@@ -40,10 +41,15 @@ public:
 
 	Ref<Object> create(resource::IResourceManager* resourceManager, const TypeInfo& productType, const Guid& guid) const override;
 
+	//! Applies to textures created from now on; loader threads may be creating one meanwhile.
+	void setSkipMips(int32_t skipMips) { m_skipMips.store(skipMips, std::memory_order_relaxed); }
+
+	int32_t getSkipMips() const { return m_skipMips.load(std::memory_order_relaxed); }
+
 private:
 	Ref<db::Database> m_database;
 	Ref<IRenderSystem> m_renderSystem;
-	int32_t m_skipMips;
+	std::atomic<int32_t> m_skipMips;
 };
 
 //! Bytes of levels 0 to mipCount - 1 with the shifted sizes raised to 1; 0 when mipCount is below 1.

@@ -146,6 +146,33 @@ TEST_F(DeviceLossTest, InjectedLossRecoversAndDrawingResumesWithTheSameObjects)
 	system()->getResourceManager()->remove(&second);
 }
 
+// A view reset the device refuses says so, leaves the device lost, and a reset with parameters
+// that work brings it back without a pass through handleMessages.
+TEST_F(DeviceLossTest, RefusedViewResetFailsAndAWorkingResetRecovers)
+{
+	Ref<RenderTargetSet> set = createTargetSet(4, 4, TfR8G8B8A8);
+	Ref<IProgram> program = createProgram(ColorPixelShader, 3);
+	Ref<VertexBuffer> quad = createQuad();
+	ASSERT_TRUE(set && program && quad);
+
+	RenderViewDefaultDesc wanted = defaultDesc();
+	wanted.displayMode.width = 96;
+	wanted.displayMode.height = 80;
+	d3d9::setDeviceLost(true);
+	EXPECT_FALSE(m_view->reset(wanted));
+	d3d9::setDeviceLost(false);
+	EXPECT_TRUE(system()->isDeviceLost());
+	EXPECT_FALSE(m_view->begin());
+
+	EXPECT_TRUE(m_view->reset(defaultDesc()));
+	EXPECT_FALSE(system()->isDeviceLost());
+	EXPECT_EQ(m_view->getWidth(), 64);
+	EXPECT_EQ(m_view->getHeight(), 64);
+	program->setVectorParameter(getParameterHandle(L"Color"), Vector4(1.0f, 0.0f, 0.0f, 1.0f));
+	drawFrame(set, program, quad, nullptr, strip());
+	expectEveryPixel(readTarget(set), 0x00, 0x00, 0xFF, 0xFF);
+}
+
 TEST(ResourceManagerDx9Test, WalksStopAtTheFirstFailure)
 {
 	Ref<ResourceManagerDx9> manager = new ResourceManagerDx9();

@@ -180,6 +180,22 @@ TEST_F(TextureFactoryTest, SkippedMipsDropTheLargestLevels)
 	}
 }
 
+// A changed skip count applies to textures created afterwards; one created before keeps its size.
+TEST_F(TextureFactoryTest, ChangedSkipCountAppliesToLaterTextures)
+{
+	Ref<TextureFactory> factory = new TextureFactory(m_content.get(), m_renderSystem, 0);
+	m_manager->removeAllFactories();
+	m_manager->addFactory(factory);
+	const std::string texels = ninelevels();
+	Ref<ITexture> before = load(textureStream(256, 256, 9, TfR8G8B8A8, false, false, texels));
+	factory->setSkipMips(2);
+	EXPECT_EQ(factory->getSkipMips(), 2);
+	Ref<ITexture> after = load(textureStream(256, 256, 9, TfR8G8B8A8, false, false, texels));
+	ASSERT_TRUE(before && after);
+	EXPECT_EQ(before->getWidth(), 256);
+	EXPECT_EQ(after->getWidth(), 64);
+}
+
 // Stream sizes follow the stored layout: DXT1 in 8-byte blocks of 4 × 4 texels, and shifted sizes
 // of 0 holding no bytes. One byte less than the layout is refused.
 TEST_F(TextureFactoryTest, StreamSizeFollowsTheStoredLevelLayout)

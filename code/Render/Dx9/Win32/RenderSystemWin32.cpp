@@ -413,8 +413,14 @@ bool RenderSystemWin32::resetForView(const D3DPRESENT_PARAMETERS& presentParamet
 	ShowWindow(m_window, SW_SHOWNOACTIVATE);
 	m_presentParameters.MultiSampleType = checkMultiSample(m_presentParameters.MultiSampleType, depthStencilFormat, false);
 	updatePrimaryView();
+	// A view reset the device cannot take is reported, so that its caller can go back to
+	// parameters that worked; the device stays lost until a reset succeeds.
 	if (resetDevice() < 0)
+	{
 		m_deviceLost = true;
+		return false;
+	}
+	m_deviceLost = false;
 	return true;
 }
 

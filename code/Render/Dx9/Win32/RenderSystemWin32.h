@@ -73,6 +73,7 @@ public:
 	//! Marks the device lost when asked, then releases the lock of beginFrame.
 	void endFrame(bool lost);
 
+	//! False when the device could not be reset with them; it then stays lost until a reset succeeds.
 	bool resetForView(const D3DPRESENT_PARAMETERS& presentParameters, D3DFORMAT depthStencilFormat);
 
 	void addRenderView(RenderViewWin32* renderView);
