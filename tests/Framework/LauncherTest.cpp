@@ -275,8 +275,9 @@ TEST_F(LauncherTest, EntryHandsTheStartOptionsToTheStateFactoryMaker)
 	s_journal = nullptr;
 }
 
-TEST_F(LauncherTest, LauncherBinaryStartsLogsAndSaysTheGameIsMissing)
+TEST_F(LauncherTest, LauncherBinaryStartsLogsAndStopsWithoutSettings)
 {
+	// The program has its game; in a folder without settings it stops on them.
 	const std::string binary = HALVORN_BINARY;
 	ASSERT_TRUE(std::filesystem::exists(binary)) << binary;
 	const std::string command = "cd '" + folder.native() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" + binary + "' -n=de 2> stderr.txt";
@@ -286,6 +287,6 @@ TEST_F(LauncherTest, LauncherBinaryStartsLogsAndSaysTheGameIsMissing)
 	const std::vector<std::string> lines = logLines(file("Application.log"));
 	ASSERT_GE(lines.size(), 2u);
 	EXPECT_EQ("Log file \"Application.log\" created", lines[0]);
-	EXPECT_NE(std::string::npos, lines[1].find("The game is not built yet"));
-	EXPECT_NE(std::string::npos, readFile(file("stderr.txt")).find("The game is not built yet"));
+	EXPECT_NE(std::string::npos, lines[1].find("Unable to read application settings;"));
+	EXPECT_EQ(std::string::npos, readFile(file("stderr.txt")).find("The game is not built yet"));
 }

@@ -1,12 +1,12 @@
 #include "Launch/App/GameStateFactory.h"
+#include "Shared/State/VoxaStateFactory.h"
 
 namespace palisar
 {
 
-korvane::Ref<IStateFactory> createGameStateFactory(const StartOptions&)
+korvane::Ref<IStateFactory> createGameStateFactory(const StartOptions& options)
 {
-	// The game's states are not built yet.
-	return nullptr;
+	return new game::VoxaStateFactory(options.startGroup, options.startLevel, options.language);
 }
 
 }

@@ -7,9 +7,7 @@
 namespace palisar
 {
 
-/*! The game's state factory for the start options; none while the game is not part of the
- * build, which the launcher then reports.
- */
+//! The game's state factory for the start options.
 korvane::Ref<IStateFactory> createGameStateFactory(const StartOptions& options);
 
 }

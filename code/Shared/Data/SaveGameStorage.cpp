@@ -16,7 +16,8 @@ const wchar_t* const SaveGameName = L"Halvorn";
 Ref<SaveGameData> loadSaveGame(online::ISession* session, const StaticGameInfo* staticGameInfo)
 {
 	RefArray<online::ISaveGame> saveGames;
-	if (session && session->getAvailableSaveGames(saveGames) && !saveGames.empty())
+	const bool listed = session && session->getAvailableSaveGames(saveGames);
+	if (listed && !saveGames.empty())
 	{
 		const online::ISaveGame* last = saveGames[saveGames.size() - 1];
 		if (last)
@@ -25,7 +26,11 @@ Ref<SaveGameData> loadSaveGame(online::ISession* session, const StaticGameInfo* 
 			if (saveGame)
 				return saveGame;
 		}
+		// The stored one may only have failed to read this time: say that it will be replaced.
+		log::warning << L"Unable to read stored save game; it is replaced when a level result improves" << Endl;
 	}
+	else if (session && !listed)
+		log::warning << L"Unable to list stored save games; a stored one is replaced when a level result improves" << Endl;
 	log::info << L"No save game available; creating new..." << Endl;
 	return staticGameInfo ? staticGameInfo->createSaveGame() : Ref<SaveGameData>(new SaveGameData());
 }

@@ -1,0 +1,177 @@
+#include "Core/Log/Log.h"
+#include "Flash/FlashMovie.h"
+#include "Flash/FlashMoviePlayer.h"
+#include "Framework/IEnvironment.h"
+#include "Framework/IResourceServer.h"
+#include "Framework/IWorldServer.h"
+#include "Framework/State/IStateManager.h"
+#include "Framework/State/IUpdateInfo.h"
+#include "Resource/IResourceManager.h"
+#include "Scene/ISceneController.h"
+#include "Scene/ISceneControllerData.h"
+#include "Scene/Scene.h"
+#include "Shared/GameEnvironment.h"
+#include "Shared/Level/LevelBuilder.h"
+#include "Shared/Level/LevelEntity.h"
+#include "Shared/Level/LevelSceneData.h"
+#include "Shared/Parameters.h"
+#include "Shared/State/GameState.h"
+#include "Shared/State/LoadingScreen.h"
+#include "Shared/State/LoadState.h"
+#include "Shared/State/UnloadState.h"
+#include "World/Entity/GroupEntity.h"
+#include "World/Entity/IEntityManager.h"
+#include "World/PostProcess/PostProcessSettings.h"
+#include "World/WorldRenderSettings.h"
+#include "World/Entity/IEntityBuilder.h"
+
+namespace game
+{
+
+using namespace korvane;
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"game.LoadState", LoadState, palisar::IState)
+
+namespace
+{
+
+resource::IResourceManager* getResourceManager(palisar::IEnvironment* environment)
+{
+	palisar::IResourceServer* resourceServer = environment ? environment->getResourceServer() : nullptr;
+	return resourceServer ? resourceServer->getResourceManager() : nullptr;
+}
+
+world::IEntityBuilder* getEntityBuilder(palisar::IEnvironment* environment)
+{
+	palisar::IWorldServer* worldServer = environment ? environment->getWorldServer() : nullptr;
+	return worldServer ? worldServer->getEntityBuilder() : nullptr;
+}
+
+}
+
+LoadState::LoadState(palisar::IEnvironment* environment, GameEnvironment* gameEnvironment, Parameters* parameters, bool orthographic,
+	const Guid& levelGuid)
+:	m_environment(environment)
+,	m_gameEnvironment(gameEnvironment)
+,	m_parameters(parameters)
+,	m_orthographic(orthographic)
+,	m_levelGuid(levelGuid)
+{
+}
+
+LoadState::~LoadState()
+{
+	m_loadingScreen.leave();
+}
+
+void LoadState::enter()
+{
+	m_loadingScreen.enter(getResourceManager(m_environment));
+}
+
+void LoadState::leave()
+{
+	// The thread goes before anything it touches.
+	m_loadingScreen.leave();
+	destroyAndRelease(m_scene);
+}
+
+int32_t LoadState::update(palisar::IStateManager* stateManager, palisar::IUpdateControl&, const palisar::IUpdateInfo& info)
+{
+	if (m_loadingScreen.idle())
+	{
+		m_levelSceneData = m_levelGuid;
+		m_themeScene = m_gameEnvironment->getThemeScene(m_levelGuid);
+		if (m_scene)
+		{
+			m_scene->destroy();
+			m_scene = nullptr;
+		}
+		m_loadingScreen.start(this, &LoadState::loader);
+	}
+
+	if (m_loadingScreen.update(info))
+	{
+		Ref<palisar::IState> nextState;
+		if (m_scene)
+		{
+			// The level becomes the main thread's only here, after the loader has ended.
+			nextState = new GameState(m_environment, m_gameEnvironment, m_parameters, m_scene, m_levelGuid, m_orthographic);
+			m_scene = nullptr;
+		}
+		else
+		{
+			// Back to the front end rather than staying on the loading movie for good.
+			log::error << L"Unable to load scene" << Endl;
+			nextState = new UnloadState(m_environment, m_gameEnvironment);
+		}
+		m_loadingScreen.fadeOut(nextState, info);
+	}
+
+	m_loadingScreen.switchWhenDue(stateManager, info);
+	return UrOk;
+}
+
+int32_t LoadState::build(uint32_t, const palisar::IUpdateInfo&)
+{
+	return BrOk;
+}
+
+bool LoadState::render(uint32_t, const palisar::IUpdateInfo&)
+{
+	return true;
+}
+
+bool LoadState::take(const palisar::IAction*)
+{
+	return true;
+}
+
+void LoadState::loader()
+{
+	resource::IResourceManager* resourceManager = getResourceManager(m_environment);
+	world::IEntityBuilder* entityBuilder = getEntityBuilder(m_environment);
+	if (!resourceManager)
+		return;
+	resourceManager->bind(m_themeScene);
+	resourceManager->bind(m_levelSceneData);
+	// Loaded now so that the game state finds it in the cache.
+	resourceManager->bindHandle<flash::FlashMovie>(GameState::HudMovieGuid);
+
+	if (m_loadingScreen.stopRequested())
+		return;
+
+	m_themeScene.validate();
+	m_levelSceneData.validate();
+	Ref<scene::Scene> themeScene = m_themeScene.get();
+	Ref<LevelSceneData> levelSceneData = m_levelSceneData.get();
+	Ref<world::GroupEntity> rootGroup = themeScene ? checkedCast<world::GroupEntity>(themeScene->getRootEntity()) : nullptr;
+	if (rootGroup && levelSceneData && levelSceneData->m_levelEntityData && entityBuilder)
+	{
+		Ref<world::IEntityManager> entityManager = themeScene->getEntityManager();
+		entityBuilder->begin(entityManager);
+
+		Ref<LevelEntity> levelEntity = createLevelEntity(levelSceneData->m_levelEntityData, entityBuilder, resourceManager,
+			m_gameEnvironment->getThemeVoxaSet(m_levelGuid));
+		if (levelEntity)
+		{
+			rootGroup->addEntity(levelEntity);
+			for (const world::EntityData* entityData : levelSceneData->m_cameraEntityData)
+			{
+				if (Ref<world::Entity> entity = entityBuilder->create(entityData))
+					rootGroup->addEntity(entity);
+			}
+			Ref<scene::ISceneController> controller;
+			if (levelSceneData->m_cameraControllerData)
+				controller = levelSceneData->m_cameraControllerData->createController(entityBuilder, entityManager);
+			m_scene = new scene::Scene(entityManager, controller, rootGroup, themeScene->getWorldRenderSettings(),
+				themeScene->getPostProcessSettings());
+		}
+		entityBuilder->end();
+	}
+
+	resourceManager->flush(m_themeScene.getGuid());
+	resourceManager->flush(m_levelGuid);
+}
+
+}

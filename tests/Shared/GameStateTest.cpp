@@ -1,0 +1,384 @@
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+#include "Common/LogCapture.h"
+#include "Common/TestDatabase.h"
+#include "Core/Settings/Settings.h"
+#include "Flash/FlashMovieResource.h"
+#include "Flash/FlashMovieResourceFactory.h"
+#include "Flash/FlashMoviePlayer.h"
+#include "Flash/FlashSpriteInstance.h"
+#include "Framework/Environment.h"
+#include "Framework/State/ActivationAction.h"
+#include "Scene/Scene.h"
+#include "Shared/Data/DynamicGameData.h"
+#include "Shared/Data/GameInfo.h"
+#include "Shared/Data/SaveGameData.h"
+#include "Shared/Entity/GameEntity.h"
+#include "Shared/Entity/LayerEntity.h"
+#include "Shared/GameContext.h"
+#include "Shared/GameEnvironment.h"
+#include "Shared/Parameters.h"
+#include "Shared/State/GameState.h"
+#include "Shared/State/LoadState.h"
+#include "Shared/State/UnloadState.h"
+#include "World/Entity/EntityManager.h"
+#include "World/Entity/GroupEntity.h"
+#include "PlayerTestSupport.h"
+#include "SharedTestSupport.h"
+#include "StateMachine.h"
+
+namespace game::test
+{
+namespace
+{
+
+using Key = input::DefaultControlType;
+
+//! A game entity that counts its init and tick events.
+class CountingEntity : public GameEntity
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	CountingEntity() : GameEntity(resource::ResourceRef<script::IScriptContext>(), nullptr) {}
+
+	void render(world::WorldContext*, world::WorldRenderView*) override {}
+
+	void update(const world::EntityUpdate*) override {}
+
+	Aabb getBoundingBox() const override { return Aabb(); }
+
+	void eventInit(GameContext*) override { ++inits; }
+
+	void eventTick(GameContext*, float) override { ++ticks; }
+
+	void eventDestroy(GameContext*) override { ++destroys; }
+
+	int32_t inits = 0;
+	int32_t ticks = 0;
+	int32_t destroys = 0;
+};
+
+}
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"test.shared.CountingEntity", CountingEntity, GameEntity)
+
+namespace
+{
+
+// A movie of version 8 written tag by tag: each frame a label, a DoAction and a ShowFrame.
+struct SwfFrame
+{
+	std::string label;
+	std::vector<std::string> commands;	// FSCommands asked for in the frame
+	bool stop = true;
+};
+
+void put16(std::vector<uint8_t>& out, uint32_t value)
+{
+	out.push_back(uint8_t(value));
+	out.push_back(uint8_t(value >> 8));
+}
+
+void putTag(std::vector<uint8_t>& out, uint32_t code, const std::vector<uint8_t>& body)
+{
+	put16(out, (code << 6) | 0x3F);
+	const uint32_t size = uint32_t(body.size());
+	put16(out, size & 0xFFFF);
+	put16(out, size >> 16);
+	out.insert(out.end(), body.begin(), body.end());
+}
+
+std::vector<uint8_t> swf(const std::vector<SwfFrame>& frames)
+{
+	std::vector<uint8_t> tags;
+	for (const SwfFrame& frame : frames)
+	{
+		std::vector<uint8_t> label(frame.label.begin(), frame.label.end());
+		label.push_back(0);
+		putTag(tags, 43, label);
+		std::vector<uint8_t> actions;
+		for (const std::string& command : frame.commands)
+		{
+			const std::string url = "FSCommand:" + command;
+			actions.push_back(0x83);
+			put16(actions, uint32_t(url.size() + 2));
+			actions.insert(actions.end(), url.begin(), url.end());
+			actions.push_back(0);
+			actions.push_back(0);
+		}
+		if (frame.stop)
+			actions.push_back(0x07);
+		actions.push_back(0x00);
+		putTag(tags, 12, actions);
+		putTag(tags, 1, {});
+	}
+	putTag(tags, 0, {});
+
+	std::vector<uint8_t> file = { 'F', 'W', 'S', 8, 0, 0, 0, 0 };
+	file.push_back(0x00);	// an empty frame rectangle
+	put16(file, 60 << 8);	// frames per second, 8.8
+	put16(file, uint32_t(frames.size()));
+	file.insert(file.end(), tags.begin(), tags.end());
+	const uint32_t length = uint32_t(file.size());
+	std::memcpy(&file[4], &length, 4);
+	return file;
+}
+
+const std::vector<SwfFrame> HudFrames = {
+	{ "EmptyFrame", {} },
+	{ "PauseMenu", {} },
+	{ "WinMenu", {} },
+	{ "FailureMenu", {} },
+	{ "TwoCommands", { "UnmuffleSound", "PauseActionContinue" } },
+	{ "Quit", { "PauseActionQuitGame" } },
+	{ "NextLevel", { "SetGroup", "SetLevel", "LoadLevel" } },
+};
+
+class GameStateTest : public ::testing::Test
+{
+public:
+	void SetUp() override
+	{
+		ASSERT_TRUE(m_database.valid());
+		const std::vector<uint8_t> movie = swf(HudFrames);
+		m_database.store(L"Movies/Hud", new flash::FlashMovieResource(), &movie, &GameState::HudMovieGuid);
+		m_database.resourceManager->addFactory(new flash::FlashMovieResourceFactory(m_database.database));
+
+		m_inputSystem = new input::InputSystem();
+		Ref<ScriptedDriver> driver = new ScriptedDriver();
+		m_keyboard = new ScriptedDevice(input::CategoryKeyboard);
+		driver->devices.push_back(m_keyboard);
+		m_inputSystem->addDriver(driver);
+
+		m_description = makeDescription({ 10, 10 });
+		m_description->getGameInfo()->m_gameStartDelay = 0.5f;
+		m_environment = new palisar::Environment(new Settings(), m_database.database, nullptr, new TestInputServer(m_inputSystem, nullptr),
+			nullptr, nullptr, nullptr, new TestResourceServer(m_database.resourceManager), nullptr, nullptr);
+	}
+
+	void TearDown() override
+	{
+		m_machine.reset();
+		m_database.close();
+	}
+
+	//! A game state for level l of group g entered on a fresh state machine.
+	void enterLevel(int32_t group, int32_t level)
+	{
+		m_gameEnvironment = new GameEnvironment(m_description, new DynamicGameData(m_description->createSaveGame(), m_description), nullptr);
+		m_counting = new CountingEntity();
+		Ref<world::LayerEntity> layer = new world::LayerEntity(L"Layer");
+		layer->setEnabled(true);
+		layer->addEntity(m_counting);
+		Ref<world::EntityManager> entityManager = new world::EntityManager();
+		entityManager->addEntity(L"Layer", layer);
+		Ref<world::GroupEntity> root = new world::GroupEntity();
+		root->addEntity(layer);
+		Ref<scene::Scene> scene = new scene::Scene(entityManager, nullptr, root, nullptr, nullptr);
+		m_parameters = new Parameters();
+		m_state = new GameState(m_environment, m_gameEnvironment, m_parameters, scene, levelGuid(group, level), false);
+		m_machine = std::make_unique<StateMachine>();
+		m_machine->start(m_state);
+	}
+
+	void frames(int32_t count) { m_machine->frames(count); }
+
+	//! One frame with the key held, then one with it released.
+	void press(Key key)
+	{
+		m_keyboard->set(key, 1.0f);
+		m_machine->frame();
+		m_keyboard->set(key, 0.0f);
+		m_machine->frame();
+	}
+
+	bool paused() const { return m_machine->control.getPause(); }
+
+	int32_t parameter(const wchar_t* name) const { return m_parameters->get(name); }
+
+	uint32_t movieFrame() const { return m_state->getMoviePlayer()->getMovieInstance()->getCurrentFrame(); }
+
+	korvane::test::TestDatabase m_database;
+	Ref<input::InputSystem> m_inputSystem;
+	Ref<ScriptedDevice> m_keyboard;
+	Ref<StaticGameInfo> m_description;
+	Ref<palisar::Environment> m_environment;
+	Ref<GameEnvironment> m_gameEnvironment;
+	Ref<CountingEntity> m_counting;
+	Ref<Parameters> m_parameters;
+	Ref<GameState> m_state;
+	std::unique_ptr<StateMachine> m_machine;
+};
+
+}
+
+TEST_F(GameStateTest, EnteringSetsUpTheLevel)
+{
+	enterLevel(1, 4);
+	ASSERT_TRUE(m_state->getMoviePlayer());
+	EXPECT_EQ(1, m_counting->inits);
+	EXPECT_EQ(L"StartGame", m_state->getPendingEvent());
+	EXPECT_EQ(0.5f, m_state->getPendingDelay());
+	const struct
+	{
+		const wchar_t* name;
+		int32_t value;
+	}
+	expected[] = {
+		{ L"FINISHED", 0 }, { L"SCORE_SHOW", 0 }, { L"REMOVE_GUI", 0 }, { L"SCORE_DIRTY", 1 }, { L"CURRENT_GROUP", 1 }, { L"CURRENT_LEVEL", 4 }, { L"MAXSTARS", 0 }
+	};
+	for (const auto& e : expected)
+		EXPECT_EQ(e.value, parameter(e.name)) << std::string(e.name, e.name + std::wcslen(e.name));
+}
+
+TEST_F(GameStateTest, EdgeCases)
+{
+	struct Case
+	{
+		const char* name;
+		int32_t group;
+		std::function<void(GameStateTest&)> run;
+	};
+	const Case cases[] = {
+		{ "StartGame freezes ticks", 1, [](GameStateTest& t) {
+			t.frames(29);
+			EXPECT_EQ(0, t.m_counting->ticks);
+			EXPECT_EQ(L"StartGame", t.m_state->getPendingEvent());
+			t.frames(2);
+			EXPECT_EQ(0.0f, t.m_state->getPendingDelay());
+			const int32_t ticks = t.m_counting->ticks;
+			t.frames(10);
+			EXPECT_EQ(ticks + 10, t.m_counting->ticks);
+		} },
+		{ "TIME in milliseconds of state time", 1, [](GameStateTest& t) {
+			t.frames(90);
+			// The last update saw a state time of 89 steps.
+			EXPECT_EQ(int32_t(89.0f / 60.0f * 1000.0f), t.parameter(L"TIME"));
+		} },
+		{ "a pause during a pending event stops its countdown", 1, [](GameStateTest& t) {
+			t.frames(5);
+			t.press(Key::KeyESCAPE);
+			EXPECT_TRUE(t.paused());
+			EXPECT_TRUE(t.m_state->isMenuShown());
+			const float delay = t.m_state->getPendingDelay();
+			t.frames(60);
+			EXPECT_EQ(delay, t.m_state->getPendingDelay());
+			EXPECT_EQ(0, t.m_counting->ticks);
+			t.m_state->command(t.m_machine->manager, t.m_machine->control, L"PauseActionContinue", L"");
+			t.frames(60);
+			EXPECT_EQ(0.0f, t.m_state->getPendingDelay());
+			EXPECT_GT(t.m_counting->ticks, 0);
+		} },
+		{ "FINISHED during the pause starts nothing until the pause ends", 0, [](GameStateTest& t) {
+			t.frames(40);
+			t.press(Key::KeyESCAPE);
+			t.m_parameters->set(L"FINISHED", 1);
+			t.frames(200);
+			EXPECT_TRUE(t.m_state->getPendingEvent() != L"LevelComplete");
+			t.m_state->command(t.m_machine->manager, t.m_machine->control, L"PauseActionContinue", L"");
+			t.frames(1);
+			EXPECT_EQ(L"LevelComplete", t.m_state->getPendingEvent());
+			t.frames(118);
+			EXPECT_FALSE(t.paused());
+			// 2.0 s of 1/60 s steps, give or take the rounding of the sum.
+			t.frames(3);
+			// The completion ran: paused on the win menu.
+			EXPECT_TRUE(t.paused());
+			EXPECT_EQ(0, t.parameter(L"SCORE_SHOW"));
+			EXPECT_EQ(-1, t.parameter(L"UNLOCKED_WORLD"));
+			EXPECT_EQ(2u, t.movieFrame());
+			// The first group records nothing and shows no group state.
+			EXPECT_EQ(0u, t.m_parameters->getValues().count(L"WIN_MENU_STATE"));
+		} },
+		{ "a completion in a later group records the run", 1, [](GameStateTest& t) {
+			t.m_parameters->set(L"SCORE", 120);
+			t.m_parameters->set(L"FINISHED", 1);
+			korvane::test::LogCapture errors;
+			t.frames(31 + 121 + 2);
+			EXPECT_TRUE(t.paused());
+			EXPECT_EQ(2u, t.movieFrame());
+			EXPECT_EQ(0, t.parameter(L"WIN_MENU_STATE"));
+			EXPECT_EQ(120, t.m_gameEnvironment->getGameData()->getScore(13));
+			// No session here: the save game cannot be written, and says so.
+			EXPECT_EQ(std::vector<std::wstring>{ L"Unable to create save game" }, errors.lines());
+		} },
+		{ "deactivation opens the pause menu, reactivation leaves it", 1, [](GameStateTest& t) {
+			t.frames(40);
+			palisar::ActivationAction deactivated(false);
+			t.m_state->take(&deactivated);
+			EXPECT_FALSE(t.paused());
+			t.frames(1);
+			EXPECT_TRUE(t.paused());
+			EXPECT_TRUE(t.m_state->isMenuShown());
+			palisar::ActivationAction activated(true);
+			t.m_state->take(&activated);
+			t.frames(10);
+			EXPECT_TRUE(t.paused());
+			EXPECT_TRUE(t.m_state->isMenuShown());
+		} },
+		{ "one movie command per update", 1, [](GameStateTest& t) {
+			t.frames(40);
+			t.press(Key::KeyESCAPE);
+			t.m_state->getMoviePlayer()->gotoAndPlay(L"TwoCommands");
+			t.frames(1);
+			// The frame asked for two commands; only the first ran.
+			EXPECT_TRUE(t.paused());
+			t.frames(1);
+			EXPECT_FALSE(t.paused());
+			EXPECT_FALSE(t.m_state->isMenuShown());
+		} },
+		{ "SCORE_SHOW in the first group", 0, [](GameStateTest& t) {
+			t.frames(40);
+			t.press(Key::KeyESCAPE);
+			EXPECT_EQ(0, t.parameter(L"SCORE_SHOW"));
+			t.m_state->command(t.m_machine->manager, t.m_machine->control, L"PauseActionContinue", L"");
+			EXPECT_EQ(3, t.parameter(L"SCORE_SHOW"));
+		} },
+		{ "SCORE_SHOW in a later group", 1, [](GameStateTest& t) {
+			t.frames(40);
+			t.press(Key::KeyESCAPE);
+			EXPECT_EQ(2, t.parameter(L"SCORE_SHOW"));
+			t.m_state->command(t.m_machine->manager, t.m_machine->control, L"PauseActionContinue", L"");
+			EXPECT_EQ(1, t.parameter(L"SCORE_SHOW"));
+		} },
+		{ "FINISHED 2 leads to the unload state", 1, [](GameStateTest& t) {
+			t.frames(40);
+			t.m_parameters->set(L"FINISHED", 2);
+			t.frames(1);
+			EXPECT_TRUE(checkedCast<UnloadState>(t.m_machine->manager->getPending()));
+		} },
+		{ "quitting ends the program", 1, [](GameStateTest& t) {
+			t.frames(40);
+			t.press(Key::KeyESCAPE);
+			t.m_state->getMoviePlayer()->gotoAndPlay(L"Quit");
+			EXPECT_EQ(2, t.m_machine->frame());
+		} },
+		{ "LoadLevel with a level out of range does nothing", 1, [](GameStateTest& t) {
+			t.frames(40);
+			t.press(Key::KeyESCAPE);
+			palisar::UpdateControl& control = t.m_machine->control;
+			t.m_state->command(t.m_machine->manager, control, L"SetGroup", L"x");
+			t.m_state->command(t.m_machine->manager, control, L"SetLevel", L"12");
+			t.m_state->command(t.m_machine->manager, control, L"LoadLevel", L"");
+			EXPECT_FALSE(t.m_machine->manager->getPending());
+			EXPECT_TRUE(control.getPause());
+			t.m_state->command(t.m_machine->manager, control, L"SetLevel", L"7");
+			t.m_state->command(t.m_machine->manager, control, L"LoadLevel", L"");
+			EXPECT_TRUE(checkedCast<LoadState>(t.m_machine->manager->getPending()));
+			EXPECT_FALSE(control.getPause());
+		} },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		enterLevel(c.group, 3);
+		c.run(*this);
+		m_machine.reset();
+		EXPECT_EQ(1, m_counting->destroys);
+	}
+}
+
+}
