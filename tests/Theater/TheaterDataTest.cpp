@@ -22,6 +22,9 @@ namespace korvane::theater::test
 namespace
 {
 
+using korvane::test::readBinary;
+using korvane::test::writeBinary;
+
 Ref<world::NullEntityData> marker(const std::wstring& name)
 {
 	Ref<world::NullEntityData> data = new world::NullEntityData();
@@ -64,26 +67,12 @@ Ref<scene::SceneResource> theaterScene()
 	return resource;
 }
 
-std::vector<uint8_t> writeBinary(ISerializable* object)
-{
-	std::vector<uint8_t> bytes;
-	Ref<DynamicMemoryStream> stream = new DynamicMemoryStream(&bytes, false, true);
-	EXPECT_TRUE(BinarySerializer(stream).writeObject(object));
-	return bytes;
-}
-
-Ref<ISerializable> readBinary(const uint8_t* bytes, size_t size)
-{
-	Ref<MemoryStream> stream = new MemoryStream(const_cast<uint8_t*>(bytes), int32_t(size), true, false);
-	return BinarySerializer(stream).readObject();
-}
-
 /*! Reads a scene resource from the bytes and, when it reads, builds its scene and plays it at a
  * few times; true when a scene was made.
  */
 bool playScene(const uint8_t* bytes, size_t size)
 {
-	Ref<scene::SceneResource> resource = checkedCast<scene::SceneResource>(readBinary(bytes, size));
+	Ref<scene::SceneResource> resource = checkedCast<scene::SceneResource>(readBinary(std::vector<uint8_t>(bytes, bytes + size)));
 	if (!resource)
 		return false;
 	Ref<world::EntityBuilder> builder = new world::EntityBuilder();

@@ -22,19 +22,8 @@ namespace korvane::weather::test
 namespace
 {
 
-std::vector<uint8_t> writeBinary(ISerializable* object)
-{
-	std::vector<uint8_t> bytes;
-	Ref<DynamicMemoryStream> stream = new DynamicMemoryStream(&bytes, false, true);
-	EXPECT_TRUE(BinarySerializer(stream).writeObject(object));
-	return bytes;
-}
-
-Ref<ISerializable> readBinary(const std::vector<uint8_t>& bytes)
-{
-	Ref<MemoryStream> stream = new MemoryStream(const_cast<uint8_t*>(bytes.data()), int32_t(bytes.size()), true, false);
-	return BinarySerializer(stream).readObject();
-}
+using korvane::test::readBinary;
+using korvane::test::writeBinary;
 
 Ref<CloudEntityData> fullCloud(const NullWeatherAssets& null, const Guid& mask)
 {
