@@ -1,7 +1,9 @@
 #include "Shared/Movie/As_qel_quibra_LevelStats.h"
 
 #include <algorithm>
+#include <type_traits>
 #include "Flash/Action/ActionObject.h"
+#include "Flash/Action/CallArgs.h"
 #include "Flash/Action/Classes/AsObject.h"
 #include "Flash/Action/CreateNativeMethod.h"
 #include "Shared/Data/DynamicGameData.h"
@@ -18,14 +20,17 @@ namespace game
 namespace
 {
 
+using LevelStats = As_qel_quibra_LevelStats;
+
 // The group methods look at ten levels whatever the group really holds.
 constexpr int32_t c_levelsPerGroup = 10;
 
-As_qel_quibra_LevelStats* statsOf(const CallArgs& ca, uint32_t argumentCount)
+//! The class the method was called on, when it was given exactly the argument count.
+const LevelStats* statsOf(const CallArgs& ca, uint32_t argumentCount)
 {
 	if (ca.args.size() != argumentCount)
 		return nullptr;
-	return checkedCast<As_qel_quibra_LevelStats>(static_cast<Object*>(ca.self));
+	return checkedCast<LevelStats>(static_cast<Object*>(ca.self));
 }
 
 ActionValue result(int64_t value)
@@ -37,6 +42,203 @@ ActionValue result(int64_t value)
 int64_t percentage(int64_t part, int64_t whole)
 {
 	return whole != 0 ? (100 * part) / whole : 0;
+}
+
+// Per-level values by global level number; 0 outside the arrays and without data.
+int32_t score(const LevelStats* stats, int32_t index)
+{
+	const DynamicGameData* data = stats->getGameData();
+	return data ? data->getScore(index) : 0;
+}
+
+int32_t pixelated(const LevelStats* stats, int32_t index)
+{
+	const DynamicGameData* data = stats->getGameData();
+	return data ? data->getPixelatedBlocks(index) : 0;
+}
+
+int32_t levelPixels(const LevelStats* stats, int32_t index)
+{
+	const DynamicGameData* data = stats->getGameData();
+	return data ? data->getLevelPixels(index) : 0;
+}
+
+int32_t levelFlowers(const LevelStats* stats, int32_t index)
+{
+	const DynamicGameData* data = stats->getGameData();
+	return data ? data->getLevelFlowers(index) : 0;
+}
+
+int32_t takenFlowers(const LevelStats* stats, int32_t index)
+{
+	const DynamicGameData* data = stats->getGameData();
+	return data ? data->getTakenFlowers(index) : 0;
+}
+
+int32_t isScored(const LevelStats* stats, int32_t index)
+{
+	return score(stats, index) != 0 ? 1 : 0;
+}
+
+using PerLevel = int32_t (*)(const LevelStats*, int32_t);
+
+// Over the ten levels of the group.
+int64_t sumGroup(const LevelStats* stats, int32_t group, PerLevel value)
+{
+	int64_t sum = 0;
+	for (int32_t level = 0; level < c_levelsPerGroup; ++level)
+		sum += value(stats, stats->getLevelIndex(group, level));
+	return sum;
+}
+
+// Over the description's level records.
+int64_t sumAll(const LevelStats* stats, PerLevel value)
+{
+	const StaticGameInfo* description = stats->getDescription();
+	const int32_t count = description ? description->getLevelStatCount() : 0;
+	int64_t sum = 0;
+	for (int32_t index = 0; index < count; ++index)
+		sum += value(stats, index);
+	return sum;
+}
+
+//! A method of one group argument whose result is the sum of a per-level value over the group.
+template <PerLevel Value>
+void groupSum(CallArgs& ca)
+{
+	if (const LevelStats* stats = statsOf(ca, 1))
+		ca.ret = result(sumGroup(stats, movieInteger(ca.args[0]), Value));
+}
+
+//! A method without arguments whose result is the sum of a per-level value over the whole game.
+template <PerLevel Value>
+void totalSum(CallArgs& ca)
+{
+	if (const LevelStats* stats = statsOf(ca, 0))
+		ca.ret = result(sumAll(stats, Value));
+}
+
+//! A getter and a setter of a number kept in the save game.
+template <typename T, T SaveGameData::*Member>
+void getSaved(CallArgs& ca)
+{
+	if (const LevelStats* stats = statsOf(ca, 0))
+	{
+		const SaveGameData* saveGame = stats->getSaveGame();
+		ca.ret = ActionValue(float(saveGame ? saveGame->*Member : T()));
+	}
+}
+
+template <typename T, T SaveGameData::*Member>
+void setSaved(CallArgs& ca)
+{
+	const LevelStats* stats = statsOf(ca, 1);
+	SaveGameData* saveGame = stats ? stats->getSaveGame() : nullptr;
+	if (!saveGame)
+		return;
+	// Volumes are plain numbers, not clamped; the theme is truncated.
+	if constexpr (std::is_same_v<T, float>)
+		saveGame->*Member = movieNumber(ca.args[0]);
+	else
+		saveGame->*Member = movieInteger(ca.args[0]);
+}
+
+void getSavedFlowers(CallArgs& ca)
+{
+	if (const LevelStats* stats = statsOf(ca, 2))
+	{
+		const int32_t index = stats->getLevelIndex(movieInteger(ca.args[0]), movieInteger(ca.args[1]));
+		ca.ret = result(score(stats, index) != 0 ? levelFlowers(stats, index) : 0);
+	}
+}
+
+void getSavedPixelation(CallArgs& ca)
+{
+	if (const LevelStats* stats = statsOf(ca, 2))
+	{
+		const int32_t index = stats->getLevelIndex(movieInteger(ca.args[0]), movieInteger(ca.args[1]));
+		ca.ret = result(percentage(pixelated(stats, index), levelPixels(stats, index)));
+	}
+}
+
+void getSavedScore(CallArgs& ca)
+{
+	if (const LevelStats* stats = statsOf(ca, 2))
+		ca.ret = result(score(stats, stats->getLevelIndex(movieInteger(ca.args[0]), movieInteger(ca.args[1]))));
+}
+
+void getTotalLevelsGroup(CallArgs& ca)
+{
+	if (statsOf(ca, 1))
+		ca.ret = result(c_levelsPerGroup);
+}
+
+void getPixelationGroup(CallArgs& ca)
+{
+	if (const LevelStats* stats = statsOf(ca, 1))
+	{
+		const int32_t group = movieInteger(ca.args[0]);
+		ca.ret = result(percentage(sumGroup(stats, group, &pixelated), sumGroup(stats, group, &levelPixels)));
+	}
+}
+
+void getFirstUnplayedLevel(CallArgs& ca)
+{
+	const LevelStats* stats = statsOf(ca, 1);
+	if (!stats)
+		return;
+	const int32_t group = movieInteger(ca.args[0]);
+	int32_t first = 0;
+	for (int32_t level = 0; level < c_levelsPerGroup; ++level)
+	{
+		if (score(stats, stats->getLevelIndex(group, level)) == 0)
+		{
+			first = level;
+			break;
+		}
+	}
+	ca.ret = result(first);
+}
+
+void getTotalPixelation(CallArgs& ca)
+{
+	if (const LevelStats* stats = statsOf(ca, 0))
+		ca.ret = result(percentage(sumAll(stats, &pixelated), sumAll(stats, &levelPixels)));
+}
+
+void getTotalFlowersTaken(CallArgs& ca)
+{
+	if (const LevelStats* stats = statsOf(ca, 0))
+	{
+		const DynamicGameData* data = stats->getGameData();
+		ca.ret = result(data ? data->getTotalTakenFlowers() : 0);
+	}
+}
+
+void getUnlockRequirement(CallArgs& ca)
+{
+	if (const LevelStats* stats = statsOf(ca, 1))
+	{
+		const StaticGameInfo* description = stats->getDescription();
+		ca.ret = result(description ? description->getUnlockRequirement(ca.args[0].asString()) : 0);
+	}
+}
+
+void setRumbleEnabled(CallArgs& ca)
+{
+	const LevelStats* stats = statsOf(ca, 1);
+	if (SaveGameData* saveGame = stats ? stats->getSaveGame() : nullptr)
+		saveGame->m_rumbleEnabled = movieInteger(ca.args[0]) == 1;
+}
+
+void getRumbleEnabled(CallArgs& ca)
+{
+	// A number, not a boolean.
+	if (const LevelStats* stats = statsOf(ca, 0))
+	{
+		const SaveGameData* saveGame = stats->getSaveGame();
+		ca.ret = result(saveGame && saveGame->m_rumbleEnabled ? 1 : 0);
+	}
 }
 
 }
@@ -56,6 +258,28 @@ ActionValue As_qel_quibra_LevelStats::construct(ActionContext* /*context*/, cons
 	return ActionValue();
 }
 
+DynamicGameData* As_qel_quibra_LevelStats::getGameData() const
+{
+	return m_gameEnvironment ? m_gameEnvironment->getGameData() : nullptr;
+}
+
+SaveGameData* As_qel_quibra_LevelStats::getSaveGame() const
+{
+	DynamicGameData* data = getGameData();
+	return data ? data->getSaveGameData() : nullptr;
+}
+
+const StaticGameInfo* As_qel_quibra_LevelStats::getDescription() const
+{
+	return m_gameEnvironment ? m_gameEnvironment->getStaticGameInfo() : nullptr;
+}
+
+int32_t As_qel_quibra_LevelStats::getLevelIndex(int32_t group, int32_t level) const
+{
+	const StaticGameInfo* description = getDescription();
+	return description ? description->getLevelIndex(group, level) : 0;
+}
+
 void As_qel_quibra_LevelStats::createPrototype()
 {
 	Ref<ActionObject> prototype = new ActionObject();
@@ -65,350 +289,36 @@ void As_qel_quibra_LevelStats::createPrototype()
 		const wchar_t* name;
 		void (*method)(CallArgs&);
 	} methods[] = {
-		{ L"getSavedFlowers", &LevelStats_getSavedFlowers },
-		{ L"getSavedPixelation", &LevelStats_getSavedPixelation },
-		{ L"getSavedScore", &LevelStats_getSavedScore },
-		{ L"getTotalFlowersGroup", &LevelStats_getTotalFlowersGroup },
-		{ L"getTakenFlowersGroup", &LevelStats_getTakenFlowersGroup },
-		{ L"getTotalLevelsGroup", &LevelStats_getTotalLevelsGroup },
-		{ L"getTakenLevelsGroup", &LevelStats_getTakenLevelsGroup },
-		{ L"getPixelationGroup", &LevelStats_getPixelationGroup },
-		{ L"getScoreGroup", &LevelStats_getScoreGroup },
-		{ L"getCurrentTheme", &LevelStats_getCurrentTheme },
-		{ L"setCurrentTheme", &LevelStats_setCurrentTheme },
-		{ L"getFirstUnplayedLevel", &LevelStats_getFirstUnplayedLevel },
-		{ L"getCurrentGroup", &LevelStats_getCurrentGroup },
-		{ L"getTotalPixelation", &LevelStats_getTotalPixelation },
-		{ L"getTotalScore", &LevelStats_getTotalScore },
-		{ L"getTotalFlowersTaken", &LevelStats_getTotalFlowersTaken },
-		{ L"getTotalFlowersInWorld", &LevelStats_getTotalFlowersInWorld },
-		{ L"getUnlockRequirement", &LevelStats_getUnlockRequirement },
-		{ L"getSoundFxVolume", &LevelStats_getSoundFxVolume },
-		{ L"getAmbientVolume", &LevelStats_getAmbientVolume },
-		{ L"getMusicVolume", &LevelStats_getMusicVolume },
-		{ L"setSoundFxVolume", &LevelStats_setSoundFxVolume },
-		{ L"setAmbientVolume", &LevelStats_setAmbientVolume },
-		{ L"setMusicVolume", &LevelStats_setMusicVolume },
-		{ L"setRumbleEnabled", &LevelStats_setRumbleEnabled },
-		{ L"getRumbleEnabled", &LevelStats_getRumbleEnabled },
+		{ L"getSavedFlowers", &getSavedFlowers },
+		{ L"getSavedPixelation", &getSavedPixelation },
+		{ L"getSavedScore", &getSavedScore },
+		{ L"getTotalFlowersGroup", &groupSum<&levelFlowers> },
+		{ L"getTakenFlowersGroup", &groupSum<&takenFlowers> },
+		{ L"getTotalLevelsGroup", &getTotalLevelsGroup },
+		{ L"getTakenLevelsGroup", &groupSum<&isScored> },
+		{ L"getPixelationGroup", &getPixelationGroup },
+		{ L"getScoreGroup", &groupSum<&score> },
+		{ L"getCurrentTheme", &getSaved<int32_t, &SaveGameData::m_currentTheme> },
+		{ L"setCurrentTheme", &setSaved<int32_t, &SaveGameData::m_currentTheme> },
+		{ L"getFirstUnplayedLevel", &getFirstUnplayedLevel },
+		{ L"getCurrentGroup", &getSaved<int32_t, &SaveGameData::m_currentGroup> },
+		{ L"getTotalPixelation", &getTotalPixelation },
+		{ L"getTotalScore", &totalSum<&score> },
+		{ L"getTotalFlowersTaken", &getTotalFlowersTaken },
+		{ L"getTotalFlowersInWorld", &totalSum<&levelFlowers> },
+		{ L"getUnlockRequirement", &getUnlockRequirement },
+		{ L"getSoundFxVolume", &getSaved<float, &SaveGameData::m_soundFxVolume> },
+		{ L"getAmbientVolume", &getSaved<float, &SaveGameData::m_ambientVolume> },
+		{ L"getMusicVolume", &getSaved<float, &SaveGameData::m_musicVolume> },
+		{ L"setSoundFxVolume", &setSaved<float, &SaveGameData::m_soundFxVolume> },
+		{ L"setAmbientVolume", &setSaved<float, &SaveGameData::m_ambientVolume> },
+		{ L"setMusicVolume", &setSaved<float, &SaveGameData::m_musicVolume> },
+		{ L"setRumbleEnabled", &setRumbleEnabled },
+		{ L"getRumbleEnabled", &getRumbleEnabled },
 	};
 	for (const auto& method : methods)
 		prototype->setMember(method.name, ActionValue(createNativeMethod(method.method)));
 	setMember(L"prototype", ActionValue(prototype));
-}
-
-DynamicGameData* As_qel_quibra_LevelStats::gameData() const
-{
-	return m_gameEnvironment ? m_gameEnvironment->getGameData() : nullptr;
-}
-
-SaveGameData* As_qel_quibra_LevelStats::saveGame() const
-{
-	DynamicGameData* data = gameData();
-	return data ? data->getSaveGameData() : nullptr;
-}
-
-const StaticGameInfo* As_qel_quibra_LevelStats::description() const
-{
-	return m_gameEnvironment ? m_gameEnvironment->getStaticGameInfo() : nullptr;
-}
-
-int32_t As_qel_quibra_LevelStats::levelIndex(int32_t group, int32_t level) const
-{
-	const StaticGameInfo* info = description();
-	return info ? info->getLevelIndex(group, level) : 0;
-}
-
-int32_t As_qel_quibra_LevelStats::score(int32_t index) const
-{
-	const DynamicGameData* data = gameData();
-	return data ? data->getScore(index) : 0;
-}
-
-int32_t As_qel_quibra_LevelStats::pixelated(int32_t index) const
-{
-	const DynamicGameData* data = gameData();
-	return data ? data->getPixelatedBlocks(index) : 0;
-}
-
-void As_qel_quibra_LevelStats::LevelStats_getSavedFlowers(CallArgs& ca)
-{
-	const As_qel_quibra_LevelStats* self = statsOf(ca, 2);
-	if (!self)
-		return;
-	const int32_t index = self->levelIndex(movieInteger(ca.args[0]), movieInteger(ca.args[1]));
-	const DynamicGameData* data = self->gameData();
-	ca.ret = result(data && self->score(index) != 0 ? data->getLevelFlowers(index) : 0);
-}
-
-void As_qel_quibra_LevelStats::LevelStats_getSavedPixelation(CallArgs& ca)
-{
-	const As_qel_quibra_LevelStats* self = statsOf(ca, 2);
-	if (!self)
-		return;
-	const int32_t index = self->levelIndex(movieInteger(ca.args[0]), movieInteger(ca.args[1]));
-	const DynamicGameData* data = self->gameData();
-	ca.ret = result(percentage(self->pixelated(index), data ? data->getLevelPixels(index) : 0));
-}
-
-void As_qel_quibra_LevelStats::LevelStats_getSavedScore(CallArgs& ca)
-{
-	if (const As_qel_quibra_LevelStats* self = statsOf(ca, 2))
-		ca.ret = result(self->score(self->levelIndex(movieInteger(ca.args[0]), movieInteger(ca.args[1]))));
-}
-
-void As_qel_quibra_LevelStats::LevelStats_getTotalFlowersGroup(CallArgs& ca)
-{
-	const As_qel_quibra_LevelStats* self = statsOf(ca, 1);
-	if (!self)
-		return;
-	const int32_t group = movieInteger(ca.args[0]);
-	const DynamicGameData* data = self->gameData();
-	int64_t total = 0;
-	for (int32_t level = 0; data && level < c_levelsPerGroup; ++level)
-		total += data->getLevelFlowers(self->levelIndex(group, level));
-	ca.ret = result(total);
-}
-
-void As_qel_quibra_LevelStats::LevelStats_getTakenFlowersGroup(CallArgs& ca)
-{
-	const As_qel_quibra_LevelStats* self = statsOf(ca, 1);
-	if (!self)
-		return;
-	const int32_t group = movieInteger(ca.args[0]);
-	const DynamicGameData* data = self->gameData();
-	int64_t total = 0;
-	for (int32_t level = 0; data && level < c_levelsPerGroup; ++level)
-		total += data->getTakenFlowers(self->levelIndex(group, level));
-	ca.ret = result(total);
-}
-
-void As_qel_quibra_LevelStats::LevelStats_getTotalLevelsGroup(CallArgs& ca)
-{
-	if (statsOf(ca, 1))
-		ca.ret = result(c_levelsPerGroup);
-}
-
-void As_qel_quibra_LevelStats::LevelStats_getTakenLevelsGroup(CallArgs& ca)
-{
-	const As_qel_quibra_LevelStats* self = statsOf(ca, 1);
-	if (!self)
-		return;
-	const int32_t group = movieInteger(ca.args[0]);
-	int64_t taken = 0;
-	for (int32_t level = 0; level < c_levelsPerGroup; ++level)
-		taken += self->score(self->levelIndex(group, level)) != 0 ? 1 : 0;
-	ca.ret = result(taken);
-}
-
-void As_qel_quibra_LevelStats::LevelStats_getPixelationGroup(CallArgs& ca)
-{
-	const As_qel_quibra_LevelStats* self = statsOf(ca, 1);
-	if (!self)
-		return;
-	const int32_t group = movieInteger(ca.args[0]);
-	const DynamicGameData* data = self->gameData();
-	int64_t blocks = 0;
-	int64_t pixels = 0;
-	for (int32_t level = 0; data && level < c_levelsPerGroup; ++level)
-	{
-		const int32_t index = self->levelIndex(group, level);
-		blocks += self->pixelated(index);
-		pixels += data->getLevelPixels(index);
-	}
-	ca.ret = result(percentage(blocks, pixels));
-}
-
-void As_qel_quibra_LevelStats::LevelStats_getScoreGroup(CallArgs& ca)
-{
-	const As_qel_quibra_LevelStats* self = statsOf(ca, 1);
-	if (!self)
-		return;
-	const int32_t group = movieInteger(ca.args[0]);
-	int64_t total = 0;
-	for (int32_t level = 0; level < c_levelsPerGroup; ++level)
-		total += self->score(self->levelIndex(group, level));
-	ca.ret = result(total);
-}
-
-void As_qel_quibra_LevelStats::LevelStats_getCurrentTheme(CallArgs& ca)
-{
-	if (const As_qel_quibra_LevelStats* self = statsOf(ca, 0))
-	{
-		const SaveGameData* save = self->saveGame();
-		ca.ret = result(save ? save->m_currentTheme : 0);
-	}
-}
-
-void As_qel_quibra_LevelStats::LevelStats_setCurrentTheme(CallArgs& ca)
-{
-	if (const As_qel_quibra_LevelStats* self = statsOf(ca, 1))
-	{
-		if (SaveGameData* save = self->saveGame())
-			save->m_currentTheme = movieInteger(ca.args[0]);
-	}
-}
-
-void As_qel_quibra_LevelStats::LevelStats_getFirstUnplayedLevel(CallArgs& ca)
-{
-	const As_qel_quibra_LevelStats* self = statsOf(ca, 1);
-	if (!self)
-		return;
-	const int32_t group = movieInteger(ca.args[0]);
-	int32_t first = 0;
-	for (int32_t level = 0; level < c_levelsPerGroup; ++level)
-	{
-		if (self->score(self->levelIndex(group, level)) == 0)
-		{
-			first = level;
-			break;
-		}
-	}
-	ca.ret = result(first);
-}
-
-void As_qel_quibra_LevelStats::LevelStats_getCurrentGroup(CallArgs& ca)
-{
-	if (const As_qel_quibra_LevelStats* self = statsOf(ca, 0))
-	{
-		const SaveGameData* save = self->saveGame();
-		ca.ret = result(save ? save->m_currentGroup : 0);
-	}
-}
-
-void As_qel_quibra_LevelStats::LevelStats_getTotalPixelation(CallArgs& ca)
-{
-	const As_qel_quibra_LevelStats* self = statsOf(ca, 0);
-	if (!self)
-		return;
-	const StaticGameInfo* info = self->description();
-	const DynamicGameData* data = self->gameData();
-	const int32_t count = info ? info->getLevelStatCount() : 0;
-	int64_t blocks = 0;
-	int64_t pixels = 0;
-	for (int32_t index = 0; data && index < count; ++index)
-	{
-		blocks += self->pixelated(index);
-		pixels += data->getLevelPixels(index);
-	}
-	ca.ret = result(percentage(blocks, pixels));
-}
-
-void As_qel_quibra_LevelStats::LevelStats_getTotalScore(CallArgs& ca)
-{
-	const As_qel_quibra_LevelStats* self = statsOf(ca, 0);
-	if (!self)
-		return;
-	const StaticGameInfo* info = self->description();
-	const int32_t count = info ? info->getLevelStatCount() : 0;
-	int64_t total = 0;
-	for (int32_t index = 0; index < count; ++index)
-		total += self->score(index);
-	ca.ret = result(total);
-}
-
-void As_qel_quibra_LevelStats::LevelStats_getTotalFlowersTaken(CallArgs& ca)
-{
-	if (const As_qel_quibra_LevelStats* self = statsOf(ca, 0))
-	{
-		const DynamicGameData* data = self->gameData();
-		ca.ret = result(data ? data->getTotalTakenFlowers() : 0);
-	}
-}
-
-void As_qel_quibra_LevelStats::LevelStats_getTotalFlowersInWorld(CallArgs& ca)
-{
-	const As_qel_quibra_LevelStats* self = statsOf(ca, 0);
-	if (!self)
-		return;
-	const StaticGameInfo* info = self->description();
-	const DynamicGameData* data = self->gameData();
-	const int32_t count = info ? info->getLevelStatCount() : 0;
-	int64_t total = 0;
-	for (int32_t index = 0; data && index < count; ++index)
-		total += data->getLevelFlowers(index);
-	ca.ret = result(total);
-}
-
-void As_qel_quibra_LevelStats::LevelStats_getUnlockRequirement(CallArgs& ca)
-{
-	if (const As_qel_quibra_LevelStats* self = statsOf(ca, 1))
-	{
-		const StaticGameInfo* info = self->description();
-		ca.ret = result(info ? info->getUnlockRequirement(ca.args[0].asString()) : 0);
-	}
-}
-
-void As_qel_quibra_LevelStats::LevelStats_getSoundFxVolume(CallArgs& ca)
-{
-	if (const As_qel_quibra_LevelStats* self = statsOf(ca, 0))
-	{
-		const SaveGameData* save = self->saveGame();
-		ca.ret = ActionValue(save ? save->m_soundFxVolume : 0.0f);
-	}
-}
-
-void As_qel_quibra_LevelStats::LevelStats_getAmbientVolume(CallArgs& ca)
-{
-	if (const As_qel_quibra_LevelStats* self = statsOf(ca, 0))
-	{
-		const SaveGameData* save = self->saveGame();
-		ca.ret = ActionValue(save ? save->m_ambientVolume : 0.0f);
-	}
-}
-
-void As_qel_quibra_LevelStats::LevelStats_getMusicVolume(CallArgs& ca)
-{
-	if (const As_qel_quibra_LevelStats* self = statsOf(ca, 0))
-	{
-		const SaveGameData* save = self->saveGame();
-		ca.ret = ActionValue(save ? save->m_musicVolume : 0.0f);
-	}
-}
-
-void As_qel_quibra_LevelStats::LevelStats_setSoundFxVolume(CallArgs& ca)
-{
-	if (const As_qel_quibra_LevelStats* self = statsOf(ca, 1))
-	{
-		if (SaveGameData* save = self->saveGame())
-			save->m_soundFxVolume = movieNumber(ca.args[0]);
-	}
-}
-
-void As_qel_quibra_LevelStats::LevelStats_setAmbientVolume(CallArgs& ca)
-{
-	if (const As_qel_quibra_LevelStats* self = statsOf(ca, 1))
-	{
-		if (SaveGameData* save = self->saveGame())
-			save->m_ambientVolume = movieNumber(ca.args[0]);
-	}
-}
-
-void As_qel_quibra_LevelStats::LevelStats_setMusicVolume(CallArgs& ca)
-{
-	if (const As_qel_quibra_LevelStats* self = statsOf(ca, 1))
-	{
-		if (SaveGameData* save = self->saveGame())
-			save->m_musicVolume = movieNumber(ca.args[0]);
-	}
-}
-
-void As_qel_quibra_LevelStats::LevelStats_setRumbleEnabled(CallArgs& ca)
-{
-	if (const As_qel_quibra_LevelStats* self = statsOf(ca, 1))
-	{
-		if (SaveGameData* save = self->saveGame())
-			save->m_rumbleEnabled = movieInteger(ca.args[0]) == 1;
-	}
-}
-
-void As_qel_quibra_LevelStats::LevelStats_getRumbleEnabled(CallArgs& ca)
-{
-	if (const As_qel_quibra_LevelStats* self = statsOf(ca, 0))
-	{
-		const SaveGameData* save = self->saveGame();
-		ca.ret = result(save && save->m_rumbleEnabled ? 1 : 0);
-	}
 }
 
 Ref<As_qel_quibra_LevelStats> createLevelStatsClass(GameEnvironment* gameEnvironment)

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include "Core/Ref.h"
 #include "Flash/Action/ActionClass.h"
-#include "Flash/Action/CallArgs.h"
 
 namespace game
 {
@@ -33,6 +32,17 @@ public:
 
 	GameEnvironment* getGameEnvironment() const { return m_gameEnvironment; }
 
+	//! The player's progress, or null without a game environment.
+	DynamicGameData* getGameData() const;
+
+	//! Null without a save game.
+	SaveGameData* getSaveGame() const;
+
+	const StaticGameInfo* getDescription() const;
+
+	//! The global level number of level l of group g; 0 for a group outside the description.
+	int32_t getLevelIndex(int32_t group, int32_t level) const;
+
 protected:
 	void createPrototype() override;
 
@@ -40,40 +50,6 @@ private:
 	friend korvane::Ref<As_qel_quibra_LevelStats> createLevelStatsClass(GameEnvironment* gameEnvironment);
 
 	korvane::Ref<GameEnvironment> m_gameEnvironment;
-
-	DynamicGameData* gameData() const;
-	SaveGameData* saveGame() const;
-	const StaticGameInfo* description() const;
-	int32_t levelIndex(int32_t group, int32_t level) const;
-	int32_t score(int32_t index) const;
-	int32_t pixelated(int32_t index) const;
-
-	static void LevelStats_getSavedFlowers(korvane::flash::CallArgs& ca);
-	static void LevelStats_getSavedPixelation(korvane::flash::CallArgs& ca);
-	static void LevelStats_getSavedScore(korvane::flash::CallArgs& ca);
-	static void LevelStats_getTotalFlowersGroup(korvane::flash::CallArgs& ca);
-	static void LevelStats_getTakenFlowersGroup(korvane::flash::CallArgs& ca);
-	static void LevelStats_getTotalLevelsGroup(korvane::flash::CallArgs& ca);
-	static void LevelStats_getTakenLevelsGroup(korvane::flash::CallArgs& ca);
-	static void LevelStats_getPixelationGroup(korvane::flash::CallArgs& ca);
-	static void LevelStats_getScoreGroup(korvane::flash::CallArgs& ca);
-	static void LevelStats_getCurrentTheme(korvane::flash::CallArgs& ca);
-	static void LevelStats_setCurrentTheme(korvane::flash::CallArgs& ca);
-	static void LevelStats_getFirstUnplayedLevel(korvane::flash::CallArgs& ca);
-	static void LevelStats_getCurrentGroup(korvane::flash::CallArgs& ca);
-	static void LevelStats_getTotalPixelation(korvane::flash::CallArgs& ca);
-	static void LevelStats_getTotalScore(korvane::flash::CallArgs& ca);
-	static void LevelStats_getTotalFlowersTaken(korvane::flash::CallArgs& ca);
-	static void LevelStats_getTotalFlowersInWorld(korvane::flash::CallArgs& ca);
-	static void LevelStats_getUnlockRequirement(korvane::flash::CallArgs& ca);
-	static void LevelStats_getSoundFxVolume(korvane::flash::CallArgs& ca);
-	static void LevelStats_getAmbientVolume(korvane::flash::CallArgs& ca);
-	static void LevelStats_getMusicVolume(korvane::flash::CallArgs& ca);
-	static void LevelStats_setSoundFxVolume(korvane::flash::CallArgs& ca);
-	static void LevelStats_setAmbientVolume(korvane::flash::CallArgs& ca);
-	static void LevelStats_setMusicVolume(korvane::flash::CallArgs& ca);
-	static void LevelStats_setRumbleEnabled(korvane::flash::CallArgs& ca);
-	static void LevelStats_getRumbleEnabled(korvane::flash::CallArgs& ca);
 };
 
 //! A new LevelStats class over the game environment, with its prototype built.
