@@ -398,6 +398,7 @@ TEST_F(MusicPlayerTest, WithoutASoundSystemNothingIsTakenOrPlayed)
 	player->setAmbientSound(asset(3, constantSound(0.1f)));
 	player->setMuffle(true);
 	player->update(2.0f);
+	EXPECT_NE(guidOf(1), player->getTracks().first.getGuid());
 	// Without a sound system not even the fades move.
 	EXPECT_EQ(MusicPlayer::ClearCutOff, player->getCutOff().value());
 	EXPECT_EQ(nullptr, player->playMenuSound(constantSound(0.1f)));

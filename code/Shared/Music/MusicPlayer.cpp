@@ -63,6 +63,8 @@ MusicPlayer::~MusicPlayer()
 
 void MusicPlayer::setTracks(const MusicResource& tracks)
 {
+	if (!getSoundSystem())
+		return;
 	if (tracks.first.getGuid() != m_tracks.first.getGuid() && tracks.second.getGuid() != m_tracks.second.getGuid())
 	{
 		m_tracks = tracks;
@@ -79,6 +81,8 @@ void MusicPlayer::setTracks(const MusicResource& tracks)
 
 void MusicPlayer::setAmbientSound(const resource::ResourceRef<sound::Sound>& sound)
 {
+	if (!getSoundSystem())
+		return;
 	m_ambientSound = sound;
 	bind(m_ambientSound);
 	m_ambientFilter = new sound::LowPassFilter(MuffledCutOff);
