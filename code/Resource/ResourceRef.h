@@ -65,6 +65,9 @@ public:
 	//! The object held since the last validation, without validating.
 	Ref<T> get() const { return Ref<T>(static_cast<T*>(m_object.ptr())); }
 
+	//! An object is held and it is still the one the handle holds (no newer one was loaded since).
+	bool isCurrent() const { return m_object && (!m_handle || m_handle->get() == m_object.ptr()); }
+
 private:
 	Ref<IResourceHandle> m_handle;
 	Ref<Object> m_object;

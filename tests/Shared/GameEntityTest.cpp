@@ -51,19 +51,6 @@ KORVANE_IMPLEMENT_RTTI_CLASS(L"game.test.TestGameEntity", TestGameEntity, GameEn
 namespace
 {
 
-class TestAudioServer : public palisar::IAudioServer
-{
-public:
-	TestAudioServer(sound::SoundSystem* soundSystem, sound::SurroundEnvironment* surround) : m_soundSystem(soundSystem), m_surround(surround) {}
-	const TypeInfo& getTypeInfo() const override { return palisar::IAudioServer::getClassTypeInfo(); }
-	sound::SoundSystem* getSoundSystem() override { return m_soundSystem; }
-	sound::SurroundEnvironment* getSurroundEnvironment() override { return m_surround; }
-
-private:
-	Ref<sound::SoundSystem> m_soundSystem;
-	Ref<sound::SurroundEnvironment> m_surround;
-};
-
 class RecordingRumblePlayer : public input::RumbleEffectPlayer
 {
 public:

@@ -23,6 +23,8 @@
 #include "Physics/Bullet/PhysicsManagerBullet.h"
 #include "Script/IScriptContext.h"
 #include "Shared/Entity/GameEntityResources.h"
+#include "Sound/SoundSystem.h"
+#include "Sound/SurroundEnvironment.h"
 #include "Script/Lua/ScriptManagerLua.h"
 #include "World/Entity/EntityBuilder.h"
 #include "World/Entity/GroupEntity.h"
@@ -119,6 +121,20 @@ public:
 private:
 	Ref<input::InputSystem> m_inputSystem;
 	Ref<input::RumbleEffectPlayer> m_rumblePlayer;
+};
+
+//! The audio server over a given sound system and surround environment; either may be null (sound off).
+class TestAudioServer : public palisar::IAudioServer
+{
+public:
+	TestAudioServer(sound::SoundSystem* soundSystem, sound::SurroundEnvironment* surround) : m_soundSystem(soundSystem), m_surround(surround) {}
+	const TypeInfo& getTypeInfo() const override { return palisar::IAudioServer::getClassTypeInfo(); }
+	sound::SoundSystem* getSoundSystem() override { return m_soundSystem; }
+	sound::SurroundEnvironment* getSurroundEnvironment() override { return m_surround; }
+
+private:
+	Ref<sound::SoundSystem> m_soundSystem;
+	Ref<sound::SurroundEnvironment> m_surround;
 };
 
 class TestResourceServer : public palisar::IResourceServer

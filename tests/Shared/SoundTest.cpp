@@ -41,19 +41,6 @@ namespace
 
 const float c_step = 1.0f / 60.0f;
 
-class SoundAudioServer : public palisar::IAudioServer
-{
-public:
-	SoundAudioServer(sound::SoundSystem* soundSystem, sound::SurroundEnvironment* surround) : m_soundSystem(soundSystem), m_surround(surround) {}
-	const TypeInfo& getTypeInfo() const override { return palisar::IAudioServer::getClassTypeInfo(); }
-	sound::SoundSystem* getSoundSystem() override { return m_soundSystem; }
-	sound::SurroundEnvironment* getSurroundEnvironment() override { return m_surround; }
-
-private:
-	Ref<sound::SoundSystem> m_soundSystem;
-	Ref<sound::SurroundEnvironment> m_surround;
-};
-
 Ref<sound::Sound> longSound(float value)
 {
 	return sound::test::makeConstantSound(44100, 1, 44100 * 60, value);
@@ -92,7 +79,7 @@ protected:
 		saveGame = description->createSaveGame();
 		saveGame->m_soundFxVolume = 0.8f;
 		Ref<GameEnvironment> gameEnvironment = new GameEnvironment(description, new DynamicGameData(saveGame, description), nullptr);
-		environment = new palisar::Environment(new Settings(), nullptr, new SoundAudioServer(soundSystem, surround), nullptr, nullptr,
+		environment = new palisar::Environment(new Settings(), nullptr, new TestAudioServer(soundSystem, surround), nullptr, nullptr,
 			new TestPhysicsServer(physicsManager), nullptr, new TestResourceServer(resourceManager), nullptr, nullptr);
 		context = new GameContext(environment, gameEnvironment, nullptr);
 	}

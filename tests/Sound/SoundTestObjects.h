@@ -191,6 +191,13 @@ public:
 
 	void setKeep(std::size_t blocks) { m_keep = blocks; }
 
+	//! Forgets the blocks kept so far, so that the next ones submitted are kept.
+	void clearKept()
+	{
+		std::lock_guard<std::mutex> lock(m_lock);
+		m_blocks.clear();
+	}
+
 	void failCreate() { m_failCreate = true; }
 
 	//! True once at least `count` blocks were submitted.
