@@ -166,7 +166,8 @@ void FrontEndState::enter()
 
 	// 1. The overlay movie and the scene.
 	m_overlayMovie = FrontEndMenuMovieGuid;
-	if (!resourceManager || !resourceManager->bind(m_overlayMovie))
+	// A handle binds even when its resource cannot be made: what counts is the object it holds.
+	if (!resourceManager || !resourceManager->bind(m_overlayMovie) || !m_overlayMovie.get())
 		log::error << L"Unable to bind Flash movie" << Endl;
 	m_menuScene = FrontEndSceneGuid;
 	m_menuSceneHandle = resourceManager ? resourceManager->bindHandle<scene::Scene>(FrontEndSceneGuid) : nullptr;

@@ -101,16 +101,15 @@ void TheEndState::enter()
 	m_secondScene = SecondSceneGuid;
 	m_endMovie = EndMovieGuid;
 	m_endSound = EndSoundGuid;
+	// A handle binds even when its resource cannot be made: what counts is the object it holds.
+	if (!resourceManager || !resourceManager->bind(m_firstScene) || !m_firstScene.get())
+		log::error << L"Unable to bind first end scene" << Endl;
+	if (!resourceManager || !resourceManager->bind(m_secondScene) || !m_secondScene.get())
+		log::error << L"Unable to bind second end scene" << Endl;
+	if (!resourceManager || !resourceManager->bind(m_endMovie) || !m_endMovie.get())
+		log::error << L"Unable to bind Flash movie" << Endl;
 	if (resourceManager)
-	{
-		if (!resourceManager->bind(m_firstScene))
-			log::error << L"Unable to bind first end scene" << Endl;
-		if (!resourceManager->bind(m_secondScene))
-			log::error << L"Unable to bind second end scene" << Endl;
-		if (!resourceManager->bind(m_endMovie))
-			log::error << L"Unable to bind Flash movie" << Endl;
 		resourceManager->bind(m_endSound);
-	}
 
 	// 2, 3. The scenes' renderer, with the world server's own entity renderers only.
 	scene::Scene* firstScene = m_firstScene.get();
