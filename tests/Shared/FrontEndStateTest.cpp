@@ -71,10 +71,7 @@ public:
 class FakeMusic : public FrontEndMusic
 {
 public:
-	void setTracks(const resource::ResourceRef<sound::Sound>& first, const resource::ResourceRef<sound::Sound>& second) override
-	{
-		tracks = { first.getGuid(), second.getGuid() };
-	}
+	void setTracks(const MusicResource& pair) override { tracks = { pair.first.getGuid(), pair.second.getGuid() }; }
 	void setAmbientSound(const resource::ResourceRef<sound::Sound>& sound) override { ambient = sound.getGuid(); }
 	void setMusicVolume(float volume) override { musicVolume = volume; }
 	void setAmbientVolume(float volume) override { ambientVolume = volume; }
@@ -89,7 +86,8 @@ public:
 	float musicVolume = -1.0f;
 	float ambientVolume = -1.0f;
 	float soundFxVolume = -1.0f;
-	Fade crossfade;
+	//! Not where a new player starts, so that the front end's own setting shows.
+	Fade crossfade{ 0.5f, 0.5f, 0.0f, 0.0f };
 	int32_t updates = 0;
 	std::vector<sound::Sound*> played;
 };
@@ -110,9 +108,7 @@ public:
 	mutable std::map<Guid, Ref<sound::Sound>> made;
 };
 
-/*! Makes the front-end scene: a movie-textured mesh playing the menu movie given as bytes (its
- * global "qel" holding a member "kept" already), or a scene without one. Counts what it made.
- */
+//! Makes the front-end scene: a movie-textured mesh playing the menu movie given as bytes, or a scene without one. Counts what it made.
 class SceneFactory : public resource::IResourceFactory
 {
 public:
@@ -131,12 +127,6 @@ public:
 			Ref<SwfMeshEntity> menu = new SwfMeshEntity();
 			Ref<BoxMeshEntity> box = new BoxMeshEntity(Transform::identity(), Aabb(Vector4(-1.0f, -1.0f, 0.0f, 1.0f), Vector4(1.0f, 1.0f, 0.0f, 1.0f)));
 			EXPECT_TRUE(movie && menu->create(box, nullptr, renderSystem, resource::ResourceRef<flash::FlashMovie>(movie.ptr()), new QuietDisplayRenderer(), 64, 64));
-			if (flash::FlashMoviePlayer* player = menu->getMoviePlayer())
-			{
-				Ref<flash::ActionObject> qel = new flash::ActionObject();
-				qel->setMember(L"kept", flash::ActionValue(1.0f));
-				player->setGlobal(L"qel", flash::ActionValue(qel));
-			}
 			entityManager->addEntity(L"Menu", menu);
 			root->addEntity(menu);
 		}
@@ -211,14 +201,11 @@ public:
 			++m_musicMade;
 			return Ref<FrontEndMusic>(m_music);
 		};
-		hooks.displayModeClass = [this](flash::ActionContext*) { return flash::ActionValue(m_displayMode); };
-		hooks.configureClass = [this](flash::ActionContext*, palisar::IEnvironment* environment) {
+		hooks.offerMovieClasses = [this](flash::FlashMoviePlayer* menuPlayer, palisar::IEnvironment* environment, GameEnvironment* gameEnvironment) {
+			m_offeredTo.push_back(menuPlayer);
 			EXPECT_EQ(m_environment.ptr(), environment);
-			return flash::ActionValue(Ref<flash::ActionObject>(new flash::ActionObject()));
-		};
-		hooks.levelStatsClass = [this](flash::ActionContext*, GameEnvironment* gameEnvironment) {
 			EXPECT_EQ(m_gameEnvironment.ptr(), gameEnvironment);
-			return flash::ActionValue(Ref<flash::ActionObject>(new flash::ActionObject()));
+			return flash::ActionValue(m_levelStats);
 		};
 	}
 
@@ -284,7 +271,8 @@ public:
 	Ref<SaveGameData> m_saveGame;
 	Ref<GameEnvironment> m_gameEnvironment;
 	Ref<palisar::Environment> m_environment;
-	Ref<flash::ActionObject> m_displayMode = new flash::ActionObject();
+	Ref<flash::ActionObject> m_levelStats = new flash::ActionObject();
+	std::vector<flash::FlashMoviePlayer*> m_offeredTo;
 	Ref<FakeMusic> m_music;
 	int32_t m_musicMade = 0;
 	Ref<FrontEndState> m_state;
@@ -301,31 +289,17 @@ TEST_F(FrontEndStateTest, EnteringSetsUpMusicMoviesAndTheMenusClasses)
 	EXPECT_EQ(guidOf(609), m_music->ambient);
 	EXPECT_EQ(0.0f, m_music->musicVolume);
 	EXPECT_EQ(1.0f, m_music->ambientVolume);
-	EXPECT_EQ(1.0f, m_music->crossfade.from);
-	EXPECT_EQ(1.0f, m_music->crossfade.to);
+	EXPECT_EQ(1.0f, m_music->crossfade.current);
+	EXPECT_EQ(1.0f, m_music->crossfade.target);
 	ASSERT_TRUE(m_state->getOverlayPlayer());
 	ASSERT_TRUE(m_state->getMenuEntity());
 	EXPECT_EQ(8.0f, m_state->getSceneSpeed());
 	EXPECT_EQ(-1.0f, m_state->getSwitchTime());
 
-	// The classes under "qel", whose members from before stay.
-	flash::FlashMoviePlayer* menu = m_state->getMenuPlayer();
-	ASSERT_TRUE(menu);
-	Ref<flash::ActionObject> qel = menu->getGlobal(L"qel").asObject();
-	ASSERT_TRUE(qel);
-	flash::ActionValue value;
-	EXPECT_TRUE(qel->getMember(L"kept", value));
-	ASSERT_TRUE(qel->getMember(L"palisar", value) && value.isObject());
-	Ref<flash::ActionObject> palisarObject = value.asObject();
-	ASSERT_TRUE(palisarObject->getMember(L"DisplayMode", value));
-	EXPECT_EQ(m_displayMode.ptr(), value.getObject());
-	EXPECT_TRUE(palisarObject->getMember(L"Configure", value) && value.isObject());
-	ASSERT_TRUE(qel->getMember(L"quibra", value) && value.isObject());
-	Ref<flash::ActionObject> quibra = value.asObject();
-	ASSERT_TRUE(quibra->getMember(L"LevelStats", value) && value.isObject());
-	EXPECT_EQ(m_state->getLevelStatsClass().getObject(), value.getObject());
-	// The game's class "Game" is not offered in the front end.
-	EXPECT_FALSE(quibra->getMember(L"Game", value));
+	// The classes are offered to the menu movie once; the LevelStats class is kept until leaving.
+	ASSERT_TRUE(m_state->getMenuPlayer());
+	EXPECT_EQ(std::vector<flash::FlashMoviePlayer*>{ m_state->getMenuPlayer() }, m_offeredTo);
+	EXPECT_EQ(m_levelStats.ptr(), m_state->getLevelStatsClass().getObject());
 
 	// Each update: the music, and its volumes from the save game.
 	frame();
@@ -334,6 +308,11 @@ TEST_F(FrontEndStateTest, EnteringSetsUpMusicMoviesAndTheMenusClasses)
 	EXPECT_EQ(0.0f, m_music->ambientVolume);
 	EXPECT_EQ(0.4f, m_music->soundFxVolume);
 
+	m_state->leave();
+	EXPECT_TRUE(m_state->getLevelStatsClass().isUndefined());
+	m_state->enter();
+	EXPECT_EQ(2u, m_offeredTo.size());
+
 	// Without hooks the front end runs without music and without the classes.
 	m_machine.reset();
 	getFrontEndHooks() = FrontEndHooks();
@@ -341,14 +320,11 @@ TEST_F(FrontEndStateTest, EnteringSetsUpMusicMoviesAndTheMenusClasses)
 	start({ { "PlayMenuSoundEnter", "" }, { "SetMenuTune", "0" } });
 	frames(3);
 	EXPECT_FALSE(m_state->getMusic());
-	qel = m_state->getMenuPlayer()->getGlobal(L"qel").asObject();
-	ASSERT_TRUE(qel && qel->getMember(L"palisar", value));
-	EXPECT_FALSE(value.asObject()->getMember(L"DisplayMode", value));
+	EXPECT_TRUE(m_state->getLevelStatsClass().isUndefined());
 }
 
 TEST_F(FrontEndStateTest, MovieCommands)
 {
-	using Fade = FrontEndMusic::Fade;
 	struct Case
 	{
 		const char* name;
@@ -358,9 +334,9 @@ TEST_F(FrontEndStateTest, MovieCommands)
 	};
 	auto fade = [](FrontEndStateTest& t, Fade expected) {
 		const Fade actual = t.m_music->crossfade;
-		EXPECT_EQ(expected.from, actual.from);
-		EXPECT_EQ(expected.to, actual.to);
-		EXPECT_EQ(expected.remaining, actual.remaining);
+		EXPECT_EQ(expected.current, actual.current);
+		EXPECT_EQ(expected.target, actual.target);
+		EXPECT_EQ(expected.timer, actual.timer);
 		EXPECT_EQ(expected.duration, actual.duration);
 	};
 	auto selected = [](FrontEndStateTest& t, int32_t group, int32_t level) {
@@ -620,12 +596,14 @@ TEST_F(FrontEndStateTest, TheSceneReloadedOrLostAndAFrontEndWithoutAMenu)
 	EXPECT_TRUE(m_state->take(new palisar::ReconfiguredAction()));
 	EXPECT_EQ(made + 1, m_scenes->made);
 	EXPECT_EQ(music, m_state->getMusic());
-	EXPECT_EQ(0.0f, music->crossfade.to);
+	EXPECT_EQ(0.0f, music->crossfade.target);
 
 	// A scene without a movie-textured mesh: no classes, no input, no commands; the scene runs.
 	m_scenes->withMenu = false;
+	m_offeredTo.clear();
 	start({});
 	frames(10);
+	EXPECT_TRUE(m_offeredTo.empty());
 	EXPECT_FALSE(m_state->getMenuEntity());
 	EXPECT_FALSE(m_state->getMenuPlayer());
 	EXPECT_NEAR(10.0f * 8.0f / 60.0f, m_state->getSceneTime(), 1e-4f);

@@ -10,6 +10,7 @@
 #include "Flash/FlashFrame.h"
 #include "Flash/FlashMovie.h"
 #include "Flash/FlashMoviePlayer.h"
+#include "Flash/FlashMovieRenderer.h"
 #include "Flash/FlashSprite.h"
 #include "Flash/FlashSpriteInstance.h"
 #include "Render/Context/ProgramParameters.h"
@@ -18,6 +19,7 @@
 #include "Resource/IResourceFactory.h"
 #include "Render/Resource/Shader.h"
 #include "Resource/ResourceManager.h"
+#include "Shared/Entity/EntityFactory.h"
 #include "Shared/Entity/SwfMeshAccDisplayRenderer.h"
 #include "Shared/Entity/SwfMeshDisplayRenderer.h"
 #include "Shared/Entity/SwfMeshEntity.h"
@@ -532,6 +534,40 @@ TEST_F(SwfMeshDeviceTest, TheMeshShowsTheMoviesPixelsWhileItPlays)
 	EXPECT_EQ(3u, entity->getDrawCount());
 
 	entity->destroy();
+}
+
+TEST_F(SwfMeshDeviceTest, TheGamesEntityFactoryMakesTheMeshWithTheAcceleratedRenderer)
+{
+	const Guid movieGuid(L"{61111111-2222-3333-4444-555555555556}");
+	Ref<MovieFactory> movies = new MovieFactory();
+	movies->movies[movieGuid] = flash::test::readMovie(redThenGreen());
+	assets.resourceManager->addFactory(movies);
+	Ref<EntityFactory> factory = new EntityFactory(assets.resourceManager, m_renderSystem, nullptr, nullptr, nullptr, nullptr);
+	Ref<world::EntityBuilder> builder = new world::EntityBuilder();
+	builder->addFactory(new BoxMeshFactory());
+	builder->addFactory(factory);
+
+	Ref<SwfMeshEntityData> data = new SwfMeshEntityData();
+	Ref<BoxMeshEntityData> box = new BoxMeshEntityData();
+	box->composite = false;
+	data->m_meshEntityData = box;
+	data->m_movie = movieGuid;
+	data->m_textureWidth = 32;
+	data->m_textureHeight = 16;
+	korvane::test::LogCapture errors(log::error);
+	builder->begin(nullptr);
+	Ref<SwfMeshEntity> entity = checkedCast<SwfMeshEntity>(builder->create(data).ptr());
+	builder->end();
+	ASSERT_TRUE(entity);
+	EXPECT_TRUE(errors.lines().empty());
+	EXPECT_EQ(32, entity->getRenderTarget()->getWidth());
+	EXPECT_EQ(16, entity->getRenderTarget()->getHeight());
+	ASSERT_TRUE(entity->getMoviePlayer());
+	auto* display = checkedCast<SwfMeshAccDisplayRenderer>(entity->getMoviePlayer()->getMovieRenderer()->getDisplayRenderer());
+	ASSERT_TRUE(display);
+	EXPECT_TRUE(display->getAccRenderer());
+	entity->destroy();
+	EXPECT_FALSE(display->getAccRenderer());
 }
 
 }

@@ -6,10 +6,12 @@
 #include "Core/Rtti/TypeInfo.h"
 #include "Flash/Action/ActionValue.h"
 #include "Resource/ResourceRef.h"
+#include "Shared/Data/MusicResources.h"
+#include "Shared/Sound/Fade.h"
 
 namespace korvane::flash
 {
-class ActionContext;
+class FlashMoviePlayer;
 }
 
 namespace korvane::sound
@@ -36,17 +38,7 @@ class FrontEndMusic : public korvane::Object
 	KORVANE_RTTI_CLASS;
 
 public:
-	//! A value moving from `from` to `to`, `remaining` of `duration` seconds left.
-	struct Fade
-	{
-		float from = 0.0f;
-		float to = 0.0f;
-		float remaining = 0.0f;
-		float duration = 0.0f;
-	};
-
-	virtual void setTracks(const korvane::resource::ResourceRef<korvane::sound::Sound>& first,
-		const korvane::resource::ResourceRef<korvane::sound::Sound>& second) = 0;
+	virtual void setTracks(const MusicResource& tracks) = 0;
 
 	virtual void setAmbientSound(const korvane::resource::ResourceRef<korvane::sound::Sound>& sound) = 0;
 
@@ -66,21 +58,19 @@ public:
 };
 
 /*! Where the front end gets the parts that live elsewhere: its music player and the movie-script
- * classes it gives the menu movie. An empty hook leaves its part out: no music and no menu
- * sounds, or a class member the movie finds undefined.
+ * classes it offers the menu movie. An empty hook leaves its part out: no music and no menu
+ * sounds, or a menu movie without the classes.
  */
 struct FrontEndHooks
 {
 	std::function<korvane::Ref<FrontEndMusic>(palisar::IEnvironment* environment)> createMusic;
 
-	//! "qel.palisar.DisplayMode": the one shared class object.
-	std::function<korvane::flash::ActionValue(korvane::flash::ActionContext* context)> displayModeClass;
-
-	//! "qel.palisar.Configure": a new class object over the environment's settings.
-	std::function<korvane::flash::ActionValue(korvane::flash::ActionContext* context, palisar::IEnvironment* environment)> configureClass;
-
-	//! "qel.quibra.LevelStats": a new class object over the game's results; the front end keeps it while entered.
-	std::function<korvane::flash::ActionValue(korvane::flash::ActionContext* context, GameEnvironment* gameEnvironment)> levelStatsClass;
+	/*! Offers the menu movie "qel.palisar.DisplayMode", "qel.palisar.Configure" and
+	 * "qel.quibra.LevelStats" under its global "qel"; gives the LevelStats class, which the front
+	 * end keeps until it leaves.
+	 */
+	std::function<korvane::flash::ActionValue(korvane::flash::FlashMoviePlayer* menuPlayer, palisar::IEnvironment* environment,
+		GameEnvironment* gameEnvironment)> offerMovieClasses;
 };
 
 //! The hooks every front end uses; set once at start-up, before the first front end is entered.

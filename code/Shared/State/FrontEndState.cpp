@@ -2,7 +2,6 @@
 #include "Core/Log/Log.h"
 #include "Core/Misc/String.h"
 #include "Flash/Acc/AccDisplayRenderer.h"
-#include "Flash/Action/ActionObject.h"
 #include "Flash/FlashMovie.h"
 #include "Flash/FlashMoviePlayer.h"
 #include "Framework/IEnvironment.h"
@@ -54,7 +53,6 @@ KORVANE_IMPLEMENT_RTTI_CLASS(L"game.FrontEndState", FrontEndState, palisar::ISta
 namespace
 {
 
-const float MinimumFadeTime = 0.000001f;
 const float FieldOfView = 0.7853982f;
 const float OverlayStartStep = 0.033333335f;
 
@@ -134,14 +132,6 @@ Matrix44 rotationZ(float angle)
 	return Matrix44(c, s, 0.0f, 0.0f, -s, c, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
 }
 
-//! A plain movie-script object, with Object's prototype when the movie has the class.
-Ref<flash::ActionObject> newPlainObject(flash::FlashMoviePlayer* player)
-{
-	const flash::ActionValue objectClass = player->getGlobal(L"Object");
-	if (objectClass.isObject() && objectClass.getObject())
-		return new flash::ActionObject(objectClass.getObject());
-	return new flash::ActionObject();
-}
 
 }
 
@@ -195,12 +185,12 @@ void FrontEndState::enter()
 		m_musicPlayer = getFrontEndHooks().createMusic(m_environment);
 		if (m_musicPlayer && gameInfo)
 		{
-			m_musicPlayer->setTracks(gameInfo->m_frontendMusicBegin, gameInfo->m_frontendMusicMenu);
+			m_musicPlayer->setTracks(MusicResource(gameInfo->m_frontendMusicBegin, gameInfo->m_frontendMusicMenu));
 			m_musicPlayer->setMusicVolume(0.0f);
 			m_musicPlayer->setAmbientSound(gameInfo->m_loadingSound);
 			m_musicPlayer->setAmbientVolume(1.0f);
-			FrontEndMusic::Fade beginTune;
-			beginTune.from = beginTune.to = 1.0f;
+			Fade beginTune = m_musicPlayer->getCrossfade();
+			beginTune.fadeTo(0.0f, 1.0f);
 			m_musicPlayer->setCrossfade(beginTune);
 		}
 	}
@@ -236,8 +226,9 @@ void FrontEndState::enter()
 	}
 
 	// 6. The menu movie's native classes.
-	if (flash::FlashMoviePlayer* menuPlayer = getMenuPlayer())
-		exposeMovieClasses(menuPlayer);
+	flash::FlashMoviePlayer* menuPlayer = getMenuPlayer();
+	if (menuPlayer && getFrontEndHooks().offerMovieClasses)
+		m_levelStatsClass = getFrontEndHooks().offerMovieClasses(menuPlayer, m_environment, m_gameEnvironment);
 
 	// 7. The world renderer and its view.
 	if (m_scene && worldServer)
@@ -275,34 +266,6 @@ void FrontEndState::enter()
 		m_inputState = new InputState();
 	m_sceneTime = 0.0f;
 	m_sceneSpeed = m_introFlag ? 1.0f : FastSpeed;
-}
-
-void FrontEndState::exposeMovieClasses(flash::FlashMoviePlayer* menuPlayer)
-{
-	const FrontEndHooks& hooks = getFrontEndHooks();
-	flash::ActionContext* context = menuPlayer->getContext();
-
-	Ref<flash::ActionObject> qel;
-	const flash::ActionValue existing = menuPlayer->getGlobal(L"qel");
-	if (existing.isObject() && existing.getObject())
-		qel = existing.getObject();
-	else
-		qel = newPlainObject(menuPlayer);
-
-	Ref<flash::ActionObject> palisarObject = newPlainObject(menuPlayer);
-	if (hooks.displayModeClass)
-		palisarObject->setMember(L"DisplayMode", hooks.displayModeClass(context));
-	if (hooks.configureClass)
-		palisarObject->setMember(L"Configure", hooks.configureClass(context, m_environment));
-	qel->setMember(L"palisar", flash::ActionValue(palisarObject));
-
-	m_levelStatsClass = hooks.levelStatsClass ? hooks.levelStatsClass(context, m_gameEnvironment) : flash::ActionValue();
-	Ref<flash::ActionObject> quibra = newPlainObject(menuPlayer);
-	if (hooks.levelStatsClass)
-		quibra->setMember(L"LevelStats", m_levelStatsClass);
-	qel->setMember(L"quibra", flash::ActionValue(quibra));
-
-	menuPlayer->setGlobal(L"qel", flash::ActionValue(qel));
 }
 
 void FrontEndState::leave()
@@ -520,20 +483,9 @@ void FrontEndState::setTune(float weight, const std::wstring& fadeTime)
 	if (!std::isfinite(time))
 		time = 0.0f;
 
-	FrontEndMusic::Fade crossfade = m_musicPlayer->getCrossfade();
-	if (time < MinimumFadeTime)
-	{
-		crossfade.from = crossfade.to = weight;
-		m_musicPlayer->setCrossfade(crossfade);
-	}
-	else if (crossfade.to != weight)
-	{
-		if (crossfade.remaining >= 0.0f)
-			crossfade.from = crossfade.to;
-		crossfade.remaining = crossfade.duration = time;
-		crossfade.to = weight;
-		m_musicPlayer->setCrossfade(crossfade);
-	}
+	Fade crossfade = m_musicPlayer->getCrossfade();
+	crossfade.fadeTo(time, weight);
+	m_musicPlayer->setCrossfade(crossfade);
 }
 
 int32_t FrontEndState::getLevelCount(int32_t group) const

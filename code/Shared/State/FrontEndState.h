@@ -186,8 +186,6 @@ private:
 	int32_t m_selectedGroup = 0;
 	int32_t m_selectedLevel = 0;
 
-	void exposeMovieClasses(korvane::flash::FlashMoviePlayer* menuPlayer);
-
 	CommandResult command(const std::wstring& command, const std::wstring& argument, const palisar::IUpdateInfo& info);
 
 	void playMenuSound(int32_t index);
