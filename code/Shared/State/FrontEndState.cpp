@@ -132,7 +132,6 @@ Matrix44 rotationZ(float angle)
 	return Matrix44(c, s, 0.0f, 0.0f, -s, c, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
 }
 
-
 }
 
 FrontEndState::FrontEndState(palisar::IEnvironment* environment, GameEnvironment* gameEnvironment, bool introFlag)
@@ -197,7 +196,12 @@ void FrontEndState::enter()
 
 	// 4. The view size.
 	render::IRenderView* renderView = getRenderView(m_environment);
-	const render::Viewport viewport = renderView ? renderView->getViewport() : render::Viewport();
+	render::Viewport viewport = renderView ? renderView->getViewport() : render::Viewport();
+	if (renderView && (viewport.width <= 0 || viewport.height <= 0))
+	{
+		viewport.width = renderView->getWidth();
+		viewport.height = renderView->getHeight();
+	}
 	palisar::IRenderServer* renderServer = m_environment ? m_environment->getRenderServer() : nullptr;
 	palisar::IWorldServer* worldServer = m_environment ? m_environment->getWorldServer() : nullptr;
 	render::IRenderSystem* renderSystem = renderServer ? renderServer->getRenderSystem() : nullptr;
@@ -231,7 +235,7 @@ void FrontEndState::enter()
 		m_levelStatsClass = getFrontEndHooks().offerMovieClasses(menuPlayer, m_environment, m_gameEnvironment);
 
 	// 7. The world renderer and its view.
-	if (m_scene && worldServer)
+	if (m_scene && worldServer && renderServer)
 	{
 		Ref<world::WorldRenderSettings> settings = m_scene->getWorldRenderSettings();
 		m_worldRenderer = settings ? worldServer->createWorldRenderer(settings, nullptr) : nullptr;

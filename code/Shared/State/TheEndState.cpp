@@ -114,7 +114,7 @@ void TheEndState::enter()
 	// 2, 3. The scenes' renderer, with the world server's own entity renderers only.
 	scene::Scene* firstScene = m_firstScene.get();
 	Ref<world::WorldRenderSettings> settings = firstScene ? firstScene->getWorldRenderSettings() : nullptr;
-	if (settings && worldServer)
+	if (settings && worldServer && renderServer)
 		m_worldRenderer = worldServer->createWorldRenderer(settings, nullptr);
 	if (m_worldRenderer)
 	{
