@@ -153,7 +153,7 @@ void FrontEndState::enter()
 	const GameInfo* gameInfo = m_gameEnvironment ? m_gameEnvironment->getStaticGameInfo()->getGameInfo() : nullptr;
 	m_entered = true;
 
-	// 1. The overlay movie and the scene.
+	// The overlay movie and the scene.
 	m_overlayMovie = FrontEndMenuMovieGuid;
 	// A handle binds even when its resource cannot be made: what counts is the object it holds.
 	if (!resourceManager || !resourceManager->bind(m_overlayMovie) || !m_overlayMovie.get())
@@ -165,7 +165,7 @@ void FrontEndState::enter()
 	else
 		log::error << L"Unable to bind front-end scene" << Endl;
 
-	// 2. The menu sounds.
+	// The menu sounds.
 	if (gameInfo)
 	{
 		const resource::ResourceRef<sound::Sound>* sounds[] = { &gameInfo->m_menuSoundEnter, &gameInfo->m_menuSoundBack, &gameInfo->m_menuSoundSelect,
@@ -178,7 +178,7 @@ void FrontEndState::enter()
 		}
 	}
 
-	// 3. The music, made by the first enter and kept when entered again.
+	// The music, made by the first enter and kept when entered again.
 	if (!m_musicPlayer && getFrontEndHooks().createMusic)
 	{
 		m_musicPlayer = getFrontEndHooks().createMusic(m_environment);
@@ -194,7 +194,7 @@ void FrontEndState::enter()
 		}
 	}
 
-	// 4. The view size.
+	// The view size.
 	render::IRenderView* renderView = getRenderView(m_environment);
 	render::Viewport viewport = renderView ? renderView->getViewport() : render::Viewport();
 	if (renderView && (viewport.width <= 0 || viewport.height <= 0))
@@ -207,7 +207,7 @@ void FrontEndState::enter()
 	render::IRenderSystem* renderSystem = renderServer ? renderServer->getRenderSystem() : nullptr;
 	const int32_t frameCount = worldServer ? worldServer->getFrameCount() : 1;
 
-	// 5. The overlay movie; without a renderer it still plays, for its fades' timing, and draws nothing.
+	// The overlay movie; without a renderer it still plays, for its fades' timing, and draws nothing.
 	if (renderSystem)
 	{
 		m_movieRenderer = new flash::AccDisplayRenderer();
@@ -229,12 +229,12 @@ void FrontEndState::enter()
 		}
 	}
 
-	// 6. The menu movie's native classes.
+	// The menu movie's native classes.
 	flash::FlashMoviePlayer* menuPlayer = getMenuPlayer();
 	if (menuPlayer && getFrontEndHooks().offerMovieClasses)
 		m_levelStatsClass = getFrontEndHooks().offerMovieClasses(menuPlayer, m_environment, m_gameEnvironment);
 
-	// 7. The world renderer and its view.
+	// The world renderer and its view.
 	if (m_scene && worldServer && renderServer)
 	{
 		Ref<world::WorldRenderSettings> settings = m_scene->getWorldRenderSettings();
@@ -250,7 +250,7 @@ void FrontEndState::enter()
 		}
 	}
 
-	// 8. Post-processing, drawn straight into the view when it cannot be had.
+	// Post-processing, drawn straight into the view when it cannot be had.
 	Ref<world::PostProcessSettings> postProcessSettings = m_scene ? m_scene->getPostProcessSettings() : nullptr;
 	if (postProcessSettings && renderSystem)
 	{
@@ -265,7 +265,6 @@ void FrontEndState::enter()
 		}
 	}
 
-	// 9, 10.
 	if (!m_inputState)
 		m_inputState = new InputState();
 	m_sceneTime = 0.0f;
@@ -341,7 +340,7 @@ int32_t FrontEndState::update(palisar::IStateManager* stateManager, palisar::IUp
 {
 	const float deltaTime = info.getSimulationDeltaTime();
 
-	// 1. A scene that was reloaded is taken anew; one that is lost ends the program.
+	// A scene that was reloaded is taken anew; one that is lost ends the program.
 	if (!m_scene || !m_menuSceneHandle || m_menuSceneHandle->get() != m_scene.ptr())
 	{
 		if (!m_menuSceneHandle || !m_menuScene.validate())
@@ -349,7 +348,6 @@ int32_t FrontEndState::update(palisar::IStateManager* stateManager, palisar::IUp
 		m_scene = m_menuScene.get();
 	}
 
-	// 2 to 5.
 	if (m_musicPlayer)
 		m_musicPlayer->update(deltaTime);
 	palisar::IInputServer* inputServer = m_environment ? m_environment->getInputServer() : nullptr;
@@ -365,7 +363,7 @@ int32_t FrontEndState::update(palisar::IStateManager* stateManager, palisar::IUp
 		m_musicPlayer->setSoundFxVolume(saveGame->m_soundFxVolume);
 	}
 
-	// 6. The menu movie, while no switch is pending.
+	// The menu movie, while no switch is pending.
 	flash::FlashMoviePlayer* menuPlayer = getMenuPlayer();
 	if (menuPlayer && m_switchTime <= 0.0f)
 	{
@@ -396,14 +394,14 @@ int32_t FrontEndState::update(palisar::IStateManager* stateManager, palisar::IUp
 		}
 	}
 
-	// 7. The scene on its own clock.
+	// The scene on its own clock.
 	const float sceneDelta = deltaTime * m_sceneSpeed;
 	m_scene->update(m_sceneTime, sceneDelta);
 	m_sceneTime += sceneDelta;
 	if (m_sceneTime >= IntroLength)
 		m_sceneSpeed = 1.0f;
 
-	// 8. The switch after the fade.
+	// The switch after the fade.
 	if (m_switchTime > 0.0f && info.getStateTime() >= m_switchTime)
 	{
 		m_switchTime = -1.0f;

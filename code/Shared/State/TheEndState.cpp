@@ -96,7 +96,7 @@ void TheEndState::enter()
 	const int32_t height = renderView ? renderView->getHeight() : 0;
 	const int32_t frameCount = worldServer ? worldServer->getFrameCount() : 1;
 
-	// 1. Each missing piece leaves its part out.
+	// Whatever is missing is left out.
 	m_firstScene = FirstSceneGuid;
 	m_secondScene = SecondSceneGuid;
 	m_endMovie = EndMovieGuid;
@@ -111,7 +111,7 @@ void TheEndState::enter()
 	if (resourceManager)
 		resourceManager->bind(m_endSound);
 
-	// 2, 3. The scenes' renderer, with the world server's own entity renderers only.
+	// The scenes' renderer, with the world server's own entity renderers only.
 	scene::Scene* firstScene = m_firstScene.get();
 	Ref<world::WorldRenderSettings> settings = firstScene ? firstScene->getWorldRenderSettings() : nullptr;
 	if (settings && worldServer && renderServer)
@@ -126,7 +126,7 @@ void TheEndState::enter()
 		m_worldRenderer->createRenderView(perspective, m_worldRenderView);
 	}
 
-	// 4. Post-processing of the first scene, without the blur.
+	// Post-processing of the first scene, without the blur.
 	Ref<world::PostProcessSettings> postProcessSettings = firstScene ? firstScene->getPostProcessSettings() : nullptr;
 	if (postProcessSettings && renderSystem)
 	{
@@ -141,7 +141,7 @@ void TheEndState::enter()
 		}
 	}
 
-	// 5. The end movie over the scenes, which are drawn first.
+	// The end movie over the scenes, which are drawn first.
 	if (renderSystem)
 	{
 		m_movieRenderer = new flash::AccDisplayRenderer();
@@ -161,12 +161,11 @@ void TheEndState::enter()
 		}
 	}
 
-	// 6. The end sound.
+	// The end sound.
 	sound::SoundSystem* soundSystem = audioServer ? audioServer->getSoundSystem() : nullptr;
 	if (soundSystem && m_endSound.get())
 		m_soundChannel = soundSystem->play(m_endSound.get(), 0, true);
 
-	// 7.
 	m_inputState = new InputState();
 	m_builtFrames.assign(size_t(frameCount > 0 ? frameCount : 1), 0);
 	m_currentScene = nullptr;
@@ -231,14 +230,14 @@ int32_t TheEndState::update(palisar::IStateManager* stateManager, palisar::IUpda
 {
 	const float deltaTime = info.getSimulationDeltaTime();
 
-	// 1, 2. The rest of the update runs all the same.
+	// The rest of the update runs all the same.
 	palisar::IInputServer* inputServer = m_environment ? m_environment->getInputServer() : nullptr;
 	if (inputServer && inputServer->getInputSystem())
 		m_inputState->update(inputServer->getInputSystem());
 	if (m_inputState->isPressed(ActionConfirm))
 		stateManager->enter(new UnloadState(m_environment, m_gameEnvironment));
 
-	// 3. The movie chooses the scene.
+	// The movie chooses the scene.
 	if (m_moviePlayer && m_moviePlayer->progressFrame(deltaTime))
 	{
 		std::wstring command;
@@ -257,7 +256,6 @@ int32_t TheEndState::update(palisar::IStateManager* stateManager, palisar::IUpda
 		}
 	}
 
-	// 4.
 	if (m_currentScene)
 	{
 		m_currentScene->update(m_sceneTime, deltaTime);
