@@ -10,6 +10,7 @@
 #include "Common/RenderFakes.h"
 #include "Common/TestDatabase.h"
 #include "Core/Settings/Settings.h"
+#include "Flash/AccRenderingSupport.h"
 #include "Flash/Action/ActionAssembler.h"
 #include "Flash/Action/ActionObject.h"
 #include "Flash/Action/Classes/AsKey.h"
@@ -21,6 +22,7 @@
 #include "Flash/SwfTestSupport.h"
 #include "Flash/SwfTimelineWriter.h"
 #include "Framework/Environment.h"
+#include "Framework/IRenderServer.h"
 #include "Framework/State/ReconfiguredAction.h"
 #include "Resource/IResourceFactory.h"
 #include "Scene/Scene.h"
@@ -277,6 +279,88 @@ public:
 	int32_t m_musicMade = 0;
 	Ref<FrontEndState> m_state;
 	std::unique_ptr<StateMachine> m_machine;
+};
+
+
+class ViewRenderServer : public palisar::IRenderServer
+{
+public:
+	ViewRenderServer(render::IRenderSystem* renderSystem, render::IRenderView* renderView) : m_renderSystem(renderSystem), m_renderView(renderView) {}
+	const TypeInfo& getTypeInfo() const override { return palisar::IRenderServer::getClassTypeInfo(); }
+	render::IRenderSystem* getRenderSystem() override { return m_renderSystem; }
+	render::IRenderView* getRenderView() override { return m_renderView; }
+	Ref<render::RenderTargetSet> createOffscreenTarget(render::TextureFormat, bool) override { return nullptr; }
+	float getScreenAspectRatio() const override { return 1.0f; }
+	float getViewAspectRatio() const override { return 1.0f; }
+	float getAspectRatio() const override { return 1.0f; }
+
+private:
+	Ref<render::IRenderSystem> m_renderSystem;
+	Ref<render::IRenderView> m_renderView;
+};
+
+//! The front end on the device (headless): its overlay movie drawn over the view it is given.
+class FrontEndDeviceTest : public swf::AccRenderingFixture
+{
+public:
+	void SetUp() override
+	{
+		swf::AccRenderingFixture::SetUp();
+		if (HasFatalFailure())
+			return;
+		// The overlay: the left half red at "Start", all green at "FadeOut"; the rest of the view is the overlay's to leave alone.
+		swf::Movie overlay = swf::squareMovie({ swf::filledRectangleShape(1, 0, 0, 640, 1280, swf::Fill::solid({ 255, 0, 0, 255 })),
+			swf::filledRectangleShape(2, 0, 0, 1280, 1280, swf::Fill::solid({ 0, 255, 0, 255 })), swf::frameLabel("Start"), swf::place(1, 1),
+			stopAction() });
+		overlay.tags.insert(overlay.tags.end(), { swf::frameLabel("FadeOut"), swf::removeObject2(1), swf::place(1, 2), stopAction(), swf::showFrame(),
+			swf::frameLabel("FadeOutEnd"), stopAction(), swf::showFrame() });
+		overlay.frameCount = 3;
+		const swf::Bytes bytes = swf::file(overlay);
+		assets.store(L"Movies/FrontEnd", new flash::FlashMovieResource(), &bytes, &FrontEndMenuMovieGuid);
+		assets.resourceManager->addFactory(new flash::FlashMovieResourceFactory(assets.database));
+		assets.resourceManager->addFactory(scenes);
+
+		Ref<StaticGameInfo> description = makeDescription({ 3, 10 });
+		gameEnvironment = new GameEnvironment(description, new DynamicGameData(description->createSaveGame(), description), nullptr);
+		environment = new palisar::Environment(new Settings(), assets.database, nullptr, nullptr, nullptr, nullptr,
+			new ViewRenderServer(m_renderSystem, m_view), new TestResourceServer(assets.resourceManager), nullptr, nullptr);
+	}
+
+	void TearDown() override
+	{
+		machine.reset();
+		state = nullptr;
+		swf::AccRenderingFixture::TearDown();
+	}
+
+	static swf::Bytes stopAction()
+	{
+		korvane::test::ActionAssembler code;
+		code.op(korvane::test::op::Stop);
+		return swf::doAction(swf::actions(code.code()));
+	}
+
+	//! Builds and draws frame 0 over a view cleared to blue; the view's pixels.
+	std::vector<uint8_t> drawFrame()
+	{
+		EXPECT_EQ(0, state->build(0, machine->info));
+		EXPECT_TRUE(m_view->begin());
+		const render::Color4f blue{ 0.0f, 0.0f, 1.0f, 1.0f };
+		m_view->clear(render::ClearColor | render::ClearDepth | render::ClearStencil, &blue, 1.0f, 0);
+		EXPECT_TRUE(state->render(0, machine->info));
+		// A stencil clear binds the view's own target again, so the device's target 0 is the one to read.
+		m_view->clear(render::ClearStencil, nullptr, 1.0f, 0);
+		m_view->end();
+		std::vector<uint8_t> pixels = readBackBuffer();
+		m_view->present();
+		return pixels;
+	}
+
+	Ref<SceneFactory> scenes = new SceneFactory();
+	Ref<GameEnvironment> gameEnvironment;
+	Ref<palisar::Environment> environment;
+	Ref<FrontEndState> state;
+	std::unique_ptr<StateMachine> machine;
 };
 
 }
@@ -631,6 +715,27 @@ TEST_F(FrontEndStateTest, TheDefaultViewAtTimeZero)
 	EXPECT_NEAR(0.0f, view(3, 1), 1e-6f);
 	// The sway moves it later.
 	EXPECT_GT(std::abs(FrontEndState::defaultView(30.0f)(0, 1)), 0.01f);
+}
+
+TEST_F(FrontEndDeviceTest, TheOverlayIsDrawnOverTheViewAndFadesOnLoadLevel)
+{
+	scenes->menuMovie = movieOf({ commandFrame("Menu", { { "SetGroup", "1" }, { "LoadLevel", "" } }) });
+	state = new FrontEndState(environment, gameEnvironment, false);
+	machine = std::make_unique<StateMachine>();
+	machine->start(state);
+	ASSERT_TRUE(state->getOverlayPlayer());
+
+	// The overlay's first frame over the view, which it does not clear.
+	std::vector<uint8_t> pixels = drawFrame();
+	EXPECT_TRUE(near(pixels, 8, 32, { 255, 0, 0 }, 2));
+	EXPECT_TRUE(near(pixels, 56, 32, { 0, 0, 255 }, 2));
+
+	// "LoadLevel" plays "FadeOut": the overlay, at 30 frames a second, shows it within two more updates.
+	machine->frames(4);
+	ASSERT_TRUE(state->getNextState());
+	pixels = drawFrame();
+	EXPECT_TRUE(near(pixels, 8, 32, { 0, 255, 0 }, 2));
+	EXPECT_TRUE(near(pixels, 56, 32, { 0, 255, 0 }, 2));
 }
 
 }
