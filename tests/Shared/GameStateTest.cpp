@@ -22,6 +22,7 @@
 #include "Shared/Parameters.h"
 #include "Shared/State/GameState.h"
 #include "Shared/State/LoadState.h"
+#include "Shared/State/TheEndState.h"
 #include "Shared/State/UnloadState.h"
 #include "World/Entity/EntityManager.h"
 #include "World/Entity/GroupEntity.h"
@@ -349,6 +350,18 @@ TEST_F(GameStateTest, EdgeCases)
 			t.m_parameters->set(L"FINISHED", 2);
 			t.frames(1);
 			EXPECT_TRUE(checkedCast<UnloadState>(t.m_machine->manager->getPending()));
+		} },
+		{ "a first completion of the game plays the end sequence", 1, [](GameStateTest& t) {
+			t.frames(40);
+			// Every level after the first group done but this one.
+			std::vector<int32_t>& scores = t.m_gameEnvironment->getGameData()->getSaveGameData()->m_score;
+			std::fill(scores.begin() + 10, scores.end(), 100);
+			scores[13] = 0;
+			t.m_parameters->set(L"SCORE", 50);
+			t.m_state->completeLevel();
+			EXPECT_TRUE(t.m_state->isTheEndPending());
+			t.frames(1);
+			EXPECT_TRUE(checkedCast<TheEndState>(t.m_machine->manager->getPending()));
 		} },
 		{ "quitting ends the program", 1, [](GameStateTest& t) {
 			t.frames(40);

@@ -18,6 +18,7 @@
 #include "Shared/GameEnvironment.h"
 #include "Shared/Parameters.h"
 #include "Shared/State/FrontEnd.h"
+#include "Shared/State/FrontEndState.h"
 #include "Shared/State/LoadState.h"
 #include "Shared/State/StartupState.h"
 #include "Shared/State/UnloadState.h"
@@ -112,22 +113,15 @@ protected:
 
 TEST_F(LoadStatesTest, TheStartupStateHandsOverOnItsFirstUpdate)
 {
-	// The save game names the third level of the second group; until the front end exists that
-	// level is loaded straight away.
-	m_saveGame->m_currentGroup = 0;
-	m_saveGame->m_currentLevel = 2;
+	// The first front end of the run plays the intro.
 	StateMachine machine;
 	Ref<StartupState> startup = new StartupState(m_environment, m_gameEnvironment);
 	machine.start(startup);
 	EXPECT_EQ(1, startup->build(0, machine.info));
 	EXPECT_EQ(1, framesUntilPending(machine, 1));
-	Ref<LoadState> next = checkedCast<LoadState>(machine.manager->getPending());
+	Ref<FrontEndState> next = checkedCast<FrontEndState>(machine.manager->getPending());
 	ASSERT_TRUE(next);
-
-	// Without a level in the save game, the first level of the game.
-	m_saveGame->m_currentGroup = -1;
-	Ref<palisar::IState> fallback = createFrontEndState(m_environment, m_gameEnvironment, true);
-	EXPECT_TRUE(checkedCast<LoadState>(fallback));
+	EXPECT_TRUE(next->isIntro());
 }
 
 TEST_F(LoadStatesTest, TheUnloadStateFlushesLoadsTheFrontEndAndWaitsForTheFadeOut)
@@ -151,7 +145,10 @@ TEST_F(LoadStatesTest, TheUnloadStateFlushesLoadsTheFrontEndAndWaitsForTheFadeOu
 	ASSERT_GE(noted.size(), 3u);
 	EXPECT_EQ(FrontEndSceneGuid.format() + L" Loader", noted[noted.size() - 2]);
 	EXPECT_EQ(FrontEndMenuMovieGuid.format() + L" Loader", noted.back());
-	EXPECT_TRUE(checkedCast<LoadState>(machine.manager->getPending()));
+	// A front end without the intro.
+	Ref<FrontEndState> frontEnd = checkedCast<FrontEndState>(machine.manager->getPending());
+	ASSERT_TRUE(frontEnd);
+	EXPECT_FALSE(frontEnd->isIntro());
 }
 
 TEST_F(LoadStatesTest, ALevelThatCannotBeBuiltGoesBackThroughTheUnloadState)

@@ -6,16 +6,21 @@
 #include "Common/LogCapture.h"
 #include "Common/RenderFakes.h"
 #include "Common/RoundTrip.h"
+#include "Flash/AccRenderingSupport.h"
 #include "Flash/FlashFrame.h"
 #include "Flash/FlashMovie.h"
 #include "Flash/FlashMoviePlayer.h"
+#include "Flash/FlashMovieRenderer.h"
 #include "Flash/FlashSprite.h"
 #include "Flash/FlashSpriteInstance.h"
 #include "Render/Context/ProgramParameters.h"
 #include "Render/Context/RenderContext.h"
 #include "Render/ParameterHandle.h"
 #include "Resource/IResourceFactory.h"
+#include "Render/Resource/Shader.h"
 #include "Resource/ResourceManager.h"
+#include "Shared/Entity/EntityFactory.h"
+#include "Shared/Entity/SwfMeshAccDisplayRenderer.h"
 #include "Shared/Entity/SwfMeshDisplayRenderer.h"
 #include "Shared/Entity/SwfMeshEntity.h"
 #include "Shared/Entity/SwfMeshEntityData.h"
@@ -407,6 +412,162 @@ TEST(SwfMeshTest, TheDescriptionAndItsFailures)
 	EXPECT_FALSE(meshless->getTransform(placed));
 	EXPECT_TRUE(meshless->getBoundingBox().empty());
 	meshless->destroy();
+}
+
+namespace
+{
+
+/*! The device (headless) with the movie renderer's shaders: a movie-textured mesh drawn through
+ * the accelerated display renderer, and a quad that samples "MovieTexture" as a mesh's shader does.
+ */
+class SwfMeshDeviceTest : public flash::test::AccRenderingFixture
+{
+protected:
+	//! Two frames at 30 a second: a red picture, then a green one.
+	static flash::test::Movie redThenGreen()
+	{
+		using namespace flash::test;
+		Movie movie = squareMovie({ filledRectangleShape(1, 0, 0, 1280, 1280, Fill::solid({ 255, 0, 0, 255 })),
+			filledRectangleShape(2, 0, 0, 1280, 1280, Fill::solid({ 0, 255, 0, 255 })), place(1, 1) });
+		movie.tags.push_back(removeObject2(1));
+		movie.tags.push_back(place(1, 2));
+		movie.tags.push_back(showFrame());
+		movie.frameCount = 2;
+		return movie;
+	}
+
+	//! Draws the frame's queued movie blocks on the device.
+	void drawQueued(render::RenderContext* renderContext)
+	{
+		ASSERT_TRUE(m_view->begin());
+		renderContext->render(m_view, render::RqOpaque);
+		m_view->end();
+		m_view->present();
+		renderContext->flush();
+	}
+
+	//! A quad over a 64 × 64 target whose colour is the texture bound to "MovieTexture" through the entity's parameter callback.
+	std::vector<uint8_t> drawMesh(SwfMeshEntity* entity)
+	{
+		if (!meshShader)
+		{
+			Ref<render::ProgramResourceDx9> resource = render::test::makeProgramResource(render::test::TexturePixelShader, 77);
+			resource->textureParameterMap.clear();
+			resource->textureParameterMap[L"MovieTexture"] = 0;
+			// As a mesh's shader does, the program sets the states the movie's drawing changed.
+			resource->state.setRenderState(D3DRS_STENCILENABLE, FALSE);
+			resource->state.setRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+			resource->state.setRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+			resource->state.setRenderState(D3DRS_COLORWRITEENABLE, 0x0F);
+			Ref<render::IProgram> program = m_renderSystem->createProgram(resource);
+			EXPECT_TRUE(program);
+			meshShader = new render::Shader();
+			meshShader->addTechnique(render::getParameterHandle(L"Default")).combinations.push_back({ 0, program });
+			meshShader->setTechnique(render::getParameterHandle(L"Default"));
+			quad = createQuad();
+			meshTarget = createTargetSet(flash::test::ViewSize, flash::test::ViewSize, render::TfR8G8B8A8);
+		}
+		Ref<render::RenderContext> parameterContext = new render::RenderContext(4096);
+		render::ProgramParameters parameters;
+		parameters.beginParameters(parameterContext);
+		entity->setParameters(&parameters);
+		parameters.endParameters(parameterContext);
+		parameters.fixup(meshShader);
+
+		EXPECT_TRUE(m_view->begin());
+		EXPECT_TRUE(m_view->begin(meshTarget, 0, false));
+		const render::Color4f blue{ 0.0f, 0.0f, 1.0f, 1.0f };
+		m_view->clear(render::ClearColor, &blue, 1.0f, 0);
+		m_view->setVertexBuffer(quad);
+		meshShader->draw(m_view, strip());
+		m_view->end();
+		m_view->end();
+		m_view->present();
+		return readTarget(meshTarget);
+	}
+
+	Ref<render::Shader> meshShader;
+	Ref<render::VertexBuffer> quad;
+	Ref<render::RenderTargetSet> meshTarget;
+};
+
+}
+
+TEST_F(SwfMeshDeviceTest, TheMeshShowsTheMoviesPixelsWhileItPlays)
+{
+	Ref<flash::FlashMovie> movie = flash::test::readMovie(redThenGreen());
+	ASSERT_TRUE(movie);
+	Ref<SwfMeshEntity> entity = new SwfMeshEntity();
+	ASSERT_TRUE(entity->create(boxMesh(), assets.resourceManager, m_renderSystem, resource::ResourceRef<flash::FlashMovie>(movie.ptr()),
+		new SwfMeshAccDisplayRenderer(), flash::test::ViewSize, flash::test::ViewSize));
+	Ref<world::WorldContext> worldContext = new world::WorldContext(nullptr, new world::WorldEntityRenderers());
+	render::RenderContext* renderContext = worldContext->getRenderContext();
+	Ref<world::WorldRenderView> view = defaultView();
+	const world::EntityUpdate update(1.0f / 60.0f);
+
+	// The first frame, red, is recorded; before it is drawn the movie moves on to green. The
+	// drawing plays the red snapshot back into the target, and the mesh shows red everywhere.
+	entity->update(&update);
+	ASSERT_TRUE(entity->isDirty());
+	entity->render(worldContext, view, 1.0f);
+	for (int32_t i = 0; i < 60 && !entity->isDirty(); ++i)
+		entity->update(&update);
+	ASSERT_TRUE(entity->isDirty());
+	drawQueued(renderContext);
+	EXPECT_EQ(1u, entity->getDrawCount());
+	std::vector<uint8_t> pixels = drawMesh(entity);
+	for (const auto& [x, y] : { std::pair{ 1, 1 }, std::pair{ 32, 32 }, std::pair{ 62, 62 } })
+		EXPECT_TRUE(near(pixels, x, y, { 255, 0, 0 }, 2));
+
+	// The next build records the green frame, and the mesh shows it.
+	entity->render(worldContext, view, 1.0f);
+	drawQueued(renderContext);
+	pixels = drawMesh(entity);
+	for (const auto& [x, y] : { std::pair{ 1, 1 }, std::pair{ 32, 32 }, std::pair{ 62, 62 } })
+		EXPECT_TRUE(near(pixels, x, y, { 0, 255, 0 }, 2));
+
+	// A target that lost its content gets the last snapshot again, without a new recording.
+	entity->getRenderTarget()->setContentValid(false);
+	entity->render(worldContext, view, 1.0f);
+	drawQueued(renderContext);
+	EXPECT_TRUE(near(drawMesh(entity), 32, 32, { 0, 255, 0 }, 2));
+	EXPECT_EQ(3u, entity->getDrawCount());
+
+	entity->destroy();
+}
+
+TEST_F(SwfMeshDeviceTest, TheGamesEntityFactoryMakesTheMeshWithTheAcceleratedRenderer)
+{
+	const Guid movieGuid(L"{61111111-2222-3333-4444-555555555556}");
+	Ref<MovieFactory> movies = new MovieFactory();
+	movies->movies[movieGuid] = flash::test::readMovie(redThenGreen());
+	assets.resourceManager->addFactory(movies);
+	Ref<EntityFactory> factory = new EntityFactory(assets.resourceManager, m_renderSystem, nullptr, nullptr, nullptr, nullptr);
+	Ref<world::EntityBuilder> builder = new world::EntityBuilder();
+	builder->addFactory(new BoxMeshFactory());
+	builder->addFactory(factory);
+
+	Ref<SwfMeshEntityData> data = new SwfMeshEntityData();
+	Ref<BoxMeshEntityData> box = new BoxMeshEntityData();
+	box->composite = false;
+	data->m_meshEntityData = box;
+	data->m_movie = movieGuid;
+	data->m_textureWidth = 32;
+	data->m_textureHeight = 16;
+	korvane::test::LogCapture errors(log::error);
+	builder->begin(nullptr);
+	Ref<SwfMeshEntity> entity = checkedCast<SwfMeshEntity>(builder->create(data).ptr());
+	builder->end();
+	ASSERT_TRUE(entity);
+	EXPECT_TRUE(errors.lines().empty());
+	EXPECT_EQ(32, entity->getRenderTarget()->getWidth());
+	EXPECT_EQ(16, entity->getRenderTarget()->getHeight());
+	ASSERT_TRUE(entity->getMoviePlayer());
+	auto* display = checkedCast<SwfMeshAccDisplayRenderer>(entity->getMoviePlayer()->getMovieRenderer()->getDisplayRenderer());
+	ASSERT_TRUE(display);
+	EXPECT_TRUE(display->getAccRenderer());
+	entity->destroy();
+	EXPECT_FALSE(display->getAccRenderer());
 }
 
 }

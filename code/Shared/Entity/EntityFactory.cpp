@@ -9,6 +9,7 @@
 #include "Shared/Entity/GameEntityData.h"
 #include "Shared/Entity/LayerEntity.h"
 #include "Shared/Entity/LayerEntityData.h"
+#include "Shared/Entity/SwfMeshAccDisplayRenderer.h"
 #include "Shared/Entity/SwfMeshEntity.h"
 #include "Shared/Entity/SwfMeshEntityData.h"
 #include "Shared/Entity/TrailEntity.h"
@@ -93,10 +94,9 @@ Ref<world::Entity> EntityFactory::createEntity(world::IEntityBuilder* builder, c
 		return soundData->createEntity(m_resourceManager, m_soundSystem, m_surroundEnvironment);
 	if (const LayerEntityData* layerData = checkedCast<LayerEntityData>(&entityData))
 		return createLayer(builder, *layerData);
-	// The movie's display renderer is the accelerated one, which is not built yet: without it the
-	// movie-textured mesh reports that it has none and is not made.
+	// Each movie-textured mesh draws through an accelerated display renderer of its own.
 	if (const SwfMeshEntityData* swfMeshData = checkedCast<SwfMeshEntityData>(&entityData))
-		return swfMeshData->createEntity(builder, m_resourceManager, m_renderSystem, nullptr);
+		return swfMeshData->createEntity(builder, m_resourceManager, m_renderSystem, new SwfMeshAccDisplayRenderer());
 	if (const TrailEntityData* trailData = checkedCast<TrailEntityData>(&entityData))
 		return trailData->createEntity(m_resourceManager);
 	return nullptr;

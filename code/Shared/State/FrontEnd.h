@@ -14,15 +14,14 @@ namespace game
 
 class GameEnvironment;
 
-//! The front end's scene and menu movie, which the unload state brings into the cache.
+//! The front end's scene, whose first movie-textured mesh plays the menu.
 extern const korvane::Guid FrontEndSceneGuid;
+
+//! The front end's own movie, drawn over the whole view for its fades ("FadeOut", "FadeOutEnd").
 extern const korvane::Guid FrontEndMenuMovieGuid;
 
-/*! The state the start-up and unload states hand over to; `firstStart` marks the first front end
- * of the run, which plays the intro.
- *
- * The front end with its menu movie is not part of the game yet: until it is, the player goes
- * straight to the level the save game names (the first level of the game when it names none).
+/*! The state the start-up and unload states hand over to: the front end, with the intro when
+ * `firstStart` marks the first front end of the run.
  */
 korvane::Ref<palisar::IState> createFrontEndState(palisar::IEnvironment* environment, GameEnvironment* gameEnvironment, bool firstStart);
 

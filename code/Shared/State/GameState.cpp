@@ -30,6 +30,7 @@
 #include "Shared/State/GameState.h"
 #include "Shared/State/LoadState.h"
 #include "Shared/State/PlayerStep.h"
+#include "Shared/State/TheEndState.h"
 #include "Shared/State/UnloadState.h"
 #include "World/Entity/GroupEntity.h"
 #include "World/Entity/IEntityManager.h"
@@ -250,12 +251,11 @@ int32_t GameState::update(palisar::IStateManager* stateManager, palisar::IUpdate
 
 	movieStep(stateManager, control, info);
 
-	// The end sequence is not part of the game yet: a first completion of the game goes back to
-	// the front end, as the end sequence would after it.
+	// A first completion of the game plays the end sequence.
 	if (m_theEndPending)
 	{
 		m_theEndPending = false;
-		stateManager->enter(new UnloadState(m_environment, m_gameEnvironment));
+		stateManager->enter(new TheEndState(m_environment, m_gameEnvironment));
 	}
 
 	return m_quitRequested ? UrExit : UrOk;

@@ -59,6 +59,10 @@ public:
 
 	korvane::flash::FlashMoviePlayer* getMoviePlayer() const { return m_loadingScreen.getMoviePlayer(); }
 
+	const korvane::Guid& getLevelGuid() const { return m_levelGuid; }
+
+	bool isOrthographic() const { return m_orthographic; }
+
 	//! The theme scene the last loader built on.
 	const korvane::Guid& getThemeSceneGuid() const { return m_themeScene.getGuid(); }
 

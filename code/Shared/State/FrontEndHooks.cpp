@@ -1,0 +1,14 @@
+#include "Shared/State/FrontEndHooks.h"
+
+namespace game
+{
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"game.FrontEndMusic", FrontEndMusic, korvane::Object)
+
+FrontEndHooks& getFrontEndHooks()
+{
+	static FrontEndHooks hooks;
+	return hooks;
+}
+
+}
