@@ -215,7 +215,7 @@ public:
 	{
 		m_machine.reset();
 		m_state = nullptr;
-		getFrontEndHooks() = FrontEndHooks();
+		getFrontEndHooks() = defaultFrontEndHooks();
 		m_database.close();
 	}
 

@@ -7,7 +7,7 @@ KORVANE_IMPLEMENT_RTTI_CLASS(L"game.FrontEndMusic", FrontEndMusic, korvane::Obje
 
 FrontEndHooks& getFrontEndHooks()
 {
-	static FrontEndHooks hooks;
+	static FrontEndHooks hooks = defaultFrontEndHooks();
 	return hooks;
 }
 

@@ -73,7 +73,10 @@ struct FrontEndHooks
 		GameEnvironment* gameEnvironment)> offerMovieClasses;
 };
 
-//! The hooks every front end uses; set once at start-up, before the first front end is entered.
+//! The game's own music player and menu movie classes.
+FrontEndHooks defaultFrontEndHooks();
+
+//! The hooks every front end uses; the defaults until replaced (tests put fakes in).
 FrontEndHooks& getFrontEndHooks();
 
 }
