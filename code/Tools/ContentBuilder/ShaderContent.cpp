@@ -319,6 +319,8 @@ bool ShaderContent::write(ContentDatabase& database)
 		{ L"Shaders/Ground", Ground, surface(litGraph({ 0.35f, 0.5f, 0.3f, 1.0f })) },
 		{ L"Shaders/PostProcess/Blur", Blur, shaderOf({ { L"Default", blurGraph() } }) },
 		{ L"Shaders/PostProcess/ShadowMask", ShadowMask, shaderOf({ { L"Default", shadowMaskGraph() } }) },
+		{ L"Shaders/BlockJump", BlockJump, surface(litGraph({ 1.0f, 0.55f, 0.15f, 1.0f })) },
+		{ L"Shaders/BlockSwitch", BlockSwitch, surface(litGraph({ 0.55f, 0.3f, 0.85f, 1.0f })) },
 	};
 	for (const auto& shader : shaders)
 	{

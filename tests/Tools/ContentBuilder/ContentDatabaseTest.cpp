@@ -40,6 +40,7 @@
 #include "Sound/Sound.h"
 #include "Tools/ContentBuilder/BlockSetContent.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "BuiltContent.h"
 #include "Tools/ContentBuilder/LevelContent.h"
 #include "Tools/ContentBuilder/ContentGuids.h"
 
@@ -59,23 +60,9 @@ std::vector<char> readBytes(const std::string& path)
 class ContentDatabaseTest : public testing::Test
 {
 protected:
-	static void SetUpTestSuite()
-	{
-		s_folder = new test::TempFolder();
-		s_built = s_folder->valid() && game::content::ContentBuilder().buildDatabase(s_folder->wide("Halvorn.compact"));
-	}
-
-	static void TearDownTestSuite()
-	{
-		delete s_folder;
-		s_folder = nullptr;
-	}
-
 	void SetUp() override
 	{
-		ASSERT_TRUE(s_built);
-		forceLinkType(db::CompactDatabase::getClassTypeInfo());
-		ASSERT_TRUE(database->open(db::ConnectionString(L"provider=korvane.db.CompactDatabase;fileName=" + s_folder->wide("Halvorn.compact"))));
+		ASSERT_TRUE(game::content::BuiltContent::open(database));
 		staticInfo = database->getObjectReadOnly<StaticGameInfo>(content::guids::staticGameInfo());
 		ASSERT_TRUE(staticInfo);
 		ASSERT_TRUE(staticInfo->getGameInfo());
@@ -120,15 +107,10 @@ protected:
 		return sounds;
 	}
 
-	static test::TempFolder* s_folder;
-	static bool s_built;
 	Ref<db::Database> database = new db::Database();
 	Ref<resource::ResourceManager> resourceManager = new resource::ResourceManager();
 	Ref<StaticGameInfo> staticInfo;
 };
-
-test::TempFolder* ContentDatabaseTest::s_folder = nullptr;
-bool ContentDatabaseTest::s_built = false;
 
 }
 
@@ -179,6 +161,36 @@ TEST_F(ContentDatabaseTest, DescriptionHoldsTwoGroupsOfTenAndTwoLevels)
 	EXPECT_GT(staticInfo->getUnlockRequirement(L"World2"), 0);
 	EXPECT_GT(staticInfo->getUnlockRequirement(L"Theme2"), 0);
 	EXPECT_FALSE(info.m_achivementInfo.empty());
+}
+
+// The end-to-end test holds only forward on the first level: a straight corridor of plain blocks
+// and flowers running forward (+z, up the layout) from the start to the goal, with nothing that kills.
+TEST_F(ContentDatabaseTest, FirstLevelIsAStraightCorridorForwardToTheGoal)
+{
+	const content::LevelContent::Level& first = content::LevelContent::groups().front().levels.front();
+	ASSERT_GE(first.rows.size(), 2u);
+	EXPECT_EQ(L"S", first.rows.back());
+	EXPECT_EQ(L"G", first.rows.front());
+	for (size_t row = 1; row + 1 < first.rows.size(); ++row)
+		EXPECT_TRUE(first.rows[row] == L"#" || first.rows[row] == L"f") << row;
+	EXPECT_FALSE(first.twoDmode);
+
+	Ref<LevelSceneData> scene = database->getObjectReadOnly<LevelSceneData>(staticInfo->getGameInfo()->m_levelGroups[0]->m_levelInfos[0]->m_guid);
+	ASSERT_TRUE(scene && scene->m_levelEntityData);
+	const LevelEntityData& data = *scene->m_levelEntityData;
+	// The ball starts on the block at z = 0 facing +z; the goal is the last block placed forward of it.
+	const Quaternion rotation = data.m_playerTransform.getRotation();
+	EXPECT_TRUE(rotation.x == 0.0f && rotation.y == 0.0f && rotation.z == 0.0f && rotation.w == 1.0f);
+	EXPECT_FLOAT_EQ(0.0f, data.m_playerTransform.getTranslation().z);
+	ASSERT_EQ(first.rows.size(), data.m_voxas.size());
+	for (const LevelEntityData::PlacedVoxa& voxa : data.m_voxas)
+	{
+		EXPECT_EQ(content::LevelContent::BkNormal, voxa.m_voxaInstanceId);
+		EXPECT_FLOAT_EQ(0.0f, voxa.m_transform.getTranslation().x);
+	}
+	EXPECT_EQ(content::LevelContent::PkGoal, data.m_voxas.front().m_pickupUpInstanceId);
+	EXPECT_FLOAT_EQ(float(first.rows.size() - 1), data.m_voxas.front().m_transform.getTranslation().z);
+	EXPECT_TRUE(scene->m_cameraEntityData.empty());
 }
 
 TEST_F(ContentDatabaseTest, EverySoundTheDescriptionNamesIsAStreamSoundThatBinds)
@@ -294,7 +306,7 @@ TEST_F(ContentDatabaseTest, BuildingTwiceGivesTheSameBytes)
 	test::TempFolder other;
 	ASSERT_TRUE(other.valid());
 	ASSERT_TRUE(game::content::ContentBuilder().buildDatabase(other.wide("Halvorn.compact")));
-	const std::vector<char> first = readBytes(s_folder->native("Halvorn.compact"));
+	const std::vector<char> first = readBytes(game::content::BuiltContent::nativeFileName());
 	const std::vector<char> second = readBytes(other.native("Halvorn.compact"));
 	ASSERT_FALSE(first.empty());
 	EXPECT_TRUE(first == second);

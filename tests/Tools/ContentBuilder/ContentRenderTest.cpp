@@ -46,6 +46,7 @@
 #include "World/PostProcess/PostProcessFactory.h"
 #include "World/PostProcess/PostProcessSettings.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "BuiltContent.h"
 #include "Tools/ContentBuilder/MeshContent.h"
 #include "Tools/ContentBuilder/ShaderContent.h"
 
@@ -59,25 +60,11 @@ namespace
 class ContentRenderTest : public render::test::RenderFixture
 {
 protected:
-	static void SetUpTestSuite()
-	{
-		s_folder = new test::TempFolder();
-		s_built = s_folder->valid() && ContentBuilder().buildDatabase(s_folder->wide("Halvorn.compact"));
-	}
-
-	static void TearDownTestSuite()
-	{
-		delete s_folder;
-		s_folder = nullptr;
-	}
-
 	void SetUp() override
 	{
 		RenderFixture::SetUp();
-		ASSERT_TRUE(s_built);
-		forceLinkType(db::CompactDatabase::getClassTypeInfo());
 		forceLinkType(render::ProgramCompilerWin32::getClassTypeInfo());
-		ASSERT_TRUE(database->open(db::ConnectionString(L"provider=korvane.db.CompactDatabase;fileName=" + s_folder->wide("Halvorn.compact"))));
+		ASSERT_TRUE(game::content::BuiltContent::open(database));
 	}
 
 	void TearDown() override
@@ -88,14 +75,9 @@ protected:
 		RenderFixture::TearDown();
 	}
 
-	static test::TempFolder* s_folder;
-	static bool s_built;
 	Ref<db::Database> database = new db::Database();
 	Ref<resource::ResourceManager> resourceManager = new resource::ResourceManager();
 };
-
-test::TempFolder* ContentRenderTest::s_folder = nullptr;
-bool ContentRenderTest::s_built = false;
 
 std::string text(const Guid& guid)
 {
