@@ -1,6 +1,6 @@
-#include "SwfTextWriter.h"
+#include "Tools/Swf/SwfTextWriter.h"
 
-namespace korvane::flash::test
+namespace korvane::swf
 {
 
 Bytes defineFont(uint16_t id, const std::vector<FontGlyph>& glyphs, const std::vector<FontKerning>& kerning, int32_t version)
