@@ -192,7 +192,8 @@ Ref<render::ShaderGraph> movieScreenGraph()
 	const int32_t interpolated = g.op("Interpolator", { { "Input", uv } });
 	const int32_t texture = g.uniform("MovieTexture", "PtTexture");
 	const int32_t sample = g.op("Sampler", { { "Texture", texture }, { "TexCoord", interpolated } }, "<addressU>AdClamp</addressU><addressV>AdClamp</addressV>");
-	g.op("PixelOutput", { { "Input", sample } }, pixelStates("Default"));
+	// Seen from either side, so that the screen's facing does not depend on the scene's camera.
+	g.op("PixelOutput", { { "Input", sample } }, pixelStates("Default", PsNoCull));
 	return g.build();
 }
 

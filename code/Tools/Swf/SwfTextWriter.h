@@ -12,12 +12,21 @@
 namespace korvane::swf
 {
 
-//! One glyph of a font: its character code, its advance and the side of the square it draws.
+//! A filled box of a glyph in font units: y grows downward and the baseline is y = 0.
+struct GlyphBox
+{
+	int32_t xmin, ymin, xmax, ymax;
+};
+
+/*! One glyph of a font: its character code, its advance, and what it draws: the boxes given, or
+ * without boxes a square of the given side (nothing for a side of 0).
+ */
 struct FontGlyph
 {
 	uint16_t code;
 	int16_t advance;
 	int32_t size = 100;
+	std::vector<GlyphBox> boxes = {};
 };
 
 struct FontKerning
@@ -28,7 +37,8 @@ struct FontKerning
 };
 
 //! DefineFont2 (version 2) or DefineFont3 (version 3) with layout, wide offsets and wide codes.
-Bytes defineFont(uint16_t id, const std::vector<FontGlyph>& glyphs, const std::vector<FontKerning>& kerning = {}, int32_t version = 3);
+Bytes defineFont(uint16_t id, const std::vector<FontGlyph>& glyphs, const std::vector<FontKerning>& kerning = {}, int32_t version = 3,
+	const std::string& name = "Test");
 
 //! A DefineEditText; what is left unset is not written.
 struct EditTextTag

@@ -10,6 +10,10 @@
 #include "Database/Group.h"
 #include "Database/Instance.h"
 #include "Flash/Acc/AccShaders.h"
+#include "Flash/FlashMovie.h"
+#include "Flash/FlashMovieResource.h"
+#include "Flash/FlashMovieResourceFactory.h"
+#include "Shared/Entity/EntityFactory.h"
 #include "Mesh/Blend/BlendMesh.h"
 #include "Mesh/IMesh.h"
 #include "Mesh/IMeshResource.h"
@@ -47,6 +51,7 @@
 #include "World/PostProcess/PostProcessSettings.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "BuiltContent.h"
+#include "MenuScreenFactory.h"
 #include "Tools/ContentBuilder/MeshContent.h"
 #include "Tools/ContentBuilder/ShaderContent.h"
 
@@ -211,6 +216,10 @@ TEST_F(ContentRenderTest, EveryInstanceBindsWithoutAFailureLine)
 	Ref<world::EntityBuilder> entityBuilder = new world::EntityBuilder();
 	entityBuilder->addFactory(new world::WorldEntityFactory(database));
 	entityBuilder->addFactory(new mesh::MeshEntityFactory(resourceManager));
+	// The front end's scene holds the menu screen, a game entity.
+	entityBuilder->addFactory(new MenuScreenFactory(resourceManager, m_renderSystem));
+	entityBuilder->addFactory(new game::EntityFactory(resourceManager, m_renderSystem, nullptr, nullptr, nullptr, nullptr));
+	resourceManager->addFactory(new flash::FlashMovieResourceFactory(database));
 	resourceManager->addFactory(new sound::SoundFactory(database, nullptr));
 	resourceManager->addFactory(new render::ShaderFactory(database, m_renderSystem));
 	resourceManager->addFactory(new mesh::MeshFactory(database, m_renderSystem));
@@ -247,6 +256,8 @@ TEST_F(ContentRenderTest, EveryInstanceBindsWithoutAFailureLine)
 			EXPECT_TRUE(bindAs<game::LevelSceneData>(resourceManager, guid));
 		else if (checkedCast<game::VoxaSet>(object))
 			EXPECT_TRUE(bindAs<game::VoxaSet>(resourceManager, guid));
+		else if (checkedCast<flash::FlashMovieResource>(object))
+			EXPECT_TRUE(bindAs<flash::FlashMovie>(resourceManager, guid));
 		else
 			EXPECT_TRUE(checkedCast<game::StaticGameInfo>(object) || checkedCast<i18n::Dictionary>(object))
 				<< "an asset of an unexpected type " << core::wideToNative(instance->getPrimaryTypeName());
