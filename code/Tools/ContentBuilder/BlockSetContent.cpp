@@ -62,7 +62,15 @@ function eventPick(self, context, player)
 end
 )";
 
+// Touches are told once each only to a script with the collide events: without them a button
+// under the ball would be pressed again every step.
 const wchar_t* const ButtonScript = LR"(-- Button: every switchable block and pickup changes state, each time the ball rolls onto it.
+function eventCollideEnter(self, context, other)
+end
+
+function eventCollideLeave(self, context, other)
+end
+
 function eventPick(self, context, player)
 	context:switchAllOnOff()
 end

@@ -47,6 +47,10 @@
 #include "Tools/ContentBuilder/ContentGuids.h"
 #include "Tools/ContentBuilder/GameContent.h"
 #include "Tools/ContentBuilder/LevelContent.h"
+#include "Shared/Parameters.h"
+#include "Shared/PlayerTestSupport.h"
+#include "Framework/Environment.h"
+#include "Script/IScriptManager.h"
 
 using namespace korvane;
 using namespace game::content;
@@ -204,4 +208,120 @@ TEST_F(ContentLevelTest, EveryLevelBuildsWithEveryBlockPickupTriggerAndTheBall)
 		}
 	}
 	EXPECT_EQ(12, built);
+}
+
+namespace
+{
+
+//! The game's player rig playing a level of the built database, with the parameters its scripts keep the score in.
+struct PlayedLevel
+{
+	Ref<game::Parameters> parameters = new game::Parameters();
+	std::unique_ptr<game::test::PlayerRig> rig;
+};
+
+}
+
+/*! Every level laid out as one straight column is won by holding only forward (the Up arrow):
+ * the ball rolls over ice, lights glass with a button or a switch, crosses breaking blocks and
+ * leaps from a jump block, and never leaves the level. The first level is the end-to-end test's
+ * contract: 120 points for its two flowers and the goal. Played in the game's player rig
+ * (physics, input, the entities' events and the player step, as the game state runs them) with
+ * each level, its block set and its scripts read from the built database.
+ */
+TEST_F(ContentLevelTest, ColumnLevelsAreWonByHoldingForward)
+{
+	int32_t global = 0, played = 0;
+	for (size_t g = 0; g < LevelContent::groups().size(); ++g)
+	{
+		for (size_t l = 0; l < LevelContent::groups()[g].levels.size(); ++l, ++global)
+		{
+			const LevelContent::Level& layout = LevelContent::groups()[g].levels[l];
+			bool column = true;
+			for (const std::wstring& row : layout.rows)
+				column &= row.size() == 1;
+			if (!column)
+				continue;
+			SCOPED_TRACE(core::wideToNative(layout.name));
+			++played;
+
+			Ref<game::Parameters> parameters = new game::Parameters();
+			game::test::RigDesc desc;
+			desc.registerClasses = [](script::IScriptManager* manager) {
+				game::registerGameContextClass(manager);
+				game::registerVoxaEntityClass(manager);
+				game::registerPickupEntityClass(manager);
+				game::registerLevelEntityClass(manager);
+				world::registerLayerEntityClass(manager);
+			};
+			const Guid levelGuid = staticInfo->getGameInfo()->m_levelGroups[g]->m_levelInfos[l]->m_guid;
+			RefArray<world::LayerEntity> layers;
+			desc.buildLevel = [&](game::test::PlayerRig& rig) {
+				// The rig's resource manager reads the built database instead of its own.
+				resource::IResourceManager* manager = rig.database.resourceManager;
+				rig.database.resourceManager->removeAllFactories();
+				manager->addFactory(new script::ScriptContextFactory(database, rig.scriptManager));
+				manager->addFactory(new render::ShaderFactory(database, m_renderSystem));
+				manager->addFactory(new mesh::MeshFactory(database, m_renderSystem));
+				manager->addFactory(new sound::SoundFactory(database, nullptr));
+				manager->addFactory(new game::VoxaSetResourceFactory(database));
+				manager->addFactory(new game::LevelSceneDataResourceFactory(database));
+				rig.builder->addFactory(new mesh::MeshEntityFactory(manager));
+
+				resource::ResourceRef<game::LevelSceneData> sceneData(levelGuid);
+				ASSERT_TRUE(manager->bind(sceneData) && sceneData.validate());
+				rig.builder->begin(nullptr);
+				rig.level = game::createLevelEntity(sceneData.get()->m_levelEntityData, rig.builder, manager,
+					resource::ResourceRef<game::VoxaSet>(GameContent::themeVoxaSet(int32_t(g % 2))));
+				for (const world::EntityData* entityData : sceneData.get()->m_cameraEntityData)
+				{
+					if (Ref<world::LayerEntity> layer = checkedCast<world::LayerEntity>(rig.builder->create(entityData)))
+						layers.push_back(layer);
+				}
+				rig.builder->end();
+				ASSERT_TRUE(rig.level);
+				rig.level->getGameEntities(rig.entities);
+				for (world::LayerEntity* layer : layers)
+					for (world::Entity* child : layer->getEntities())
+						if (auto* entity = checkedCast<game::GameEntity>(child))
+							rig.entities.push_back(entity);
+				rig.player = rig.level->getPlayerEntity();
+				ASSERT_TRUE(rig.player);
+				rig.entities.push_back(rig.player);
+				// A level's context, with the parameters the scripts keep the score in.
+				rig.context->destroy();
+				rig.context = new game::GameContext(rig.environment, rig.gameEnvironment, parameters, nullptr, rig.rootGroup, rig.level, levelGuid,
+					layers);
+			};
+			test::LogCapture errors;
+			game::test::PlayerRig rig(desc);
+			ASSERT_TRUE(rig.level && rig.player);
+
+			// As the game state enters the level.
+			parameters->set(L"FINISHED", 0);
+			rig.level->fireInitEvent(rig.context);
+			for (game::GameEntity* entity : RefArray<game::GameEntity>(rig.entities))
+				entity->eventInit(rig.context);
+			const int32_t flowers = LevelContent::countFlowers(layout);
+			EXPECT_EQ(flowers, parameters->get(L"STARS"));
+
+			rig.key(input::DefaultControlType::KeyUP, true);
+			for (int32_t step = 0; step < 60 * 30 && parameters->get(L"FINISHED") == 0; ++step)
+			{
+				rig.step();
+				ASSERT_FALSE(rig.level->isPlayerOutsideBounds()) << "the ball left the level at step " << step;
+			}
+			EXPECT_EQ(1, parameters->get(L"FINISHED"));
+			// Ten for each flower, a hundred for the goal (itself a flower), five for each bonus gate.
+			EXPECT_EQ(100 + 10 * (flowers - 1) + 5 * countOf(layout, L"t"), parameters->get(L"SCORE"));
+			EXPECT_EQ(flowers, parameters->get(L"STARS"));
+			if (global == 0)
+				EXPECT_EQ(120, parameters->get(L"SCORE"));
+			for (const std::wstring& line : errors.lines())
+				ADD_FAILURE() << core::wideToNative(line);
+			for (world::LayerEntity* layer : layers)
+				layer->destroy();
+		}
+	}
+	EXPECT_GE(played, 6);
 }
