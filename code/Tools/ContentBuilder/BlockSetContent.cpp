@@ -3,6 +3,7 @@
 #include "Mesh/Composite/CompositeMeshEntityData.h"
 #include "Mesh/MeshEntityData.h"
 #include "Script/Script.h"
+#include "Shared/Entity/GameEntityResources.h"
 #include "Shared/Entity/PickupEntity.h"
 #include "Shared/Entity/PickupEntityData.h"
 #include "Shared/Entity/TrailEntityData.h"
@@ -16,6 +17,7 @@
 #include "Tools/ContentBuilder/LevelContent.h"
 #include "Tools/ContentBuilder/MeshContent.h"
 #include "Tools/ContentBuilder/ShaderContent.h"
+#include "Tools/ContentBuilder/SoundContent.h"
 
 using namespace korvane;
 
@@ -28,8 +30,9 @@ const uint16_t PlayerScriptNumber = 1;
 const uint16_t FirstBlockScriptNumber = 10;
 const uint16_t TriggerScriptNumber = 20;
 
-const wchar_t* const PlayerScript = LR"(-- The ball's script: nothing of its own yet; the level script keeps the score.
-function eventSpawn(player, context)
+const wchar_t* const PlayerScript = LR"(-- The ball's script: a sound for each jump; the level script keeps the score.
+function eventJump(player, context)
+	player:playSound(context, "Jump", 1, false)
 end
 )";
 
@@ -44,6 +47,7 @@ end
 
 function eventPick(self, context, player)
 	self:setPicked(true)
+	self:playSound(context, "Pick", 1, true)
 	context:addParameter("SCORE", 10)
 	context:addParameter("STARS", 1)
 end
@@ -56,6 +60,7 @@ end
 
 function eventPick(self, context, player)
 	self:setPicked(true)
+	self:playSound(context, "Goal", 1, false)
 	context:addParameter("SCORE", 100)
 	context:addParameter("STARS", 1)
 	context:setParameter("FINISHED", 1)
@@ -72,6 +77,7 @@ function eventCollideLeave(self, context, other)
 end
 
 function eventPick(self, context, player)
+	self:playSound(context, "Switch", 1, true)
 	context:switchAllOnOff()
 end
 )";
@@ -85,6 +91,7 @@ function eventCollideEnter(self, context, other)
 end
 
 function eventCollideLeave(self, context, other)
+	self:playSound(context, "Break", 1, true)
 	self:disablePhysicsBody()
 	self:setAllowedToRender(false)
 	context:increaseStatBlocksBroken()
@@ -94,6 +101,7 @@ end
 const wchar_t* const JumpScript = LR"(-- Jump block: the ball leaps three blocks ahead from it.
 function eventCollideEnter(self, context, other)
 	if other then
+		self:playSound(context, "Jump", 1, true)
 		other:getMovementState():setAutoJump(true)
 	end
 end
@@ -107,7 +115,15 @@ end
 
 const wchar_t* const SwitchScript = LR"(-- Switch block: every switchable block and pickup changes state when the ball rolls onto it.
 function eventCollideEnter(self, context, other)
+	self:playSound(context, "Switch", 1, true)
 	context:switchAllOnOff()
+end
+)";
+
+// One sound for all glass blocks, heard from the one nearest the ball.
+const wchar_t* const GlassScript = LR"(-- Glass block: hums, with every other glass block of the level, in one sound group.
+function eventInit(self, context)
+	context:addToSoundGroup("Hum", 0, self)
 end
 )";
 
@@ -122,6 +138,14 @@ function eventCollideEnter(self, context, other)
 	end
 end
 )";
+
+Ref<GameEntityResources> soundsOf(std::initializer_list<std::pair<const wchar_t*, SoundContent::Id>> sounds)
+{
+	Ref<GameEntityResources> resources = new GameEntityResources();
+	for (const auto& [name, id] : sounds)
+		resources->m_sounds[name] = resource::ResourceRef<sound::Sound>(SoundContent::guid(id));
+	return resources;
+}
 
 Ref<mesh::MeshEntityData> meshData(const wchar_t* name, MeshContent::Id mesh)
 {
@@ -140,9 +164,11 @@ Ref<mesh::CompositeMeshEntityData> compositeData(const wchar_t* name, std::initi
 	return data;
 }
 
-Ref<VoxaEntityData> block(const wchar_t* name, world::SpatialEntityData* visual, int32_t type, float friction, const Guid& script)
+Ref<VoxaEntityData> block(const wchar_t* name, world::SpatialEntityData* visual, int32_t type, float friction, const Guid& script,
+	GameEntityResources* resources = nullptr)
 {
 	Ref<VoxaEntityData> data = new VoxaEntityData();
+	data->setResources(resources);
 	data->setName(name);
 	data->m_visualEntityDataPretty = visual;
 	data->m_script = resource::ResourceRef<script::IScriptContext>(script);
@@ -153,9 +179,11 @@ Ref<VoxaEntityData> block(const wchar_t* name, world::SpatialEntityData* visual,
 	return data;
 }
 
-Ref<PickupEntityData> pickup(const wchar_t* name, world::SpatialEntityData* visual, int32_t type, const Guid& script)
+Ref<PickupEntityData> pickup(const wchar_t* name, world::SpatialEntityData* visual, int32_t type, const Guid& script,
+	GameEntityResources* resources)
 {
 	Ref<PickupEntityData> data = new PickupEntityData();
+	data->setResources(resources);
 	data->setName(name);
 	data->m_highresStaticEntityData = visual;
 	data->m_script = resource::ResourceRef<script::IScriptContext>(script);
@@ -182,6 +210,10 @@ Ref<PlayerEntityData> makePlayer()
 	player->m_deathEntityData = meshData(L"Death", MeshContent::BallDeath);
 	player->m_moveTrailEntityData = trail;
 	player->m_script = resource::ResourceRef<script::IScriptContext>(BlockSetContent::playerScriptGuid());
+	// The rolling sounds by the names the ball looks them up under, surface by surface.
+	player->setResources(soundsOf({ { L"Ball_Roll", SoundContent::RollNormal }, { L"Ball_Roll_OnlyLoop", SoundContent::RollNormalLoop },
+		{ L"Ball_Roll_Ice", SoundContent::RollIce }, { L"Ball_Roll_Ice_OnlyLoop", SoundContent::RollIceLoop },
+		{ L"Ball_Roll_Glass_Loop", SoundContent::RollGlass }, { L"Jump", SoundContent::Jump } }));
 	return player;
 }
 
@@ -195,25 +227,25 @@ Ref<VoxaSet> makeSet()
 	// The block's native ghost behaviour comes from the composite's "GhostBlock" part.
 	blocks[LevelContent::BkGlass] = block(L"Glass",
 		compositeData(L"Glass", { { L"GhostBlock", MeshContent::GhostBlock }, { L"GhostFrame", MeshContent::GhostFrame } }),
-		VoxaEntity::VeGhostBlock, 0.95f, Guid());
+		VoxaEntity::VeGhostBlock, 0.95f, BlockSetContent::blockScriptGuid(LevelContent::BkGlass), soundsOf({ { L"Hum", SoundContent::GlassHum } }));
 	blocks[LevelContent::BkBreakable] = block(L"Breakable", meshData(L"Block", MeshContent::BlockBroken), VoxaEntity::VeBrokenBlock, 0.95f,
-		BlockSetContent::blockScriptGuid(LevelContent::BkBreakable));
+		BlockSetContent::blockScriptGuid(LevelContent::BkBreakable), soundsOf({ { L"Break", SoundContent::BlockBreak } }));
 	blocks[LevelContent::BkJump] = block(L"Jump", meshData(L"Block", MeshContent::BlockJump), VoxaEntity::VeJumpBlock, 0.95f,
-		BlockSetContent::blockScriptGuid(LevelContent::BkJump));
+		BlockSetContent::blockScriptGuid(LevelContent::BkJump), soundsOf({ { L"Jump", SoundContent::Jump } }));
 	blocks[LevelContent::BkSwitch] = block(L"Switch",
 		compositeData(L"Switch", { { L"Block", MeshContent::BlockNormal }, { L"Lever", MeshContent::SwitchLever } }),
-		VoxaEntity::VeNormal, 0.95f, BlockSetContent::blockScriptGuid(LevelContent::BkSwitch));
+		VoxaEntity::VeNormal, 0.95f, BlockSetContent::blockScriptGuid(LevelContent::BkSwitch), soundsOf({ { L"Switch", SoundContent::SwitchClick } }));
 
 	RefArray<world::SpatialEntityData>& pickups = set->m_pickupEntities;
 	pickups.resize(LevelContent::PickupKindCount);
 	pickups[LevelContent::PkFlower] = pickup(L"Flower", meshData(L"Flower", MeshContent::Flower), PickupEntity::PeSunflower,
-		BlockSetContent::pickupScriptGuid(LevelContent::PkFlower));
+		BlockSetContent::pickupScriptGuid(LevelContent::PkFlower), soundsOf({ { L"Pick", SoundContent::FlowerPick } }));
 	// The pickup shows "OnButton" while switched on and "OffButton" otherwise.
 	pickups[LevelContent::PkButton] = pickup(L"Button",
 		compositeData(L"Button", { { L"OnButton", MeshContent::OnButton }, { L"OffButton", MeshContent::OffButton } }),
-		PickupEntity::PeButton, BlockSetContent::pickupScriptGuid(LevelContent::PkButton));
+		PickupEntity::PeButton, BlockSetContent::pickupScriptGuid(LevelContent::PkButton), soundsOf({ { L"Switch", SoundContent::SwitchClick } }));
 	pickups[LevelContent::PkGoal] = pickup(L"Goal", meshData(L"Goal", MeshContent::Goal), PickupEntity::PeMoneyflower,
-		BlockSetContent::pickupScriptGuid(LevelContent::PkGoal));
+		BlockSetContent::pickupScriptGuid(LevelContent::PkGoal), soundsOf({ { L"Goal", SoundContent::GoalPick } }));
 
 	set->m_playerEntity = makePlayer();
 	return set;
@@ -235,6 +267,7 @@ Guid BlockSetContent::blockScriptGuid(int32_t blockKind)
 {
 	switch (blockKind)
 	{
+	case LevelContent::BkGlass:
 	case LevelContent::BkBreakable:
 	case LevelContent::BkJump:
 	case LevelContent::BkSwitch:
@@ -261,6 +294,7 @@ bool BlockSetContent::write(ContentDatabase& database)
 		{ L"BlockSets/Scripts/Flower", pickupScriptGuid(LevelContent::PkFlower), FlowerScript },
 		{ L"BlockSets/Scripts/Button", pickupScriptGuid(LevelContent::PkButton), ButtonScript },
 		{ L"BlockSets/Scripts/Goal", pickupScriptGuid(LevelContent::PkGoal), GoalScript },
+		{ L"BlockSets/Scripts/Glass", blockScriptGuid(LevelContent::BkGlass), GlassScript },
 		{ L"BlockSets/Scripts/Breakable", blockScriptGuid(LevelContent::BkBreakable), BreakableScript },
 		{ L"BlockSets/Scripts/Jump", blockScriptGuid(LevelContent::BkJump), JumpScript },
 		{ L"BlockSets/Scripts/Switch", blockScriptGuid(LevelContent::BkSwitch), SwitchScript },

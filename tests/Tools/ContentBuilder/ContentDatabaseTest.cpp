@@ -27,6 +27,9 @@
 #include "Shared/Level/LevelSceneData.h"
 #include "Shared/Level/VoxaSet.h"
 #include "Shared/Player/PlayerEntityData.h"
+#include "Shared/Entity/GameEntityResources.h"
+#include "Shared/Entity/PickupEntityData.h"
+#include "Shared/Entity/VoxaEntityData.h"
 #include "Mesh/Composite/CompositeMeshEntityData.h"
 #include "Mesh/IMeshResource.h"
 #include "Mesh/MeshEntityData.h"
@@ -266,6 +269,79 @@ TEST_F(ContentDatabaseTest, EveryThemeNamesItsBlockSetScenesAndSound)
 
 	// The level descriptions' default block set is the first theme's.
 	EXPECT_EQ(content::guids::levelVoxaSet(), staticInfo->getGameInfo()->m_themes[0].m_voxaSet.getGuid());
+}
+
+namespace
+{
+
+//! The quoted names that follow each occurrence of the call in the script text.
+std::vector<std::wstring> namesCalled(const std::wstring& text, const std::wstring& call)
+{
+	std::vector<std::wstring> names;
+	for (size_t at = text.find(call); at != std::wstring::npos; at = text.find(call, at + 1))
+	{
+		const size_t open = text.find(L'"', at);
+		const size_t close = open == std::wstring::npos ? open : text.find(L'"', open + 1);
+		if (close != std::wstring::npos)
+			names.push_back(text.substr(open + 1, close - open - 1));
+	}
+	return names;
+}
+
+}
+
+// Every sound a block set's script plays or groups is in that kind's sound table and binds, and
+// the ball has the rolling sounds of every surface.
+TEST_F(ContentDatabaseTest, EverySoundTheScriptsNameIsInTheirKindsTable)
+{
+	resourceManager->addFactory(new sound::SoundFactory(database, nullptr));
+	test::LogCapture errors;
+	int32_t named = 0;
+	for (const Theme& theme : staticInfo->getGameInfo()->m_themes)
+	{
+		Ref<VoxaSet> set = database->getObjectReadOnly<VoxaSet>(theme.m_voxaSet.getGuid());
+		ASSERT_TRUE(set);
+		std::vector<world::SpatialEntityData*> kinds(set->m_voxaEntities.begin(), set->m_voxaEntities.end());
+		kinds.insert(kinds.end(), set->m_pickupEntities.begin(), set->m_pickupEntities.end());
+		kinds.push_back(set->m_playerEntity);
+		for (world::SpatialEntityData* kind : kinds)
+		{
+			SCOPED_TRACE(core::wideToNative(kind->getName()));
+			Guid scriptGuid;
+			if (auto* block = checkedCast<VoxaEntityData>(kind))
+				scriptGuid = block->m_script.getGuid();
+			else if (auto* pickup = checkedCast<PickupEntityData>(kind))
+				scriptGuid = pickup->m_script.getGuid();
+			else if (auto* player = checkedCast<PlayerEntityData>(kind))
+				scriptGuid = player->m_script.getGuid();
+			Ref<script::Script> script = scriptGuid.isValid() ? database->getObjectReadOnly<script::Script>(scriptGuid) : nullptr;
+			if (!script)
+				continue;
+			std::vector<std::wstring> names = namesCalled(script->getText(), L"playSound(context, ");
+			const std::vector<std::wstring> grouped = namesCalled(script->getText(), L"addToSoundGroup(");
+			names.insert(names.end(), grouped.begin(), grouped.end());
+			GameEntityResources* resources = checkedCast<GameEntityData>(kind)->getResources();
+			for (const std::wstring& name : names)
+			{
+				ASSERT_TRUE(resources) << core::wideToNative(name);
+				ASSERT_EQ(1u, resources->m_sounds.count(name)) << core::wideToNative(name);
+				resource::ResourceRef<sound::Sound> sound = resources->m_sounds[name];
+				EXPECT_TRUE(resourceManager->bind(sound) && sound.validate()) << core::wideToNative(name);
+				++named;
+			}
+		}
+		GameEntityResources* ball = checkedCast<PlayerEntityData>(set->m_playerEntity.ptr())->getResources();
+		ASSERT_TRUE(ball);
+		for (const wchar_t* name : { L"Ball_Roll", L"Ball_Roll_OnlyLoop", L"Ball_Roll_Ice", L"Ball_Roll_Ice_OnlyLoop", L"Ball_Roll_Glass_Loop" })
+		{
+			ASSERT_EQ(1u, ball->m_sounds.count(name)) << core::wideToNative(name);
+			resource::ResourceRef<sound::Sound> sound = ball->m_sounds[name];
+			EXPECT_TRUE(resourceManager->bind(sound) && sound.validate()) << core::wideToNative(name);
+		}
+	}
+	EXPECT_GE(named, 2 * 8);
+	for (const std::wstring& line : errors.lines())
+		ADD_FAILURE() << core::wideToNative(line);
 }
 
 TEST_F(ContentDatabaseTest, FixedScenesAndTheirPostProcessingAreThere)

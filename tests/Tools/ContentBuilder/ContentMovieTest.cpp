@@ -174,6 +174,17 @@ bool contains(const std::wstring& text, const std::wstring& part)
 	return text.find(part) != std::wstring::npos;
 }
 
+//! The text shows no dictionary id in place of its text (the formatter gives back an id it does not know).
+::testing::AssertionResult allTextsKnown(const std::wstring& text)
+{
+	for (const wchar_t* prefix : { L"HUD_", L"MENU_", L"LEVEL_", L"GROUP_", L"END_", L"LOADING" })
+	{
+		if (contains(text, prefix))
+			return ::testing::AssertionFailure() << "an unknown text in \"" << core::wideToNative(text) << "\"";
+	}
+	return ::testing::AssertionSuccess();
+}
+
 // The movies of the built database, read back and played on a real (offscreen) device.
 class ContentMovieTest : public render::test::RenderFixture
 {
@@ -303,6 +314,7 @@ TEST_F(ContentMovieTest, HudShowsTheScoreAndItsMenusSendTheGameStatesCommands)
 	hud.player->gotoAndPlay(L"PauseMenu");
 	hud.frames(1);
 	EXPECT_TRUE(contains(hud.text(L"info"), L"Paused")) << core::wideToNative(hud.text(L"info"));
+	EXPECT_TRUE(allTextsKnown(hud.text(L"info") + hud.text(L"score")));
 	EXPECT_EQ((Commands{ { L"PlayMenuSoundEnter", L"" }, { L"PauseActionContinue", L"" } }), hud.key(KeyJ));
 	EXPECT_EQ((Commands{ { L"PlayMenuSoundEnter", L"" }, { L"PauseActionContinue", L"" } }), hud.key(KeyH));
 	EXPECT_EQ((Commands{ { L"PlayMenuSoundSelect", L"" }, { L"PlayMenuSoundSelect", L"" }, { L"PlayMenuSoundSelect", L"" },
@@ -323,6 +335,7 @@ TEST_F(ContentMovieTest, HudShowsTheScoreAndItsMenusSendTheGameStatesCommands)
 	hud.player->gotoAndPlay(L"WinMenu");
 	hud.frames(1);
 	EXPECT_TRUE(contains(hud.text(L"info"), L"Level complete")) << core::wideToNative(hud.text(L"info"));
+	EXPECT_TRUE(allTextsKnown(hud.text(L"info")));
 	EXPECT_EQ((Commands{ { L"PlayMenuSoundConfirm", L"" }, { L"SetGroup", L"1" }, { L"SetLevel", L"0" }, { L"LoadLevel", L"" } }), hud.key(KeyJ));
 	s_level = 3.0f;
 	EXPECT_EQ((Commands{ { L"PlayMenuSoundConfirm", L"" }, { L"SetGroup", L"0" }, { L"SetLevel", L"4" }, { L"LoadLevel", L"" } }), hud.key(KeyJ));
@@ -332,6 +345,16 @@ TEST_F(ContentMovieTest, HudShowsTheScoreAndItsMenusSendTheGameStatesCommands)
 	EXPECT_EQ((Commands{ { L"PlayMenuSoundSelect", L"" }, { L"PlayMenuSoundSelect", L"" }, { L"PlayMenuSoundBack", L"" },
 				  { L"PauseActionMainMenu", L"" } }),
 		hud.keys({ KeyDown, KeyDown, KeyJ }));
+
+	// The preview names the level being played; the camera view says what it is.
+	hud.player->gotoAndPlay(L"LevelPreview");
+	hud.frames(1);
+	EXPECT_TRUE(contains(hud.text(L"info"), L"Last Step")) << core::wideToNative(hud.text(L"info"));
+	EXPECT_TRUE(allTextsKnown(hud.text(L"info")));
+	hud.player->gotoAndPlay(L"CameraMode");
+	hud.frames(1);
+	EXPECT_TRUE(allTextsKnown(hud.text(L"info")));
+	EXPECT_FALSE(hud.text(L"info").empty());
 
 	// Back in play no key sends anything.
 	hud.player->gotoAndPlay(L"EmptyFrame");
@@ -345,11 +368,13 @@ TEST_F(ContentMovieTest, MenuLoadsTheFirstLevelWithJTwiceAndGoesAboutItsScreens)
 	ContentMovie& menu = play(MovieContent::menuMovieGuid(), MovieContent::MenuWidth, MovieContent::MenuHeight);
 	EXPECT_TRUE(menu.frames(1).empty());
 	EXPECT_TRUE(contains(menu.text(L"body"), L"> Play <")) << core::wideToNative(menu.text(L"body"));
+	EXPECT_TRUE(allTextsKnown(menu.text(L"title") + menu.text(L"body") + menu.text(L"footer")));
 	// The title is drawn in the pixel font, yellow on the blue background.
 	EXPECT_GT(countPixels(menu, 0, 0, MovieContent::MenuWidth, 80, 255, 220, 80), 100);
 
 	EXPECT_EQ((Commands{ { L"PlayMenuSoundEnter", L"" }, { L"SetMenuTune", L"1" } }), menu.key(KeyJ));
 	EXPECT_TRUE(contains(menu.text(L"body"), L"First Roll")) << core::wideToNative(menu.text(L"body"));
+	EXPECT_TRUE(allTextsKnown(menu.text(L"title") + menu.text(L"body") + menu.text(L"footer")));
 	EXPECT_EQ((Commands{ { L"PlayMenuSoundConfirm", L"" }, { L"SetGroup", L"0" }, { L"SetLevel", L"0" }, { L"LoadLevel", L"" } }), menu.key(KeyJ));
 
 	// Left from the first level wraps to the group's last; right comes back to the first.
