@@ -14,6 +14,12 @@
 #include "Flash/FlashMovieResource.h"
 #include "Flash/FlashMovieResourceFactory.h"
 #include "Shared/Entity/EntityFactory.h"
+#include "Shared/Entity/SwfMeshEntity.h"
+#include "World/Entity/EntityUpdate.h"
+#include "World/Entity/IEntityManager.h"
+#include "World/Entity/NullEntity.h"
+#include "Flash/FlashMoviePlayer.h"
+#include "Tools/ContentBuilder/ContentGuids.h"
 #include "Mesh/Blend/BlendMesh.h"
 #include "Mesh/IMesh.h"
 #include "Mesh/IMeshResource.h"
@@ -264,5 +270,55 @@ TEST_F(ContentRenderTest, EveryInstanceBindsWithoutAFailureLine)
 	}
 	for (const std::wstring& line : errors.lines())
 		ADD_FAILURE() << core::wideToNative(line);
+	resourceManager->removeAllFactories();
+}
+
+// The front end's scene carries the menu movie on its screen and the camera that looks at it; the
+// movie on the screen loads the first level with J twice, as the front end feeds it keys.
+TEST_F(ContentRenderTest, FrontEndSceneShowsTheMenuMovieOnItsScreen)
+{
+	Ref<world::EntityBuilder> entityBuilder = new world::EntityBuilder();
+	entityBuilder->addFactory(new world::WorldEntityFactory(database));
+	entityBuilder->addFactory(new mesh::MeshEntityFactory(resourceManager));
+	entityBuilder->addFactory(new MenuScreenFactory(resourceManager, m_renderSystem));
+	entityBuilder->addFactory(new game::EntityFactory(resourceManager, m_renderSystem, nullptr, nullptr, nullptr, nullptr));
+	resourceManager->addFactory(new flash::FlashMovieResourceFactory(database));
+	resourceManager->addFactory(new render::ShaderFactory(database, m_renderSystem));
+	resourceManager->addFactory(new mesh::MeshFactory(database, m_renderSystem));
+	resourceManager->addFactory(new world::PostProcessFactory(database));
+	resourceManager->addFactory(new scene::SceneFactory(database, m_renderSystem, entityBuilder, 3));
+
+	test::LogCapture errors;
+	resource::ResourceRef<scene::Scene> frontEnd(guids::frontEndScene());
+	ASSERT_TRUE(resourceManager->bind(frontEnd) && frontEnd.validate());
+	Ref<world::IEntityManager> entities = frontEnd.get()->getEntityManager();
+	ASSERT_TRUE(entities);
+	EXPECT_TRUE(entities->getEntity(world::NullEntity::getClassTypeInfo(), L"Camera"));
+	Ref<game::SwfMeshEntity> screen = checkedCast<game::SwfMeshEntity>(entities->getEntity(game::SwfMeshEntity::getClassTypeInfo(), 0u));
+	ASSERT_TRUE(screen);
+	flash::FlashMoviePlayer* menu = screen->getMoviePlayer();
+	ASSERT_TRUE(menu);
+
+	// The scene updates the screen, which plays the movie; the keys go to its player.
+	const world::EntityUpdate step(1.0f / 30.0f);
+	std::vector<std::wstring> commands;
+	for (int32_t i = 0; i < 12; ++i)
+	{
+		if (i == 4 || i == 8)
+		{
+			menu->postKeyDown(74);
+			menu->postKeyUp(74);
+		}
+		screen->update(&step);
+		std::wstring command, arguments;
+		while (menu->getFsCommand(command, arguments))
+			commands.push_back(command + L" " + arguments);
+	}
+	EXPECT_EQ((std::vector<std::wstring>{ L"PlayMenuSoundEnter ", L"SetMenuTune 1", L"PlayMenuSoundConfirm ", L"SetGroup 0", L"SetLevel 0", L"LoadLevel " }),
+		commands);
+	for (const std::wstring& line : errors.lines())
+		ADD_FAILURE() << core::wideToNative(line);
+	screen = nullptr;
+	frontEnd.get()->destroy();
 	resourceManager->removeAllFactories();
 }
