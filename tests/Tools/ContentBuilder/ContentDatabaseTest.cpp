@@ -161,8 +161,13 @@ TEST_F(ContentDatabaseTest, DescriptionHoldsTwoGroupsOfTenAndTwoLevels)
 
 	// The unlockables the level completion reads.
 	EXPECT_EQ(0, staticInfo->getUnlockRequirement(L"World1"));
-	EXPECT_GT(staticInfo->getUnlockRequirement(L"World2"), 0);
+	// The first group's levels keep no results: what the others wait for, the second group must give.
+	EXPECT_EQ(0, staticInfo->getUnlockRequirement(L"World2"));
+	int32_t secondGroupFlowers = 0;
+	for (const content::LevelContent::Level& level : content::LevelContent::groups()[1].levels)
+		secondGroupFlowers += content::LevelContent::countFlowers(level);
 	EXPECT_GT(staticInfo->getUnlockRequirement(L"Theme2"), 0);
+	EXPECT_LE(staticInfo->getUnlockRequirement(L"Theme2"), secondGroupFlowers);
 	EXPECT_FALSE(info.m_achivementInfo.empty());
 }
 
