@@ -240,6 +240,8 @@ TEST_F(ContentRenderTest, EveryInstanceBindsWithoutAFailureLine)
 	ASSERT_GT(instances.size(), 50u);
 
 	test::LogCapture errors;
+	// Scenes are destroyed at the end, as the states do: what they hold (the menu screen's renderer) holds the resources.
+	std::vector<resource::ResourceRef<scene::Scene>> scenes;
 	for (db::Instance* instance : instances)
 	{
 		const Guid guid = instance->getGuid();
@@ -253,7 +255,10 @@ TEST_F(ContentRenderTest, EveryInstanceBindsWithoutAFailureLine)
 		else if (checkedCast<mesh::IMeshResource>(object))
 			EXPECT_TRUE(bindAs<mesh::IMesh>(resourceManager, guid));
 		else if (checkedCast<scene::SceneResource>(object))
-			EXPECT_TRUE(bindAs<scene::Scene>(resourceManager, guid));
+		{
+			scenes.push_back(resource::ResourceRef<scene::Scene>(guid));
+			EXPECT_TRUE(resourceManager->bind(scenes.back()) && scenes.back().validate());
+		}
 		else if (checkedCast<world::PostProcessSettings>(object))
 			EXPECT_TRUE(bindAs<world::PostProcessSettings>(resourceManager, guid));
 		else if (checkedCast<script::Script>(object))
@@ -270,6 +275,11 @@ TEST_F(ContentRenderTest, EveryInstanceBindsWithoutAFailureLine)
 	}
 	for (const std::wstring& line : errors.lines())
 		ADD_FAILURE() << core::wideToNative(line);
+	for (resource::ResourceRef<scene::Scene>& scene : scenes)
+	{
+		if (scene.get())
+			scene.get()->destroy();
+	}
 	resourceManager->removeAllFactories();
 }
 
