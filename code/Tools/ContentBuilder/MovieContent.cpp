@@ -212,16 +212,19 @@ bool writeHud(ContentDatabase& database)
 		MovieScript s;
 		s.setMember(S::var("_root"), "screen", S::str("none"));
 		s.setMember(S::var("_root"), "sel", S::num(0.0f));
+		// Without the game's class (a movie shown outside a level) there is no score to show.
 		s.setMember(S::var("_root"), "showScore", S::function({}, [](MovieScript& f) {
-			f.setMember(root("score"), "text", concat({ text("MENU_SCORE"), S::str(" "), game("getParameter", { S::str("SCORE") }),
-				S::str("   "), text("MENU_FLOWERS"), S::str(" "), game("getParameter", { S::str("STARS") }), S::str("/"),
-				game("getParameter", { S::str("MAXSTARS") }) }));
+			f.ifThen(S::path("qel.quibra.Game"), [](MovieScript& t) {
+				t.setMember(root("score"), "text", concat({ text("MENU_SCORE"), S::str(" "), game("getParameter", { S::str("SCORE") }),
+					S::str("   "), text("MENU_FLOWERS"), S::str(" "), game("getParameter", { S::str("STARS") }), S::str("/"),
+					game("getParameter", { S::str("MAXSTARS") }) }));
+			});
 		}));
 		s.set("scoreListener", S::construct("Object"));
 		s.setMember(S::var("scoreListener"), "onScoreUpdate", S::function({}, [](MovieScript& f) {
 			f.evaluate(S::call(S::var("_root"), "showScore"));
 		}));
-		s.evaluate(game("addListener", { S::var("scoreListener") }));
+		s.ifThen(S::path("qel.quibra.Game"), [](MovieScript& t) { t.evaluate(game("addListener", { S::var("scoreListener") })); });
 		listenToKeys(s);
 		w.actions(s);
 	}
