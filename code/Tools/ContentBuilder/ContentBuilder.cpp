@@ -8,6 +8,7 @@
 #include "Tools/ContentBuilder/GameContent.h"
 #include "Tools/ContentBuilder/LevelContent.h"
 #include "Tools/ContentBuilder/MeshContent.h"
+#include "Tools/ContentBuilder/MovieContent.h"
 #include "Tools/ContentBuilder/SceneContent.h"
 #include "Tools/ContentBuilder/ShaderContent.h"
 #include "Tools/ContentBuilder/SoundContent.h"
@@ -28,7 +29,7 @@ ContentBuilder::ContentBuilder()
 		{ L"block sets", &BlockSetContent::write },
 		{ L"dictionary", &DictionaryContent::write },
 		{ L"levels", &LevelContent::write },
-		// Movies join here once the movie writer is a library the builder can use.
+		{ L"movies", &MovieContent::write },
 		{ L"game description", &GameContent::write },
 	};
 }

@@ -11,9 +11,6 @@ class ContentDatabase;
 
 /*! Writes the whole sample content into a new compact database, area by area, in a fixed order
  * so that the file has the same bytes every run.
- *
- * Areas whose data types are still to come (the levels' blocks, pickups and triggers; the
- * movies) join by adding a writer to the list in `ContentBuilder::ContentBuilder`.
  */
 class ContentBuilder
 {

@@ -19,7 +19,8 @@ korvane::Guid levelVoxaSet();
 korvane::Guid hudMovie();
 korvane::Guid loaderMovie();
 korvane::Guid frontEndScene();
-korvane::Guid menuMovie();
+//! The front end's overlay movie, with its fades.
+korvane::Guid overlayMovie();
 korvane::Guid endMovie();
 korvane::Guid endFirstScene();
 korvane::Guid endSecondScene();

@@ -112,8 +112,9 @@ bool GameContent::write(ContentDatabase& database)
 	}
 	info->m_achivementInfo.push_back(achievement(L"ACHIEVEMENT_PIXELATE", L"Pixel Perfect", L"Pixelate every block of the game.", 100, true));
 
-	// The first group and theme are open from the start; the rest wait for flowers.
-	info->m_unlockables = { { L"World1", 0 }, { L"World2", 12 }, { L"Theme1", 0 }, { L"Theme2", 6 } };
+	// The levels of the first group keep no results, so their flowers never count: both groups are
+	// open from the start, and the second theme waits for every flower of the second group.
+	info->m_unlockables = { { L"World1", 0 }, { L"World2", 0 }, { L"Theme1", 0 }, { L"Theme2", 4 } };
 
 	info->m_loadingSound = soundRef(SoundContent::Loading);
 	info->m_menuSoundBack = soundRef(SoundContent::MenuBack);

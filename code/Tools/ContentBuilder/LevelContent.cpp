@@ -2,8 +2,11 @@
 
 #include "Core/Math/Transform.h"
 #include "Script/Script.h"
+#include "Shared/Entity/LayerEntityData.h"
+#include "Shared/Entity/VolumeTriggerEntityData.h"
 #include "Shared/Level/LevelEntityData.h"
 #include "Shared/Level/LevelSceneData.h"
+#include "Tools/ContentBuilder/BlockSetContent.h"
 #include "Tools/ContentBuilder/ContentDatabase.h"
 #include "Tools/ContentBuilder/ContentGuids.h"
 #include "Tools/ContentBuilder/MeshContent.h"
@@ -18,39 +21,61 @@ namespace
 // The script number of a level is above the block set's and the ball's scripts.
 const uint16_t FirstLevelScript = 100;
 
-/*! Every level starts with no score and not finished; the pickups' scripts add to "SCORE" and
- * the goal's sets "FINISHED".
+/*! Every level starts with no score and not finished. The flowers count themselves into "STARS"
+ * when they are set up (the game state reads that as the level's "MAXSTARS"), so the first tick
+ * starts the run with none taken. A ball that falls out of the level fails it.
  */
-const wchar_t* const LevelScript = LR"(-- Level script: the score starts at nothing; the goal flower ends the level.
-function eventInit(self, context)
+std::wstring levelScript(bool twoDmode)
+{
+	std::wstring text = LR"(-- Level script: score and flowers start at nothing; the goal ends the level, a fall fails it.
+local started = false
+local fallen = false
+
+function eventInit(level, context)
 	context:setParameter("SCORE", 0)
 	context:setParameter("FINISHED", 0)
-end
+	level:initPixelate(context)
+)";
+	if (twoDmode)
+		text += L"\tcontext:setLockedMode2D()\n";
+	text += LR"(end
 
-function eventTick(self, context, deltaTime)
+function eventTick(level, context, deltaTime)
+	if not started then
+		started = true
+		context:setParameter("STARS", 0)
+	end
+	level:updatePixelate(context, deltaTime)
+	if not fallen and level:isPlayerOutsideBounds() then
+		fallen = true
+		context:freeze(0.5, "DeathRestart")
+	end
 end
 )";
+	return text;
+}
 
 std::vector<LevelContent::Group> makeGroups()
 {
 	using L = LevelContent::Level;
 	LevelContent::Group first{ L"Meadow", {} };
 	first.levels = {
-		L{ L"First Roll", L"Roll to the golden flower.", false, { L"S##G" } },
-		L{ L"Corner", L"Turn at the corner.", false, { L"S##.", L"..#.", L"..#G" } },
-		L{ L"Flowers", L"Take the flowers on the way.", false, { L"S#f#", L"...f", L"G#f#" } },
-		L{ L"Slippery", L"Ice keeps you going.", false, { L"S#iii#G" } },
-		L{ L"Brittle", L"Broken blocks fall after you.", false, { L"S#bb#", L"....b", L"G#bb#" } },
-		L{ L"Glass Bridge", L"Press the button to light the glass.", false, { L"Ss#oooG" } },
-		L{ L"Crossroads", L"Every arm holds a flower.", false, { L"..f..", L".f#f.", L"S###G", L"..#..", L"..f.." } },
-		L{ L"Flat Land", L"Seen from the side.", true, { L"S#f#b#f#G" } },
-		L{ L"Spiral", L"Keep to the path.", false, { L"S####", L"....#", L"G#f.#", L"#...#", L"####f" } },
-		L{ L"Mixed", L"Ice, glass and broken blocks.", false, { L"Sii#s", L"....g", L"Gbb#g" } },
+		// Held forward from the start, the ball reaches the goal: see the class comment.
+		L{ L"First Roll", L"Hold forward to roll to the golden flower.", false, { L"G", L"f", L"#", L"f", L"#", L"S" } },
+		L{ L"Corner", L"Turn at the corner.", false, { L"#f#G", L"#...", L"f...", L"S..." } },
+		L{ L"Flowers", L"Take the flowers on the way.", false, { L"#f#", L"f.f", L"#.G", L"S.." } },
+		L{ L"Slippery", L"Ice keeps you going.", false, { L"G", L"#", L"i", L"i", L"i", L"#", L"S" } },
+		L{ L"Brittle", L"Broken blocks fall after you.", false, { L"G#f", L"..b", L"..b", L"S#b" } },
+		L{ L"Glass Bridge", L"The button lights the glass.", false, { L"G", L"o", L"o", L"o", L"s", L"S" } },
+		L{ L"Crossroads", L"Every arm holds a flower.", false, { L"..G..", L"..#..", L"f#t#f", L"..#..", L"..S.." } },
+		L{ L"Flat Land", L"Seen from the side: roll right.", true, { L"S#f#b#f#G" } },
+		L{ L"Leap", L"The orange block throws you ahead.", false, { L"G", L"#", L".", L".", L"j", L"#", L"S" } },
+		L{ L"Mixed", L"Ice, a breaking block and a switch.", false, { L"G", L"o", L"o", L"w", L"b", L"i", L"S" } },
 	};
 	LevelContent::Group second{ L"Clouds", {} };
 	second.levels = {
-		L{ L"High Road", L"A long way up here.", false, { L"S#f#iii#f#G" } },
-		L{ L"Last Step", L"The end is near.", false, { L"S#b#", L"...s", L"Goo#" } },
+		L{ L"High Road", L"A long way up here.", false, { L"G", L"f", L"#", L".", L".", L"j", L"i", L"i", L"t", L"f", L"#", L"S" } },
+		L{ L"Last Step", L"The end is near.", false, { L"G#o#", L"...s", L"...b", L"S#b#" } },
 	};
 	return { first, second };
 }
@@ -65,20 +90,27 @@ LevelEntityData::PlacedVoxa placeBlock(wchar_t c, float x, float z)
 	LevelEntityData::PlacedVoxa voxa;
 	voxa.m_transform = Transform(Vector4(x, 0.0f, z, 1.0f), Quaternion::identity());
 	voxa.m_voxaInstanceId = LevelContent::BkNormal;
+	voxa.m_voxaSwitchedOn = true;
 	switch (c)
 	{
 	case L'i':
 		voxa.m_voxaInstanceId = LevelContent::BkIce;
 		break;
 	case L'g':
-		voxa.m_voxaInstanceId = LevelContent::BkGhost;
-		voxa.m_voxaSwitchedOn = true;
+		voxa.m_voxaInstanceId = LevelContent::BkGlass;
 		break;
 	case L'o':
-		voxa.m_voxaInstanceId = LevelContent::BkGhost;
+		voxa.m_voxaInstanceId = LevelContent::BkGlass;
+		voxa.m_voxaSwitchedOn = false;
 		break;
 	case L'b':
-		voxa.m_voxaInstanceId = LevelContent::BkBroken;
+		voxa.m_voxaInstanceId = LevelContent::BkBreakable;
+		break;
+	case L'j':
+		voxa.m_voxaInstanceId = LevelContent::BkJump;
+		break;
+	case L'w':
+		voxa.m_voxaInstanceId = LevelContent::BkSwitch;
 		break;
 	case L's':
 		voxa.m_pickupUpInstanceId = LevelContent::PkButton;
@@ -93,6 +125,17 @@ LevelEntityData::PlacedVoxa placeBlock(wchar_t c, float x, float z)
 		break;
 	}
 	return voxa;
+}
+
+//! A bonus gate at the ball's centre height above the block.
+Ref<VolumeTriggerEntityData> bonusTrigger(float x, float z)
+{
+	Ref<VolumeTriggerEntityData> trigger = new VolumeTriggerEntityData();
+	trigger->setName(L"Bonus");
+	trigger->setTransform(Transform(Vector4(x, 0.125f + MeshContent::BallRadius, z, 1.0f), Quaternion::identity()));
+	trigger->m_extent = Vector4(0.3f, 0.3f, 0.3f, 0.0f);
+	trigger->m_script = resource::ResourceRef<script::IScriptContext>(BlockSetContent::triggerScriptGuid());
+	return trigger;
 }
 
 }
@@ -139,31 +182,40 @@ bool LevelContent::write(ContentDatabase& database)
 		for (const Level& level : group.levels)
 		{
 			const std::wstring folder = L"Levels/" + group.name + L"/" + level.name;
-			Ref<script::Script> script = new script::Script(LevelScript);
+			Ref<script::Script> script = new script::Script(levelScript(level.twoDmode));
 			if (!database.store(folder + L"/Script", scriptGuid(global), script))
 				return false;
 
 			Ref<LevelEntityData> entityData = new LevelEntityData();
 			entityData->m_script = scriptGuid(global);
 			entityData->m_voxaSet = resource::ResourceRef<VoxaSet>(guids::levelVoxaSet());
-			// Rows run along +z, characters along +x. The ball starts resting on its block (its centre its
-			// radius above the walkable surface, 0.125 above the block's centre); the game lifts it by "BallStartHeight".
+			Ref<LayerEntityData> triggers = new LayerEntityData();
+			triggers->setName(L"Triggers");
+			triggers->m_enabled = true;
+			// The ball starts resting on its block (its centre its radius above the walkable surface,
+			// 0.125 above the block's centre); the game lifts it by "BallStartHeight".
 			for (size_t row = 0; row < level.rows.size(); ++row)
 			{
 				const std::wstring& line = level.rows[row];
+				const float z = float(level.rows.size() - 1 - row);
 				for (size_t column = 0; column < line.size(); ++column)
 				{
 					const wchar_t c = line[column];
 					if (!isBlock(c))
 						continue;
-					entityData->m_voxas.push_back(placeBlock(c, float(column), float(row)));
+					const float x = float(column);
+					entityData->m_voxas.push_back(placeBlock(c, x, z));
 					if (c == L'S')
-						entityData->m_playerTransform = Transform(Vector4(float(column), 0.125f + MeshContent::BallRadius, float(row), 1.0f), Quaternion::identity());
+						entityData->m_playerTransform = Transform(Vector4(x, 0.125f + MeshContent::BallRadius, z, 1.0f), Quaternion::identity());
+					else if (c == L't')
+						triggers->getEntityData().push_back(bonusTrigger(x, z));
 				}
 			}
 
 			Ref<LevelSceneData> sceneData = new LevelSceneData();
 			sceneData->m_levelEntityData = entityData;
+			if (!triggers->getEntityData().empty())
+				sceneData->m_cameraEntityData.push_back(triggers);
 			if (!database.store(folder + L"/Scene", sceneGuid(global), sceneData))
 				return false;
 			++global;

@@ -77,10 +77,10 @@ MeshGeometry flower(float headRadius)
 {
 	MeshGeometry g;
 	g.beginPart(L"Flower");
-	const float stalkCentre[3] = { 0.0f, 0.125f + 0.15f, 0.0f };
+	const float stalkCentre[3] = { 0.0f, 0.15f, 0.0f };
 	const float stalkHalf[3] = { 0.02f, 0.15f, 0.02f };
 	g.addBox(stalkCentre, stalkHalf);
-	const float head[3] = { 0.0f, 0.125f + 0.3f + headRadius, 0.0f };
+	const float head[3] = { 0.0f, 0.3f + headRadius, 0.0f };
 	g.addSphere(head, headRadius, 6, 10);
 	return g;
 }
@@ -151,12 +151,15 @@ bool MeshContent::write(ContentDatabase& database)
 		storeStatic(database, L"Meshes/Blocks/Broken", BlockBroken, ShaderContent::BlockBroken, box(L"Block", 0.48f, 0.12f, 0.48f)) &&
 		storeStatic(database, L"Meshes/Pickups/Flower", Flower, ShaderContent::Flower, flower(0.08f)) &&
 		storeStatic(database, L"Meshes/Pickups/Goal", Goal, ShaderContent::Goal, flower(0.14f)) &&
-		storeStatic(database, L"Meshes/Pickups/OnButton", OnButton, ShaderContent::ButtonOn, box(L"OnButton", 0.2f, 0.02f, 0.2f, 0.145f)) &&
-		storeStatic(database, L"Meshes/Pickups/OffButton", OffButton, ShaderContent::ButtonOff, box(L"OffButton", 0.2f, 0.05f, 0.2f, 0.175f)) &&
+		storeStatic(database, L"Meshes/Pickups/OnButton", OnButton, ShaderContent::ButtonOn, box(L"OnButton", 0.2f, 0.02f, 0.2f, 0.02f)) &&
+		storeStatic(database, L"Meshes/Pickups/OffButton", OffButton, ShaderContent::ButtonOff, box(L"OffButton", 0.2f, 0.05f, 0.2f, 0.05f)) &&
 		storeStatic(database, L"Meshes/Ball/Body", BallBody, ShaderContent::Ball, ball) &&
 		storeBlend(database, L"Meshes/Ball/Death", BallDeath, ShaderContent::BallDeath, ball, { { L"Burst", ball.burst(0.6f, 0.3f) } }) &&
 		storeStatic(database, L"Meshes/FrontEnd/Screen", MovieScreen, ShaderContent::MovieScreen, screen) &&
-		storeStatic(database, L"Meshes/Scene/Ground", Ground, ShaderContent::Ground, box(L"Ground", 20.0f, 0.5f, 20.0f, -3.0f));
+		storeStatic(database, L"Meshes/Scene/Ground", Ground, ShaderContent::Ground, box(L"Ground", 20.0f, 0.5f, 20.0f, -6.0f)) &&
+		storeStatic(database, L"Meshes/Blocks/Jump", BlockJump, ShaderContent::BlockJump, box(L"Block", 0.5f, 0.125f, 0.5f)) &&
+		// A low post on the switch block's top face, part of the block and so drawn with it.
+		storeStatic(database, L"Meshes/Blocks/SwitchLever", SwitchLever, ShaderContent::BlockSwitch, box(L"Lever", 0.08f, 0.04f, 0.08f, 0.165f));
 }
 
 }

@@ -14,7 +14,7 @@ class ContentDatabase;
  * "Burst" scatters the body), the menu screen and the scenes' ground.
  *
  * Blocks are one unit wide and a quarter unit high, so the walkable surface lies 0.125 above
- * the block's centre.
+ * the block's centre. Pickups stand on a block's top face: their meshes start at height 0.
  */
 class MeshContent
 {
@@ -34,7 +34,9 @@ public:
 		BallDeath,
 		MovieScreen,
 		Ground,
-		Last = Ground
+		BlockJump,
+		SwitchLever,
+		Last = SwitchLever
 	};
 
 	static constexpr float BallRadius = 0.25f;

@@ -4,13 +4,16 @@
 #include "Core/Math/Transform.h"
 #include "Mesh/MeshEntityData.h"
 #include "Scene/SceneResource.h"
+#include "Shared/Entity/SwfMeshEntityData.h"
 #include "Tools/ContentBuilder/ContentDatabase.h"
 #include "Tools/ContentBuilder/ContentGuids.h"
 #include "Tools/ContentBuilder/GameContent.h"
 #include "Tools/ContentBuilder/MeshContent.h"
+#include "Tools/ContentBuilder/MovieContent.h"
 #include "Tools/ContentBuilder/ShaderContent.h"
 #include "World/Entity/DirectionalLightEntityData.h"
 #include "World/Entity/GroupEntityData.h"
+#include "World/Entity/NullEntityData.h"
 #include "World/PostProcess/PostProcessSettings.h"
 #include "World/PostProcess/PostProcessStepSetTarget.h"
 #include "World/PostProcess/PostProcessStepSimple.h"
@@ -32,7 +35,7 @@ struct SceneLook
 	float sunYaw;
 };
 
-Ref<scene::SceneResource> makeScene(const SceneLook& look)
+Ref<scene::SceneResource> makeScene(const SceneLook& look, const RefArray<world::EntityData>& extra = RefArray<world::EntityData>())
 {
 	Ref<world::WorldRenderSettings> settings = new world::WorldRenderSettings();
 	settings->m_viewNearZ = 0.1f;
@@ -56,12 +59,41 @@ Ref<scene::SceneResource> makeScene(const SceneLook& look)
 	ground->setName(L"Ground");
 	ground->setMesh(MeshContent::guid(MeshContent::Ground));
 	root->getEntityData().push_back(ground);
+	for (world::EntityData* entityData : extra)
+		root->getEntityData().push_back(entityData);
 
 	Ref<scene::SceneResource> resource = new scene::SceneResource();
 	resource->setWorldRenderSettings(settings);
 	resource->setPostProcessSettings(resource::ResourceRef<world::PostProcessSettings>(SceneContent::postProcessGuid()));
 	resource->setEntityData(root);
 	return resource;
+}
+
+/*! The front end's menu screen: the menu movie on a quad facing the "Camera", which the front
+ * end takes as its view (the inverse of its transform); the camera looks along +z at the screen
+ * from far enough away to see all of it.
+ */
+RefArray<world::EntityData> frontEndEntities()
+{
+	Ref<mesh::MeshEntityData> screenMesh = new mesh::MeshEntityData();
+	screenMesh->setName(L"ScreenMesh");
+	screenMesh->setMesh(MeshContent::guid(MeshContent::MovieScreen));
+	Ref<SwfMeshEntityData> screen = new SwfMeshEntityData();
+	screen->setName(L"MenuScreen");
+	screen->m_meshEntityData = screenMesh;
+	screen->m_movie = resource::ResourceRef<flash::FlashMovie>(MovieContent::menuMovieGuid());
+	screen->m_textureWidth = uint32_t(MovieContent::MenuWidth);
+	screen->m_textureHeight = uint32_t(MovieContent::MenuHeight);
+	screen->setTransform(Transform(Vector4(0.0f, 1.0f, 0.0f, 1.0f), Quaternion::identity()));
+
+	Ref<world::NullEntityData> camera = new world::NullEntityData();
+	camera->setName(L"Camera");
+	camera->setTransform(Transform(Vector4(0.0f, 1.0f, -2.4f, 1.0f), Quaternion::identity()));
+
+	RefArray<world::EntityData> entities;
+	entities.push_back(screen);
+	entities.push_back(camera);
+	return entities;
 }
 
 //! The frame drawn into the caller's target through the blur shader.
@@ -118,18 +150,19 @@ bool SceneContent::write(ContentDatabase& database)
 		const wchar_t* path;
 		Guid guid;
 		SceneLook look;
+		RefArray<world::EntityData> extra;
 	} scenes[] = {
 		{ L"Scenes/Theme1/Scene", GameContent::themeScene(0), day },
 		{ L"Scenes/Theme1/Alternative", GameContent::themeAlternativeScene(0), evening },
 		{ L"Scenes/Theme2/Scene", GameContent::themeScene(1), night },
 		{ L"Scenes/Theme2/Alternative", GameContent::themeAlternativeScene(1), evening },
-		{ L"Scenes/FrontEnd", guids::frontEndScene(), day },
+		{ L"Scenes/FrontEnd", guids::frontEndScene(), day, frontEndEntities() },
 		{ L"Scenes/End/First", guids::endFirstScene(), evening },
 		{ L"Scenes/End/Second", guids::endSecondScene(), night },
 	};
 	for (const auto& scene : scenes)
 	{
-		if (!database.store(scene.path, scene.guid, makeScene(scene.look)))
+		if (!database.store(scene.path, scene.guid, makeScene(scene.look, scene.extra)))
 			return false;
 	}
 	return true;

@@ -9,7 +9,8 @@ class ContentDatabase;
 
 /*! The scenes: each theme's scene and alternative scene, the front end's scene and the two end
  * scenes. Each has its world render settings, the post-processing with the blur step the game's
- * post-process effect drives through "FxBlur", a sun and a ground.
+ * post-process effect drives through "FxBlur", a sun and a ground. The front end's scene also
+ * holds the menu movie's screen and the "Camera" that looks at it.
  */
 class SceneContent
 {

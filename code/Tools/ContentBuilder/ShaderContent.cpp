@@ -192,7 +192,8 @@ Ref<render::ShaderGraph> movieScreenGraph()
 	const int32_t interpolated = g.op("Interpolator", { { "Input", uv } });
 	const int32_t texture = g.uniform("MovieTexture", "PtTexture");
 	const int32_t sample = g.op("Sampler", { { "Texture", texture }, { "TexCoord", interpolated } }, "<addressU>AdClamp</addressU><addressV>AdClamp</addressV>");
-	g.op("PixelOutput", { { "Input", sample } }, pixelStates("Default"));
+	// Seen from either side, so that the screen's facing does not depend on the scene's camera.
+	g.op("PixelOutput", { { "Input", sample } }, pixelStates("Default", PsNoCull));
 	return g.build();
 }
 
@@ -319,6 +320,8 @@ bool ShaderContent::write(ContentDatabase& database)
 		{ L"Shaders/Ground", Ground, surface(litGraph({ 0.35f, 0.5f, 0.3f, 1.0f })) },
 		{ L"Shaders/PostProcess/Blur", Blur, shaderOf({ { L"Default", blurGraph() } }) },
 		{ L"Shaders/PostProcess/ShadowMask", ShadowMask, shaderOf({ { L"Default", shadowMaskGraph() } }) },
+		{ L"Shaders/BlockJump", BlockJump, surface(litGraph({ 1.0f, 0.55f, 0.15f, 1.0f })) },
+		{ L"Shaders/BlockSwitch", BlockSwitch, surface(litGraph({ 0.55f, 0.3f, 0.85f, 1.0f })) },
 	};
 	for (const auto& shader : shaders)
 	{

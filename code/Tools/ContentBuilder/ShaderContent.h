@@ -34,7 +34,9 @@ public:
 		Ground,
 		Blur,
 		ShadowMask,
-		Last = ShadowMask
+		BlockJump,
+		BlockSwitch,
+		Last = BlockSwitch
 	};
 
 	static korvane::Guid guid(Id id);

@@ -89,6 +89,25 @@ Waveform rolling(float smoothing, uint32_t seed, float rumbleHz)
 	return synth.finish();
 }
 
+//! Falling rubble: a burst of rough noise.
+Waveform crack()
+{
+	SoundSynth synth;
+	synth.clear(0.4f);
+	synth.addNoise(0.0f, 0.35f, 0.6f, 0.2f, 31);
+	synth.addTone(0.0f, 0.3f, 180.0f, 60.0f, 0.3f);
+	return synth.finish();
+}
+
+//! A soft, high hum that the glass blocks give off.
+Waveform hum()
+{
+	SoundSynth synth;
+	synth.clear(8.0f);
+	synth.addDroneLoop({ 880.0f, 1320.0f }, 0.05f);
+	return synth.finish();
+}
+
 std::vector<SoundSpec> sounds()
 {
 	const auto id = [](SoundContent::Id i) { return SoundContent::guid(i); };
@@ -121,6 +140,15 @@ std::vector<SoundSpec> sounds()
 			[] { return ambient(4.0f, 0.9f, 12, { 98.0f, 147.0f }); } },
 		{ L"Sounds/Ball/RollNormal", id(SoundContent::RollNormal), Form::Ogg, [] { return rolling(0.95f, 21, 60.0f); } },
 		{ L"Sounds/Ball/RollIce", id(SoundContent::RollIce), Form::Ogg, [] { return rolling(0.6f, 22, 120.0f); } },
+		{ L"Sounds/Ball/RollNormalLoop", id(SoundContent::RollNormalLoop), Form::Ogg, [] { return rolling(0.95f, 23, 60.0f); } },
+		{ L"Sounds/Ball/RollIceLoop", id(SoundContent::RollIceLoop), Form::Ogg, [] { return rolling(0.6f, 24, 120.0f); } },
+		{ L"Sounds/Ball/RollGlass", id(SoundContent::RollGlass), Form::Ogg, [] { return rolling(0.3f, 25, 440.0f); } },
+		{ L"Sounds/Effects/FlowerPick", id(SoundContent::FlowerPick), Form::Wav, [] { return twoNotes(79, 84, 0.08f); } },
+		{ L"Sounds/Effects/GoalPick", id(SoundContent::GoalPick), Form::Wav, [] { return tune(72, { 0, 4, 7, 12 }, 0.12f); } },
+		{ L"Sounds/Effects/Switch", id(SoundContent::SwitchClick), Form::Wav, [] { return click(330.0f); } },
+		{ L"Sounds/Effects/Break", id(SoundContent::BlockBreak), Form::Wav, [] { return crack(); } },
+		{ L"Sounds/Effects/Jump", id(SoundContent::Jump), Form::Wav, [] { return beep(220.0f, 880.0f, 0.25f); } },
+		{ L"Sounds/Effects/GlassHum", id(SoundContent::GlassHum), Form::Ogg, [] { return hum(); } },
 		{ L"Sounds/End/EndSound", guids::endSound(), Form::Ogg, [] { return tune(60, { 0, 4, 7, 12, 16, 19, 24, -1 }, 0.3f); } },
 	};
 }

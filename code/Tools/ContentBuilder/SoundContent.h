@@ -9,8 +9,8 @@ namespace game::content
 class ContentDatabase;
 
 /*! The content's sounds, synthesised: short front-end sounds as WAV, music, ambient loops and
- * the ball's rolling loops as Ogg Vorbis. Each is a stream sound asset whose decoder type names
- * its form.
+ * the ball's rolling loops as Ogg Vorbis, and the block set's effect sounds. Each is a stream
+ * sound asset whose decoder type names its form.
  */
 class SoundContent
 {
@@ -36,9 +36,20 @@ public:
 		MusicGroup2Second,
 		AmbientTheme1,
 		AmbientTheme2,
+		// The ball's rolling: each surface's first sound starts the roll, the second only loops.
 		RollNormal,
 		RollIce,
-		Last = RollIce
+		RollNormalLoop,
+		RollIceLoop,
+		RollGlass,
+		// What the block set's scripts play, and the glass blocks' sound group.
+		FlowerPick,
+		GoalPick,
+		SwitchClick,
+		BlockBreak,
+		Jump,
+		GlassHum,
+		Last = GlassHum
 	};
 
 	static korvane::Guid guid(Id id);

@@ -27,6 +27,9 @@
 #include "Shared/Level/LevelSceneData.h"
 #include "Shared/Level/VoxaSet.h"
 #include "Shared/Player/PlayerEntityData.h"
+#include "Shared/Entity/GameEntityResources.h"
+#include "Shared/Entity/PickupEntityData.h"
+#include "Shared/Entity/VoxaEntityData.h"
 #include "Mesh/Composite/CompositeMeshEntityData.h"
 #include "Mesh/IMeshResource.h"
 #include "Mesh/MeshEntityData.h"
@@ -40,6 +43,7 @@
 #include "Sound/Sound.h"
 #include "Tools/ContentBuilder/BlockSetContent.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "BuiltContent.h"
 #include "Tools/ContentBuilder/LevelContent.h"
 #include "Tools/ContentBuilder/ContentGuids.h"
 
@@ -59,23 +63,9 @@ std::vector<char> readBytes(const std::string& path)
 class ContentDatabaseTest : public testing::Test
 {
 protected:
-	static void SetUpTestSuite()
-	{
-		s_folder = new test::TempFolder();
-		s_built = s_folder->valid() && game::content::ContentBuilder().buildDatabase(s_folder->wide("Halvorn.compact"));
-	}
-
-	static void TearDownTestSuite()
-	{
-		delete s_folder;
-		s_folder = nullptr;
-	}
-
 	void SetUp() override
 	{
-		ASSERT_TRUE(s_built);
-		forceLinkType(db::CompactDatabase::getClassTypeInfo());
-		ASSERT_TRUE(database->open(db::ConnectionString(L"provider=korvane.db.CompactDatabase;fileName=" + s_folder->wide("Halvorn.compact"))));
+		ASSERT_TRUE(game::content::BuiltContent::open(database));
 		staticInfo = database->getObjectReadOnly<StaticGameInfo>(content::guids::staticGameInfo());
 		ASSERT_TRUE(staticInfo);
 		ASSERT_TRUE(staticInfo->getGameInfo());
@@ -120,15 +110,10 @@ protected:
 		return sounds;
 	}
 
-	static test::TempFolder* s_folder;
-	static bool s_built;
 	Ref<db::Database> database = new db::Database();
 	Ref<resource::ResourceManager> resourceManager = new resource::ResourceManager();
 	Ref<StaticGameInfo> staticInfo;
 };
-
-test::TempFolder* ContentDatabaseTest::s_folder = nullptr;
-bool ContentDatabaseTest::s_built = false;
 
 }
 
@@ -176,9 +161,44 @@ TEST_F(ContentDatabaseTest, DescriptionHoldsTwoGroupsOfTenAndTwoLevels)
 
 	// The unlockables the level completion reads.
 	EXPECT_EQ(0, staticInfo->getUnlockRequirement(L"World1"));
-	EXPECT_GT(staticInfo->getUnlockRequirement(L"World2"), 0);
+	// The first group's levels keep no results: what the others wait for, the second group must give.
+	EXPECT_EQ(0, staticInfo->getUnlockRequirement(L"World2"));
+	int32_t secondGroupFlowers = 0;
+	for (const content::LevelContent::Level& level : content::LevelContent::groups()[1].levels)
+		secondGroupFlowers += content::LevelContent::countFlowers(level);
 	EXPECT_GT(staticInfo->getUnlockRequirement(L"Theme2"), 0);
+	EXPECT_LE(staticInfo->getUnlockRequirement(L"Theme2"), secondGroupFlowers);
 	EXPECT_FALSE(info.m_achivementInfo.empty());
+}
+
+// The end-to-end test holds only forward on the first level: a straight corridor of plain blocks
+// and flowers running forward (+z, up the layout) from the start to the goal, with nothing that kills.
+TEST_F(ContentDatabaseTest, FirstLevelIsAStraightCorridorForwardToTheGoal)
+{
+	const content::LevelContent::Level& first = content::LevelContent::groups().front().levels.front();
+	ASSERT_GE(first.rows.size(), 2u);
+	EXPECT_EQ(L"S", first.rows.back());
+	EXPECT_EQ(L"G", first.rows.front());
+	for (size_t row = 1; row + 1 < first.rows.size(); ++row)
+		EXPECT_TRUE(first.rows[row] == L"#" || first.rows[row] == L"f") << row;
+	EXPECT_FALSE(first.twoDmode);
+
+	Ref<LevelSceneData> scene = database->getObjectReadOnly<LevelSceneData>(staticInfo->getGameInfo()->m_levelGroups[0]->m_levelInfos[0]->m_guid);
+	ASSERT_TRUE(scene && scene->m_levelEntityData);
+	const LevelEntityData& data = *scene->m_levelEntityData;
+	// The ball starts on the block at z = 0 facing +z; the goal is the last block placed forward of it.
+	const Quaternion rotation = data.m_playerTransform.getRotation();
+	EXPECT_TRUE(rotation.x == 0.0f && rotation.y == 0.0f && rotation.z == 0.0f && rotation.w == 1.0f);
+	EXPECT_FLOAT_EQ(0.0f, data.m_playerTransform.getTranslation().z);
+	ASSERT_EQ(first.rows.size(), data.m_voxas.size());
+	for (const LevelEntityData::PlacedVoxa& voxa : data.m_voxas)
+	{
+		EXPECT_EQ(content::LevelContent::BkNormal, voxa.m_voxaInstanceId);
+		EXPECT_FLOAT_EQ(0.0f, voxa.m_transform.getTranslation().x);
+	}
+	EXPECT_EQ(content::LevelContent::PkGoal, data.m_voxas.front().m_pickupUpInstanceId);
+	EXPECT_FLOAT_EQ(float(first.rows.size() - 1), data.m_voxas.front().m_transform.getTranslation().z);
+	EXPECT_TRUE(scene->m_cameraEntityData.empty());
 }
 
 TEST_F(ContentDatabaseTest, EverySoundTheDescriptionNamesIsAStreamSoundThatBinds)
@@ -256,6 +276,79 @@ TEST_F(ContentDatabaseTest, EveryThemeNamesItsBlockSetScenesAndSound)
 	EXPECT_EQ(content::guids::levelVoxaSet(), staticInfo->getGameInfo()->m_themes[0].m_voxaSet.getGuid());
 }
 
+namespace
+{
+
+//! The quoted names that follow each occurrence of the call in the script text.
+std::vector<std::wstring> namesCalled(const std::wstring& text, const std::wstring& call)
+{
+	std::vector<std::wstring> names;
+	for (size_t at = text.find(call); at != std::wstring::npos; at = text.find(call, at + 1))
+	{
+		const size_t open = text.find(L'"', at);
+		const size_t close = open == std::wstring::npos ? open : text.find(L'"', open + 1);
+		if (close != std::wstring::npos)
+			names.push_back(text.substr(open + 1, close - open - 1));
+	}
+	return names;
+}
+
+}
+
+// Every sound a block set's script plays or groups is in that kind's sound table and binds, and
+// the ball has the rolling sounds of every surface.
+TEST_F(ContentDatabaseTest, EverySoundTheScriptsNameIsInTheirKindsTable)
+{
+	resourceManager->addFactory(new sound::SoundFactory(database, nullptr));
+	test::LogCapture errors;
+	int32_t named = 0;
+	for (const Theme& theme : staticInfo->getGameInfo()->m_themes)
+	{
+		Ref<VoxaSet> set = database->getObjectReadOnly<VoxaSet>(theme.m_voxaSet.getGuid());
+		ASSERT_TRUE(set);
+		std::vector<world::SpatialEntityData*> kinds(set->m_voxaEntities.begin(), set->m_voxaEntities.end());
+		kinds.insert(kinds.end(), set->m_pickupEntities.begin(), set->m_pickupEntities.end());
+		kinds.push_back(set->m_playerEntity);
+		for (world::SpatialEntityData* kind : kinds)
+		{
+			SCOPED_TRACE(core::wideToNative(kind->getName()));
+			Guid scriptGuid;
+			if (auto* block = checkedCast<VoxaEntityData>(kind))
+				scriptGuid = block->m_script.getGuid();
+			else if (auto* pickup = checkedCast<PickupEntityData>(kind))
+				scriptGuid = pickup->m_script.getGuid();
+			else if (auto* player = checkedCast<PlayerEntityData>(kind))
+				scriptGuid = player->m_script.getGuid();
+			Ref<script::Script> script = scriptGuid.isValid() ? database->getObjectReadOnly<script::Script>(scriptGuid) : nullptr;
+			if (!script)
+				continue;
+			std::vector<std::wstring> names = namesCalled(script->getText(), L"playSound(context, ");
+			const std::vector<std::wstring> grouped = namesCalled(script->getText(), L"addToSoundGroup(");
+			names.insert(names.end(), grouped.begin(), grouped.end());
+			GameEntityResources* resources = checkedCast<GameEntityData>(kind)->getResources();
+			for (const std::wstring& name : names)
+			{
+				ASSERT_TRUE(resources) << core::wideToNative(name);
+				ASSERT_EQ(1u, resources->m_sounds.count(name)) << core::wideToNative(name);
+				resource::ResourceRef<sound::Sound> sound = resources->m_sounds[name];
+				EXPECT_TRUE(resourceManager->bind(sound) && sound.validate()) << core::wideToNative(name);
+				++named;
+			}
+		}
+		GameEntityResources* ball = checkedCast<PlayerEntityData>(set->m_playerEntity.ptr())->getResources();
+		ASSERT_TRUE(ball);
+		for (const wchar_t* name : { L"Ball_Roll", L"Ball_Roll_OnlyLoop", L"Ball_Roll_Ice", L"Ball_Roll_Ice_OnlyLoop", L"Ball_Roll_Glass_Loop" })
+		{
+			ASSERT_EQ(1u, ball->m_sounds.count(name)) << core::wideToNative(name);
+			resource::ResourceRef<sound::Sound> sound = ball->m_sounds[name];
+			EXPECT_TRUE(resourceManager->bind(sound) && sound.validate()) << core::wideToNative(name);
+		}
+	}
+	EXPECT_GE(named, 2 * 8);
+	for (const std::wstring& line : errors.lines())
+		ADD_FAILURE() << core::wideToNative(line);
+}
+
 TEST_F(ContentDatabaseTest, FixedScenesAndTheirPostProcessingAreThere)
 {
 	for (const Guid& guid : { content::guids::frontEndScene(), content::guids::endFirstScene(), content::guids::endSecondScene() })
@@ -294,7 +387,7 @@ TEST_F(ContentDatabaseTest, BuildingTwiceGivesTheSameBytes)
 	test::TempFolder other;
 	ASSERT_TRUE(other.valid());
 	ASSERT_TRUE(game::content::ContentBuilder().buildDatabase(other.wide("Halvorn.compact")));
-	const std::vector<char> first = readBytes(s_folder->native("Halvorn.compact"));
+	const std::vector<char> first = readBytes(game::content::BuiltContent::nativeFileName());
 	const std::vector<char> second = readBytes(other.native("Halvorn.compact"));
 	ASSERT_FALSE(first.empty());
 	EXPECT_TRUE(first == second);

@@ -16,6 +16,7 @@
 #include "Render/Resource/ShaderFactory.h"
 #include "Resource/ResourceManager.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "BuiltContent.h"
 #include "Tools/ContentBuilder/ContentGuids.h"
 #include "Tools/ContentBuilder/SceneContent.h"
 #include "World/PostProcess/PostProcess.h"
@@ -35,25 +36,11 @@ namespace
 class ContentDrawTest : public render::test::RenderFixture
 {
 protected:
-	static void SetUpTestSuite()
-	{
-		s_folder = new test::TempFolder();
-		s_built = s_folder->valid() && ContentBuilder().buildDatabase(s_folder->wide("Halvorn.compact"));
-	}
-
-	static void TearDownTestSuite()
-	{
-		delete s_folder;
-		s_folder = nullptr;
-	}
-
 	void SetUp() override
 	{
 		RenderFixture::SetUp();
-		ASSERT_TRUE(s_built);
-		forceLinkType(db::CompactDatabase::getClassTypeInfo());
 		forceLinkType(render::ProgramCompilerWin32::getClassTypeInfo());
-		ASSERT_TRUE(database->open(db::ConnectionString(L"provider=korvane.db.CompactDatabase;fileName=" + s_folder->wide("Halvorn.compact"))));
+		ASSERT_TRUE(game::content::BuiltContent::open(database));
 		resourceManager->addFactory(new render::ShaderFactory(database, m_renderSystem));
 		resourceManager->addFactory(new world::PostProcessFactory(database));
 	}
@@ -104,14 +91,9 @@ protected:
 		return { pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3] };
 	}
 
-	static test::TempFolder* s_folder;
-	static bool s_built;
 	Ref<db::Database> database = new db::Database();
 	Ref<resource::ResourceManager> resourceManager = new resource::ResourceManager();
 };
-
-test::TempFolder* ContentDrawTest::s_folder = nullptr;
-bool ContentDrawTest::s_built = false;
 
 void expectNear(const std::array<int, 4>& expected, const std::array<int, 4>& actual, int tolerance = 2)
 {

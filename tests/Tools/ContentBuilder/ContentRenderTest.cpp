@@ -10,6 +10,16 @@
 #include "Database/Group.h"
 #include "Database/Instance.h"
 #include "Flash/Acc/AccShaders.h"
+#include "Flash/FlashMovie.h"
+#include "Flash/FlashMovieResource.h"
+#include "Flash/FlashMovieResourceFactory.h"
+#include "Shared/Entity/EntityFactory.h"
+#include "Shared/Entity/SwfMeshEntity.h"
+#include "World/Entity/EntityUpdate.h"
+#include "World/Entity/IEntityManager.h"
+#include "World/Entity/NullEntity.h"
+#include "Flash/FlashMoviePlayer.h"
+#include "Tools/ContentBuilder/ContentGuids.h"
 #include "Mesh/Blend/BlendMesh.h"
 #include "Mesh/IMesh.h"
 #include "Mesh/IMeshResource.h"
@@ -46,6 +56,8 @@
 #include "World/PostProcess/PostProcessFactory.h"
 #include "World/PostProcess/PostProcessSettings.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "BuiltContent.h"
+#include "MenuScreenFactory.h"
 #include "Tools/ContentBuilder/MeshContent.h"
 #include "Tools/ContentBuilder/ShaderContent.h"
 
@@ -59,25 +71,11 @@ namespace
 class ContentRenderTest : public render::test::RenderFixture
 {
 protected:
-	static void SetUpTestSuite()
-	{
-		s_folder = new test::TempFolder();
-		s_built = s_folder->valid() && ContentBuilder().buildDatabase(s_folder->wide("Halvorn.compact"));
-	}
-
-	static void TearDownTestSuite()
-	{
-		delete s_folder;
-		s_folder = nullptr;
-	}
-
 	void SetUp() override
 	{
 		RenderFixture::SetUp();
-		ASSERT_TRUE(s_built);
-		forceLinkType(db::CompactDatabase::getClassTypeInfo());
 		forceLinkType(render::ProgramCompilerWin32::getClassTypeInfo());
-		ASSERT_TRUE(database->open(db::ConnectionString(L"provider=korvane.db.CompactDatabase;fileName=" + s_folder->wide("Halvorn.compact"))));
+		ASSERT_TRUE(game::content::BuiltContent::open(database));
 	}
 
 	void TearDown() override
@@ -88,14 +86,9 @@ protected:
 		RenderFixture::TearDown();
 	}
 
-	static test::TempFolder* s_folder;
-	static bool s_built;
 	Ref<db::Database> database = new db::Database();
 	Ref<resource::ResourceManager> resourceManager = new resource::ResourceManager();
 };
-
-test::TempFolder* ContentRenderTest::s_folder = nullptr;
-bool ContentRenderTest::s_built = false;
 
 std::string text(const Guid& guid)
 {
@@ -229,6 +222,10 @@ TEST_F(ContentRenderTest, EveryInstanceBindsWithoutAFailureLine)
 	Ref<world::EntityBuilder> entityBuilder = new world::EntityBuilder();
 	entityBuilder->addFactory(new world::WorldEntityFactory(database));
 	entityBuilder->addFactory(new mesh::MeshEntityFactory(resourceManager));
+	// The front end's scene holds the menu screen, a game entity.
+	entityBuilder->addFactory(new MenuScreenFactory(resourceManager, m_renderSystem));
+	entityBuilder->addFactory(new game::EntityFactory(resourceManager, m_renderSystem, nullptr, nullptr, nullptr, nullptr));
+	resourceManager->addFactory(new flash::FlashMovieResourceFactory(database));
 	resourceManager->addFactory(new sound::SoundFactory(database, nullptr));
 	resourceManager->addFactory(new render::ShaderFactory(database, m_renderSystem));
 	resourceManager->addFactory(new mesh::MeshFactory(database, m_renderSystem));
@@ -243,6 +240,8 @@ TEST_F(ContentRenderTest, EveryInstanceBindsWithoutAFailureLine)
 	ASSERT_GT(instances.size(), 50u);
 
 	test::LogCapture errors;
+	// Scenes are destroyed at the end, as the states do: what they hold (the menu screen's renderer) holds the resources.
+	std::vector<resource::ResourceRef<scene::Scene>> scenes;
 	for (db::Instance* instance : instances)
 	{
 		const Guid guid = instance->getGuid();
@@ -256,7 +255,10 @@ TEST_F(ContentRenderTest, EveryInstanceBindsWithoutAFailureLine)
 		else if (checkedCast<mesh::IMeshResource>(object))
 			EXPECT_TRUE(bindAs<mesh::IMesh>(resourceManager, guid));
 		else if (checkedCast<scene::SceneResource>(object))
-			EXPECT_TRUE(bindAs<scene::Scene>(resourceManager, guid));
+		{
+			scenes.push_back(resource::ResourceRef<scene::Scene>(guid));
+			EXPECT_TRUE(resourceManager->bind(scenes.back()) && scenes.back().validate());
+		}
 		else if (checkedCast<world::PostProcessSettings>(object))
 			EXPECT_TRUE(bindAs<world::PostProcessSettings>(resourceManager, guid));
 		else if (checkedCast<script::Script>(object))
@@ -265,11 +267,68 @@ TEST_F(ContentRenderTest, EveryInstanceBindsWithoutAFailureLine)
 			EXPECT_TRUE(bindAs<game::LevelSceneData>(resourceManager, guid));
 		else if (checkedCast<game::VoxaSet>(object))
 			EXPECT_TRUE(bindAs<game::VoxaSet>(resourceManager, guid));
+		else if (checkedCast<flash::FlashMovieResource>(object))
+			EXPECT_TRUE(bindAs<flash::FlashMovie>(resourceManager, guid));
 		else
 			EXPECT_TRUE(checkedCast<game::StaticGameInfo>(object) || checkedCast<i18n::Dictionary>(object))
 				<< "an asset of an unexpected type " << core::wideToNative(instance->getPrimaryTypeName());
 	}
 	for (const std::wstring& line : errors.lines())
 		ADD_FAILURE() << core::wideToNative(line);
+	for (resource::ResourceRef<scene::Scene>& scene : scenes)
+	{
+		if (scene.get())
+			scene.get()->destroy();
+	}
+	resourceManager->removeAllFactories();
+}
+
+// The front end's scene carries the menu movie on its screen and the camera that looks at it; the
+// movie on the screen loads the first level with J twice, as the front end feeds it keys.
+TEST_F(ContentRenderTest, FrontEndSceneShowsTheMenuMovieOnItsScreen)
+{
+	Ref<world::EntityBuilder> entityBuilder = new world::EntityBuilder();
+	entityBuilder->addFactory(new world::WorldEntityFactory(database));
+	entityBuilder->addFactory(new mesh::MeshEntityFactory(resourceManager));
+	entityBuilder->addFactory(new MenuScreenFactory(resourceManager, m_renderSystem));
+	entityBuilder->addFactory(new game::EntityFactory(resourceManager, m_renderSystem, nullptr, nullptr, nullptr, nullptr));
+	resourceManager->addFactory(new flash::FlashMovieResourceFactory(database));
+	resourceManager->addFactory(new render::ShaderFactory(database, m_renderSystem));
+	resourceManager->addFactory(new mesh::MeshFactory(database, m_renderSystem));
+	resourceManager->addFactory(new world::PostProcessFactory(database));
+	resourceManager->addFactory(new scene::SceneFactory(database, m_renderSystem, entityBuilder, 3));
+
+	test::LogCapture errors;
+	resource::ResourceRef<scene::Scene> frontEnd(guids::frontEndScene());
+	ASSERT_TRUE(resourceManager->bind(frontEnd) && frontEnd.validate());
+	Ref<world::IEntityManager> entities = frontEnd.get()->getEntityManager();
+	ASSERT_TRUE(entities);
+	EXPECT_TRUE(entities->getEntity(world::NullEntity::getClassTypeInfo(), L"Camera"));
+	Ref<game::SwfMeshEntity> screen = checkedCast<game::SwfMeshEntity>(entities->getEntity(game::SwfMeshEntity::getClassTypeInfo(), 0u));
+	ASSERT_TRUE(screen);
+	flash::FlashMoviePlayer* menu = screen->getMoviePlayer();
+	ASSERT_TRUE(menu);
+
+	// The scene updates the screen, which plays the movie; the keys go to its player.
+	const world::EntityUpdate step(1.0f / 30.0f);
+	std::vector<std::wstring> commands;
+	for (int32_t i = 0; i < 12; ++i)
+	{
+		if (i == 4 || i == 8)
+		{
+			menu->postKeyDown(74);
+			menu->postKeyUp(74);
+		}
+		screen->update(&step);
+		std::wstring command, arguments;
+		while (menu->getFsCommand(command, arguments))
+			commands.push_back(command + L" " + arguments);
+	}
+	EXPECT_EQ((std::vector<std::wstring>{ L"PlayMenuSoundEnter ", L"SetMenuTune 1", L"PlayMenuSoundConfirm ", L"SetGroup 0", L"SetLevel 0", L"LoadLevel " }),
+		commands);
+	for (const std::wstring& line : errors.lines())
+		ADD_FAILURE() << core::wideToNative(line);
+	screen = nullptr;
+	frontEnd.get()->destroy();
 	resourceManager->removeAllFactories();
 }

@@ -1,4 +1,4 @@
-#include "SwfWriter.h"
+#include "Tools/Swf/SwfWriter.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 
 #include <zlib.h>
 
-namespace korvane::flash::test
+namespace korvane::swf
 {
 
 void SwfBits::ub(uint32_t value, int32_t bits)

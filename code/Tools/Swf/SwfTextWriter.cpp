@@ -1,11 +1,26 @@
-#include "SwfTextWriter.h"
+#include "Tools/Swf/SwfTextWriter.h"
 
-namespace korvane::flash::test
+#include <algorithm>
+
+namespace korvane::swf
 {
 
-Bytes defineFont(uint16_t id, const std::vector<FontGlyph>& glyphs, const std::vector<FontKerning>& kerning, int32_t version)
+namespace
 {
-	// Each glyph a filled square, in its own bit-packed shape.
+
+std::vector<GlyphBox> boxesOf(const FontGlyph& glyph)
+{
+	if (!glyph.boxes.empty() || glyph.size <= 0)
+		return glyph.boxes;
+	return { { 0, 0, glyph.size, glyph.size } };
+}
+
+}
+
+Bytes defineFont(uint16_t id, const std::vector<FontGlyph>& glyphs, const std::vector<FontKerning>& kerning, int32_t version,
+	const std::string& name)
+{
+	// Each glyph its boxes, filled, in its own bit-packed shape.
 	std::vector<Bytes> shapes;
 	for (const FontGlyph& glyph : glyphs)
 	{
@@ -13,14 +28,22 @@ Bytes defineFont(uint16_t id, const std::vector<FontGlyph>& glyphs, const std::v
 		s.ub(1, 4);
 		s.ub(0, 4);
 		ShapeRecords records(s, 1, 0, 0);
-		ShapeRecords::Change start;
-		start.move = true;
-		start.fill1 = 1;
-		records.change(start);
-		records.line(glyph.size, 0);
-		records.line(0, glyph.size);
-		records.line(-glyph.size, 0);
-		records.line(0, -glyph.size);
+		bool first = true;
+		for (const GlyphBox& box : boxesOf(glyph))
+		{
+			ShapeRecords::Change start;
+			start.move = true;
+			start.x = box.xmin;
+			start.y = box.ymin;
+			if (first)
+				start.fill1 = 1;
+			first = false;
+			records.change(start);
+			records.line(box.xmax - box.xmin, 0);
+			records.line(0, box.ymax - box.ymin);
+			records.line(box.xmin - box.xmax, 0);
+			records.line(0, box.ymin - box.ymax);
+		}
 		records.end();
 		shapes.push_back(s.data());
 	}
@@ -29,8 +52,8 @@ Bytes defineFont(uint16_t id, const std::vector<FontGlyph>& glyphs, const std::v
 	f.u16(id);
 	f.u8(0x80 | 0x08 | 0x04);	// layout, wide offsets, wide codes
 	f.u8(1);
-	f.u8(4);
-	f.bytes({ 'T', 'e', 's', 't' });
+	f.u8(uint32_t(name.size()));
+	f.bytes(Bytes(name.begin(), name.end()));
 	f.u16(uint32_t(glyphs.size()));
 	uint32_t offset = uint32_t(4 * (glyphs.size() + 1));
 	for (const Bytes& shape : shapes)
@@ -49,7 +72,18 @@ Bytes defineFont(uint16_t id, const std::vector<FontGlyph>& glyphs, const std::v
 	for (const FontGlyph& glyph : glyphs)
 		f.s16(glyph.advance);
 	for (const FontGlyph& glyph : glyphs)
-		rect(f, 0, glyph.size, 0, glyph.size);
+	{
+		const std::vector<GlyphBox> boxes = boxesOf(glyph);
+		GlyphBox bounds = boxes.empty() ? GlyphBox{ 0, 0, 0, 0 } : boxes.front();
+		for (const GlyphBox& box : boxes)
+		{
+			bounds.xmin = std::min(bounds.xmin, box.xmin);
+			bounds.ymin = std::min(bounds.ymin, box.ymin);
+			bounds.xmax = std::max(bounds.xmax, box.xmax);
+			bounds.ymax = std::max(bounds.ymax, box.ymax);
+		}
+		rect(f, bounds.xmin, bounds.xmax, bounds.ymin, bounds.ymax);
+	}
 	f.u16(uint32_t(kerning.size()));
 	for (const FontKerning& pair : kerning)
 	{

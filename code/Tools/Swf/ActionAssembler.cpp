@@ -1,12 +1,20 @@
-#include "ActionAssembler.h"
+#include "Tools/Swf/ActionAssembler.h"
 
 #include <cstring>
-#include <gtest/gtest.h>
+#include "Core/Log/Log.h"
+#include "Core/Io/Utf8Encoding.h"
 
-namespace korvane::test
+namespace korvane::swf
 {
 namespace
 {
+
+void logFailure(const std::string& reason)
+{
+	log::error << L"Action assembler failed; " << core::utf8ToUtf16(reason) << Endl;
+}
+
+ActionAssembler::FailureHandler s_failureHandler = &logFailure;
 
 void putU16(std::vector<uint8_t>& out, uint32_t value)
 {
@@ -90,7 +98,8 @@ void ActionAssembler::appendAction(uint8_t code, const std::vector<uint8_t>& dat
 
 ActionAssembler& ActionAssembler::op(uint8_t code)
 {
-	EXPECT_LT(code, 0x80) << "op is for actions without data";
+	if (code >= 0x80)
+		fail("op is for actions without data");
 	m_code.push_back(code);
 	return *this;
 }
@@ -173,7 +182,8 @@ ActionAssembler& ActionAssembler::getUrl(const std::string& url, const std::stri
 
 ActionAssembler& ActionAssembler::label(const std::string& name)
 {
-	EXPECT_EQ(m_labels.count(name), 0u) << "label " << name << " twice";
+	if (m_labels.count(name) != 0)
+		fail("label " + name + " twice");
 	m_labels[name] = m_code.size();
 	return *this;
 }
@@ -240,13 +250,14 @@ ActionAssembler& ActionAssembler::endFunction()
 {
 	if (m_openBodies.empty())
 	{
-		ADD_FAILURE() << "endFunction without a function";
+		fail("endFunction without a function");
 		return *this;
 	}
 	const size_t start = m_openBodies.back();
 	m_openBodies.pop_back();
 	const size_t size = m_code.size() - start;
-	EXPECT_LT(size, 65536u);
+	if (size >= 65536u)
+		fail("function body over 65535 bytes");
 	m_code[start - 2] = uint8_t(size);
 	m_code[start - 1] = uint8_t(size >> 8);
 	return *this;
@@ -254,22 +265,35 @@ ActionAssembler& ActionAssembler::endFunction()
 
 std::vector<uint8_t> ActionAssembler::code() const
 {
-	EXPECT_TRUE(m_openBodies.empty()) << "a function body is not ended";
+	if (!m_openBodies.empty())
+		fail("a function body is not ended");
 	std::vector<uint8_t> result = m_code;
 	for (const Patch& patch : m_patches)
 	{
 		auto it = m_labels.find(patch.target);
 		if (it == m_labels.end())
 		{
-			ADD_FAILURE() << "no label " << patch.target;
+			fail("no label " + patch.target);
 			continue;
 		}
 		const int64_t offset = int64_t(it->second) - int64_t(patch.next);
-		EXPECT_TRUE(offset >= -32768 && offset <= 32767);
+		if (offset < -32768 || offset > 32767)
+			fail("jump to " + patch.target + " out of reach");
 		result[patch.operand] = uint8_t(offset);
 		result[patch.operand + 1] = uint8_t(uint16_t(offset) >> 8);
 	}
 	return result;
+}
+
+void ActionAssembler::setFailureHandler(FailureHandler handler)
+{
+	s_failureHandler = handler ? handler : &logFailure;
+}
+
+void ActionAssembler::fail(const std::string& reason) const
+{
+	m_failed = true;
+	s_failureHandler(reason);
 }
 
 }

@@ -1,6 +1,6 @@
-#include "SwfButtonWriter.h"
+#include "Tools/Swf/SwfButtonWriter.h"
 
-namespace korvane::flash::test
+namespace korvane::swf
 {
 
 Bytes defineButton2(uint16_t id, const std::vector<ButtonRecord>& records, const std::vector<ButtonConditionAction>& conditions,

@@ -1,6 +1,6 @@
-#include "SwfTimelineWriter.h"
+#include "Tools/Swf/SwfTimelineWriter.h"
 
-namespace korvane::flash::test
+namespace korvane::swf
 {
 
 Bytes placeObject(const PlaceTag& place, uint8_t swfVersion)
