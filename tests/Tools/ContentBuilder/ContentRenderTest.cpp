@@ -57,7 +57,6 @@
 #include "World/PostProcess/PostProcessSettings.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "BuiltContent.h"
-#include "MenuScreenFactory.h"
 #include "Tools/ContentBuilder/MeshContent.h"
 #include "Tools/ContentBuilder/ShaderContent.h"
 
@@ -223,7 +222,6 @@ TEST_F(ContentRenderTest, EveryInstanceBindsWithoutAFailureLine)
 	entityBuilder->addFactory(new world::WorldEntityFactory(database));
 	entityBuilder->addFactory(new mesh::MeshEntityFactory(resourceManager));
 	// The front end's scene holds the menu screen, a game entity.
-	entityBuilder->addFactory(new MenuScreenFactory(resourceManager, m_renderSystem));
 	entityBuilder->addFactory(new game::EntityFactory(resourceManager, m_renderSystem, nullptr, nullptr, nullptr, nullptr));
 	resourceManager->addFactory(new flash::FlashMovieResourceFactory(database));
 	resourceManager->addFactory(new sound::SoundFactory(database, nullptr));
@@ -290,7 +288,6 @@ TEST_F(ContentRenderTest, FrontEndSceneShowsTheMenuMovieOnItsScreen)
 	Ref<world::EntityBuilder> entityBuilder = new world::EntityBuilder();
 	entityBuilder->addFactory(new world::WorldEntityFactory(database));
 	entityBuilder->addFactory(new mesh::MeshEntityFactory(resourceManager));
-	entityBuilder->addFactory(new MenuScreenFactory(resourceManager, m_renderSystem));
 	entityBuilder->addFactory(new game::EntityFactory(resourceManager, m_renderSystem, nullptr, nullptr, nullptr, nullptr));
 	resourceManager->addFactory(new flash::FlashMovieResourceFactory(database));
 	resourceManager->addFactory(new render::ShaderFactory(database, m_renderSystem));
