@@ -5,6 +5,7 @@
 #include "Online/OnlineTestSupport.h"
 #include "Script/IScriptContext.h"
 #include "Script/Lua/ScriptManagerLua.h"
+#include "Shared/Entity/LayerEntity.h"
 #include "Shared/Camera/PlayerCamera.h"
 #include "Shared/Data/DynamicGameData.h"
 #include "Shared/Data/SaveGameData.h"
@@ -39,7 +40,7 @@ protected:
 		settings->setProperty<PropertyFloat>(L"Audio.Surround/MaxDistance", 25.0f);
 		environment = new palisar::Environment(settings, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 		gameEnvironment = new GameEnvironment(description, new DynamicGameData(saveGame, description), session);
-		context = new GameContext(environment, gameEnvironment, nullptr);
+		context = new GameContext(environment, gameEnvironment, nullptr, nullptr, nullptr, nullptr, Guid(), {});
 	}
 
 	void TearDown() override
@@ -81,7 +82,7 @@ TEST_F(ContextSessionTest, AchievementsAreReportedAsTheSessionAnswers)
 	EXPECT_FALSE(has(L"Unable to reward achievement \"ACHIEVEMENT_REPLAY\"; no achievement or session"));
 
 	// Without a session every change is refused.
-	Ref<GameContext> alone = new GameContext(environment, new GameEnvironment(description, new DynamicGameData(saveGame, description), nullptr), nullptr);
+	Ref<GameContext> alone = new GameContext(environment, new GameEnvironment(description, new DynamicGameData(saveGame, description), nullptr), nullptr, nullptr, nullptr, nullptr, Guid(), {});
 	alone->rewardAchievement(L"ACHIEVEMENT_REPLAY");
 	EXPECT_TRUE(has(L"Unable to reward achievement \"ACHIEVEMENT_REPLAY\"; no achievement or session"));
 	alone->destroy();
@@ -90,7 +91,7 @@ TEST_F(ContextSessionTest, AchievementsAreReportedAsTheSessionAnswers)
 TEST_F(ContextSessionTest, SwitchesScoresAndThemes)
 {
 	EXPECT_EQ(25.0f, context->getSurroundMaxDistance());
-	EXPECT_EQ(10.0f, GameContext(nullptr, nullptr, nullptr).getSurroundMaxDistance());
+	EXPECT_EQ(10.0f, GameContext(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, Guid(), {}).getSurroundMaxDistance());
 
 	// The level's saved score by its number over all groups; a level outside the description scores 0.
 	saveGame->m_score = { 10, 20, 30, 40, 50 };
@@ -127,7 +128,7 @@ TEST(GameContextScriptTest, ScriptsSetTheSwitches)
 {
 	Ref<script::ScriptManagerLua> scriptManager = new script::ScriptManagerLua();
 	registerGameContextClass(scriptManager);
-	Ref<GameContext> context = new GameContext(nullptr, nullptr, nullptr);
+	Ref<GameContext> context = new GameContext(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, Guid(), {});
 	Ref<script::IScriptContext> script = scriptManager->createContext();
 	ASSERT_TRUE(script->executeScript(LR"(
 function run(context)
