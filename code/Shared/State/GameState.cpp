@@ -682,7 +682,7 @@ void GameState::completeLevel()
 	const LevelEntity* levelEntity = m_gameContext->getLevelEntity();
 	const int32_t pixels = levelEntity ? levelEntity->getPixelatedVoxaCount() + levelEntity->getPixelatedPickupCount() : 0;
 
-	const LevelCompletion completion = game::completeLevel(m_gameEnvironment, m_levelGuid, m_parameters->get(L"SCORE"), pixels);
+	const LevelCompletion completion = game::completeLevel(m_gameEnvironment, m_levelGuid, m_parameters->get(L"SCORE"), pixels, m_gameContext);
 	m_parameters->set(L"UNLOCKED_WORLD", completion.unlockedWorld);
 	m_parameters->set(L"UNLOCKED_THEME", completion.unlockedTheme);
 	// The first group keeps no results and shows no group completion.
