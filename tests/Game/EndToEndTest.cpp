@@ -125,7 +125,7 @@ protected:
 	{
 		ASSERT_TRUE(m_work.valid());
 		ASSERT_TRUE(m_store.valid());
-		ASSERT_TRUE(std::filesystem::exists(HALVORN_BINARY)) << HALVORN_BINARY;
+		ASSERT_TRUE(std::filesystem::exists(binary())) << binary();
 		std::filesystem::copy_file(GAMETEST_SETTINGS, m_work.native("Application.config"));
 		std::ofstream(m_store.native("account.txt")) << AccountLines;
 	}
@@ -167,6 +167,13 @@ protected:
 		return checkedCast<SaveGameData>(BinarySerializer(stream).readObject());
 	}
 
+	//! The launcher built with this test, or another build of it (a sanitizer build) named by GAMETEST_HALVORN.
+	static const char* binary()
+	{
+		const char* other = std::getenv("GAMETEST_HALVORN");
+		return other && *other ? other : HALVORN_BINARY;
+	}
+
 	void start()
 	{
 		std::vector<std::string> entries;
@@ -187,8 +194,8 @@ protected:
 		posix_spawn_file_actions_addchdir_np(&actions, m_work.native().c_str());
 		posix_spawn_file_actions_addopen(&actions, 1, m_work.native("stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 		posix_spawn_file_actions_addopen(&actions, 2, m_work.native("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-		const char* arguments[] = { HALVORN_BINARY, nullptr };
-		const int error = posix_spawn(&m_child, HALVORN_BINARY, &actions, nullptr, const_cast<char**>(arguments), environment.data());
+		const char* arguments[] = { binary(), nullptr };
+		const int error = posix_spawn(&m_child, binary(), &actions, nullptr, const_cast<char**>(arguments), environment.data());
 		posix_spawn_file_actions_destroy(&actions);
 		ASSERT_EQ(0, error);
 	}
