@@ -13,6 +13,10 @@
 #include "Shared/Entity/GameEntity.h"
 #include "Shared/GameContext.h"
 #include "Shared/GameEnvironment.h"
+#include "Shared/Input/InputState.h"
+#include "Shared/Player/MoveControllerPhysics.h"
+#include "Shared/Player/MovementState.h"
+#include "Shared/Player/MovementStateStorage.h"
 #include "Shared/Player/PlayerEntity.h"
 #include "EventRecorder.h"
 #include "PlayerTestSupport.h"
@@ -156,6 +160,20 @@ end
 	EXPECT_EQ(std::vector<std::wstring>{ L"from the level" }, info.lines());
 	EXPECT_EQ(0u, context->getSoundGroups().size());
 	context->destroy();
+}
+
+// A script keeps the movement state the ball handed it after createPlayer has replaced the
+// ball's controller: the state is shared, so it stays valid (an address sanitizer run checks it).
+TEST(GameContextScriptTest, AMovementStateHandedToScriptsOutlivesItsController)
+{
+	Ref<MoveControllerPhysics> controller = new MoveControllerPhysics(new InputState(), new MovementStateStorage());
+	Ref<MovementState> held = &controller->getMovementState();
+	held->setAutoMove(true);
+	controller->destroy();
+	controller = nullptr;
+	EXPECT_TRUE(held->m_autoMove);
+	held->setAutoMove(false);
+	EXPECT_FALSE(held->m_autoMove);
 }
 
 }
