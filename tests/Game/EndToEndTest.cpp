@@ -176,9 +176,21 @@ protected:
 
 	void start()
 	{
+		// A thread-sanitizer build of the launcher leaves out what it reports inside Mesa.
+		const std::string suppressions = "suppressions=" KORVANE_TEST_DATA "/tsan.supp";
 		std::vector<std::string> entries;
+		bool tsanOptions = false;
 		for (char** entry = environ; *entry; ++entry)
+		{
 			entries.push_back(*entry);
+			if (entries.back().rfind("TSAN_OPTIONS=", 0) == 0)
+			{
+				entries.back() += ":" + suppressions;
+				tsanOptions = true;
+			}
+		}
+		if (!tsanOptions)
+			entries.push_back("TSAN_OPTIONS=" + suppressions);
 		entries.push_back("KORVANE_STEAM_HOME=" + m_store.native());
 		entries.push_back(std::string("LD_PRELOAD=") + GAMETEST_KEY_FEED);
 		entries.push_back(std::string("GAMETEST_HOLD_KEYS=") + HeldKeys);
