@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
@@ -57,9 +58,8 @@ const char* const AccountLines =
 	"stat\tstat_5\t0\n"
 	"stat\tstat_6\t0\n";
 
-// The sample content's first level of each group is a straight way to the goal: holding the Up
-// arrow (forward) rolls the ball there.
-const char* const HeldKeys = "Up";
+// The line of a level being loaded.
+const char* const LevelLoadLine = "(game.LevelSceneData) created";
 
 // Of a level's scene that the sample content cannot build yet: its blocks.
 const char* const NoBlocksLine = "Unable to create Voxa entity; ignored";
@@ -128,6 +128,10 @@ protected:
 		ASSERT_TRUE(std::filesystem::exists(binary())) << binary();
 		std::filesystem::copy_file(GAMETEST_SETTINGS, m_work.native("Application.config"));
 		std::ofstream(m_store.native("account.txt")) << AccountLines;
+		// Read and write, so that opening it waits for no reader and the key feed never sees its end.
+		ASSERT_EQ(0, ::mkfifo(m_work.native("keys").c_str(), 0600));
+		m_keys = ::open(m_work.native("keys").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+		ASSERT_GE(m_keys, 0);
 	}
 
 	void TearDown() override
@@ -137,6 +141,21 @@ protected:
 			::kill(m_child, SIGKILL);
 			::waitpid(m_child, nullptr, 0);
 		}
+		if (m_keys >= 0)
+			::close(m_keys);
+	}
+
+	//! A key event for the key feed in the program: "down Up", "up Return".
+	void key(const std::string& line)
+	{
+		const std::string text = line + "\n";
+		ASSERT_EQ(ssize_t(text.size()), ::write(m_keys, text.data(), text.size()));
+	}
+
+	void press(const std::string& name)
+	{
+		key("down " + name);
+		key("up " + name);
 	}
 
 	//! A save game in the store, as the game would have written it, naming where the player stands.
@@ -193,7 +212,7 @@ protected:
 			entries.push_back("TSAN_OPTIONS=" + suppressions);
 		entries.push_back("KORVANE_STEAM_HOME=" + m_store.native());
 		entries.push_back(std::string("LD_PRELOAD=") + GAMETEST_KEY_FEED);
-		entries.push_back(std::string("GAMETEST_HOLD_KEYS=") + HeldKeys);
+		entries.push_back("GAMETEST_KEY_PIPE=" + m_work.native("keys"));
 		// A sanitizer build's runtime wants to come first among the libraries; the key feed comes before it.
 		entries.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
 		std::vector<char*> environment;
@@ -288,9 +307,24 @@ protected:
 		return ::testing::AssertionSuccess();
 	}
 
-	//! Plays until the level has been scored or the program shows it cannot build the level.
+	/*! Into a level: the front end's menu, when there is one, takes Return (confirm) to open the
+	 * level list and again to load its first level; without it the level loads at once. Then the
+	 * sample content's first level of a group is a straight way to the goal, and holding the Up
+	 * arrow (forward) rolls the ball there. Plays until the level has been scored or the program
+	 * shows it cannot build the level.
+	 */
 	bool playLevel()
 	{
+		bool loading = false;
+		for (int32_t presses = 0; presses < 6 && !loading; ++presses)
+		{
+			loading = waitFor([&] { return logHas(LevelLoadLine); }, std::chrono::seconds(3));
+			if (!loading)
+				press("Return");
+		}
+		if (!loading)
+			return false;
+		key("down Up");
 		return waitFor([&] { return !leaderboards(account())["LB_TOTAL_SCORE"].empty() || logHas(NoBlocksLine); }, std::chrono::seconds(90));
 	}
 
@@ -315,6 +349,7 @@ protected:
 	korvane::test::TempFolder m_store;
 	pid_t m_child = -1;
 	int m_earlyStatus = 0;
+	int m_keys = -1;
 };
 
 }
@@ -334,7 +369,7 @@ TEST_F(EndToEndTest, TheFirstLevelIsPlayedToItsGoalAndTheProgramQuitsCleanly)
 		"No save game available; creating new...",
 		"Application started successfully; enter initial state...",
 		"Initial state ready; enter main loop...",
-		"(game.LevelSceneData) created",
+		LevelLoadLine,
 	}));
 	if (blocksMissing)
 		GTEST_SKIP() << "the sample content has no block kinds yet; the level cannot be played";
@@ -364,13 +399,13 @@ TEST_F(EndToEndTest, ALevelOfTheSecondGroupIsScoredSavedPostedAndRewarded)
 		"Log file \"Application.log\" created",
 		"Application started successfully; enter initial state...",
 		"Initial state ready; enter main loop...",
-		"(game.LevelSceneData) created",
+		LevelLoadLine,
 	}));
 	EXPECT_FALSE(logHas("No save game available; creating new...")) << log();
 	if (blocksMissing)
 		GTEST_SKIP() << "the sample content has no block kinds yet; the level cannot be played";
 
-	EXPECT_TRUE(logInOrder({ "(game.LevelSceneData) created", "Achievement \"ACHIEVEMENT_SCORE_100\" awarded successfully" }));
+	EXPECT_TRUE(logInOrder({ LevelLoadLine, "Achievement \"ACHIEVEMENT_SCORE_100\" awarded successfully" }));
 	Ref<SaveGameData> saveGame = readSaveGame();
 	ASSERT_TRUE(saveGame);
 	ASSERT_GT(saveGame->m_score.size(), SecondGroupFirstLevel);

@@ -1,32 +1,51 @@
-// Loaded into the launcher by the end-to-end test (LD_PRELOAD): holds the keys named in
-// GAMETEST_HOLD_KEYS (SDL key names separated by commas, "Up" for the Up arrow) from the first
-// message pump that finds the game's window, as a player pressing them and never letting go.
-// The keys reach the program as SDL events, the way its platform layer receives real ones.
+// Loaded into the launcher by the end-to-end test (LD_PRELOAD): keys as a player presses them.
+// The test writes lines into the pipe named by GAMETEST_KEY_PIPE, each "down <key>" or "up <key>"
+// with an SDL key name ("Return", "Up"); the next message pump that finds the game's window hands
+// them on as SDL events, the way the platform layer receives real keys: one per message pump, so
+// that a key pressed and released is seen down by at least one frame.
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdlib>
+#include <deque>
 #include <string>
-#include <vector>
 #include <SDL.h>
 
 namespace
 {
 
-std::vector<SDL_Keycode> keysToHold()
+struct KeyEvent
 {
-	std::vector<SDL_Keycode> keys;
-	const char* names = std::getenv("GAMETEST_HOLD_KEYS");
-	std::string rest = names ? names : "";
-	while (!rest.empty())
+	bool down;
+	SDL_Keycode key;
+};
+
+int openPipe()
+{
+	const char* path = std::getenv("GAMETEST_KEY_PIPE");
+	return path && *path ? ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+}
+
+//! Takes the complete lines the test has written so far.
+void readCommands(int pipe, std::string& pending, std::deque<KeyEvent>& events)
+{
+	char buffer[256];
+	ssize_t size;
+	while ((size = ::read(pipe, buffer, sizeof(buffer))) > 0)
+		pending.append(buffer, size_t(size));
+	size_t end;
+	while ((end = pending.find('\n')) != std::string::npos)
 	{
-		const size_t comma = rest.find(',');
-		const std::string name = rest.substr(0, comma);
-		const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
+		const std::string line = pending.substr(0, end);
+		pending.erase(0, end + 1);
+		const size_t blank = line.find(' ');
+		if (blank == std::string::npos)
+			continue;
+		const SDL_Keycode key = SDL_GetKeyFromName(line.substr(blank + 1).c_str());
 		if (key != SDLK_UNKNOWN)
-			keys.push_back(key);
-		rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
+			events.push_back({ line.compare(0, blank, "down") == 0, key });
 	}
-	return keys;
 }
 
 SDL_Window* gameWindow()
@@ -48,21 +67,32 @@ extern "C" int SDL_PollEvent(SDL_Event* event)
 {
 	using PollEvent = int (*)(SDL_Event*);
 	static const PollEvent poll = reinterpret_cast<PollEvent>(dlsym(RTLD_NEXT, "SDL_PollEvent"));
-	static std::vector<SDL_Keycode> pending = keysToHold();
-	if (!pending.empty() && event)
+	static const int pipe = openPipe();
+	static std::string pending;
+	static std::deque<KeyEvent> events;
+	// Set from a handed-on key to the end of that pump, when SDL has no more events for it.
+	static bool handedThisPump = false;
+
+	if (event && pipe >= 0 && !handedThisPump)
 	{
-		if (SDL_Window* window = gameWindow())
+		readCommands(pipe, pending, events);
+		SDL_Window* window = events.empty() ? nullptr : gameWindow();
+		if (window)
 		{
-			const SDL_Keycode key = pending.back();
-			pending.pop_back();
+			const KeyEvent next = events.front();
+			events.pop_front();
 			*event = {};
-			event->type = SDL_KEYDOWN;
+			event->type = next.down ? SDL_KEYDOWN : SDL_KEYUP;
 			event->key.windowID = SDL_GetWindowID(window);
-			event->key.state = SDL_PRESSED;
-			event->key.keysym.sym = key;
-			event->key.keysym.scancode = SDL_GetScancodeFromKey(key);
+			event->key.state = next.down ? SDL_PRESSED : SDL_RELEASED;
+			event->key.keysym.sym = next.key;
+			event->key.keysym.scancode = SDL_GetScancodeFromKey(next.key);
+			handedThisPump = true;
 			return 1;
 		}
 	}
-	return poll ? poll(event) : 0;
+	const int result = poll ? poll(event) : 0;
+	if (!result)
+		handedThisPump = false;
+	return result;
 }
