@@ -1,8 +1,9 @@
 // Loaded into the launcher by the end-to-end test (LD_PRELOAD): keys as a player presses them.
 // The test writes lines into the pipe named by GAMETEST_KEY_PIPE, each "down <key>" or "up <key>"
 // with an SDL key name ("Return", "Up"); the next message pump that finds the game's window hands
-// them on as SDL events, the way the platform layer receives real keys: one per message pump, so
-// that a key pressed and released is seen down by at least one frame.
+// them on as SDL events, the way the platform layer receives real keys: one per message pump, and a
+// release no sooner than 100 ms after the press, as a finger does, so that the game's fixed steps
+// (60 a second, however many frames run between them) see the key down.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -72,14 +73,18 @@ extern "C" int SDL_PollEvent(SDL_Event* event)
 	static std::deque<KeyEvent> events;
 	// Set from a handed-on key to the end of that pump, when SDL has no more events for it.
 	static bool handedThisPump = false;
+	static Uint32 lastPress = 0;
 
 	if (event && pipe >= 0 && !handedThisPump)
 	{
 		readCommands(pipe, pending, events);
-		SDL_Window* window = events.empty() ? nullptr : gameWindow();
+		const bool due = !events.empty() && (events.front().down || SDL_GetTicks() - lastPress >= 100);
+		SDL_Window* window = due ? gameWindow() : nullptr;
 		if (window)
 		{
 			const KeyEvent next = events.front();
+			if (next.down)
+				lastPress = SDL_GetTicks();
 			events.pop_front();
 			*event = {};
 			event->type = next.down ? SDL_KEYDOWN : SDL_KEYUP;
