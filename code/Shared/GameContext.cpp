@@ -38,28 +38,23 @@ using namespace korvane;
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"game.GameContext", GameContext, Object)
 
-GameContext::GameContext(palisar::IEnvironment* environment, GameEnvironment* gameEnvironment, world::GroupEntity* rootGroup)
+GameContext::GameContext(palisar::IEnvironment* environment, GameEnvironment* gameEnvironment, Parameters* parameters,
+	world::IEntityManager* entityManager, world::GroupEntity* rootGroup, LevelEntity* levelEntity, const Guid& levelGuid,
+	const RefArray<world::LayerEntity>& layers)
 :	m_environment(environment)
 ,	m_gameEnvironment(gameEnvironment)
+,	m_parameters(parameters)
+,	m_entityManager(entityManager)
+,	m_levelEntity(levelEntity)
+,	m_layers(layers)
 ,	m_rootGroup(rootGroup)
+,	m_player(levelEntity ? levelEntity->getPlayerEntity() : nullptr)
+,	m_levelGuid(levelGuid)
 {
 	if (physics::PhysicsManager* physicsManager = getPhysicsManager())
 		physicsManager->setGravity(m_gravity);
 	if (Settings* settings = m_environment ? m_environment->getSettings() : nullptr)
 		m_surroundMaxDistance = settings->getProperty<PropertyFloat>(L"Audio.Surround/MaxDistance", 10.0f);
-}
-
-GameContext::GameContext(palisar::IEnvironment* environment, GameEnvironment* gameEnvironment, Parameters* parameters,
-	world::IEntityManager* entityManager, world::GroupEntity* rootGroup, LevelEntity* levelEntity, const Guid& levelGuid,
-	const RefArray<world::LayerEntity>& layers)
-:	GameContext(environment, gameEnvironment, rootGroup)
-{
-	m_parameters = parameters;
-	m_entityManager = entityManager;
-	m_levelEntity = levelEntity;
-	m_levelGuid = levelGuid;
-	m_layers = layers;
-	m_player = levelEntity ? levelEntity->getPlayerEntity() : nullptr;
 }
 
 GameContext::~GameContext() = default;

@@ -61,11 +61,9 @@ class GameContext : public korvane::Object
 	KORVANE_RTTI_CLASS;
 
 public:
-	//! Gravity starts as 10 units/s² along -Y and is handed to the physics manager.
-	GameContext(palisar::IEnvironment* environment, GameEnvironment* gameEnvironment, korvane::world::GroupEntity* rootGroup);
-
 	/*! A running level's context: the player comes from the level entity; the layers are the
-	 * scene's layer entities.
+	 * scene's layer entities. Gravity starts as 10 units/s² along -Y and is handed to the physics
+	 * manager.
 	 */
 	GameContext(palisar::IEnvironment* environment, GameEnvironment* gameEnvironment, Parameters* parameters,
 		korvane::world::IEntityManager* entityManager, korvane::world::GroupEntity* rootGroup, LevelEntity* levelEntity, const korvane::Guid& levelGuid,

@@ -5,6 +5,7 @@
 #include "Online/OnlineTestSupport.h"
 #include "Script/IScriptContext.h"
 #include "Script/Lua/ScriptManagerLua.h"
+#include "Shared/Entity/LayerEntity.h"
 #include "Shared/Camera/PlayerCamera.h"
 #include "Shared/Data/DynamicGameData.h"
 #include "Shared/Data/SaveGameData.h"
@@ -12,6 +13,10 @@
 #include "Shared/Entity/GameEntity.h"
 #include "Shared/GameContext.h"
 #include "Shared/GameEnvironment.h"
+#include "Shared/Input/InputState.h"
+#include "Shared/Player/MoveControllerPhysics.h"
+#include "Shared/Player/MovementState.h"
+#include "Shared/Player/MovementStateStorage.h"
 #include "Shared/Player/PlayerEntity.h"
 #include "EventRecorder.h"
 #include "PlayerTestSupport.h"
@@ -39,7 +44,7 @@ protected:
 		settings->setProperty<PropertyFloat>(L"Audio.Surround/MaxDistance", 25.0f);
 		environment = new palisar::Environment(settings, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 		gameEnvironment = new GameEnvironment(description, new DynamicGameData(saveGame, description), session);
-		context = new GameContext(environment, gameEnvironment, nullptr);
+		context = new GameContext(environment, gameEnvironment, nullptr, nullptr, nullptr, nullptr, Guid(), {});
 	}
 
 	void TearDown() override
@@ -81,7 +86,7 @@ TEST_F(ContextSessionTest, AchievementsAreReportedAsTheSessionAnswers)
 	EXPECT_FALSE(has(L"Unable to reward achievement \"ACHIEVEMENT_REPLAY\"; no achievement or session"));
 
 	// Without a session every change is refused.
-	Ref<GameContext> alone = new GameContext(environment, new GameEnvironment(description, new DynamicGameData(saveGame, description), nullptr), nullptr);
+	Ref<GameContext> alone = new GameContext(environment, new GameEnvironment(description, new DynamicGameData(saveGame, description), nullptr), nullptr, nullptr, nullptr, nullptr, Guid(), {});
 	alone->rewardAchievement(L"ACHIEVEMENT_REPLAY");
 	EXPECT_TRUE(has(L"Unable to reward achievement \"ACHIEVEMENT_REPLAY\"; no achievement or session"));
 	alone->destroy();
@@ -90,7 +95,7 @@ TEST_F(ContextSessionTest, AchievementsAreReportedAsTheSessionAnswers)
 TEST_F(ContextSessionTest, SwitchesScoresAndThemes)
 {
 	EXPECT_EQ(25.0f, context->getSurroundMaxDistance());
-	EXPECT_EQ(10.0f, GameContext(nullptr, nullptr, nullptr).getSurroundMaxDistance());
+	EXPECT_EQ(10.0f, GameContext(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, Guid(), {}).getSurroundMaxDistance());
 
 	// The level's saved score by its number over all groups; a level outside the description scores 0.
 	saveGame->m_score = { 10, 20, 30, 40, 50 };
@@ -127,7 +132,7 @@ TEST(GameContextScriptTest, ScriptsSetTheSwitches)
 {
 	Ref<script::ScriptManagerLua> scriptManager = new script::ScriptManagerLua();
 	registerGameContextClass(scriptManager);
-	Ref<GameContext> context = new GameContext(nullptr, nullptr, nullptr);
+	Ref<GameContext> context = new GameContext(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, Guid(), {});
 	Ref<script::IScriptContext> script = scriptManager->createContext();
 	ASSERT_TRUE(script->executeScript(LR"(
 function run(context)
@@ -155,6 +160,20 @@ end
 	EXPECT_EQ(std::vector<std::wstring>{ L"from the level" }, info.lines());
 	EXPECT_EQ(0u, context->getSoundGroups().size());
 	context->destroy();
+}
+
+// A script keeps the movement state the ball handed it after createPlayer has replaced the
+// ball's controller: the state is shared, so it stays valid (an address sanitizer run checks it).
+TEST(GameContextScriptTest, AMovementStateHandedToScriptsOutlivesItsController)
+{
+	Ref<MoveControllerPhysics> controller = new MoveControllerPhysics(new InputState(), new MovementStateStorage());
+	Ref<MovementState> held = &controller->getMovementState();
+	held->setAutoMove(true);
+	controller->destroy();
+	controller = nullptr;
+	EXPECT_TRUE(held->m_autoMove);
+	held->setAutoMove(false);
+	EXPECT_FALSE(held->m_autoMove);
 }
 
 }

@@ -5,6 +5,7 @@
 #include "Resource/ResourceHandle.h"
 #include "Script/AutoScriptClass.h"
 #include "Script/IScriptContext.h"
+#include "Shared/Entity/LayerEntity.h"
 #include "Shared/Data/DynamicGameData.h"
 #include "Shared/Data/SaveGameData.h"
 #include "Shared/Data/StaticGameInfo.h"
@@ -75,7 +76,7 @@ protected:
 		Ref<GameEnvironment> gameEnvironment = new GameEnvironment(description, new DynamicGameData(saveGame, description), nullptr);
 		environment = new palisar::Environment(new Settings(), nullptr, audioServer(), new TestInputServer(inputSystem, rumblePlayer), nullptr, nullptr,
 			nullptr, nullptr, nullptr, nullptr);
-		context = new GameContext(environment, gameEnvironment, nullptr);
+		context = new GameContext(environment, gameEnvironment, nullptr, nullptr, nullptr, nullptr, Guid(), {});
 		recorder->name(context, L"context");
 	}
 

@@ -303,8 +303,13 @@ TEST_F(GameStateTest, EdgeCases)
 			EXPECT_EQ(2u, t.movieFrame());
 			EXPECT_EQ(0, t.parameter(L"WIN_MENU_STATE"));
 			EXPECT_EQ(120, t.m_gameEnvironment->getGameData()->getScore(13));
-			// No session here: the save game cannot be written, and says so.
-			EXPECT_EQ(std::vector<std::wstring>{ L"Unable to create save game" }, errors.lines());
+			// No session here: the save game cannot be written, and the achievement the score earns,
+			// rewarded through the game context, cannot be given; both say so.
+			const std::vector<std::wstring> expected = {
+				L"Unable to create save game",
+				L"Unable to reward achievement \"ACHIEVEMENT_SCORE_100\"; no achievement or session"
+			};
+			EXPECT_EQ(expected, errors.lines());
 		} },
 		{ "deactivation opens the pause menu, reactivation leaves it", 1, [](GameStateTest& t) {
 			t.frames(40);

@@ -4,6 +4,8 @@
 #include "Shared/Data/LevelCompletion.h"
 #include "Shared/Data/SaveGameData.h"
 #include "Shared/Data/SaveGameStorage.h"
+#include "Shared/Entity/LayerEntity.h"
+#include "Shared/GameContext.h"
 #include "Shared/GameEnvironment.h"
 #include "Shared/SharedTestSupport.h"
 
@@ -234,6 +236,30 @@ TEST_F(LevelCompletionTest, FailuresAreReportedAndTheResultsKept)
 	EXPECT_FALSE(completeLevel(environment, guidOf(4242), 900, 9).improved);
 	EXPECT_EQ(std::vector<std::wstring>{ L"Unable to access LB_TOTAL_SCORE leaderboard" }, unknownErrors.lines());
 	EXPECT_EQ(0, results->getScore(0));
+}
+
+// The game state completes a level with its game context: each achievement goes through it and
+// leaves its line on the log, as the session answered.
+TEST_F(LevelCompletionTest, AchievementsGoThroughTheGameContextAndAreLogged)
+{
+	openSession();
+	Ref<StaticGameInfo> staticGameInfo = description();
+	Ref<DynamicGameData> results = new DynamicGameData(staticGameInfo->createSaveGame(), staticGameInfo);
+	Ref<GameEnvironment> environment = new GameEnvironment(staticGameInfo, results, m_session);
+	Ref<GameContext> context = new GameContext(nullptr, environment, nullptr, nullptr, nullptr, nullptr, levelGuid(1, 0), {});
+
+	LogCapture infos(log::info);
+	completeLevel(environment, levelGuid(1, 0), 250, 0, context);
+	const std::vector<std::wstring> expected = {
+		L"Achievement \"ACHIEVEMENT_REPLAY\" awarded successfully",
+		L"Achievement \"ACHIEVEMENT_SCORE_100\" awarded successfully",
+		L"Achievement \"ACHIEVEMENT_SCORE_250\" awarded successfully"
+	};
+	EXPECT_EQ(expected, infos.lines());
+	bool achieved = false;
+	ASSERT_TRUE(SteamUserStats()->GetAchievement("ACHIEVEMENT_SCORE_250", &achieved));
+	EXPECT_TRUE(achieved);
+	context->destroy();
 }
 
 }

@@ -160,6 +160,8 @@ TEST_F(LoadStatesTest, ALevelThatCannotBeBuiltGoesBackThroughTheUnloadState)
 	const int32_t frames = framesUntilPending(machine, 100000);
 	ASSERT_GT(frames, 0);
 	EXPECT_TRUE(checkedCast<UnloadState>(machine.manager->getPending()));
+	// The loader has ended: the steps go on.
+	EXPECT_FALSE(machine.control.getPause());
 	const std::vector<std::wstring> lines = errors.lines();
 	EXPECT_EQ(1, std::count(lines.begin(), lines.end(), L"Unable to bind Flash movie"));
 	ASSERT_FALSE(lines.empty());
@@ -177,6 +179,8 @@ TEST_F(LoadStatesTest, LeavingWhileTheLoaderRunsJoinsItFirst)
 	LogCapture errors;
 	machine.start(load);
 	machine.frame();
+	// While the loader makes the level no physics step runs: the world's steps are held.
+	EXPECT_TRUE(machine.control.getPause());
 	// The loader is held in its first bind; leaving stops it and waits for it.
 	machine.manager->destroy();
 	const std::vector<std::wstring> noted = m_factory->noted();

@@ -9,6 +9,7 @@
 #include "Mesh/Composite/CompositeMeshEntity.h"
 #include "Script/Script.h"
 #include "Script/ScriptContextFactory.h"
+#include "Shared/Entity/LayerEntity.h"
 #include "Shared/Data/DynamicGameData.h"
 #include "Shared/Data/GameInfo.h"
 #include "Shared/Data/SaveGameData.h"
@@ -115,7 +116,7 @@ PlayerRig::PlayerRig(const RigDesc& desc)
 	environment = new palisar::Environment(new Settings(), nullptr, nullptr, new TestInputServer(inputSystem, nullptr), nullptr,
 		new TestPhysicsServer(physicsManager), nullptr, new TestResourceServer(database.resourceManager), nullptr, nullptr);
 	rootGroup = new world::GroupEntity();
-	context = new GameContext(environment, gameEnvironment, rootGroup);
+	context = new GameContext(environment, gameEnvironment, nullptr, nullptr, rootGroup, nullptr, Guid(), {});
 
 	builder = new world::EntityBuilder();
 	builder->addFactory(new BoxMeshFactory());

@@ -8,6 +8,7 @@
 #include "Physics/DynamicBody.h"
 #include "Physics/Desc/StaticBodyDesc.h"
 #include "Resource/ResourceManager.h"
+#include "Shared/Entity/LayerEntity.h"
 #include "Shared/Data/DynamicGameData.h"
 #include "Shared/Data/SaveGameData.h"
 #include "Shared/Data/StaticGameInfo.h"
@@ -81,7 +82,7 @@ protected:
 		Ref<GameEnvironment> gameEnvironment = new GameEnvironment(description, new DynamicGameData(saveGame, description), nullptr);
 		environment = new palisar::Environment(new Settings(), nullptr, new TestAudioServer(soundSystem, surround), nullptr, nullptr,
 			new TestPhysicsServer(physicsManager), nullptr, new TestResourceServer(resourceManager), nullptr, nullptr);
-		context = new GameContext(environment, gameEnvironment, nullptr);
+		context = new GameContext(environment, gameEnvironment, nullptr, nullptr, nullptr, nullptr, Guid(), {});
 	}
 
 	void TearDown() override { tearDownSound(); }

@@ -6,6 +6,7 @@
 #include "Framework/ServerFactory.h"
 #include "Framework/StoredTypes.h"
 #include "Launch/App/GameStateFactory.h"
+#include "Launch/App/TerminateRequest.h"
 
 namespace
 {
@@ -22,6 +23,9 @@ std::wstring getProgramPath()
 
 int main(int argc, char** argv)
 {
+	// Before any thread starts, so that none of them takes the signals.
+	const palisar::TerminateRequest terminateRequest;
+
 	// The entry takes the command line as one text, as the system hands it over elsewhere.
 	std::wstring commandLine;
 	for (int i = 1; i < argc; ++i)

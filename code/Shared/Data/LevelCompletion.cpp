@@ -6,6 +6,7 @@
 #include "Online/ISession.h"
 #include "Shared/Data/DynamicGameData.h"
 #include "Shared/Data/LevelCompletion.h"
+#include "Shared/GameContext.h"
 #include "Shared/Data/SaveGameData.h"
 #include "Shared/Data/SaveGameStorage.h"
 #include "Shared/Data/StaticGameInfo.h"
@@ -49,7 +50,7 @@ void postScore(online::ISession* session, const std::wstring& name, const wchar_
 
 }
 
-LevelCompletion completeLevel(GameEnvironment* environment, const Guid& levelGuid, int32_t score, int32_t pixelatedCount)
+LevelCompletion completeLevel(GameEnvironment* environment, const Guid& levelGuid, int32_t score, int32_t pixelatedCount, GameContext* context)
 {
 	LevelCompletion completion;
 	DynamicGameData* gameData = environment ? environment->getGameData() : nullptr;
@@ -98,35 +99,40 @@ LevelCompletion completeLevel(GameEnvironment* environment, const Guid& levelGui
 			}
 		}
 
-		if (session)
+		// Through the game context when there is one, which says on the log what the session answered.
+		const auto reward = [&](const std::wstring& achievement) {
+			if (context)
+				context->rewardAchievement(achievement);
+			else if (session)
+				session->rewardAchievement(achievement);
+		};
+		if (gameData->getCompletedLevelCount() >= 5)
+			reward(L"ACHIEVEMENT_ONE_QUIBRA");
+		if (score >= 190 && group == 1 && level == 0)
+			reward(L"ACHIEVEMENT_REPLAY");
+		const struct
 		{
-			if (gameData->getCompletedLevelCount() >= 5)
-				session->rewardAchievement(L"ACHIEVEMENT_ONE_QUIBRA");
-			if (score >= 190 && group == 1 && level == 0)
-				session->rewardAchievement(L"ACHIEVEMENT_REPLAY");
-			const struct
-			{
-				int32_t score;
-				const wchar_t* achievement;
-			}
-			thresholds[] =
-			{
-				{ 100, L"ACHIEVEMENT_SCORE_100" },
-				{ 250, L"ACHIEVEMENT_SCORE_250" },
-				{ 500, L"ACHIEVEMENT_SCORE_500" },
-				{ 1000, L"ACHIEVEMENT_SCORE_1000" }
-			};
-			for (const auto& threshold : thresholds)
-			{
-				if (score >= threshold.score)
-					session->rewardAchievement(threshold.achievement);
-			}
-			if (gameData->isGroupCompleted(group))
-				session->rewardAchievement(L"ACHIEVEMENT_CLUSTER_" + core::toString(group));
-			if (gameData->getTotalPixelatedBlocks() == gameData->getTotalPixels())
-				session->rewardAchievement(L"ACHIEVEMENT_PIXELATE");
-			postScore(session, L"LB_CLUSTER_SCORE_" + core::toString(group), L"LB_CLUSTER_SCORE", gameData->getGroupScore(group));
+			int32_t score;
+			const wchar_t* achievement;
 		}
+		thresholds[] =
+		{
+			{ 100, L"ACHIEVEMENT_SCORE_100" },
+			{ 250, L"ACHIEVEMENT_SCORE_250" },
+			{ 500, L"ACHIEVEMENT_SCORE_500" },
+			{ 1000, L"ACHIEVEMENT_SCORE_1000" }
+		};
+		for (const auto& threshold : thresholds)
+		{
+			if (score >= threshold.score)
+				reward(threshold.achievement);
+		}
+		if (gameData->isGroupCompleted(group))
+			reward(L"ACHIEVEMENT_CLUSTER_" + core::toString(group));
+		if (gameData->getTotalPixelatedBlocks() == gameData->getTotalPixels())
+			reward(L"ACHIEVEMENT_PIXELATE");
+		if (session)
+			postScore(session, L"LB_CLUSTER_SCORE_" + core::toString(group), L"LB_CLUSTER_SCORE", gameData->getGroupScore(group));
 
 		completion.gameCompleted = !gameCompletedBefore && gameData->isGameCompleted();
 	}

@@ -10,6 +10,7 @@ class Guid;
 namespace game
 {
 
+class GameContext;
 class GameEnvironment;
 
 //! What recording one completed run changed, for the game state to show.
@@ -29,8 +30,10 @@ struct LevelCompletion
 /*! Records a completed run of the level: results are kept only for levels numbered 10 and up,
  * and only a result that betters the saved score or pixelated count changes them and writes
  * the save game. Then rewards the achievements the results reach, adds the pixelated count to
- * its statistic and posts the group's and the game's scores to their leaderboards.
+ * its statistic and posts the group's and the game's scores to their leaderboards. Achievements
+ * go through the game context when one is given, else straight to the session.
  */
-LevelCompletion completeLevel(GameEnvironment* environment, const korvane::Guid& levelGuid, int32_t score, int32_t pixelatedCount);
+LevelCompletion completeLevel(GameEnvironment* environment, const korvane::Guid& levelGuid, int32_t score, int32_t pixelatedCount,
+	GameContext* context = nullptr);
 
 }

@@ -101,6 +101,9 @@ void GameEntity::destroy()
 	m_insideTrigger.clear();
 	m_collisionPartners.clear();
 	m_resources = nullptr;
+	// The script's context holds this entity while scripts keep it; letting go here breaks the cycle.
+	m_scriptContext = nullptr;
+	m_script = resource::ResourceRef<script::IScriptContext>();
 }
 
 void GameEntity::addReference(const std::wstring& name, world::Entity* entity)

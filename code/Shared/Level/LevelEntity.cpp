@@ -69,6 +69,8 @@ void LevelEntity::destroy()
 	}
 	m_slots.clear();
 	destroyAndRelease(m_player);
+	// As a game entity does: the script's context holds this entity while scripts keep it.
+	m_script = resource::ResourceRef<script::IScriptContext>();
 	world::SpatialEntity::destroy();
 }
 

@@ -29,6 +29,7 @@ VoxaEntity* enterableBlock(const physics::QueryResult& result)
 MoveController::MoveController(InputState* inputState, MovementStateStorage* storage)
 :	m_inputState(inputState)
 ,	m_storage(storage)
+,	m_movementState(new MovementState())
 {
 }
 
@@ -67,7 +68,7 @@ VoxaEntity* MoveController::findBlockBelow(physics::DynamicBody* body, GameConte
 
 Vector4 MoveController::getStateUp() const
 {
-	return m_movementState.m_heading.rotate(Vector4(0.0f, 1.0f, 0.0f, 0.0f));
+	return m_movementState->m_heading.rotate(Vector4(0.0f, 1.0f, 0.0f, 0.0f));
 }
 
 }

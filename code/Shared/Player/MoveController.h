@@ -49,9 +49,9 @@ public:
 	//! The enterable block right under the ball, by a ray along down.
 	VoxaEntity* findBlockBelow(korvane::physics::DynamicBody* body, GameContext* context, float radius);
 
-	MovementState& getMovementState() { return m_movementState; }
+	MovementState& getMovementState() { return *m_movementState; }
 
-	const MovementState& getMovementState() const { return m_movementState; }
+	const MovementState& getMovementState() const { return *m_movementState; }
 
 	InputState* getInputState() const { return m_inputState; }
 
@@ -63,7 +63,9 @@ public:
 protected:
 	korvane::Ref<InputState> m_inputState;
 	korvane::Ref<MovementStateStorage> m_storage;
-	MovementState m_movementState;
+	// Shared: scripts hold the state they were handed (the ball's getMovementState), which must
+	// stay valid however long their context outlives this controller.
+	korvane::Ref<MovementState> m_movementState;
 	korvane::Ref<VoxaEntity> m_wallBlock;
 
 	//! The heading's up in the movement state.

@@ -65,7 +65,7 @@ Vector4 positionOf(const Object* entity)
 MoveControllerPhysics::MoveControllerPhysics(InputState* inputState, MovementStateStorage* storage)
 :	MoveController(inputState, storage)
 {
-	m_logic = new MoveLogic(&m_heading, m_inputState, &m_movementState);
+	m_logic = new MoveLogic(&m_heading, m_inputState, m_movementState.ptr());
 }
 
 MoveControllerPhysics::~MoveControllerPhysics() = default;
@@ -82,7 +82,7 @@ void MoveControllerPhysics::reset(const Transform& transform, float radius)
 {
 	if (m_inputState)
 		m_inputState->reset(false);
-	m_movementState.reset(transform, radius);
+	m_movementState->reset(transform, radius);
 	m_heading.turnFrom = m_heading.turnTo = m_heading.moveDirection = transform.getRotation();
 	m_heading.turnRemaining = 0.0f;
 	m_heading.turnDuration = 0.0f;
@@ -93,19 +93,19 @@ void MoveControllerPhysics::step(float deltaTime, physics::DynamicBody* body, Ga
 	if (!body)
 		return;
 
-	const float radius = m_movementState.m_radius;
+	const float radius = m_movementState->m_radius;
 	bool wall = false;
 	// Nothing the sweep looks at changes within this analysis, so its answer also tells whether a
 	// block is below.
 	VoxaEntity* const found = findGroundBlock(context, body, radius);
 	VoxaEntity* ground = found;
 	if (!ground)
-		m_movementState.m_onGround = false;
+		m_movementState->m_onGround = false;
 	else
 	{
 		const Vector4 p = body->getTransform().getTranslation().asPoint();
 		if (findBlockBelow(body, context, radius))
-			m_movementState.m_onGround = true;
+			m_movementState->m_onGround = true;
 
 		// Between two blocks touched at once, the one ahead is the ground.
 		if (m_touchedBlocks[0] && m_touchedBlocks[1])
@@ -124,7 +124,7 @@ void MoveControllerPhysics::step(float deltaTime, physics::DynamicBody* body, Ga
 		const float d = dot3(u, up);
 		if (d < 0.2f)
 		{
-			m_movementState.m_onGround = false;
+			m_movementState->m_onGround = false;
 			wall = true;
 		}
 		else
@@ -134,13 +134,13 @@ void MoveControllerPhysics::step(float deltaTime, physics::DynamicBody* body, Ga
 			if (context)
 				context->setGravityDirection(-u);
 		}
-		m_movementState.m_contactPosition = p;
-		m_movementState.m_groundPosition = ground->getTranslation().asPoint();
+		m_movementState->m_contactPosition = p;
+		m_movementState->m_groundPosition = ground->getTranslation().asPoint();
 	}
 
-	m_movementState.m_blockBelow = found != nullptr;
+	m_movementState->m_blockBelow = found != nullptr;
 	m_wallBlock = wall ? ground : nullptr;
-	m_movementState.m_blocked = wall;
+	m_movementState->m_blocked = wall;
 	m_touchedBlocks[0] = nullptr;
 	m_touchedBlocks[1] = nullptr;
 }
@@ -166,11 +166,11 @@ void MoveControllerPhysics::move(float deltaTime, physics::DynamicBody* body, Ga
 	m_logic->update(body, context, deltaTime);
 
 	const Transform transform = body->getTransform();
-	m_movementState.m_bodyRotation = transform.getRotation();
-	m_movementState.m_position = transform.getTranslation().asPoint();
-	m_movementState.m_heading = m_heading.getCurrent();
+	m_movementState->m_bodyRotation = transform.getRotation();
+	m_movementState->m_position = transform.getTranslation().asPoint();
+	m_movementState->m_heading = m_heading.getCurrent();
 	if (m_storage)
-		m_storage->record(m_movementState);
+		m_storage->record(*m_movementState);
 }
 
 VoxaEntity* MoveControllerPhysics::findGroundBlock(GameContext* context, physics::DynamicBody* body, float radius)

@@ -19,7 +19,7 @@ void MoveControllerReplay::reset(const Transform& transform, float radius)
 {
 	if (m_inputState)
 		m_inputState->reset(false);
-	m_movementState.reset(transform, radius);
+	m_movementState->reset(transform, radius);
 	if (m_storage)
 		m_storage->rewind();
 }
@@ -31,7 +31,7 @@ void MoveControllerReplay::step(float deltaTime, physics::DynamicBody* body, Gam
 void MoveControllerReplay::move(float deltaTime, physics::DynamicBody* body, GameContext* context)
 {
 	if (m_storage)
-		m_storage->playNext(m_movementState);
+		m_storage->playNext(*m_movementState);
 }
 
 }

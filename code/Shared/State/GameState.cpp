@@ -1,31 +1,44 @@
 #include "Core/Log/Log.h"
 #include "Core/Misc/String.h"
+#include <cmath>
+#include "Flash/Acc/AccDisplayRenderer.h"
 #include "Flash/FlashMovie.h"
 #include "Flash/FlashMoviePlayer.h"
 #include "Framework/IEnvironment.h"
 #include "Framework/IInputServer.h"
+#include "Framework/IRenderServer.h"
 #include "Framework/IResourceServer.h"
+#include "Framework/IWorldServer.h"
 #include "Framework/State/ActivationAction.h"
+#include "Framework/State/FullScreenAction.h"
 #include "Framework/State/IStateManager.h"
 #include "Framework/State/IUpdateControl.h"
 #include "Framework/State/IUpdateInfo.h"
 #include "Input/Rumble/RumbleEffectPlayer.h"
 #include "Online/ISession.h"
 #include "Resource/IResourceManager.h"
+#include "Render/IRenderView.h"
+#include "Render/RenderTargetSet.h"
+#include "Scene/ISceneController.h"
 #include "Scene/Scene.h"
+#include "Shared/Camera/PlayerCamera.h"
 #include "Shared/Data/GameInfo.h"
 #include "Shared/Data/LevelCompletion.h"
 #include "Shared/Data/LevelGroup.h"
 #include "Shared/Data/LevelInfo.h"
 #include "Shared/Data/StaticGameInfo.h"
+#include "Shared/Entity/EntityRenderer.h"
 #include "Shared/Entity/GameEntity.h"
 #include "Shared/Entity/LayerEntity.h"
+#include "Shared/Entity/TrailEntityRenderer.h"
+#include "Shared/Entity/TransientEntityRenderer.h"
 #include "Shared/GameContext.h"
 #include "Shared/GameEnvironment.h"
 #include "Shared/Input/InputState.h"
 #include "Shared/Level/LevelEntity.h"
 #include "Shared/Parameters.h"
 #include "Shared/Player/MoveController.h"
+#include "Shared/Player/MovementState.h"
 #include "Shared/Player/PlayerEntity.h"
 #include "Shared/State/GameState.h"
 #include "Shared/State/LoadState.h"
@@ -34,6 +47,15 @@
 #include "Shared/State/UnloadState.h"
 #include "World/Entity/GroupEntity.h"
 #include "World/Entity/IEntityManager.h"
+#include "World/Entity/NullEntity.h"
+#include "World/PostProcess/PostProcess.h"
+#include "World/PostProcess/PostProcessParams.h"
+#include "World/PostProcess/PostProcessSettings.h"
+#include "World/WorldEntityRenderers.h"
+#include "World/WorldRenderSettings.h"
+#include "World/WorldRenderer.h"
+#include "World/WorldViewOrtho.h"
+#include "World/WorldViewPerspective.h"
 
 namespace game
 {
@@ -53,23 +75,16 @@ const float MinimumDelay = 0.000001f;
 const int32_t ActionCamera = 0;
 const int32_t ActionPause = 1;
 const int32_t ActionBack = 2;
+const int32_t ActionConfirm = 13;
+const int32_t ActionSkip = 14;
 const int32_t ActionCameraDown = 22;
 const int32_t ActionCameraUp = 23;
-
-void collectGameEntities(const world::GroupEntity* group, RefArray<GameEntity>& outEntities)
-{
-	for (world::Entity* child : group->getEntities())
-	{
-		if (GameEntity* gameEntity = checkedCast<GameEntity>(child))
-			outEntities.push_back(gameEntity);
-		else if (const world::GroupEntity* childGroup = checkedCast<world::GroupEntity>(child))
-		{
-			const world::LayerEntity* layer = checkedCast<world::LayerEntity>(child);
-			if (!layer || layer->isEnabled())
-				collectGameEntities(childGroup, outEntities);
-		}
-	}
-}
+const int32_t ActionZoomIn = 24;
+const int32_t ActionZoomOut = 25;
+const int32_t ActionTurnLeft = 26;
+const int32_t ActionTurnRight = 27;
+const int32_t ActionTurnUp = 28;
+const int32_t ActionTurnDown = 29;
 
 //! The text's leading decimal integer; 0 when it does not begin with one.
 int32_t parseInteger(const std::wstring& text)
@@ -103,27 +118,72 @@ void GameState::enter()
 {
 	palisar::IResourceServer* resourceServer = m_environment->getResourceServer();
 	resource::IResourceManager* resourceManager = resourceServer ? resourceServer->getResourceManager() : nullptr;
-	if (resourceManager && resourceManager->bind(m_hudMovie = HudMovieGuid) && m_hudMovie.validate())
+	if (!resourceManager || !resourceManager->bind(m_hudMovie = HudMovieGuid) || !m_hudMovie.validate())
+		log::error << L"Unable to bind Flash movie" << Endl;
+
+	palisar::IRenderServer* renderServer = m_environment->getRenderServer();
+	if (render::IRenderView* renderView = renderServer ? renderServer->getRenderView() : nullptr)
 	{
-		m_moviePlayer = new flash::FlashMoviePlayer(nullptr);
-		if (!m_moviePlayer->create(m_hudMovie.get()))
+		m_viewWidth = renderView->getWidth();
+		m_viewHeight = renderView->getHeight();
+	}
+
+	createWorldRenderer();
+	if (m_orthographic)
+	{
+		m_viewWidth = 320;
+		m_viewHeight = 200;
+		if (m_worldRenderer)
 		{
-			log::error << L"Unable to create Flash movie player" << Endl;
-			m_moviePlayer = nullptr;
+			world::WorldViewOrtho ortho;
+			ortho.width = 7.0f;
+			ortho.height = 4.375f;
+			m_worldRenderer->createRenderView(ortho, m_worldRenderView);
 		}
 	}
 	else
-		log::error << L"Unable to bind Flash movie" << Endl;
+		createPerspectiveView(m_viewWidth, m_viewHeight);
+
+	// Without a chain, or when it cannot be made, the world is drawn straight into the view.
+	render::IRenderSystem* renderSystem = renderServer ? renderServer->getRenderSystem() : nullptr;
+	Ref<world::PostProcessSettings> postProcessSettings = m_scene ? m_scene->getPostProcessSettings() : nullptr;
+	if (postProcessSettings && renderSystem && m_worldRenderer)
+	{
+		m_postProcess = new world::PostProcess();
+		if (m_postProcess->create(postProcessSettings, resourceManager, renderSystem, uint32_t(m_viewWidth), uint32_t(m_viewHeight)))
+		{
+			m_postProcessTargets = renderServer->createOffscreenTarget(
+				m_postProcess->getRequireHighRange() ? render::TfR16G16B16A16F : render::TfR8G8B8A8, false);
+			if (!m_postProcessTargets)
+				destroyAndRelease(m_postProcess);
+		}
+		else
+			m_postProcess = nullptr;
+	}
 
 	m_inputState = new InputState();
+
+	createMovie();
 
 	createGameContext();
 
 	if (m_moviePlayer)
 		m_moviePlayer->progressFrame(0.05f);
 
+	// The level preview runs at the scene's "Camera" under its controller.
+	LevelEntity* levelEntity = m_gameContext->getLevelEntity();
+	PlayerCamera* playerCamera = m_gameContext->getPlayerCamera();
+	Ref<world::IEntityManager> entityManager = m_scene ? m_scene->getEntityManager() : nullptr;
+	if (levelEntity && levelEntity->getLevelPreviewActive() && playerCamera && entityManager &&
+		entityManager->getEntity(world::NullEntity::getClassTypeInfo(), L"Camera") && m_scene->getController())
+	{
+		playerCamera->enterFixed();
+		m_previewTime = 0.0f;
+		playMovie(L"LevelPreview");
+	}
+
 	const GameInfo* gameInfo = m_gameEnvironment->getStaticGameInfo()->getGameInfo();
-	freeze(gameInfo ? gameInfo->m_gameStartDelay : 0.0f, L"StartGame");
+	m_gameContext->freeze(gameInfo ? gameInfo->m_gameStartDelay : 0.0f, L"StartGame");
 	if (PlayerEntity* player = m_gameContext->getPlayer())
 		player->setSpawnEffectEnabled(true);
 
@@ -133,30 +193,90 @@ void GameState::enter()
 	m_inputEnableDelay = 0.5f;
 }
 
+void GameState::createWorldRenderer()
+{
+	palisar::IWorldServer* worldServer = m_environment->getWorldServer();
+	palisar::IRenderServer* renderServer = m_environment->getRenderServer();
+	Ref<world::WorldRenderSettings> settings = m_scene ? m_scene->getWorldRenderSettings() : nullptr;
+	if (!worldServer || !renderServer || !settings)
+		return;
+	Ref<world::WorldEntityRenderers> renderers = new world::WorldEntityRenderers();
+	renderers->add(new EntityRenderer());
+	renderers->add(new TransientEntityRenderer());
+	renderers->add(new TrailEntityRenderer(renderServer->getRenderSystem()));
+	m_worldRenderer = worldServer->createWorldRenderer(settings, renderers);
+}
+
+void GameState::createPerspectiveView(int32_t width, int32_t height)
+{
+	palisar::IRenderServer* renderServer = m_environment->getRenderServer();
+	if (!m_worldRenderer || !renderServer)
+		return;
+	world::WorldViewPerspective perspective;
+	perspective.width = width;
+	perspective.height = height;
+	perspective.aspect = renderServer->getAspectRatio();
+	perspective.fov = 1.3962635f;
+	m_worldRenderer->createRenderView(perspective, m_worldRenderView);
+}
+
+void GameState::createMovie()
+{
+	palisar::IRenderServer* renderServer = m_environment->getRenderServer();
+	palisar::IWorldServer* worldServer = m_environment->getWorldServer();
+	palisar::IResourceServer* resourceServer = m_environment->getResourceServer();
+	render::IRenderSystem* renderSystem = renderServer ? renderServer->getRenderSystem() : nullptr;
+	if (renderSystem && worldServer && resourceServer)
+	{
+		// Drawn over the world: the background stays.
+		m_movieRenderer = new flash::AccDisplayRenderer();
+		if (!m_movieRenderer->create(resourceServer->getResourceManager(), renderSystem, float(m_viewWidth), float(m_viewHeight),
+			uint32_t(worldServer->getFrameCount()), false))
+		{
+			log::error << L"Unable to create Flash display renderer" << Endl;
+			destroyAndRelease(m_movieRenderer);
+		}
+	}
+	if (!m_hudMovie.get())
+		return;
+	m_moviePlayer = new flash::FlashMoviePlayer(m_movieRenderer);
+	if (!m_moviePlayer->create(m_hudMovie.get()))
+	{
+		log::error << L"Unable to create Flash movie player" << Endl;
+		m_moviePlayer = nullptr;
+	}
+}
+
 void GameState::createGameContext()
 {
 	Ref<world::GroupEntity> rootGroup = m_scene ? checkedCast<world::GroupEntity>(m_scene->getRootEntity()) : nullptr;
+	Ref<LevelEntity> levelEntity;
 	if (rootGroup)
 	{
 		for (world::Entity* child : rootGroup->getEntities())
 		{
-			if ((m_levelEntity = checkedCast<LevelEntity>(child)) != nullptr)
+			if ((levelEntity = checkedCast<LevelEntity>(child)) != nullptr)
 				break;
 		}
 	}
-
-	m_gameContext = new GameContext(m_environment, m_gameEnvironment, rootGroup);
-	if (m_levelEntity && m_levelEntity->getPlayerEntity())
+	Ref<world::IEntityManager> entityManager = m_scene ? m_scene->getEntityManager() : nullptr;
+	RefArray<world::LayerEntity> layers;
+	if (entityManager)
 	{
-		m_gameContext->setPlayer(m_levelEntity->getPlayerEntity());
-		m_gameContext->createPlayer();
+		RefArray<world::Entity> found;
+		entityManager->getEntitiesOf(world::LayerEntity::getClassTypeInfo(), found);
+		for (world::Entity* entity : found)
+			layers.push_back(checkedCast<world::LayerEntity>(entity));
 	}
 
+	m_gameContext = new GameContext(m_environment, m_gameEnvironment, m_parameters, entityManager, rootGroup, levelEntity, m_levelGuid, layers);
+	m_gameContext->createPlayer();
+
 	m_parameters->set(L"FINISHED", 0);
-	if (m_levelEntity)
-		m_levelEntity->fireInitEvent(m_gameContext);
+	if (LevelEntity* levelEntity = m_gameContext->getLevelEntity())
+		levelEntity->fireInitEvent(m_gameContext);
 	RefArray<GameEntity> entities;
-	getGameEntities(entities);
+	m_gameContext->getGameEntities(entities);
 	for (GameEntity* entity : entities)
 		entity->eventInit(m_gameContext);
 
@@ -168,6 +288,44 @@ void GameState::createGameContext()
 		m_parameters->set(L"CURRENT_LEVEL", level);
 		m_parameters->set(L"CURRENT_GROUP", group);
 	}
+
+	createPlayerCamera();
+}
+
+void GameState::createPlayerCamera()
+{
+	Transform playerTransform;
+	if (!getPlayerTransform(playerTransform))
+		return;
+	const GameInfo defaults;
+	const GameInfo* gameInfo = m_gameEnvironment->getStaticGameInfo()->getGameInfo();
+	if (!gameInfo)
+		gameInfo = &defaults;
+	const float degrees = 0.017453292f;
+	float distance = gameInfo->m_playerCameraDistance3D;
+	if (m_gameContext->getCameraLockMode() == 2)
+		distance = gameInfo->m_playerCameraDistance2D;
+	else if (m_gameContext->getCameraLockMode() == 1)
+		distance = gameInfo->m_playerCameraDistance2_5D;
+	Ref<PlayerCamera> playerCamera = new PlayerCamera(playerTransform, gameInfo->m_playerCameraViewTilt * degrees,
+		gameInfo->m_playerCameraPositionTilt * degrees, distance, gameInfo->m_playerCameraSpringTension);
+	m_gameContext->setPlayerCamera(playerCamera);
+	if (const LevelEntity* levelEntity = m_gameContext->getLevelEntity())
+	{
+		const Aabb bounds = levelEntity->getBoundingBox();
+		playerCamera->setBounds(bounds.mn, bounds.mx);
+	}
+}
+
+bool GameState::getPlayerTransform(Transform& outTransform) const
+{
+	const PlayerEntity* player = m_gameContext ? m_gameContext->getPlayer() : nullptr;
+	const MoveController* controller = player ? player->getController() : nullptr;
+	if (!controller)
+		return false;
+	const MovementState& movementState = controller->getMovementState();
+	outTransform = Transform(movementState.m_position, movementState.m_heading);
+	return true;
 }
 
 void GameState::leave()
@@ -175,9 +333,12 @@ void GameState::leave()
 	if (m_gameContext)
 	{
 		RefArray<GameEntity> entities;
-		getGameEntities(entities);
+		m_gameContext->getGameEntities(entities);
 		for (GameEntity* entity : entities)
-			entity->eventDestroy(m_gameContext);
+		{
+			if (entity)
+				entity->eventDestroy(m_gameContext);
+		}
 	}
 
 	palisar::IInputServer* inputServer = m_environment ? m_environment->getInputServer() : nullptr;
@@ -186,41 +347,33 @@ void GameState::leave()
 
 	destroyAndRelease(m_scene);
 	destroyAndRelease(m_moviePlayer);
+	destroyAndRelease(m_movieRenderer);
+	destroyAndRelease(m_postProcess);
+	destroyAndRelease(m_worldRenderer);
+	destroyAndRelease(m_postProcessTargets);
 	destroyAndRelease(m_gameContext);
-	m_levelEntity = nullptr;
 	m_environment = nullptr;
 	m_gameEnvironment = nullptr;
 	m_inputState = nullptr;
 }
 
-void GameState::getGameEntities(RefArray<GameEntity>& outEntities) const
+const std::wstring& GameState::getPendingEvent() const
 {
-	if (m_levelEntity)
-		m_levelEntity->getGameEntities(outEntities);
-	if (m_scene)
-	{
-		RefArray<world::Entity> layers;
-		if (Ref<world::IEntityManager> entityManager = m_scene->getEntityManager())
-			entityManager->getEntitiesOf(world::LayerEntity::getClassTypeInfo(), layers);
-		for (world::Entity* entity : layers)
-		{
-			const world::LayerEntity* layer = checkedCast<world::LayerEntity>(entity);
-			if (layer && layer->isEnabled())
-				collectGameEntities(layer, outEntities);
-		}
-	}
-	if (m_gameContext && m_gameContext->getPlayer())
-		outEntities.push_back(m_gameContext->getPlayer());
+	return m_gameContext->getPendingEventName();
 }
 
-void GameState::freeze(float delay, const std::wstring& event)
+float GameState::getPendingDelay() const
 {
-	m_pendingDelay = delay;
-	m_pendingEvent = event;
+	return m_gameContext->getPendingEventDelay();
 }
 
 int32_t GameState::update(palisar::IStateManager* stateManager, palisar::IUpdateControl& control, const palisar::IUpdateInfo& info)
 {
+	PlayerCamera* playerCamera = m_gameContext->getPlayerCamera();
+	if (!control.getPause() && playerCamera &&
+		(playerCamera->getState() == PlayerCamera::Fixed || playerCamera->getState() == PlayerCamera::BlendToFixed))
+		control.setPause(true);
+
 	palisar::IInputServer* inputServer = m_environment->getInputServer();
 	if (inputServer && inputServer->getInputSystem())
 		m_inputState->update(inputServer->getInputSystem());
@@ -239,12 +392,17 @@ int32_t GameState::update(palisar::IStateManager* stateManager, palisar::IUpdate
 	else
 		runningSteps(control, info);
 
+	// Once per step, paused or not, so that the camera's blends run behind the menus too.
+	Transform playerTransform;
+	if (playerCamera && getPlayerTransform(playerTransform))
+		playerCamera->update(m_environment, info.getSimulationDeltaTime(), playerTransform);
+
 	// Level end: only once no timed event is pending.
 	const int32_t finished = m_parameters->get(L"FINISHED");
-	if (finished != 0 && m_pendingDelay < MinimumDelay)
+	if (finished != 0 && m_gameContext->getPendingEventDelay() < MinimumDelay)
 	{
 		if (finished == 1 && !control.getPause())
-			freeze(2.0f, L"LevelComplete");
+			m_gameContext->freeze(2.0f, L"LevelComplete");
 		else if (finished == 2)
 			stateManager->enter(new UnloadState(m_environment, m_gameEnvironment));
 	}
@@ -276,32 +434,34 @@ void GameState::runningSteps(palisar::IUpdateControl& control, const palisar::IU
 		return;
 	}
 
-	if (m_pendingDelay >= MinimumDelay)
+	const float pendingDelay = m_gameContext->getPendingEventDelay();
+	if (pendingDelay >= MinimumDelay)
 	{
-		const float rest = m_pendingDelay - deltaTime;
+		const float rest = pendingDelay - deltaTime;
 		if (rest <= MinimumDelay)
 		{
-			m_pendingDelay = 0.0f;
-			if (m_pendingEvent == L"DeathRestart")
+			m_gameContext->setPendingEventDelay(0.0f);
+			const std::wstring& event = m_gameContext->getPendingEventName();
+			if (event == L"DeathRestart")
 			{
 				control.setPause(true);
 				m_parameters->set(L"SCORE_SHOW", 0);
 				m_parameters->set(L"SCORE_DIRTY", 1);
 				playMovie(L"FailureMenu");
 			}
-			else if (m_pendingEvent == L"LevelComplete")
+			else if (event == L"LevelComplete")
 			{
 				control.setPause(true);
 				completeLevel();
 			}
-			else if (m_pendingEvent == L"StartGame")
+			else if (event == L"StartGame")
 			{
 				if (PlayerEntity* player = m_gameContext->getPlayer())
 					player->setSpawnEffectEnabled(false);
 			}
 		}
 		else
-			m_pendingDelay = rest;
+			m_gameContext->setPendingEventDelay(rest);
 		// While an event counts down only the scene moves.
 		if (m_scene)
 			m_scene->update(info.getSimulationTime(), deltaTime);
@@ -311,25 +471,103 @@ void GameState::runningSteps(palisar::IUpdateControl& control, const palisar::IU
 	if (m_scene)
 		m_scene->update(info.getSimulationTime(), deltaTime);
 	RefArray<GameEntity> entities;
-	getGameEntities(entities);
+	m_gameContext->getGameEntities(entities);
 	for (GameEntity* entity : entities)
-		entity->eventTick(m_gameContext, deltaTime);
-	if (m_levelEntity)
-		m_levelEntity->fireTickEvent(m_gameContext, deltaTime);
+	{
+		if (entity)
+			entity->eventTick(m_gameContext, deltaTime);
+	}
+	if (LevelEntity* levelEntity = m_gameContext->getLevelEntity())
+		levelEntity->fireTickEvent(m_gameContext, deltaTime);
 	if (PlayerEntity* player = m_gameContext->getPlayer())
 		stepPlayer(m_gameContext, entities, m_parameters, player, deltaTime);
+
+	PlayerCamera* playerCamera = m_gameContext->getPlayerCamera();
+	if (!playerCamera || playerCamera->getState() != PlayerCamera::Follow)
+		return;
+	Transform playerTransform;
+	if (m_inputState->isHeld(ActionCamera) && getPlayerTransform(playerTransform))
+	{
+		playMovie(L"CameraMode");
+		control.setPause(true);
+		m_parameters->set(L"SCORE_SHOW", 2);
+		m_parameters->set(L"SCORE_DIRTY", 1);
+		playerCamera->enterOrbit(m_environment, playerTransform);
+	}
+	else
+	{
+		const float up = m_inputState->getValue(ActionCameraUp);
+		playerCamera->setPitchSpeed(up != 0.0f ? up : -m_inputState->getValue(ActionCameraDown));
+	}
 }
 
-void GameState::pausedSteps(palisar::IUpdateControl& control, const palisar::IUpdateInfo&)
+void GameState::pausedSteps(palisar::IUpdateControl& control, const palisar::IUpdateInfo& info)
 {
-	// Without a player camera the camera is always back at the ball.
-	if (m_guiShown)
+	PlayerCamera* playerCamera = m_gameContext->getPlayerCamera();
+	const int32_t mode = playerCamera ? int32_t(playerCamera->getState()) : int32_t(PlayerCamera::Follow);
+
+	if (mode == PlayerCamera::Orbit)
+	{
+		if (m_inputState->isPressed(ActionPause) || m_inputState->isPressed(ActionBack) || !m_active)
+		{
+			m_menuShown = true;
+			playerCamera->leaveOrbit();
+			playMovie(L"PauseMenu");
+		}
+		if (m_inputState->isHeld(ActionCamera))
+		{
+			playerCamera->leaveOrbit();
+			m_guiShown = true;
+			if (m_moviePlayer)
+				m_moviePlayer->gotoAndStop(L"EmptyFrame");
+		}
+		playerCamera->setHeadSpeed(m_inputState->getValue(ActionTurnRight) - m_inputState->getValue(ActionTurnLeft));
+		playerCamera->setPitchSpeed(m_inputState->getValue(ActionTurnDown) - m_inputState->getValue(ActionTurnUp));
+		const float zoomOut = m_inputState->getValue(ActionZoomOut);
+		playerCamera->setZoomSpeed(zoomOut > 0.0f ? zoomOut : -m_inputState->getValue(ActionZoomIn));
+	}
+
+	if (mode == PlayerCamera::Fixed || mode == PlayerCamera::BlendToFixed)
+	{
+		const float deltaTime = info.getSimulationFrequency() > 0 ? 1.0f / float(info.getSimulationFrequency()) : 0.0f;
+		if (m_scene)
+			m_scene->update(m_previewTime, deltaTime);
+		m_previewTime += deltaTime;
+		Ref<world::IEntityManager> entityManager = m_scene ? m_scene->getEntityManager() : nullptr;
+		Ref<world::NullEntity> camera = entityManager
+			? checkedCast<world::NullEntity>(entityManager->getEntity(world::NullEntity::getClassTypeInfo(), L"Camera"))
+			: nullptr;
+		Transform cameraTransform;
+		if (camera && mode == PlayerCamera::Fixed && camera->getTransform(cameraTransform))
+			playerCamera->setFixedTransform(cameraTransform);
+		if (m_inputState->isHeld(ActionSkip) || m_inputState->isHeld(ActionConfirm) || m_inputState->isHeld(ActionPause) ||
+			m_inputState->isHeld(ActionBack))
+		{
+			playerCamera->leaveOrbit();
+			m_guiShown = true;
+			m_guiSceneUpdate = true;
+			if (m_moviePlayer)
+			{
+				m_moviePlayer->progressFrame(0.05f);
+				m_moviePlayer->gotoAndStop(L"EmptyFrame");
+				m_moviePlayer->progressFrame(0.05f);
+			}
+			if (PlayerEntity* player = m_gameContext->getPlayer())
+				player->eventSpawn(m_gameContext);
+		}
+	}
+
+	// Back at the ball after a movie screen.
+	if (mode == PlayerCamera::Follow && m_guiShown)
 	{
 		m_guiShown = false;
 		m_guiSceneUpdate = false;
 		control.setPause(false);
 		setResumedScoreShow();
 	}
+
+	if (mode == PlayerCamera::BlendToFollow && m_guiSceneUpdate && m_scene)
+		m_scene->update(info.getSimulationTime(), info.getSimulationDeltaTime());
 }
 
 void GameState::setResumedScoreShow()
@@ -352,7 +590,7 @@ void GameState::movieStep(palisar::IStateManager* stateManager, palisar::IUpdate
 		m_lastStars = stars;
 	}
 
-	if (control.getPause() || m_pendingDelay >= MinimumDelay)
+	if (control.getPause() || m_gameContext->getPendingEventDelay() >= MinimumDelay)
 	{
 		m_inputEnableDelay = 0.5f;
 		m_gameContext->setEnablePlayerInput(false);
@@ -426,11 +664,7 @@ void GameState::command(palisar::IStateManager* stateManager, palisar::IUpdateCo
 		m_unmuffled = true;
 	else if (command == L"RewardAchievement")
 	{
-		online::ISession* session = m_gameEnvironment->getSession();
-		if (session && session->rewardAchievement(argument))
-			log::info << L"Achievement \"" << argument << L"\" awarded successfully" << Endl;
-		else
-			log::error << L"Unable to reward achievement \"" << argument << L"\"; no achievement or session" << Endl;
+		m_gameContext->rewardAchievement(argument);
 	}
 }
 
@@ -445,9 +679,10 @@ void GameState::completeLevel()
 	int32_t level = 0;
 	m_gameEnvironment->getStaticGameInfo()->findLevel(m_levelGuid, group, level);
 	const int32_t number = m_gameEnvironment->getStaticGameInfo()->getLevelIndex(group, level);
-	const int32_t pixels = m_levelEntity ? m_levelEntity->getPixelatedVoxaCount() + m_levelEntity->getPixelatedPickupCount() : 0;
+	const LevelEntity* levelEntity = m_gameContext->getLevelEntity();
+	const int32_t pixels = levelEntity ? levelEntity->getPixelatedVoxaCount() + levelEntity->getPixelatedPickupCount() : 0;
 
-	const LevelCompletion completion = game::completeLevel(m_gameEnvironment, m_levelGuid, m_parameters->get(L"SCORE"), pixels);
+	const LevelCompletion completion = game::completeLevel(m_gameEnvironment, m_levelGuid, m_parameters->get(L"SCORE"), pixels, m_gameContext);
 	m_parameters->set(L"UNLOCKED_WORLD", completion.unlockedWorld);
 	m_parameters->set(L"UNLOCKED_THEME", completion.unlockedTheme);
 	// The first group keeps no results and shows no group completion.
@@ -466,14 +701,66 @@ void GameState::playMovie(const wchar_t* label)
 		m_moviePlayer->gotoAndPlay(label);
 }
 
-int32_t GameState::build(uint32_t, const palisar::IUpdateInfo&)
+int32_t GameState::build(uint32_t frame, const palisar::IUpdateInfo& info)
 {
-	// Nothing is built without the player camera.
-	return BrYield;
+	PlayerCamera* playerCamera = m_gameContext ? m_gameContext->getPlayerCamera() : nullptr;
+	if (!playerCamera || !m_gameContext->getPlayer())
+		return BrYield;
+
+	Matrix44 view;
+	playerCamera->getView(view, info.getInterval());
+	if (m_orthographic && m_viewWidth > 0)
+	{
+		// Whole pixels only, so that the blocks' edges do not crawl as the camera moves.
+		const float pixel = 7.0f / float(m_viewWidth);
+		view(3, 0) = std::trunc(view(3, 0) / pixel) * pixel;
+		view(3, 1) = std::trunc(view(3, 1) / pixel) * pixel;
+		view(3, 3) = 1.0f;
+	}
+
+	m_worldRenderView.setTimes(info.getStateTime(), info.getFrameDeltaTime(), info.getInterval());
+	m_worldRenderView.setView(view);
+	Ref<world::Entity> rootEntity = m_scene ? m_scene->getRootEntity() : nullptr;
+	if (m_worldRenderer && rootEntity)
+		m_worldRenderer->build(m_worldRenderView, rootEntity, int32_t(frame));
+
+	if (m_moviePlayer && m_movieRenderer)
+	{
+		m_movieRenderer->build(int32_t(frame), true);
+		m_moviePlayer->renderFrame();
+	}
+	return BrOk;
 }
 
-bool GameState::render(uint32_t, const palisar::IUpdateInfo&)
+bool GameState::render(uint32_t frame, const palisar::IUpdateInfo& info)
 {
+	palisar::IRenderServer* renderServer = m_environment ? m_environment->getRenderServer() : nullptr;
+	render::IRenderView* renderView = renderServer ? renderServer->getRenderView() : nullptr;
+	if (!renderView)
+		return true;
+
+	if (m_worldRenderer)
+	{
+		m_worldRenderer->render(world::WorldRenderer::WrfDepthMap | world::WorldRenderer::WrfShadowMap | world::WorldRenderer::WrfVelocityMap,
+			int32_t(frame));
+		const bool postProcessing = m_postProcess && m_postProcessTargets && renderView->begin(m_postProcessTargets, 0, true);
+		const render::Color4f black = { 0.0f, 0.0f, 0.0f, 0.0f };
+		renderView->clear(render::ClearColor, &black, 1.0f, 0);
+		m_worldRenderer->render(world::WorldRenderer::WrfVisualOpaque | world::WorldRenderer::WrfVisualAlphaBlend, int32_t(frame));
+		if (postProcessing)
+		{
+			renderView->end();
+			world::PostProcessParams params;
+			params.viewFrustum = m_worldRenderView.getViewFrustum();
+			params.projection = m_worldRenderView.getProjection();
+			params.deltaTime = info.getFrameDeltaTime();
+			m_postProcess->render(renderView, m_postProcessTargets, m_worldRenderer->getDepthTargetSet(), m_worldRenderer->getVelocityTargetSet(),
+				m_worldRenderer->getShadowMaskTargetSet(), params);
+		}
+	}
+
+	if (m_moviePlayer && m_movieRenderer)
+		m_movieRenderer->render(renderView, int32_t(frame));
 	return true;
 }
 
@@ -483,6 +770,14 @@ bool GameState::take(const palisar::IAction* action)
 	{
 		m_active = activation->isActivated();
 		log::debug << (m_active ? L"ACTIVATED" : L"DEACTIVATED") << Endl;
+	}
+	else if (checkedCast<palisar::FullScreenAction>(action))
+	{
+		// An orthographic level keeps its fixed view.
+		palisar::IRenderServer* renderServer = m_environment ? m_environment->getRenderServer() : nullptr;
+		render::IRenderView* renderView = renderServer ? renderServer->getRenderView() : nullptr;
+		if (!m_orthographic && renderView)
+			createPerspectiveView(renderView->getWidth(), renderView->getHeight());
 	}
 	return true;
 }

@@ -3,14 +3,28 @@
 #include <cstdint>
 #include <string>
 #include "Core/Guid.h"
+#include "Core/Math/Transform.h"
 #include "Core/Ref.h"
 #include "Framework/State/IState.h"
 #include "Resource/ResourceRef.h"
+#include "World/WorldRenderView.h"
 
 namespace korvane::flash
 {
+class AccDisplayRenderer;
 class FlashMovie;
 class FlashMoviePlayer;
+}
+
+namespace korvane::render
+{
+class RenderTargetSet;
+}
+
+namespace korvane::world
+{
+class PostProcess;
+class WorldRenderer;
 }
 
 namespace korvane::scene
@@ -38,11 +52,12 @@ class Parameters;
  * ("StartGame", "DeathRestart", "LevelComplete"), the level completion with its scoring, and the
  * ways out (another level, the front end through the unload state, the end of the program).
  *
- * Not here yet, as their parts of the game are not: the player camera (so nothing is built or
- * drawn, and there is no preview or camera view), the music player, the blur, the movie classes
+ * The level is drawn by a world renderer of the world server through the player camera, into
+ * the scene's post-processing chain when it has one, with the head-up movie over it.
+ *
+ * Not here yet, as their parts of the game are not: the music player, the blur, the movie classes
  * of the head-up movie, the menu key feed and the end sequence (a first completion of the game
- * goes back through the unload state). The pending event and the parameters are kept here until
- * the game context carries them.
+ * goes back through the unload state).
  */
 class GameState : public palisar::IState
 {
@@ -76,27 +91,29 @@ public:
 	//! Records the finished run: results, save game, unlocks, achievements, leaderboards, win menu.
 	void completeLevel();
 
-	//! Sets the timed level event; it fires when the delay has run out in running steps.
-	void freeze(float delay, const std::wstring& event);
+	//! The game context's timed level event; it fires when the delay has run out in running steps.
+	const std::wstring& getPendingEvent() const;
 
-	const std::wstring& getPendingEvent() const { return m_pendingEvent; }
-
-	float getPendingDelay() const { return m_pendingDelay; }
+	float getPendingDelay() const;
 
 	GameContext* getGameContext() const { return m_gameContext; }
 
 	Parameters* getParameters() const { return m_parameters; }
 
-	LevelEntity* getLevelEntity() const { return m_levelEntity; }
-
 	korvane::flash::FlashMoviePlayer* getMoviePlayer() const { return m_moviePlayer; }
 
 	bool isMenuShown() const { return m_menuShown; }
 
-	bool isTheEndPending() const { return m_theEndPending; }
+	korvane::world::WorldRenderer* getWorldRenderer() const { return m_worldRenderer; }
 
-	//! The level's game entities: its blocks and pickups, the other game entities of its scene, the player.
-	void getGameEntities(korvane::RefArray<GameEntity>& outEntities) const;
+	const korvane::world::WorldRenderView& getWorldRenderView() const { return m_worldRenderView; }
+
+	//! The view's size at enter; 320 by 200 for an orthographic level.
+	int32_t getViewWidth() const { return m_viewWidth; }
+
+	int32_t getViewHeight() const { return m_viewHeight; }
+
+	bool isTheEndPending() const { return m_theEndPending; }
 
 private:
 	korvane::Ref<palisar::IEnvironment> m_environment;
@@ -104,14 +121,18 @@ private:
 	korvane::Ref<Parameters> m_parameters;
 	korvane::Ref<GameContext> m_gameContext;
 	korvane::Ref<InputState> m_inputState;
+	korvane::Ref<korvane::render::RenderTargetSet> m_postProcessTargets;
+	korvane::Ref<korvane::world::WorldRenderer> m_worldRenderer;
+	korvane::world::WorldRenderView m_worldRenderView;
+	korvane::Ref<korvane::world::PostProcess> m_postProcess;
+	korvane::Ref<korvane::flash::AccDisplayRenderer> m_movieRenderer;
 	korvane::Ref<korvane::flash::FlashMoviePlayer> m_moviePlayer;
 	korvane::Ref<korvane::scene::Scene> m_scene;
-	korvane::Ref<LevelEntity> m_levelEntity;
 	korvane::resource::ResourceRef<korvane::flash::FlashMovie> m_hudMovie;
 	korvane::Guid m_levelGuid;
+	int32_t m_viewWidth = 0;
+	int32_t m_viewHeight = 0;
 	bool m_orthographic;
-	std::wstring m_pendingEvent;
-	float m_pendingDelay = 0.0f;
 	int32_t m_lastStars = -1;
 	bool m_menuShown = false;
 	bool m_unmuffled = false;
@@ -120,11 +141,23 @@ private:
 	bool m_quitRequested = false;
 	bool m_active = true;
 	bool m_theEndPending = false;
+	float m_previewTime = 0.0f;
 	float m_inputEnableDelay = 0.0f;
 	int32_t m_selectedGroup = 0;
 	int32_t m_selectedLevel = 0;
 
+	void createWorldRenderer();
+
+	void createPerspectiveView(int32_t width, int32_t height);
+
+	void createMovie();
+
 	void createGameContext();
+
+	void createPlayerCamera();
+
+	//! The ball's position and heading, as its controller holds them.
+	bool getPlayerTransform(korvane::Transform& outTransform) const;
 
 	void runningSteps(palisar::IUpdateControl& control, const palisar::IUpdateInfo& info);
 

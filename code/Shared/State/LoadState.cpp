@@ -76,7 +76,7 @@ void LoadState::leave()
 	destroyAndRelease(m_scene);
 }
 
-int32_t LoadState::update(palisar::IStateManager* stateManager, palisar::IUpdateControl&, const palisar::IUpdateInfo& info)
+int32_t LoadState::update(palisar::IStateManager* stateManager, palisar::IUpdateControl& control, const palisar::IUpdateInfo& info)
 {
 	if (m_loadingScreen.idle())
 	{
@@ -87,10 +87,10 @@ int32_t LoadState::update(palisar::IStateManager* stateManager, palisar::IUpdate
 			m_scene->destroy();
 			m_scene = nullptr;
 		}
-		m_loadingScreen.start(this, &LoadState::loader);
+		m_loadingScreen.start(this, &LoadState::loader, control);
 	}
 
-	if (m_loadingScreen.update(info))
+	if (m_loadingScreen.update(info, control))
 	{
 		Ref<palisar::IState> nextState;
 		if (m_scene)

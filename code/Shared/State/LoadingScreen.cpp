@@ -3,6 +3,7 @@
 #include "Flash/FlashMoviePlayer.h"
 #include "Framework/State/IState.h"
 #include "Framework/State/IStateManager.h"
+#include "Framework/State/IUpdateControl.h"
 #include "Framework/State/IUpdateInfo.h"
 #include "Resource/IResourceManager.h"
 #include "Shared/State/LoadingScreen.h"
@@ -45,11 +46,19 @@ void LoadingScreen::leave()
 	m_nextState = nullptr;
 }
 
-bool LoadingScreen::update(const palisar::IUpdateInfo& info)
+bool LoadingScreen::update(const palisar::IUpdateInfo& info, palisar::IUpdateControl& control)
 {
 	if (m_moviePlayer)
 		m_moviePlayer->progressFrame(info.getSimulationDeltaTime());
-	return m_loaderThread.finished();
+	if (!m_loaderThread.finished())
+		return false;
+	control.setPause(false);
+	return true;
+}
+
+void LoadingScreen::holdSteps(palisar::IUpdateControl& control)
+{
+	control.setPause(true);
 }
 
 void LoadingScreen::fadeOut(palisar::IState* nextState, const palisar::IUpdateInfo& info)

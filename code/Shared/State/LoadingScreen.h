@@ -20,6 +20,7 @@ namespace palisar
 {
 class IState;
 class IStateManager;
+class IUpdateControl;
 class IUpdateInfo;
 }
 
@@ -46,17 +47,22 @@ public:
 	//! Neither a loader running nor a next state waiting: time to start a loader.
 	bool idle() const { return !m_loaderThread.exists() && !m_nextState; }
 
+	/*! Starts the loader with the world's steps held (the update control's pause): the bodies
+	 * it creates join the physics world while nothing steps it, and only the main thread steps
+	 * them afterwards.
+	 */
 	template <typename T>
-	bool start(T* object, void (T::*body)())
+	bool start(T* object, void (T::*body)(), palisar::IUpdateControl& control)
 	{
+		holdSteps(control);
 		return m_loaderThread.start(object, body);
 	}
 
 	//! For the loader body.
 	bool stopRequested() const { return m_loaderThread.stopRequested(); }
 
-	//! Steps the movie; true in the update in which the loader is found to have ended.
-	bool update(const palisar::IUpdateInfo& info);
+	//! Steps the movie; true in the update in which the loader is found to have ended, which lets the steps go on.
+	bool update(const palisar::IUpdateInfo& info, palisar::IUpdateControl& control);
 
 	//! The state that follows once the movie has faded out.
 	void fadeOut(palisar::IState* nextState, const palisar::IUpdateInfo& info);
@@ -72,6 +78,8 @@ private:
 	LoaderThread m_loaderThread;
 	korvane::Ref<palisar::IState> m_nextState;
 	float m_switchTime = 0.0f;
+
+	static void holdSteps(palisar::IUpdateControl& control);
 };
 
 }

@@ -54,11 +54,11 @@ void UnloadState::leave()
 	m_loadingScreen.leave();
 }
 
-int32_t UnloadState::update(palisar::IStateManager* stateManager, palisar::IUpdateControl&, const palisar::IUpdateInfo& info)
+int32_t UnloadState::update(palisar::IStateManager* stateManager, palisar::IUpdateControl& control, const palisar::IUpdateInfo& info)
 {
 	if (m_loadingScreen.idle())
-		m_loadingScreen.start(this, &UnloadState::loader);
-	if (m_loadingScreen.update(info))
+		m_loadingScreen.start(this, &UnloadState::loader, control);
+	if (m_loadingScreen.update(info, control))
 		m_loadingScreen.fadeOut(createFrontEndState(m_environment, m_gameEnvironment, false), info);
 	m_loadingScreen.switchWhenDue(stateManager, info);
 	return UrOk;

@@ -27,6 +27,7 @@
 #include "Shared/Entity/LayerEntity.h"
 #include "Shared/Entity/PickupEntity.h"
 #include "Shared/Entity/VoxaEntity.h"
+#include "Shared/GameContext.h"
 #include "Shared/GameEnvironment.h"
 #include "Shared/GameTypes.h"
 #include "Shared/Level/LevelEntity.h"
@@ -78,6 +79,7 @@ void loadDictionary(db::Database* database, online::ISessionManager* sessionMana
 
 void registerScriptClasses(script::IScriptManager* scriptManager)
 {
+	registerGameContextClass(scriptManager);
 	registerMovementStateClass(scriptManager);
 	registerGameEntityClass(scriptManager);
 	registerVoxaEntityClass(scriptManager);

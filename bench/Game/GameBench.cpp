@@ -1,0 +1,211 @@
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <benchmark/benchmark.h>
+#include "Core/Io/Path.h"
+#include "Core/Settings/PropertyBoolean.h"
+#include "Core/Settings/PropertyInteger.h"
+#include "Core/Settings/Settings.h"
+#include "Database/Database.h"
+#include "Framework/Application.h"
+#include "Framework/IEnvironment.h"
+#include "Framework/Launch/Launcher.h"
+#include "Framework/ServerFactory.h"
+#include "Framework/State/StateManager.h"
+#include "Framework/StoredTypes.h"
+#include "Shared/Data/GameInfo.h"
+#include "Shared/Data/LevelGroup.h"
+#include "Shared/Data/LevelInfo.h"
+#include "Shared/Data/StaticGameInfo.h"
+#include "Shared/GameContext.h"
+#include "Shared/GameEnvironment.h"
+#include "Shared/Level/LevelEntityData.h"
+#include "Shared/Level/LevelSceneData.h"
+#include "Shared/Parameters.h"
+#include "Shared/State/GameState.h"
+#include "Shared/State/LoadState.h"
+#include "Shared/State/VoxaStateFactory.h"
+
+// The whole game in this process on the sample content's test settings at 1280x720: start-up to
+// the first frame of a level, and the frames of the largest sample level as the ball rests.
+// SDL's offscreen driver offers only its own display mode (1024x768); for 1280x720 run it on a
+// virtual X server: SDL_VIDEODRIVER=x11 xvfb-run -s "-screen 0 1280x720x24" GameBench.
+
+namespace
+{
+
+using namespace korvane;
+
+double threadSeconds()
+{
+	timespec now = {};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+	return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+double wallSeconds()
+{
+	timespec now = {};
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+//! The sample content's settings, 1280x720, rendering on the main thread; none when they cannot be read.
+Ref<Settings> benchSettings()
+{
+	Ref<Settings> settings = palisar::readSettings(Path(L"" GAMEBENCH_SETTINGS));
+	if (!settings)
+		return nullptr;
+	settings->setProperty(L"Render.DisplayMode/Width", new PropertyInteger(1280));
+	settings->setProperty(L"Render.DisplayMode/Height", new PropertyInteger(720));
+	settings->setProperty(L"Palisar.RenderThread", new PropertyBoolean(false));
+	return settings;
+}
+
+class Game
+{
+public:
+	Game()
+	{
+		::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+		::setenv("SDL_AUDIODRIVER", "dummy", 0);
+		::setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
+		char folder[] = "/tmp/korvane-gamebench-XXXXXX";
+		if (::mkdtemp(folder))
+			::setenv("KORVANE_STEAM_HOME", folder, 1);
+		palisar::registerPlatformTypes();
+	}
+
+	~Game()
+	{
+		if (application)
+			application->destroy();
+	}
+
+	//! Creates the application and runs frames until the first level's game state has built a frame.
+	bool start()
+	{
+		Ref<Settings> settings = benchSettings();
+		if (!settings)
+			return false;
+		application = new palisar::Application(new palisar::ServerFactory());
+		if (!application->create(settings, new game::VoxaStateFactory(-1, -1, L"en")))
+			return false;
+		return framesUntilPlaying();
+	}
+
+	//! Runs frames until a game state is current and has updated once; false when the game ends or 2000 frames pass.
+	bool framesUntilPlaying()
+	{
+		for (int32_t i = 0; i < 2000; ++i)
+		{
+			if (!application->update())
+				return false;
+			if (playing())
+				return application->update();
+		}
+		return false;
+	}
+
+	game::GameState* playing() const
+	{
+		Ref<palisar::StateManager> stateManager = checkedCast<palisar::StateManager>(application->getStateManager());
+		return stateManager ? checkedCast<game::GameState>(stateManager->getCurrent()) : nullptr;
+	}
+
+	//! Loads the sample level with the most blocks; false when no level can be played.
+	bool loadLargestLevel()
+	{
+		game::GameState* state = playing();
+		game::GameEnvironment* gameEnvironment = state ? state->getGameContext()->getGameEnvironment() : nullptr;
+		const game::GameInfo* gameInfo = gameEnvironment ? gameEnvironment->getStaticGameInfo()->getGameInfo() : nullptr;
+		db::Database* database = application->getEnvironment()->getDatabase();
+		if (!gameInfo || !database)
+			return false;
+		const game::LevelInfo* largest = nullptr;
+		size_t largestBlocks = 0;
+		for (const game::LevelGroup* group : gameInfo->m_levelGroups)
+		{
+			if (!group)
+				continue;
+			for (const game::LevelInfo* level : group->m_levelInfos)
+			{
+				Ref<game::LevelSceneData> scene = level ? database->getObjectReadOnly<game::LevelSceneData>(level->m_guid) : nullptr;
+				const size_t blocks = scene && scene->m_levelEntityData ? scene->m_levelEntityData->m_voxas.size() : 0;
+				if (blocks > largestBlocks)
+				{
+					largest = level;
+					largestBlocks = blocks;
+				}
+			}
+		}
+		if (!largest)
+			return false;
+		this->largestBlocks = largestBlocks;
+		application->getStateManager()->enter(new game::LoadState(application->getEnvironment(), gameEnvironment, new game::Parameters(),
+			largest->m_twoDmode, largest->m_guid));
+		application->update();
+		return framesUntilPlaying();
+	}
+
+	Ref<palisar::Application> application;
+	size_t largestBlocks = 0;
+};
+
+Game* s_game = nullptr;
+
+// Start-up of the whole game as the launcher does it, up to the first frame of the first level.
+void BM_StartupToFirstLevelFrame(benchmark::State& state)
+{
+	for (auto _ : state)
+	{
+		Game* game = new Game();
+		const double start = wallSeconds();
+		const bool started = game->start();
+		const double elapsed = wallSeconds() - start;
+		if (!started)
+		{
+			delete game;
+			state.SkipWithError("the game did not reach a level");
+			return;
+		}
+		state.SetIterationTime(elapsed);
+		// The last start-up goes on to the frame benchmark.
+		delete s_game;
+		s_game = game;
+	}
+}
+BENCHMARK(BM_StartupToFirstLevelFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+/*! One frame of the largest sample level: update, build and draw on the main thread. The time is
+ * the main thread's CPU time, which leaves out llvmpipe's rasteriser threads but takes in the
+ * OpenGL front end that the D3D9 layer calls.
+ */
+void BM_LevelFrameMainThreadCpu(benchmark::State& state)
+{
+	if (!s_game || !s_game->loadLargestLevel())
+	{
+		state.SkipWithError("no level to play");
+		return;
+	}
+	if (game::GameState* playing = s_game->playing())
+	{
+		state.counters["width"] = double(playing->getViewWidth());
+		state.counters["height"] = double(playing->getViewHeight());
+	}
+	state.counters["blocks"] = double(s_game->largestBlocks);
+	for (auto _ : state)
+	{
+		const double start = threadSeconds();
+		const bool running = s_game->application->update();
+		state.SetIterationTime(threadSeconds() - start);
+		if (!running)
+		{
+			state.SkipWithError("the game ended");
+			return;
+		}
+	}
+}
+BENCHMARK(BM_LevelFrameMainThreadCpu)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <atomic>
+#include <thread>
+
+namespace palisar
+{
+
+/*! Turns a request to terminate (SIGTERM, SIGINT, SIGHUP) into the window system's quit, so the
+ * program ends as it does when its window closes: the states are left, the servers shut down, the
+ * user settings saved and the exit code is 0.
+ *
+ * Made first in main: the signals are blocked in the thread that makes it, and so in every thread
+ * started afterwards; one watcher thread waits for them.
+ */
+class TerminateRequest
+{
+public:
+	TerminateRequest();
+
+	//! Stops the watcher; requests arriving later are left to the default action once main returns.
+	~TerminateRequest();
+
+	TerminateRequest(const TerminateRequest&) = delete;
+
+	TerminateRequest& operator=(const TerminateRequest&) = delete;
+
+private:
+	std::atomic<bool> m_stopping{ false };
+	std::thread m_watcher;
+
+	void watch();
+};
+
+}
