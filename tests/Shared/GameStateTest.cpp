@@ -8,6 +8,8 @@
 #include "Flash/FlashMovieResource.h"
 #include "Flash/FlashMovieResourceFactory.h"
 #include "Flash/FlashMoviePlayer.h"
+#include "Flash/Action/ActionContext.h"
+#include "Flash/Action/ActionObject.h"
 #include "Flash/FlashSpriteInstance.h"
 #include "Framework/Environment.h"
 #include "Framework/State/ActivationAction.h"
@@ -17,13 +19,20 @@
 #include "Shared/Data/SaveGameData.h"
 #include "Shared/Entity/GameEntity.h"
 #include "Shared/Entity/LayerEntity.h"
+#include "Shared/Entity/PickupEntity.h"
+#include "Shared/Entity/VoxaEntity.h"
 #include "Shared/GameContext.h"
 #include "Shared/GameEnvironment.h"
+#include "Shared/Level/LevelEntity.h"
+#include "Shared/Movie/As_qel_quibra_Game.h"
+#include "Shared/Music/MusicPlayer.h"
 #include "Shared/Parameters.h"
 #include "Shared/State/GameState.h"
 #include "Shared/State/LoadState.h"
 #include "Shared/State/TheEndState.h"
 #include "Shared/State/UnloadState.h"
+#include "Sound/SoundSystem.h"
+#include "Sound/SoundTestObjects.h"
 #include "World/Entity/EntityManager.h"
 #include "World/Entity/GroupEntity.h"
 #include "PlayerTestSupport.h"
@@ -167,7 +176,8 @@ public:
 	}
 
 	//! A game state for level l of group g entered on a fresh state machine.
-	void enterLevel(int32_t group, int32_t level)
+	//! With a music player the level also gets a level entity, whose pixelation the music follows.
+	void enterLevel(int32_t group, int32_t level, MusicPlayer* musicPlayer = nullptr)
 	{
 		m_gameEnvironment = new GameEnvironment(m_description, new DynamicGameData(m_description->createSaveGame(), m_description), nullptr);
 		m_counting = new CountingEntity();
@@ -178,9 +188,15 @@ public:
 		entityManager->addEntity(L"Layer", layer);
 		Ref<world::GroupEntity> root = new world::GroupEntity();
 		root->addEntity(layer);
+		if (musicPlayer)
+		{
+			m_levelEntity = new LevelEntity(resource::ResourceRef<script::IScriptContext>(), Aabb(Vector4(-1.0f, -1.0f, -1.0f, 1.0f), Vector4(1.0f, 1.0f, 1.0f, 1.0f)),
+				{}, false, nullptr);
+			root->addEntity(m_levelEntity);
+		}
 		Ref<scene::Scene> scene = new scene::Scene(entityManager, nullptr, root, nullptr, nullptr);
 		m_parameters = new Parameters();
-		m_state = new GameState(m_environment, m_gameEnvironment, m_parameters, scene, levelGuid(group, level), false);
+		m_state = new GameState(m_environment, m_gameEnvironment, m_parameters, scene, levelGuid(group, level), false, musicPlayer);
 		m_machine = std::make_unique<StateMachine>();
 		m_machine->start(m_state);
 	}
@@ -209,6 +225,7 @@ public:
 	Ref<palisar::Environment> m_environment;
 	Ref<GameEnvironment> m_gameEnvironment;
 	Ref<CountingEntity> m_counting;
+	Ref<LevelEntity> m_levelEntity;
 	Ref<Parameters> m_parameters;
 	Ref<GameState> m_state;
 	std::unique_ptr<StateMachine> m_machine;
@@ -397,6 +414,106 @@ TEST_F(GameStateTest, EdgeCases)
 		m_machine.reset();
 		EXPECT_EQ(1, m_counting->destroys);
 	}
+}
+
+}
+
+namespace game::test
+{
+
+TEST_F(GameStateTest, TheMusicFollowsThePixelationTheMenusAndTheScriptsAndTheHudMovieSeesTheGame)
+{
+	Ref<sound::SoundSystem> soundSystem = new sound::SoundSystem(new sound::test::CaptureDriver());
+	sound::SoundSystemCreateDesc desc;
+	desc.channels = 8;
+	desc.driverDesc.sampleRate = 44100;
+	desc.driverDesc.bitsPerSample = 16;
+	desc.driverDesc.hwChannels = 2;
+	desc.driverDesc.blockSamples = 256;
+	desc.driverDesc.queuedBlocks = 3;
+	ASSERT_TRUE(soundSystem->create(desc));
+	m_environment = new palisar::Environment(new Settings(), m_database.database, new TestAudioServer(soundSystem, nullptr),
+		new TestInputServer(m_inputSystem, nullptr), nullptr, nullptr, nullptr, new TestResourceServer(m_database.resourceManager), nullptr, nullptr);
+	Ref<MusicPlayer> player = new MusicPlayer(m_environment);
+	player->fadeMasterVolume(0.25f, 0.0f);
+	enterLevel(1, 3, player);
+	EXPECT_EQ(player, m_state->getMusicPlayer());
+	SaveGameData* saveGame = m_gameEnvironment->getGameData()->getSaveGameData();
+	saveGame->m_musicVolume = 0.5f;
+	saveGame->m_ambientVolume = 0.8f;
+	saveGame->m_soundFxVolume = 0.3f;
+
+	// The head-up movie reaches the level's Game class through "qel.quibra.Game".
+	ASSERT_TRUE(m_state->getMovieGame());
+	EXPECT_EQ(m_state->getGameContext(), m_state->getMovieGame()->getGameContext());
+	flash::ActionValue qel, quibra, game;
+	ASSERT_TRUE(m_state->getMoviePlayer()->getContext()->getGlobal()->getMember(L"qel", qel) && qel.isObject());
+	ASSERT_TRUE(qel.getObject()->getMember(L"quibra", quibra) && quibra.isObject());
+	ASSERT_TRUE(quibra.getObject()->getMember(L"Game", game) && game.isObject());
+	EXPECT_EQ(m_state->getMovieGame(), game.getObject());
+
+	// Without a script's temporary volume the music is at full volume; the save game's volumes hold.
+	frames(1);
+	EXPECT_EQ(1.0f, player->getMasterVolume().value());
+	EXPECT_EQ(0.5f, player->getMusicVolume());
+	EXPECT_FLOAT_EQ(0.8f * m_gameEnvironment->getThemeAmbientVolume(levelGuid(1, 3)), player->getAmbientVolume());
+	EXPECT_EQ(0.3f, player->getSoundFxVolume());
+
+	// The crossfade is the level's pixelation, step by step.
+	m_levelEntity->setPixelFx(1.0f, 1);
+	float highest = 0.0f;
+	for (int32_t i = 0; i < 40; ++i)
+	{
+		frames(1);
+		EXPECT_EQ(m_levelEntity->getPixelFxValue(), player->getCrossfade().value());
+		highest = std::max(highest, player->getCrossfade().value());
+	}
+	EXPECT_GT(highest, 0.1f);
+
+	// A script's temporary volume holds for its time, then the music fades back to full.
+	m_state->getGameContext()->setGlobalTempVolume(0.5f, 0.5f, 0.25f);
+	frames(16);
+	EXPECT_NEAR(0.5f, player->getMasterVolume().value(), 1e-4f);
+	frames(30);
+	EXPECT_EQ(1.0f, player->getMasterVolume().target);
+	frames(16);
+	EXPECT_NEAR(1.0f, player->getMasterVolume().value(), 1e-4f);
+
+	// The pause menu muffles the music over one second, unless the movie asks for it clear.
+	const Fade clear = player->getCutOff();
+	EXPECT_EQ(MusicPlayer::ClearCutOff, clear.value());
+	press(Key::KeyESCAPE);
+	ASSERT_TRUE(m_state->isMenuShown());
+	EXPECT_EQ(MusicPlayer::MuffledCutOff, player->getCutOff().target);
+	frames(61);
+	EXPECT_NEAR(MusicPlayer::MuffledCutOff, player->getCutOff().value(), 0.01f);
+	m_state->command(m_machine->manager, m_machine->control, L"UnmuffleSound", L"");
+	frames(1);
+	EXPECT_EQ(MusicPlayer::ClearCutOff, player->getCutOff().target);
+	m_state->command(m_machine->manager, m_machine->control, L"MuffleSound", L"");
+	frames(1);
+	EXPECT_EQ(MusicPlayer::MuffledCutOff, player->getCutOff().target);
+
+	// Muting from the menu closes it, and the music clears.
+	m_state->command(m_machine->manager, m_machine->control, L"ToggleMuteMusic", L"");
+	EXPECT_TRUE(player->getMusicMuted());
+	EXPECT_FALSE(m_state->isMenuShown());
+	frames(1);
+	EXPECT_EQ(MusicPlayer::ClearCutOff, player->getCutOff().target);
+
+	// The next level's load state plays on with the same player.
+	press(Key::KeyESCAPE);
+	m_state->command(m_machine->manager, m_machine->control, L"SetGroup", L"1");
+	m_state->command(m_machine->manager, m_machine->control, L"SetLevel", L"4");
+	m_state->command(m_machine->manager, m_machine->control, L"LoadLevel", L"");
+	Ref<LoadState> next = checkedCast<LoadState>(m_machine->manager->getPending());
+	ASSERT_TRUE(next);
+	EXPECT_EQ(player, next->getMusicPlayer());
+
+	m_machine.reset();
+	next = nullptr;
+	player = nullptr;
+	soundSystem->destroy();
 }
 
 }

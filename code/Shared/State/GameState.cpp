@@ -21,12 +21,16 @@
 #include "Render/RenderTargetSet.h"
 #include "Scene/ISceneController.h"
 #include "Scene/Scene.h"
+#include "Sound/SoundChannel.h"
 #include "Shared/Camera/PlayerCamera.h"
+#include "Shared/Data/DynamicGameData.h"
 #include "Shared/Data/GameInfo.h"
 #include "Shared/Data/LevelCompletion.h"
 #include "Shared/Data/LevelGroup.h"
 #include "Shared/Data/LevelInfo.h"
+#include "Shared/Data/SaveGameData.h"
 #include "Shared/Data/StaticGameInfo.h"
+#include "Shared/Effect/PostProcessEffect.h"
 #include "Shared/Entity/EntityRenderer.h"
 #include "Shared/Entity/GameEntity.h"
 #include "Shared/Entity/LayerEntity.h"
@@ -36,6 +40,8 @@
 #include "Shared/GameEnvironment.h"
 #include "Shared/Input/InputState.h"
 #include "Shared/Level/LevelEntity.h"
+#include "Shared/Movie/MenuMovieClasses.h"
+#include "Shared/Music/MusicPlayer.h"
 #include "Shared/Parameters.h"
 #include "Shared/Player/MoveController.h"
 #include "Shared/Player/MovementState.h"
@@ -86,6 +92,38 @@ const int32_t ActionTurnRight = 27;
 const int32_t ActionTurnUp = 28;
 const int32_t ActionTurnDown = 29;
 
+// The menu sounds in the order they are bound; the commands play them by these indices.
+enum MenuSound
+{
+	MsEnter,
+	MsBack,
+	MsSelect,
+	MsConfirm,
+	MsChange,
+	MsTest,
+	MsFailLocked,
+	MsCameraOff,
+	MsCameraOn,
+	MsCount
+};
+
+const struct
+{
+	const wchar_t* command;
+	MenuSound sound;
+}
+MenuSoundCommands[] = {
+	{ L"PlayMenuSoundEnter", MsEnter },
+	{ L"PlayMenuSoundCameraOn", MsCameraOn },
+	{ L"PlayMenuSoundCameraOff", MsCameraOff },
+	{ L"PlayMenuSoundChange", MsChange },
+	{ L"PlayMenuSoundConfirm", MsConfirm },
+	{ L"PlayMenuSoundTest", MsTest },
+	{ L"PlayMenuSoundFailLocked", MsFailLocked },
+	{ L"PlayMenuSoundBack", MsBack },
+	{ L"PlayMenuSoundSelect", MsSelect }
+};
+
 //! The text's leading decimal integer; 0 when it does not begin with one.
 int32_t parseInteger(const std::wstring& text)
 {
@@ -102,10 +140,11 @@ int32_t parseInteger(const std::wstring& text)
 }
 
 GameState::GameState(palisar::IEnvironment* environment, GameEnvironment* gameEnvironment, Parameters* parameters, scene::Scene* scene,
-	const Guid& levelGuid, bool orthographic)
+	const Guid& levelGuid, bool orthographic, MusicPlayer* musicPlayer)
 :	m_environment(environment)
 ,	m_gameEnvironment(gameEnvironment)
 ,	m_parameters(parameters)
+,	m_musicPlayer(musicPlayer)
 ,	m_scene(scene)
 ,	m_levelGuid(levelGuid)
 ,	m_orthographic(orthographic)
@@ -120,6 +159,20 @@ void GameState::enter()
 	resource::IResourceManager* resourceManager = resourceServer ? resourceServer->getResourceManager() : nullptr;
 	if (!resourceManager || !resourceManager->bind(m_hudMovie = HudMovieGuid) || !m_hudMovie.validate())
 		log::error << L"Unable to bind Flash movie" << Endl;
+
+	const GameInfo* gameInfo = m_gameEnvironment->getStaticGameInfo()->getGameInfo();
+	if (gameInfo)
+	{
+		const resource::ResourceRef<sound::Sound>* sounds[MsCount] = { &gameInfo->m_menuSoundEnter, &gameInfo->m_menuSoundBack,
+			&gameInfo->m_menuSoundSelect, &gameInfo->m_menuSoundConfirm, &gameInfo->m_menuSoundChange, &gameInfo->m_menuSoundTest,
+			&gameInfo->m_menuSoundFailLocked, &gameInfo->m_menuSoundCameraOff, &gameInfo->m_menuSoundCameraOn };
+		for (size_t i = 0; i < MsCount; ++i)
+		{
+			m_menuSounds[i] = *sounds[i];
+			if (resourceManager)
+				resourceManager->bind(m_menuSounds[i]);
+		}
+	}
 
 	palisar::IRenderServer* renderServer = m_environment->getRenderServer();
 	if (render::IRenderView* renderView = renderServer ? renderServer->getRenderView() : nullptr)
@@ -160,6 +213,8 @@ void GameState::enter()
 		else
 			m_postProcess = nullptr;
 	}
+	if (m_postProcess)
+		m_postProcessEffect = new PostProcessEffect();
 
 	m_inputState = new InputState();
 
@@ -168,7 +223,12 @@ void GameState::enter()
 	createGameContext();
 
 	if (m_moviePlayer)
+	{
+		const MenuMovieClasses classes = registerMenuMovieClasses(m_moviePlayer, m_environment, m_gameEnvironment, m_gameContext);
+		m_movieGame = classes.game;
+		m_movieLevelStats = classes.levelStats;
 		m_moviePlayer->progressFrame(0.05f);
+	}
 
 	// The level preview runs at the scene's "Camera" under its controller.
 	LevelEntity* levelEntity = m_gameContext->getLevelEntity();
@@ -182,7 +242,6 @@ void GameState::enter()
 		playMovie(L"LevelPreview");
 	}
 
-	const GameInfo* gameInfo = m_gameEnvironment->getStaticGameInfo()->getGameInfo();
 	m_gameContext->freeze(gameInfo ? gameInfo->m_gameStartDelay : 0.0f, L"StartGame");
 	if (PlayerEntity* player = m_gameContext->getPlayer())
 		player->setSpawnEffectEnabled(true);
@@ -346,12 +405,18 @@ void GameState::leave()
 		rumblePlayer->stopAll();
 
 	destroyAndRelease(m_scene);
+	m_movieGame = nullptr;
+	m_movieLevelStats = nullptr;
 	destroyAndRelease(m_moviePlayer);
 	destroyAndRelease(m_movieRenderer);
 	destroyAndRelease(m_postProcess);
 	destroyAndRelease(m_worldRenderer);
 	destroyAndRelease(m_postProcessTargets);
 	destroyAndRelease(m_gameContext);
+	// The render thread is done with the frame by now (the framework's render lock), so the blur can go.
+	m_postProcessEffect = nullptr;
+	// A next level's load state holds the player on; otherwise its end stops the level's sounds.
+	m_musicPlayer = nullptr;
 	m_environment = nullptr;
 	m_gameEnvironment = nullptr;
 	m_inputState = nullptr;
@@ -373,6 +438,14 @@ int32_t GameState::update(palisar::IStateManager* stateManager, palisar::IUpdate
 	if (!control.getPause() && playerCamera &&
 		(playerCamera->getState() == PlayerCamera::Fixed || playerCamera->getState() == PlayerCamera::BlendToFixed))
 		control.setPause(true);
+
+	const SaveGameData* saveGame = m_gameEnvironment->getGameData()->getSaveGameData();
+	if (m_musicPlayer && saveGame)
+	{
+		m_musicPlayer->setAmbientVolume(saveGame->m_ambientVolume * m_gameEnvironment->getThemeAmbientVolume(m_levelGuid));
+		m_musicPlayer->setMusicVolume(saveGame->m_musicVolume);
+		m_musicPlayer->setSoundFxVolume(saveGame->m_soundFxVolume);
+	}
 
 	palisar::IInputServer* inputServer = m_environment->getInputServer();
 	if (inputServer && inputServer->getInputSystem())
@@ -407,6 +480,23 @@ int32_t GameState::update(palisar::IStateManager* stateManager, palisar::IUpdate
 			stateManager->enter(new UnloadState(m_environment, m_gameEnvironment));
 	}
 
+	const float deltaTime = info.getSimulationDeltaTime();
+	if (m_musicPlayer)
+	{
+		// The music follows the level's pixelation.
+		if (const LevelEntity* levelEntity = m_gameContext->getLevelEntity())
+			m_musicPlayer->setCrossfadeWeight(levelEntity->getPixelFxValue(), 0.0f);
+		m_musicPlayer->setMuffle(m_menuShown && !m_unmuffled);
+		m_musicPlayer->update(deltaTime);
+	}
+
+	// The blur's fade runs here with the game's time; the render thread only reads its value.
+	if (m_postProcessEffect)
+	{
+		m_postProcessEffect->setEnabled(m_menuShown);
+		m_postProcessEffect->update(deltaTime);
+	}
+
 	movieStep(stateManager, control, info);
 
 	// A first completion of the game plays the end sequence.
@@ -422,6 +512,18 @@ int32_t GameState::update(palisar::IStateManager* stateManager, palisar::IUpdate
 void GameState::runningSteps(palisar::IUpdateControl& control, const palisar::IUpdateInfo& info)
 {
 	const float deltaTime = info.getSimulationDeltaTime();
+
+	// A script's temporary volume holds while its time runs, then the music fades back.
+	const float volumeTime = m_gameContext->getTemporaryVolumeTime();
+	const float volumeFadeTime = m_gameContext->getTemporaryVolumeFadeTime();
+	if (volumeTime > 0.0f)
+	{
+		m_gameContext->setGlobalTempVolume(m_gameContext->getTemporaryVolumeFactor(), volumeTime - deltaTime, volumeFadeTime);
+		if (m_musicPlayer)
+			m_musicPlayer->fadeMasterVolume(m_gameContext->getTemporaryVolumeFactor(), volumeFadeTime);
+	}
+	else if (m_musicPlayer)
+		m_musicPlayer->fadeMasterVolume(1.0f, volumeFadeTime);
 
 	if (m_inputState->isPressed(ActionPause) || m_inputState->isPressed(ActionBack) || !m_active)
 	{
@@ -444,6 +546,8 @@ void GameState::runningSteps(palisar::IUpdateControl& control, const palisar::IU
 			const std::wstring& event = m_gameContext->getPendingEventName();
 			if (event == L"DeathRestart")
 			{
+				if (m_musicPlayer)
+					m_musicPlayer->fadeMasterVolume(1.0f, 0.0f);
 				control.setPause(true);
 				m_parameters->set(L"SCORE_SHOW", 0);
 				m_parameters->set(L"SCORE_DIRTY", 1);
@@ -456,6 +560,8 @@ void GameState::runningSteps(palisar::IUpdateControl& control, const palisar::IU
 			}
 			else if (event == L"StartGame")
 			{
+				if (m_musicPlayer)
+					m_musicPlayer->fadeMasterVolume(1.0f, 0.0f);
 				if (PlayerEntity* player = m_gameContext->getPlayer())
 					player->setSpawnEffectEnabled(false);
 			}
@@ -552,6 +658,7 @@ void GameState::pausedSteps(palisar::IUpdateControl& control, const palisar::IUp
 				m_moviePlayer->gotoAndStop(L"EmptyFrame");
 				m_moviePlayer->progressFrame(0.05f);
 			}
+			notifyScoreUpdate();
 			if (PlayerEntity* player = m_gameContext->getPlayer())
 				player->eventSpawn(m_gameContext);
 		}
@@ -586,6 +693,7 @@ void GameState::movieStep(palisar::IStateManager* stateManager, palisar::IUpdate
 	const int32_t stars = m_parameters->get(L"STARS");
 	if (m_parameters->get(L"SCORE_DIRTY") != 0 || stars != m_lastStars)
 	{
+		notifyScoreUpdate();
 		m_parameters->set(L"SCORE_DIRTY", 0);
 		m_lastStars = stars;
 	}
@@ -622,6 +730,17 @@ void GameState::movieStep(palisar::IStateManager* stateManager, palisar::IUpdate
 
 void GameState::command(palisar::IStateManager* stateManager, palisar::IUpdateControl& control, const std::wstring& command, const std::wstring& argument)
 {
+	for (const auto& menuSound : MenuSoundCommands)
+	{
+		if (command == menuSound.command)
+		{
+			resource::ResourceRef<sound::Sound>& sound = m_menuSounds[menuSound.sound];
+			if (m_musicPlayer && sound.validate())
+				m_musicPlayer->playMenuSound(sound.get());
+			return;
+		}
+	}
+
 	if (command == L"PauseActionContinue" || command == L"ToggleMuteMusic")
 	{
 		m_menuShown = false;
@@ -632,6 +751,8 @@ void GameState::command(palisar::IStateManager* stateManager, palisar::IUpdateCo
 			m_parameters->set(L"SCORE_SHOW", m_parameters->get(L"CURRENT_GROUP") != 0 ? 1 : 3);
 			m_parameters->set(L"SCORE_DIRTY", 1);
 		}
+		if (command == L"ToggleMuteMusic" && m_musicPlayer)
+			m_musicPlayer->setMusicMuted(!m_musicPlayer->getMusicMuted());
 		if (m_moviePlayer)
 			m_moviePlayer->gotoAndStop(L"EmptyFrame");
 	}
@@ -648,7 +769,7 @@ void GameState::command(palisar::IStateManager* stateManager, palisar::IUpdateCo
 		if (!group || m_selectedLevel < 0 || m_selectedLevel >= int32_t(group->m_levelInfos.size()) || !group->m_levelInfos[size_t(m_selectedLevel)])
 			return;
 		const LevelInfo* level = group->m_levelInfos[size_t(m_selectedLevel)];
-		stateManager->enter(new LoadState(m_environment, m_gameEnvironment, new Parameters(), level->m_twoDmode, level->m_guid));
+		stateManager->enter(new LoadState(m_environment, m_gameEnvironment, new Parameters(), level->m_twoDmode, level->m_guid, m_musicPlayer));
 		control.setPause(false);
 	}
 	else if (command == L"PauseActionMainMenu")
@@ -693,6 +814,12 @@ void GameState::completeLevel()
 
 	if (!m_theEndPending)
 		playMovie(L"WinMenu");
+}
+
+void GameState::notifyScoreUpdate()
+{
+	if (m_movieGame && m_moviePlayer)
+		m_movieGame->notifyScoreUpdate(m_moviePlayer->getContext());
 }
 
 void GameState::playMovie(const wchar_t* label)
@@ -750,6 +877,8 @@ bool GameState::render(uint32_t frame, const palisar::IUpdateInfo& info)
 		if (postProcessing)
 		{
 			renderView->end();
+			if (m_postProcessEffect)
+				m_postProcessEffect->apply(m_postProcess);
 			world::PostProcessParams params;
 			params.viewFrustum = m_worldRenderView.getViewFrustum();
 			params.projection = m_worldRenderView.getProjection();

@@ -7,6 +7,7 @@
 #include "Core/Ref.h"
 #include "Framework/State/IState.h"
 #include "Resource/ResourceRef.h"
+#include "Sound/Sound.h"
 #include "World/WorldRenderView.h"
 
 namespace korvane::flash
@@ -40,12 +41,16 @@ class IEnvironment;
 namespace game
 {
 
+class As_qel_quibra_Game;
+class As_qel_quibra_LevelStats;
 class GameContext;
 class GameEntity;
 class GameEnvironment;
 class InputState;
 class LevelEntity;
+class MusicPlayer;
 class Parameters;
+class PostProcessEffect;
 
 /*! The state in which a level is played: pause and menus through the head-up movie and its
  * commands, the level's and the entities' scripts, the player's step, the timed level events
@@ -55,9 +60,10 @@ class Parameters;
  * The level is drawn by a world renderer of the world server through the player camera, into
  * the scene's post-processing chain when it has one, with the head-up movie over it.
  *
- * Not here yet, as their parts of the game are not: the music player, the blur, the movie classes
- * of the head-up movie, the menu key feed and the end sequence (a first completion of the game
- * goes back through the unload state).
+ * The music player comes from the load state and goes on to the next level's load state: the
+ * level's music follows its pixelation and is muffled behind the menus, which also blur the level.
+ *
+ * Not here yet, as its part of the game is not: the menu key feed.
  */
 class GameState : public palisar::IState
 {
@@ -68,7 +74,7 @@ public:
 	static const korvane::Guid HudMovieGuid;
 
 	GameState(palisar::IEnvironment* environment, GameEnvironment* gameEnvironment, Parameters* parameters, korvane::scene::Scene* scene,
-		const korvane::Guid& levelGuid, bool orthographic);
+		const korvane::Guid& levelGuid, bool orthographic, MusicPlayer* musicPlayer = nullptr);
 
 	~GameState() override;
 
@@ -102,6 +108,14 @@ public:
 
 	korvane::flash::FlashMoviePlayer* getMoviePlayer() const { return m_moviePlayer; }
 
+	MusicPlayer* getMusicPlayer() const { return m_musicPlayer; }
+
+	//! Only when the scene's post-processing chain exists.
+	PostProcessEffect* getPostProcessEffect() const { return m_postProcessEffect; }
+
+	//! The head-up movie's "qel.quibra.Game"; null without a movie.
+	As_qel_quibra_Game* getMovieGame() const { return m_movieGame; }
+
 	bool isMenuShown() const { return m_menuShown; }
 
 	korvane::world::WorldRenderer* getWorldRenderer() const { return m_worldRenderer; }
@@ -127,6 +141,11 @@ private:
 	korvane::Ref<korvane::world::PostProcess> m_postProcess;
 	korvane::Ref<korvane::flash::AccDisplayRenderer> m_movieRenderer;
 	korvane::Ref<korvane::flash::FlashMoviePlayer> m_moviePlayer;
+	korvane::Ref<As_qel_quibra_Game> m_movieGame;
+	korvane::Ref<As_qel_quibra_LevelStats> m_movieLevelStats;
+	korvane::Ref<MusicPlayer> m_musicPlayer;
+	korvane::Ref<PostProcessEffect> m_postProcessEffect;
+	korvane::resource::ResourceRef<korvane::sound::Sound> m_menuSounds[9];
 	korvane::Ref<korvane::scene::Scene> m_scene;
 	korvane::resource::ResourceRef<korvane::flash::FlashMovie> m_hudMovie;
 	korvane::Guid m_levelGuid;
@@ -166,6 +185,9 @@ private:
 	void movieStep(palisar::IStateManager* stateManager, palisar::IUpdateControl& control, const palisar::IUpdateInfo& info);
 
 	void playMovie(const wchar_t* label);
+
+	//! Lets the movie's Game class tell its listeners to refresh the score display.
+	void notifyScoreUpdate();
 
 	void setResumedScoreShow();
 };

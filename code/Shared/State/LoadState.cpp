@@ -10,10 +10,16 @@
 #include "Scene/ISceneController.h"
 #include "Scene/ISceneControllerData.h"
 #include "Scene/Scene.h"
+#include "Shared/Data/DynamicGameData.h"
+#include "Shared/Data/GameInfo.h"
+#include "Shared/Data/LevelGroup.h"
+#include "Shared/Data/SaveGameData.h"
+#include "Shared/Data/StaticGameInfo.h"
 #include "Shared/GameEnvironment.h"
 #include "Shared/Level/LevelBuilder.h"
 #include "Shared/Level/LevelEntity.h"
 #include "Shared/Level/LevelSceneData.h"
+#include "Shared/Music/MusicPlayer.h"
 #include "Shared/Parameters.h"
 #include "Shared/State/GameState.h"
 #include "Shared/State/LoadingScreen.h"
@@ -50,13 +56,35 @@ world::IEntityBuilder* getEntityBuilder(palisar::IEnvironment* environment)
 }
 
 LoadState::LoadState(palisar::IEnvironment* environment, GameEnvironment* gameEnvironment, Parameters* parameters, bool orthographic,
-	const Guid& levelGuid)
+	const Guid& levelGuid, MusicPlayer* musicPlayer)
 :	m_environment(environment)
 ,	m_gameEnvironment(gameEnvironment)
 ,	m_parameters(parameters)
 ,	m_orthographic(orthographic)
 ,	m_levelGuid(levelGuid)
+,	m_musicPlayer(musicPlayer)
 {
+	if (!m_musicPlayer)
+		m_musicPlayer = new MusicPlayer(environment);
+
+	// The first pair of the level's group; the tracks go on playing when it is the pair already heard.
+	int32_t group = 0;
+	int32_t level = 0;
+	const GameInfo* gameInfo = m_gameEnvironment->getStaticGameInfo()->getGameInfo();
+	if (gameInfo && m_gameEnvironment->getStaticGameInfo()->findLevel(levelGuid, group, level) && group >= 0 &&
+		group < int32_t(gameInfo->m_levelGroups.size()))
+	{
+		const LevelGroup* levelGroup = gameInfo->m_levelGroups[size_t(group)];
+		if (levelGroup && !levelGroup->m_musicResources.empty())
+			m_musicPlayer->setTracks(levelGroup->m_musicResources[0]);
+	}
+
+	const SaveGameData* saveGame = m_gameEnvironment->getGameData()->getSaveGameData();
+	const float musicVolume = saveGame ? saveGame->m_musicVolume : 1.0f;
+	const float ambientVolume = saveGame ? saveGame->m_ambientVolume : 1.0f;
+	m_musicPlayer->setMusicVolume(musicVolume);
+	m_musicPlayer->setAmbientSound(m_gameEnvironment->getThemeAmbientSound(levelGuid));
+	m_musicPlayer->setAmbientVolume(m_gameEnvironment->getThemeAmbientVolume(levelGuid) * ambientVolume);
 }
 
 LoadState::~LoadState()
@@ -67,6 +95,8 @@ LoadState::~LoadState()
 void LoadState::enter()
 {
 	m_loadingScreen.enter(getResourceManager(m_environment));
+	// Over to the second track, the level's own, while the level loads.
+	m_musicPlayer->setCrossfadeWeight(0.0f, 1.0f);
 }
 
 void LoadState::leave()
@@ -96,7 +126,7 @@ int32_t LoadState::update(palisar::IStateManager* stateManager, palisar::IUpdate
 		if (m_scene)
 		{
 			// The level becomes the main thread's only here, after the loader has ended.
-			nextState = new GameState(m_environment, m_gameEnvironment, m_parameters, m_scene, m_levelGuid, m_orthographic);
+			nextState = new GameState(m_environment, m_gameEnvironment, m_parameters, m_scene, m_levelGuid, m_orthographic, m_musicPlayer);
 			m_scene = nullptr;
 		}
 		else
@@ -107,6 +137,8 @@ int32_t LoadState::update(palisar::IStateManager* stateManager, palisar::IUpdate
 		}
 		m_loadingScreen.fadeOut(nextState, info);
 	}
+
+	m_musicPlayer->update(info.getSimulationDeltaTime());
 
 	m_loadingScreen.switchWhenDue(stateManager, info);
 	return UrOk;

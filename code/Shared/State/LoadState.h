@@ -27,6 +27,7 @@ namespace game
 class GameEnvironment;
 class GameState;
 class LevelSceneData;
+class MusicPlayer;
 class Parameters;
 
 /*! Plays the loading movie while a "Loader" thread builds a level's scene: the theme's scene with
@@ -34,6 +35,9 @@ class Parameters;
  * The main thread polls the thread without waiting and takes the scene only once the thread has
  * ended; the game state follows half a second after the movie fades out. A level that cannot be
  * built is reported ("Unable to load scene") and leads back through the unload state.
+ *
+ * It also starts the level group's music, on the player handed in or on one of its own, and
+ * hands the player on to the game state.
  */
 class LoadState : public palisar::IState
 {
@@ -41,7 +45,7 @@ class LoadState : public palisar::IState
 
 public:
 	LoadState(palisar::IEnvironment* environment, GameEnvironment* gameEnvironment, Parameters* parameters, bool orthographic,
-		const korvane::Guid& levelGuid);
+		const korvane::Guid& levelGuid, MusicPlayer* musicPlayer = nullptr);
 
 	~LoadState() override;
 
@@ -58,6 +62,8 @@ public:
 	bool take(const palisar::IAction* action) override;
 
 	korvane::flash::FlashMoviePlayer* getMoviePlayer() const { return m_loadingScreen.getMoviePlayer(); }
+
+	MusicPlayer* getMusicPlayer() const { return m_musicPlayer; }
 
 	const korvane::Guid& getLevelGuid() const { return m_levelGuid; }
 
@@ -76,6 +82,7 @@ private:
 	korvane::resource::ResourceRef<korvane::scene::Scene> m_themeScene;
 	korvane::resource::ResourceRef<LevelSceneData> m_levelSceneData;
 	korvane::Ref<korvane::scene::Scene> m_scene;
+	korvane::Ref<MusicPlayer> m_musicPlayer;
 	LoadingScreen m_loadingScreen;
 
 	void loader();
