@@ -14,14 +14,19 @@
 #include "Resource/IResourceFactory.h"
 #include "Scene/Scene.h"
 #include "Shared/Data/DynamicGameData.h"
+#include "Shared/Data/GameInfo.h"
+#include "Shared/Data/LevelGroup.h"
 #include "Shared/Data/SaveGameData.h"
 #include "Shared/GameEnvironment.h"
+#include "Shared/Music/MusicPlayer.h"
 #include "Shared/Parameters.h"
 #include "Shared/State/FrontEnd.h"
 #include "Shared/State/FrontEndState.h"
 #include "Shared/State/LoadState.h"
 #include "Shared/State/StartupState.h"
 #include "Shared/State/UnloadState.h"
+#include "Sound/SoundSystem.h"
+#include "Sound/SoundTestObjects.h"
 #include "PlayerTestSupport.h"
 #include "SharedTestSupport.h"
 #include "StateMachine.h"
@@ -187,6 +192,65 @@ TEST_F(LoadStatesTest, LeavingWhileTheLoaderRunsJoinsItFirst)
 	ASSERT_FALSE(noted.empty());
 	EXPECT_EQ(L"stopped", noted.back());
 	EXPECT_FALSE(machine.manager->getPending());
+}
+
+}
+
+namespace game::test
+{
+
+TEST_F(LoadStatesTest, TheLoadStateStartsTheGroupsMusicOnThePlayerItIsGivenOrMakes)
+{
+	GameInfo* gameInfo = m_description->getGameInfo();
+	using Track = resource::ResourceRef<sound::Sound>;
+	gameInfo->m_levelGroups[1]->m_musicResources = { MusicResource(Track(guidOf(801)), Track(guidOf(802))),
+		MusicResource(Track(guidOf(803)), Track(guidOf(804))) };
+	m_saveGame->m_musicVolume = 0.5f;
+	m_saveGame->m_ambientVolume = 0.8f;
+	const Guid level = levelGuid(1, 2);
+	Ref<sound::SoundSystem> soundSystem = new sound::SoundSystem(new sound::test::CaptureDriver());
+	sound::SoundSystemCreateDesc desc;
+	desc.channels = 4;
+	desc.driverDesc.sampleRate = 44100;
+	desc.driverDesc.bitsPerSample = 16;
+	desc.driverDesc.hwChannels = 2;
+	desc.driverDesc.blockSamples = 256;
+	desc.driverDesc.queuedBlocks = 3;
+	ASSERT_TRUE(soundSystem->create(desc));
+	m_environment = new palisar::Environment(new Settings(), m_database.database, new TestAudioServer(soundSystem, nullptr), nullptr, nullptr,
+		nullptr, nullptr, new TestResourceServer(m_database.resourceManager), nullptr, nullptr);
+
+	struct Case
+	{
+		const char* name;
+		Ref<MusicPlayer> given;
+	};
+	const Case cases[] = { { "made", nullptr }, { "given", new MusicPlayer(m_environment) } };
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		StateMachine machine;
+		Ref<LoadState> load = new LoadState(m_environment, m_gameEnvironment, new Parameters(), false, level, c.given);
+		MusicPlayer* player = load->getMusicPlayer();
+		ASSERT_TRUE(player);
+		if (c.given)
+			EXPECT_EQ(c.given, player);
+		// The group's first pair, the save game's music volume, the theme's ambience at its volume times the save game's.
+		EXPECT_EQ(guidOf(801), player->getTracks().first.getGuid());
+		EXPECT_EQ(guidOf(802), player->getTracks().second.getGuid());
+		EXPECT_EQ(0.5f, player->getMusicVolume());
+		EXPECT_FLOAT_EQ(0.8f * m_gameEnvironment->getThemeAmbientVolume(level), player->getAmbientVolume());
+
+		// Entering fades over to the second track in one second.
+		LogCapture errors;
+		player->setCrossfadeWeight(1.0f, 0.0f);
+		machine.start(load);
+		EXPECT_EQ(0.0f, player->getCrossfade().target);
+		EXPECT_EQ(1.0f, player->getCrossfade().duration);
+		EXPECT_EQ(1.0f, player->getCrossfade().current);
+		machine.manager->destroy();
+	}
+	soundSystem->destroy();
 }
 
 }
