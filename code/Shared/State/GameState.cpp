@@ -22,6 +22,9 @@
 #include "Scene/ISceneController.h"
 #include "Scene/Scene.h"
 #include "Sound/SoundChannel.h"
+#include "Sound/SurroundEnvironment.h"
+#include "Framework/IAudioServer.h"
+#include "Shared/Sound/SoundGroup.h"
 #include "Shared/Camera/PlayerCamera.h"
 #include "Shared/Data/DynamicGameData.h"
 #include "Shared/Data/GameInfo.h"
@@ -490,12 +493,25 @@ int32_t GameState::update(palisar::IStateManager* stateManager, palisar::IUpdate
 		m_musicPlayer->update(deltaTime);
 	}
 
+	// The level's sound groups and the ball's rolling sound, silent while paused.
+	PlayerEntity* player = m_gameContext->getPlayer();
+	for (SoundGroup* soundGroup : m_gameContext->getSoundGroups())
+		soundGroup->update(deltaTime, m_gameContext, player, control.getPause());
+	if (player)
+		player->updateRollSound(deltaTime, m_gameContext, control.getPause());
+
 	// The blur's fade runs here with the game's time; the render thread only reads its value.
 	if (m_postProcessEffect)
 	{
 		m_postProcessEffect->setEnabled(m_menuShown);
 		m_postProcessEffect->update(deltaTime);
 	}
+
+	// Surround sound hears from the ball.
+	palisar::IAudioServer* audioServer = m_environment->getAudioServer();
+	sound::SurroundEnvironment* surround = audioServer ? audioServer->getSurroundEnvironment() : nullptr;
+	if (surround && getPlayerTransform(playerTransform))
+		surround->setListenerTransform(playerTransform);
 
 	movieStep(stateManager, control, info);
 
