@@ -10,4 +10,5 @@ if [[ -x "$build/code/Launch/App/Halvorn" ]]; then
   cd "$build"
   exec "$build/code/Launch/App/Halvorn" "$@"
 fi
-echo "run: the engine libraries are built in $build; the game's launcher is not part of the build yet, so there is nothing to start."
+echo "run: no launcher at $build/code/Launch/App/Halvorn; the build did not make it" >&2
+exit 1
