@@ -64,8 +64,17 @@ const char* const AccountLines =
 // The line of a level being loaded.
 const char* const LevelLoadLine = "(game.LevelSceneData) created";
 
-// Of a level's scene that the sample content cannot build yet: its blocks.
+// Of a level's scene that the program cannot build: its blocks.
 const char* const NoBlocksLine = "Unable to create Voxa entity; ignored";
+
+// The front end's scene, made as the front end is entered (the first time) or by the unload state
+// on the way back to it.
+const char* const FrontEndSceneLine = "\"{D9DAC88C-90F3-104D-B6ED-6BFAA48FFF10}\" (korvane.scene.Scene) created";
+
+// Made after the front end's scene only by the front end's own entry: its post-processing.
+const char* const ShaderLine = "(korvane.render.Shader) created";
+
+const char* const SceneLine = "(korvane.scene.Scene) created";
 
 //! The first group holds the level numbers 0 to 9; the second group's first level is number 10.
 const size_t SecondGroupFirstLevel = 10;
@@ -118,8 +127,9 @@ bool achieved(const std::string& account, const std::string& achievement)
 }
 
 /*! The program as a player runs it: the launcher with the sample content's test settings in a
- * folder of its own, the Steam stand-in's store in another, keys held from the start, ended by a
- * terminate request as the desktop would end it.
+ * folder of its own, the Steam stand-in's store in another, keys pressed as the log shows where the
+ * program stands, ended by its own menu. A terminate request ends it only when it does not end
+ * by itself, and fails the test.
  */
 class EndToEndTest : public ::testing::Test
 {
@@ -161,29 +171,20 @@ protected:
 		key("up " + name);
 	}
 
-	//! A save game in the store, as the game would have written it, naming where the player stands.
-	void storeSaveGame(int32_t currentGroup, int32_t currentLevel)
+	//! The level of the game description's group, as the front end's menu numbers them.
+	static Guid levelGuid(size_t group, size_t level)
 	{
 		registerGameTypes();
 		Ref<db::Database> database = new db::Database();
-		ASSERT_TRUE(database->open(db::ConnectionString(L"provider=korvane.db.CompactDatabase;fileName=" + core::nativeToWide(GAMETEST_DATABASE))));
+		if (!database->open(db::ConnectionString(L"provider=korvane.db.CompactDatabase;fileName=" + core::nativeToWide(GAMETEST_DATABASE))))
+			return Guid();
 		Ref<StaticGameInfo> description = database->getObjectReadOnly<StaticGameInfo>(VoxaStateFactory::StaticGameInfoGuid);
-		ASSERT_TRUE(description);
-		Ref<SaveGameData> saveGame = description->createSaveGame();
-		// The level the save game names (its groups counted from the second one).
-		const GameInfo* gameInfo = description->getGameInfo();
-		const size_t group = size_t(currentGroup + 1);
-		ASSERT_TRUE(gameInfo && group < gameInfo->m_levelGroups.size() && size_t(currentLevel) < gameInfo->m_levelGroups[group]->m_levelInfos.size());
-		m_savedLevel = gameInfo->m_levelGroups[group]->m_levelInfos[size_t(currentLevel)]->m_guid;
+		const GameInfo* gameInfo = description ? description->getGameInfo() : nullptr;
+		Guid guid;
+		if (gameInfo && group < gameInfo->m_levelGroups.size() && level < gameInfo->m_levelGroups[group]->m_levelInfos.size())
+			guid = gameInfo->m_levelGroups[group]->m_levelInfos[level]->m_guid;
 		database->close();
-		saveGame->m_currentGroup = currentGroup;
-		saveGame->m_currentLevel = currentLevel;
-
-		Ref<DynamicMemoryStream> stream = new DynamicMemoryStream();
-		ASSERT_TRUE(BinarySerializer(stream).writeObject(saveGame));
-		std::filesystem::create_directories(m_store.native("remote"));
-		const std::vector<uint8_t>& bytes = stream->getBuffer();
-		std::ofstream(m_store.native("remote/Halvorn"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+		return guid;
 	}
 
 	Ref<SaveGameData> readSaveGame() const
@@ -282,7 +283,7 @@ protected:
 		return true;
 	}
 
-	//! Asks the program to end as the desktop does and waits for it; the exit code, or -1.
+	//! Asks the program to end as the desktop does and waits for it, the fallback; the exit code, or -1.
 	int terminate()
 	{
 		if (m_child <= 0)
@@ -315,32 +316,91 @@ protected:
 		return ::testing::AssertionSuccess();
 	}
 
-	/*! Into a level: the front end's menu, when there is one, takes Return (confirm) to open the
-	 * level list and again to load its first level; without it the level loads at once. Then the
-	 * sample content's first level of a group is a straight way to the goal, and holding the Up
-	 * arrow (forward) rolls the ball there. Plays until the level has been scored or the program
-	 * shows it cannot build the level.
+	/*! How many times the front end has been entered: the front end's scene made (on entry, or by
+	 * the unload state just before it) and then, by the entry itself, its post-processing's shaders.
+	 * Keys pressed from then on reach the front end.
 	 */
-	bool playLevel()
+	size_t frontEndsEntered() const
 	{
-		bool loading = false;
-		for (int32_t presses = 0; presses < 6 && !loading; ++presses)
+		size_t entered = 0;
+		bool scene = false;
+		for (const std::string& line : lines(log()))
 		{
-			loading = waitFor([&] { return logHas(LevelLoadLine); }, std::chrono::seconds(3));
-			if (!loading)
-				press("Return");
+			if (line.find(FrontEndSceneLine) != std::string::npos)
+				scene = true;
+			else if (line.find(SceneLine) != std::string::npos || line.find(LevelLoadLine) != std::string::npos)
+				scene = false;
+			else if (scene && line.find(ShaderLine) != std::string::npos)
+			{
+				++entered;
+				scene = false;
+			}
 		}
-		if (!loading)
-			return false;
-		key("down Up");
-		return waitFor([&] { return !leaderboards(account())["LB_TOTAL_SCORE"].empty() || logHas(NoBlocksLine); }, std::chrono::seconds(90));
+		return entered;
 	}
 
-	//! The end that every run shares: a clean exit on the terminate request, the user settings saved.
-	void quitAndCheckTheExit()
+	bool waitForFrontEnd(size_t times)
 	{
-		EXPECT_TRUE(running()) << "the program ended by itself, status " << m_earlyStatus << "; stderr:\n" << readFile(m_work.native("stderr.txt"));
-		EXPECT_EQ(0, terminate()) << readFile(m_work.native("stderr.txt"));
+		return waitFor([&] { return frontEndsEntered() >= times; }, std::chrono::seconds(60));
+	}
+
+	/*! From the front end's first screen into the first level of the group: the first key only ends
+	 * the intro (and does nothing in the main menu, should the intro be over), J (Return) opens the
+	 * level list at the first group, the arrows down go to the next group, and J loads its first
+	 * level. Each key follows the one before by at least one of the front end's updates (the key
+	 * feed's pace), so the menu movie takes them in order.
+	 */
+	bool chooseLevel(size_t group)
+	{
+		press("Escape");
+		press("Return");
+		for (size_t i = 0; i < group; ++i)
+			press("Down");
+		press("Return");
+		return waitFor([&] { return logHas(LevelLoadLine); }, std::chrono::seconds(60));
+	}
+
+	/*! The sample content's first level of a group is a straight way to the goal: holding the Up
+	 * arrow (forward) rolls the ball there. Played until the level has been scored, which shows
+	 * the win menu in the same update, or the program shows it cannot build the level.
+	 */
+	bool playToTheGoal()
+	{
+		key("down Up");
+		const bool scored =
+			waitFor([&] { return !leaderboards(account())["LB_TOTAL_SCORE"].empty() || logHas(NoBlocksLine); }, std::chrono::seconds(90));
+		// Released before the menu keys: they then reach the win menu one update or more after it is shown.
+		key("up Up");
+		return scored;
+	}
+
+	//! The win menu's third choice, "main menu", takes the player back to the front end.
+	bool winMenuToFrontEnd()
+	{
+		press("Down");
+		press("Down");
+		press("Return");
+		return waitForFrontEnd(2);
+	}
+
+	/*! In the front end, "Quit" (the main menu's third choice) ends the program by itself. The first
+	 * key (H, which the main menu ignores) may come before the menu movie listens.
+	 */
+	void quitFromTheFrontEnd()
+	{
+		press("Escape");
+		press("Down");
+		press("Down");
+		press("Return");
+		const bool ended = waitFor([&] { return !running(); }, std::chrono::seconds(60));
+		EXPECT_TRUE(ended) << "the program did not end after \"Quit\"; terminated instead\n" << log();
+		if (!ended)
+		{
+			terminate();
+			return;
+		}
+		EXPECT_TRUE(WIFEXITED(m_earlyStatus)) << "status " << m_earlyStatus << "; stderr:\n" << readFile(m_work.native("stderr.txt"));
+		EXPECT_EQ(0, WEXITSTATUS(m_earlyStatus)) << readFile(m_work.native("stderr.txt"));
 		bool userSettings = false;
 		for (const auto& entry : std::filesystem::directory_iterator(m_work.native()))
 		{
@@ -351,6 +411,28 @@ protected:
 		EXPECT_TRUE(userSettings) << "no per-user settings written at exit";
 		EXPECT_FALSE(logHas("LUA PANIC")) << log();
 		EXPECT_FALSE(logHas("Unable to load scene")) << log();
+		EXPECT_FALSE(logHas(NoBlocksLine)) << log();
+	}
+
+	/*! The whole run: the front end, the group's first level played to its goal, back to the front
+	 * end through the win menu, and "Quit".
+	 */
+	void playTheGroupsFirstLevel(size_t group)
+	{
+		start();
+		ASSERT_TRUE(waitForFrontEnd(1)) << log();
+		ASSERT_TRUE(chooseLevel(group)) << log();
+		ASSERT_TRUE(playToTheGoal()) << log();
+		ASSERT_FALSE(logHas(NoBlocksLine)) << log();
+		ASSERT_TRUE(winMenuToFrontEnd()) << log();
+		quitFromTheFrontEnd();
+
+		// One level, the chosen one, between two front ends.
+		const std::string level = "\"" + core::wideToNative(levelGuid(group, 0).format()) + "\" " + LevelLoadLine;
+		const std::vector<std::string> logged = lines(log());
+		EXPECT_EQ(1, std::count_if(logged.begin(), logged.end(), [](const std::string& l) { return l.find(LevelLoadLine) != std::string::npos; }))
+			<< log();
+		EXPECT_TRUE(logInOrder({ "Initial state ready; enter main loop...", FrontEndSceneLine, level, FrontEndSceneLine }));
 	}
 
 	korvane::test::TempFolder m_work;
@@ -358,30 +440,27 @@ protected:
 	pid_t m_child = -1;
 	int m_earlyStatus = 0;
 	int m_keys = -1;
-	Guid m_savedLevel;
 };
 
 }
 
-// A new player starts at the first level of the first group, rolls to its goal and quits. The
-// first group's results are not kept: no save game is written and no achievement earned, and only
-// the whole game's leaderboard is posted.
+// A new player goes from the front end to the first level of the first group, rolls to its goal,
+// goes back to the front end from the win menu and quits there. The first group's results are not
+// kept: no save game is written and no achievement earned, and only the whole game's leaderboard
+// is posted.
 TEST_F(EndToEndTest, TheFirstLevelIsPlayedToItsGoalAndTheProgramQuitsCleanly)
 {
-	start();
-	ASSERT_TRUE(playLevel()) << log();
-	const bool blocksMissing = logHas(NoBlocksLine);
-	quitAndCheckTheExit();
+	playTheGroupsFirstLevel(0);
 	EXPECT_TRUE(logInOrder({
 		"Log file \"Application.log\" created",
 		"Got language code \"en\" from session manager",
 		"No save game available; creating new...",
 		"Application started successfully; enter initial state...",
 		"Initial state ready; enter main loop...",
+		FrontEndSceneLine,
 		LevelLoadLine,
+		FrontEndSceneLine,
 	}));
-	if (blocksMissing)
-		GTEST_SKIP() << "the sample content has no block kinds yet; the level cannot be played";
 
 	EXPECT_EQ(std::vector<int32_t>{ 0 }, leaderboards(account())["LB_TOTAL_SCORE"]);
 	for (int32_t group = 1; group <= 10; ++group)
@@ -391,42 +470,31 @@ TEST_F(EndToEndTest, TheFirstLevelIsPlayedToItsGoalAndTheProgramQuitsCleanly)
 		EXPECT_FALSE(achieved(account(), achievement)) << achievement;
 }
 
-// A player whose save game stands at the second group's first level plays it: the run's score (the
-// goal's 100 and two flowers of 10) is saved under "Halvorn", the group's and the game's
-// leaderboards receive it, and the score earns its achievement.
+// A new player chooses the second group in the front end's menu (open from the start) and plays
+// its first level: the run's score (the goal's 100, two flowers of 10 and the bonus gate's 5) is saved under
+// "Halvorn", the group's and the game's leaderboards receive it, and the score earns its
+// achievement.
 TEST_F(EndToEndTest, ALevelOfTheSecondGroupIsScoredSavedPostedAndRewarded)
 {
-	// The save game counts groups from the second one.
-	storeSaveGame(0, 0);
-	start();
-	ASSERT_TRUE(playLevel()) << log();
-	const bool blocksMissing = logHas(NoBlocksLine);
-	if (!blocksMissing)
-		waitFor([&] { return achieved(account(), "ACHIEVEMENT_SCORE_100"); }, std::chrono::seconds(10));
-	quitAndCheckTheExit();
+	playTheGroupsFirstLevel(1);
 	EXPECT_TRUE(logInOrder({
 		"Log file \"Application.log\" created",
-		"Application started successfully; enter initial state...",
+		"No save game available; creating new...",
 		"Initial state ready; enter main loop...",
+		FrontEndSceneLine,
 		LevelLoadLine,
+		"Achievement \"ACHIEVEMENT_SCORE_100\" awarded successfully",
+		FrontEndSceneLine,
 	}));
-	EXPECT_FALSE(logHas("No save game available; creating new...")) << log();
-	if (blocksMissing)
-		GTEST_SKIP() << "the sample content has no block kinds yet; the level cannot be played";
-	// A front end opens its menu at the first level, whatever the save game names; the way to
-	// another group through its menu is the menu movie's own.
-	if (!logHas("\"" + core::wideToNative(m_savedLevel.format()) + "\" " + LevelLoadLine))
-		GTEST_SKIP() << "the program did not start at the save game's level (a front end's menu chose another)";
 
-	EXPECT_TRUE(logInOrder({ LevelLoadLine, "Achievement \"ACHIEVEMENT_SCORE_100\" awarded successfully" }));
 	Ref<SaveGameData> saveGame = readSaveGame();
 	ASSERT_TRUE(saveGame);
 	ASSERT_GT(saveGame->m_score.size(), SecondGroupFirstLevel);
-	EXPECT_EQ(120, saveGame->m_score[SecondGroupFirstLevel]);
+	EXPECT_EQ(125, saveGame->m_score[SecondGroupFirstLevel]);
 	EXPECT_EQ(0, saveGame->m_currentGroup);
 	EXPECT_EQ(0, saveGame->m_currentLevel);
-	EXPECT_EQ(std::vector<int32_t>{ 120 }, leaderboards(account())["LB_CLUSTER_SCORE_1"]);
-	EXPECT_EQ(std::vector<int32_t>{ 120 }, leaderboards(account())["LB_TOTAL_SCORE"]);
+	EXPECT_EQ(std::vector<int32_t>{ 125 }, leaderboards(account())["LB_CLUSTER_SCORE_1"]);
+	EXPECT_EQ(std::vector<int32_t>{ 125 }, leaderboards(account())["LB_TOTAL_SCORE"]);
 	EXPECT_TRUE(achieved(account(), "ACHIEVEMENT_SCORE_100")) << account();
 	EXPECT_FALSE(achieved(account(), "ACHIEVEMENT_SCORE_250")) << account();
 }

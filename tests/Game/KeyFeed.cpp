@@ -1,9 +1,10 @@
 // Loaded into the launcher by the end-to-end test (LD_PRELOAD): keys as a player presses them.
 // The test writes lines into the pipe named by GAMETEST_KEY_PIPE, each "down <key>" or "up <key>"
 // with an SDL key name ("Return", "Up"); the next message pump that finds the game's window hands
-// them on as SDL events, the way the platform layer receives real keys: one per message pump, and a
-// release no sooner than 100 ms after the press, as a finger does, so that the game's fixed steps
-// (60 a second, however many frames run between them) see the key down.
+// them on as SDL events, the way the platform layer receives real keys: one per message pump, and
+// each no sooner than 100 ms after the one before, as fingers do, so that the game's fixed steps
+// (60 a second, however many frames run between them) see every press and every release; a key
+// released and pressed again within one step would show no new press.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -73,18 +74,17 @@ extern "C" int SDL_PollEvent(SDL_Event* event)
 	static std::deque<KeyEvent> events;
 	// Set from a handed-on key to the end of that pump, when SDL has no more events for it.
 	static bool handedThisPump = false;
-	static Uint32 lastPress = 0;
+	static Uint32 lastEvent = 0;
 
 	if (event && pipe >= 0 && !handedThisPump)
 	{
 		readCommands(pipe, pending, events);
-		const bool due = !events.empty() && (events.front().down || SDL_GetTicks() - lastPress >= 100);
+		const bool due = !events.empty() && SDL_GetTicks() - lastEvent >= 100;
 		SDL_Window* window = due ? gameWindow() : nullptr;
 		if (window)
 		{
 			const KeyEvent next = events.front();
-			if (next.down)
-				lastPress = SDL_GetTicks();
+			lastEvent = SDL_GetTicks();
 			events.pop_front();
 			*event = {};
 			event->type = next.down ? SDL_KEYDOWN : SDL_KEYUP;

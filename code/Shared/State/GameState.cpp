@@ -49,6 +49,7 @@
 #include "Shared/Player/MoveController.h"
 #include "Shared/Player/MovementState.h"
 #include "Shared/Player/PlayerEntity.h"
+#include "Shared/State/FrontEndState.h"
 #include "Shared/State/GameState.h"
 #include "Shared/State/LoadState.h"
 #include "Shared/State/PlayerStep.h"
@@ -720,6 +721,7 @@ void GameState::movieStep(palisar::IStateManager* stateManager, palisar::IUpdate
 		m_gameContext->setEnablePlayerInput(false);
 		std::wstring command;
 		std::wstring argument;
+		FrontEndState::feedMenuKeys(m_moviePlayer, m_inputState);
 		// One command per update: the next waits for the next update.
 		if (m_moviePlayer->getFsCommand(command, argument))
 		{
