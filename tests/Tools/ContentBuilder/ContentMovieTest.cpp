@@ -147,7 +147,20 @@ struct ContentMovie
 	}
 
 	//! The lines of the named text field of the root, joined by new lines.
+	//! The field's text, followed by the texts of the fields stacked under it ("name1", "name2" ...).
 	std::wstring text(const wchar_t* name) const
+	{
+		std::wstring joined = fieldText(name);
+		for (int32_t i = 1;; ++i)
+		{
+			const std::wstring below = std::wstring(name) + std::to_wstring(i);
+			if (player->getMovieInstance()->getDisplayList().findByName(below) == player->getMovieInstance()->getDisplayList().getLayers().end())
+				return joined;
+			joined += fieldText(below.c_str());
+		}
+	}
+
+	std::wstring fieldText(const wchar_t* name) const
 	{
 		flash::FlashSpriteInstance* root = player->getMovieInstance();
 		const auto it = root->getDisplayList().findByName(name);
