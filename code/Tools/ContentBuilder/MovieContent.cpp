@@ -120,6 +120,24 @@ Block loadLevel(Value group, Value level)
 	};
 }
 
+//! Lines of a text field stack (MovieWriter::placeLines).
+const int32_t TextLines = 8;
+
+//! Shows a text of lines parted by "\n" in the stack of fields `name`, `name1` ...; the fields past its last line are emptied.
+Block setLines(const std::string& name, Value value)
+{
+	return [name, value](MovieScript& s) {
+		s.local("lines", S::call(value, "split", { S::str("\n") }));
+		for (int32_t i = 0; i < TextLines; ++i)
+		{
+			const Value field = root(i > 0 ? name + std::to_string(i) : name);
+			s.ifThen(S::less(S::num(float(i)), S::member(S::var("lines"), "length")),
+				[field, i](MovieScript& t) { t.setMember(field, "text", S::at(S::var("lines"), S::num(float(i)))); },
+				[field](MovieScript& t) { t.setMember(field, "text", S::str("")); });
+		}
+	};
+}
+
 //! One menu of a list of choices, drawn into a text field with the chosen line marked.
 struct MenuChoice
 {
@@ -137,7 +155,7 @@ struct Menu
 	Block cancel;
 };
 
-Block drawMenu(const Menu& menu, Value field)
+Block drawMenu(const Menu& menu, const std::string& field)
 {
 	return [menu, field](MovieScript& s) {
 		menu.heading(s);
@@ -148,12 +166,12 @@ Block drawMenu(const Menu& menu, Value field)
 				[id](MovieScript& t) { t.set("t", concat({ S::var("t"), S::str("> "), text(id), S::str(" <\n") })); },
 				[id](MovieScript& t) { t.set("t", concat({ S::var("t"), text(id), S::str("\n") })); });
 		}
-		s.setMember(field, "text", S::var("t"));
+		setLines(field, S::var("t"))(s);
 	};
 }
 
 //! The keys of a menu: up and down choose, J or K takes the choice, H cancels.
-Block menuKeys(const Menu& menu, Value field)
+Block menuKeys(const Menu& menu, const std::string& field)
 {
 	return [menu, field](MovieScript& s) {
 		const float count = float(menu.choices.size());
@@ -203,11 +221,11 @@ bool store(ContentDatabase& database, const std::wstring& path, const Guid& guid
 bool writeHud(ContentDatabase& database)
 {
 	MovieWriter w(1280, 720);
-	const Value info = root("info");
+	const std::string info = "info";
 
 	// Frame 0: the score line and the menu text, the key listener, the score listener.
 	w.place(w.text(24, 16, 1232, 40, 24, Yellow, ""), 20, "score");
-	w.place(w.text(140, 200, 1000, 320, 32, White, "", MovieWriter::AlignCenter), 21, "info");
+	w.placeLines(140, 200, 1000, 40, TextLines, 32, White, MovieWriter::AlignCenter, 30, info);
 	{
 		MovieScript s;
 		s.setMember(S::var("_root"), "screen", S::str("none"));
@@ -290,15 +308,15 @@ bool writeHud(ContentDatabase& database)
 		w.actions(s);
 		w.showFrame();
 	};
-	const Block clear = [info](MovieScript& s) { s.setMember(info, "text", S::str("")); };
+	const Block clear = setLines(info, S::str(""));
 	screen("EmptyFrame", "none", clear);
-	screen("CameraMode", "camera", [info](MovieScript& s) { s.setMember(info, "text", text("HUD_CAMERA_3D")); });
+	screen("CameraMode", "camera", setLines(info, text("HUD_CAMERA_3D")));
 	// The panel behind the menus appears from the preview on; the frames before it go without.
 	w.place(w.rectangle(120, 180, 1040, 360, Panel), 10);
 	screen("LevelPreview", "preview", [info](MovieScript& s) {
 		globalLevelOf("index", game("getCurrentGroup"), game("getCurrentLevel"))(s);
-		s.setMember(info, "text", concat({ text(concat({ S::str("LEVEL_"), S::var("index"), S::str("_NAME") })), S::str("\n\n"),
-			text(concat({ S::str("LEVEL_"), S::var("index"), S::str("_HINT") })) }));
+		setLines(info, concat({ text(concat({ S::str("LEVEL_"), S::var("index"), S::str("_NAME") })), S::str("\n\n"),
+			text(concat({ S::str("LEVEL_"), S::var("index"), S::str("_HINT") })) }))(s);
 	});
 	screen("PauseMenu", "pause", drawMenu(pause, info));
 	screen("FailureMenu", "failure", drawMenu(failure, info));
@@ -411,17 +429,17 @@ bool writeMenu(ContentDatabase& database)
 	MovieWriter w(W, H);
 	w.place(w.rectangle(0, 0, W, H, swf::Color{ 24, 32, 64, 255 }), 1);
 	w.place(w.text(0, 20, W, 50, 32, Yellow, "", MovieWriter::AlignCenter), 20, "title");
-	w.place(w.text(40, 90, W - 80, 200, 18, White, "", MovieWriter::AlignCenter), 21, "body");
+	w.placeLines(40, 90, W - 80, 24, TextLines, 18, White, MovieWriter::AlignCenter, 30, "body");
 	w.place(w.text(0, 310, W, 40, 12, White, "", MovieWriter::AlignCenter), 22, "footer");
-	const Value body = root("body");
+	const std::string body = "body";
 
 	const Block drawLevels = [](MovieScript& s) {
 		globalLevelOf("index", root("group"), root("level"))(s);
 		s.setMember(root("title"), "text", text(concat({ S::str("GROUP_"), root("group") })));
-		s.setMember(root("body"), "text", concat({ S::str("< "), text(concat({ S::str("LEVEL_"), S::var("index"), S::str("_NAME") })),
+		setLines("body", concat({ S::str("< "), text(concat({ S::str("LEVEL_"), S::var("index"), S::str("_NAME") })),
 			S::str(" >\n"), text(concat({ S::str("LEVEL_"), S::var("index"), S::str("_HINT") })), S::str("\n\n"), text("MENU_BEST"), S::str(" "),
 			levelStats("getSavedScore", { root("group"), root("level") }), S::str("   "), text("MENU_FLOWERS"), S::str(" "),
-			levelStats("getSavedFlowers", { root("group"), root("level") }) }));
+			levelStats("getSavedFlowers", { root("group"), root("level") }) }))(s);
 		s.setMember(root("footer"), "text", S::str("ENTER: PLAY   ESC: BACK   UP/DOWN: WORLD"));
 	};
 	const Block drawOptions = [](MovieScript& s) {
@@ -433,7 +451,7 @@ bool writeMenu(ContentDatabase& database)
 			S::member(S::var("mode"), "height") }));
 		s.ifThen(S::equals(root("sel"), S::num(0.0f)), [](MovieScript& t) { t.set("volume", concat({ S::str("< "), S::var("volume"), S::str(" >") })); },
 			[](MovieScript& t) { t.set("display", concat({ S::str("< "), S::var("display"), S::str(" >") })); });
-		s.setMember(root("body"), "text", concat({ S::var("volume"), S::str("\n"), S::var("display") }));
+		setLines("body", concat({ S::var("volume"), S::str("\n"), S::var("display") }))(s);
 		s.setMember(root("footer"), "text", S::str("ENTER: APPLY   ESC: BACK"));
 	};
 

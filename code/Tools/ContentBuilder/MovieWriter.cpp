@@ -37,10 +37,11 @@ uint16_t MovieWriter::text(int32_t x, int32_t y, int32_t width, int32_t height, 
 	const uint16_t id = m_nextId++;
 	swf::EditTextTag edit;
 	edit.id = id;
-	edit.xmin = x * Twips;
-	edit.ymin = y * Twips;
-	edit.xmax = (x + width) * Twips;
-	edit.ymax = (y + height) * Twips;
+	edit.xmin = 0;
+	edit.ymin = 0;
+	edit.xmax = width * Twips;
+	edit.ymax = height * Twips;
+	m_textOrigins[id] = { x * Twips, y * Twips };
 	edit.fontId = fontId;
 	edit.fontHeight = uint16_t(size * Twips);
 	edit.color = colour;
@@ -63,12 +64,24 @@ swf::CxForm alphaOf(int32_t alpha)
 
 }
 
+void MovieWriter::placeLines(int32_t x, int32_t y, int32_t width, int32_t lineHeight, int32_t count, int32_t size, swf::Color colour,
+	Align align, uint16_t depth, const std::string& name)
+{
+	for (int32_t i = 0; i < count; ++i)
+		place(text(x, y + i * lineHeight, width, lineHeight, size, colour, "", align), uint16_t(depth + i), i > 0 ? name + std::to_string(i) : name);
+}
+
 void MovieWriter::place(uint16_t character, uint16_t depth, const std::string& name, int32_t alpha)
 {
 	swf::PlaceTag place;
 	place.depth = depth;
 	place.characterId = character;
 	place.matrix = swf::Matrix();
+	if (const auto origin = m_textOrigins.find(character); origin != m_textOrigins.end())
+	{
+		place.matrix->translateX = origin->second.first;
+		place.matrix->translateY = origin->second.second;
+	}
 	if (!name.empty())
 		place.name = name;
 	if (alpha < 255)

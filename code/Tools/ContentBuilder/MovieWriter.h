@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 #include "Tools/Swf/SwfWriter.h"
@@ -31,6 +32,12 @@ public:
 	//! A text field of the pixel font at a size (pixels per line); the character id.
 	uint16_t text(int32_t x, int32_t y, int32_t width, int32_t height, int32_t size, korvane::swf::Color colour, const std::string& initial,
 		Align align = AlignLeft);
+
+	/*! `count` one-line text fields `lineHeight` apart, at depths from `depth` on, named `name`, `name1`,
+	 * `name2` ...: a field shows its text as one line, so a text of several lines takes one field a line.
+	 */
+	void placeLines(int32_t x, int32_t y, int32_t width, int32_t lineHeight, int32_t count, int32_t size, korvane::swf::Color colour,
+		Align align, uint16_t depth, const std::string& name);
 
 	//! Places a character at a depth, named for scripts when a name is given, at an alpha (0 to 255).
 	void place(uint16_t character, uint16_t depth, const std::string& name = std::string(), int32_t alpha = 255);
@@ -65,6 +72,8 @@ private:
 	uint16_t m_font = 0;
 	int32_t m_frames = 0;
 	bool m_failed = false;
+	//! Where each text field goes on the stage (twips): the player lays text out from the field's origin.
+	std::map<uint16_t, std::pair<int32_t, int32_t>> m_textOrigins;
 };
 
 }

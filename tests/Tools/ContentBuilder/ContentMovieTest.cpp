@@ -147,7 +147,20 @@ struct ContentMovie
 	}
 
 	//! The lines of the named text field of the root, joined by new lines.
+	//! The field's text, followed by the texts of the fields stacked under it ("name1", "name2" ...).
 	std::wstring text(const wchar_t* name) const
+	{
+		std::wstring joined = fieldText(name);
+		for (int32_t i = 1;; ++i)
+		{
+			const std::wstring below = std::wstring(name) + std::to_wstring(i);
+			if (player->getMovieInstance()->getDisplayList().findByName(below) == player->getMovieInstance()->getDisplayList().getLayers().end())
+				return joined;
+			joined += fieldText(below.c_str());
+		}
+	}
+
+	std::wstring fieldText(const wchar_t* name) const
 	{
 		flash::FlashSpriteInstance* root = player->getMovieInstance();
 		const auto it = root->getDisplayList().findByName(name);
@@ -371,6 +384,9 @@ TEST_F(ContentMovieTest, MenuLoadsTheFirstLevelWithJTwiceAndGoesAboutItsScreens)
 	EXPECT_TRUE(allTextsKnown(menu.text(L"title") + menu.text(L"body") + menu.text(L"footer")));
 	// The title is drawn in the pixel font, yellow on the blue background.
 	EXPECT_GT(countPixels(menu, 0, 0, MovieContent::MenuWidth, 80, 255, 220, 80), 100);
+	// Each field sits where the movie places it: the title below the top edge, the menu's lines one under another.
+	EXPECT_EQ(countPixels(menu, 0, 0, MovieContent::MenuWidth, 16, 255, 220, 80), 0);
+	EXPECT_GT(countPixels(menu, 0, 114, MovieContent::MenuWidth, 138, 255, 255, 255), 50);
 
 	EXPECT_EQ((Commands{ { L"PlayMenuSoundEnter", L"" }, { L"SetMenuTune", L"1" } }), menu.key(KeyJ));
 	EXPECT_TRUE(contains(menu.text(L"body"), L"First Roll")) << core::wideToNative(menu.text(L"body"));
