@@ -49,6 +49,7 @@
 #include "Shared/Player/MoveController.h"
 #include "Shared/Player/MovementState.h"
 #include "Shared/Player/PlayerEntity.h"
+#include "Shared/State/WorldFrame.h"
 #include "Shared/State/FrontEndState.h"
 #include "Shared/State/GameState.h"
 #include "Shared/State/LoadState.h"
@@ -127,19 +128,6 @@ MenuSoundCommands[] = {
 	{ L"PlayMenuSoundBack", MsBack },
 	{ L"PlayMenuSoundSelect", MsSelect }
 };
-
-//! The text's leading decimal integer; 0 when it does not begin with one.
-int32_t parseInteger(const std::wstring& text)
-{
-	try
-	{
-		return int32_t(std::stol(text));
-	}
-	catch (...)
-	{
-		return 0;
-	}
-}
 
 }
 
@@ -765,19 +753,16 @@ void GameState::command(palisar::IStateManager* stateManager, palisar::IUpdateCo
 		m_unmuffled = false;
 		control.setPause(false);
 		if (command == L"PauseActionContinue")
-		{
-			m_parameters->set(L"SCORE_SHOW", m_parameters->get(L"CURRENT_GROUP") != 0 ? 1 : 3);
-			m_parameters->set(L"SCORE_DIRTY", 1);
-		}
+			setResumedScoreShow();
 		if (command == L"ToggleMuteMusic" && m_musicPlayer)
 			m_musicPlayer->setMusicMuted(!m_musicPlayer->getMusicMuted());
 		if (m_moviePlayer)
 			m_moviePlayer->gotoAndStop(L"EmptyFrame");
 	}
 	else if (command == L"SetGroup")
-		m_selectedGroup = parseInteger(argument);
+		m_selectedGroup = core::parseInteger<int32_t>(argument).value_or(0);
 	else if (command == L"SetLevel")
-		m_selectedLevel = parseInteger(argument);
+		m_selectedLevel = core::parseInteger<int32_t>(argument).value_or(0);
 	else if (command == L"LoadLevel")
 	{
 		const GameInfo* gameInfo = m_gameEnvironment->getStaticGameInfo()->getGameInfo();
@@ -884,27 +869,8 @@ bool GameState::render(uint32_t frame, const palisar::IUpdateInfo& info)
 	if (!renderView)
 		return true;
 
-	if (m_worldRenderer)
-	{
-		m_worldRenderer->render(world::WorldRenderer::WrfDepthMap | world::WorldRenderer::WrfShadowMap | world::WorldRenderer::WrfVelocityMap,
-			int32_t(frame));
-		const bool postProcessing = m_postProcess && m_postProcessTargets && renderView->begin(m_postProcessTargets, 0, true);
-		const render::Color4f black = { 0.0f, 0.0f, 0.0f, 0.0f };
-		renderView->clear(render::ClearColor, &black, 1.0f, 0);
-		m_worldRenderer->render(world::WorldRenderer::WrfVisualOpaque | world::WorldRenderer::WrfVisualAlphaBlend, int32_t(frame));
-		if (postProcessing)
-		{
-			renderView->end();
-			if (m_postProcessEffect)
-				m_postProcessEffect->apply(m_postProcess);
-			world::PostProcessParams params;
-			params.viewFrustum = m_worldRenderView.getViewFrustum();
-			params.projection = m_worldRenderView.getProjection();
-			params.deltaTime = info.getFrameDeltaTime();
-			m_postProcess->render(renderView, m_postProcessTargets, m_worldRenderer->getDepthTargetSet(), m_worldRenderer->getVelocityTargetSet(),
-				m_worldRenderer->getShadowMaskTargetSet(), params);
-		}
-	}
+	renderWorldFrame(renderView, m_worldRenderer, m_worldRenderView, m_postProcess, m_postProcessTargets, m_postProcessEffect, int32_t(frame),
+		info.getFrameDeltaTime());
 
 	if (m_moviePlayer && m_movieRenderer)
 		m_movieRenderer->render(renderView, int32_t(frame));

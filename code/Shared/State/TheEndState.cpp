@@ -16,6 +16,7 @@
 #include "Scene/Scene.h"
 #include "Shared/GameEnvironment.h"
 #include "Shared/Input/InputState.h"
+#include "Shared/State/WorldFrame.h"
 #include "Shared/State/TheEndState.h"
 #include "Shared/State/UnloadState.h"
 #include "Sound/Sound.h"
@@ -295,26 +296,10 @@ bool TheEndState::render(uint32_t frame, const palisar::IUpdateInfo& info)
 	render::IRenderView* renderView = getRenderView(m_environment);
 	if (!renderView)
 		return true;
-	const bool postProcessing = m_postProcess && m_postProcessTargets;
 	// A frame built without a scene draws only the movie, not what the slot held before.
-	if (m_worldRenderer && frame < m_builtFrames.size() && m_builtFrames[frame])
-	{
-		m_worldRenderer->render(world::WorldRenderer::WrfDepthMap | world::WorldRenderer::WrfShadowMap | world::WorldRenderer::WrfVelocityMap,
-			int32_t(frame));
-		if (postProcessing)
-			renderView->begin(m_postProcessTargets, 0, true);
-		m_worldRenderer->render(world::WorldRenderer::WrfVisualOpaque | world::WorldRenderer::WrfVisualAlphaBlend, int32_t(frame));
-		if (postProcessing)
-		{
-			renderView->end();
-			world::PostProcessParams params;
-			params.viewFrustum = m_worldRenderView.getViewFrustum();
-			params.projection = m_worldRenderView.getProjection();
-			params.deltaTime = info.getFrameDeltaTime();
-			m_postProcess->render(renderView, m_postProcessTargets, m_worldRenderer->getDepthTargetSet(), m_worldRenderer->getVelocityTargetSet(),
-				m_worldRenderer->getShadowMaskTargetSet(), params);
-		}
-	}
+	if (frame < m_builtFrames.size() && m_builtFrames[frame])
+		renderWorldFrame(renderView, m_worldRenderer, m_worldRenderView, m_postProcess, m_postProcessTargets, nullptr, int32_t(frame),
+			info.getFrameDeltaTime());
 	if (m_movieRenderer && m_moviePlayer)
 		m_movieRenderer->render(renderView, int32_t(frame));
 	return true;
