@@ -1,20 +1,25 @@
 #include "Tools/ContentBuilder/ContentGuids.h"
 
+#include "Shared/State/FrontEnd.h"
+#include "Shared/State/GameState.h"
+#include "Shared/State/LoadingScreen.h"
+#include "Shared/State/TheEndState.h"
+#include "Shared/State/VoxaStateFactory.h"
 #include "World/WorldRenderer.h"
 
 namespace game::content::guids
 {
 
-korvane::Guid staticGameInfo() { return korvane::Guid(L"{26CFD19E-59F5-2D45-9FA3-80E386BE2C7D}"); }
+korvane::Guid staticGameInfo() { return VoxaStateFactory::StaticGameInfoGuid; }
 korvane::Guid levelVoxaSet() { return korvane::Guid(L"{586C7B93-5FF7-E348-A551-02A1E6E0C517}"); }
-korvane::Guid hudMovie() { return korvane::Guid(L"{CD9F84BB-2499-FF4B-A899-D2823C77B498}"); }
-korvane::Guid loaderMovie() { return korvane::Guid(L"{BE745EBA-6CDD-834C-A9C8-8890AA75CA4D}"); }
-korvane::Guid frontEndScene() { return korvane::Guid(L"{D9DAC88C-90F3-104D-B6ED-6BFAA48FFF10}"); }
-korvane::Guid overlayMovie() { return korvane::Guid(L"{100D25F2-2E5B-CE48-9C49-F81EDFDE96B4}"); }
-korvane::Guid endMovie() { return korvane::Guid(L"{DC90F9EF-EE1B-3641-8F1D-E46BC659DB47}"); }
-korvane::Guid endFirstScene() { return korvane::Guid(L"{0B24D816-1368-264F-AA74-8B838E2025E4}"); }
-korvane::Guid endSecondScene() { return korvane::Guid(L"{498135B1-97D8-1A4E-B85C-F7C36BE01294}"); }
-korvane::Guid endSound() { return korvane::Guid(L"{72D3FBF4-9F60-2342-A839-8ABB0E5A5A81}"); }
+korvane::Guid hudMovie() { return GameState::HudMovieGuid; }
+korvane::Guid loaderMovie() { return LoadingScreen::MovieGuid; }
+korvane::Guid frontEndScene() { return FrontEndSceneGuid; }
+korvane::Guid overlayMovie() { return FrontEndMenuMovieGuid; }
+korvane::Guid endMovie() { return TheEndState::EndMovieGuid; }
+korvane::Guid endFirstScene() { return TheEndState::FirstSceneGuid; }
+korvane::Guid endSecondScene() { return TheEndState::SecondSceneGuid; }
+korvane::Guid endSound() { return TheEndState::EndSoundGuid; }
 
 korvane::Guid shadowProjection(int32_t quality)
 {
