@@ -28,9 +28,6 @@ private:
 
 	AsSecurity();
 
-	void Security_allowDomain(CallArgs& ca);
-	void Security_allowInsecureDomain(CallArgs& ca);
-	void Security_loadPolicyFile(CallArgs& ca);
 };
 
 }
