@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
+#include "Common/BinaryRoundTrip.h"
+#include "Common/RunTool.h"
 #include "Core/FileSystemTestSupport.h"
 #include "Core/Io/DynamicMemoryStream.h"
 #include "Core/Serialization/BinarySerializer.h"
@@ -79,13 +81,7 @@ const char* const SceneLine = "(korvane.scene.Scene) created";
 //! The first group holds the level numbers 0 to 9; the second group's first level is number 10.
 const size_t SecondGroupFirstLevel = 10;
 
-std::string readFile(const std::string& path)
-{
-	std::ifstream file(path, std::ios::binary);
-	std::ostringstream text;
-	text << file.rdbuf();
-	return text.str();
-}
+using korvane::test::readFile;
 
 std::vector<std::string> lines(const std::string& text)
 {
@@ -189,10 +185,7 @@ protected:
 
 	Ref<SaveGameData> readSaveGame() const
 	{
-		const std::string text = readFile(m_store.native("remote/Halvorn"));
-		std::vector<uint8_t> bytes(text.begin(), text.end());
-		Ref<DynamicMemoryStream> stream = new DynamicMemoryStream(&bytes, true, false);
-		return checkedCast<SaveGameData>(BinarySerializer(stream).readObject());
+		return korvane::test::readBinary<SaveGameData>(korvane::test::readFileBytes(m_store.native("remote/Halvorn")));
 	}
 
 	//! The launcher built with this test, or another build of it (a sanitizer build) named by GAMETEST_HALVORN.
