@@ -79,6 +79,27 @@ TEST_F(LimitsTest, PatternWorkIsChargedToTheBudget)
 	});
 }
 
+TEST_F(LimitsTest, LibraryWorkOverWholeTablesIsCharged)
+{
+	const std::wstring bigTable = L"local t = {} for i = 1, 1000000 do t[i] = i end ";
+	expectStopped({
+		{ "insert at the front", (L"function event() " + bigTable + L"n = 0 while true do n = n + 1 table.insert(t, 1, n) end end").c_str(), InstructionsSpent },
+		{ "remove at the front", (L"function event() " + bigTable + L"n = 0 while true do n = n + 1 table.remove(t, 1) table.insert(t, n) end end").c_str(), InstructionsSpent },
+		{ "sort", (L"function event() " + bigTable + L"n = 0 while true do n = n + 1 table.sort(t) end end").c_str(), InstructionsSpent },
+		{ "concat", L"function event() local t = {} for i = 1, 1000000 do t[i] = '' end n = 0 while true do n = n + 1 table.concat(t) end end", InstructionsSpent },
+		{ "collectgarbage", (L"function event() " + bigTable + L"local u = {} for i = 1, 100000 do u[i] = {} end n = 0 while true do n = n + 1 collectgarbage() end end").c_str(), InstructionsSpent },
+	});
+
+	// Appending and taking from the end cost nothing extra, and the functions still do their work.
+	Ref<IScriptContext> script = context(
+		L"function event() local t = {} for i = 1, 100000 do table.insert(t, i) end for i = 1, 50000 do table.remove(t) end\n"
+		L"  table.insert(t, 1, 0) table.remove(t, 2) table.sort(t, function(a, b) return a > b end)\n"
+		L"  return #t * 10 + t[1] - t[#t] + #table.concat({ 'a', 'b' }, ',') + (collectgarbage('count') > 0 and 1 or 0) end");
+	LogCapture errors;
+	EXPECT_EQ(500000 + 50000 - 0 + 3 + 1, script->executeFunction(L"event", 0, nullptr).getInteger());
+	EXPECT_TRUE(errors.lines().empty());
+}
+
 TEST_F(LimitsTest, MemoryIsCappedPerContext)
 {
 	expectStopped({

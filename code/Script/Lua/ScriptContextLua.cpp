@@ -11,6 +11,7 @@
 #include "Core/Misc/String.h"
 #include "Script/IErrorCallback.h"
 #include "Script/Lua/CallLimits.h"
+#include "Script/Lua/LibraryCharges.h"
 #include "Script/Lua/LuaText.h"
 #include "Script/Lua/ScriptContextLua.h"
 #include "Script/Lua/StringPatterns.h"
@@ -269,6 +270,7 @@ bool ScriptContextLua::openSandbox()
 	lua_getfield(L, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
 	replacePatternFunctions(L);
 	lua_pop(L, 1);
+	chargeLibraryFunctions(L);
 
 	// No file access, and no userdata with finalizers written in Lua: the collector runs those with the hook off.
 	for (const char* name : { "dofile", "loadfile", "newproxy" })
@@ -623,6 +625,9 @@ ScriptContextLua* ScriptContextLua::fromState(lua_State* state)
 
 int ScriptContextLua::loadTextOnly(lua_State* state)
 {
+	// The parser reads the whole text in C.
+	if (lua_type(state, 1) == LUA_TSTRING)
+		chargeWork(state, int64_t(lua_objlen(state, 1)));
 	// load(chunk [, chunkname [, mode]]) with the mode forced to text.
 	if (lua_gettop(state) < 3)
 		lua_settop(state, 3);
