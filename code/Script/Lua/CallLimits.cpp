@@ -13,6 +13,9 @@ namespace
 //! Charged work between two looks at the clock, the stack and the stop request.
 constexpr int64_t CheckInterval = 100'000;
 
+//! Nanoseconds a call runs before it looks at its thread's stop request.
+constexpr int64_t ThreadLookAfter = 1'000'000;
+
 thread_local CallLimits t_limits;
 
 //! The lowest address of this thread's stack; 0 when the system does not say.
@@ -54,8 +57,11 @@ void CallLimits::arm(const void* frame)
 {
 	m_left = InstructionLimit;
 	m_sinceCheck = 0;
-	m_deadline = now() + int64_t(TimeLimit) * 1'000'000'000;
+	m_start = now();
+	m_deadline = m_start + int64_t(TimeLimit) * 1'000'000'000;
 	m_stop = Stop::None;
+	m_thread = nullptr;
+	m_threadKnown = false;
 
 	// Half of what is left below the caller, at most the allowance: the rest stays for the code
 	// that runs between two checks and for unwinding.
@@ -65,8 +71,6 @@ void CallLimits::arm(const void* frame)
 	if (bottom != 0 && bottom < top && (top - bottom) / 2 < allowance)
 		allowance = (top - bottom) / 2;
 	m_stackLimit = top > allowance ? top - allowance : 0;
-
-	m_thread = ThreadManager::getInstance().getCurrentThread();
 }
 
 bool CallLimits::spend(int64_t instructions)
@@ -89,10 +93,17 @@ bool CallLimits::check()
 		return stop(Stop::Instructions);
 	if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < m_stackLimit)
 		return stop(Stop::Stack);
+	const int64_t time = now();
+	if (time > m_deadline)
+		return stop(Stop::Time);
+	// Finding the thread takes a system call and a lock: only calls that run a while look for it.
+	if (!m_threadKnown && time - m_start > ThreadLookAfter)
+	{
+		m_thread = ThreadManager::getInstance().getCurrentThread();
+		m_threadKnown = true;
+	}
 	if (m_thread && m_thread->stopped())
 		return stop(Stop::Thread);
-	if (now() > m_deadline)
-		return stop(Stop::Time);
 	return true;
 }
 

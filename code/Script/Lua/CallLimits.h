@@ -60,9 +60,11 @@ public:
 private:
 	int64_t m_left = 0;
 	int64_t m_sinceCheck = 0;
+	int64_t m_start = 0;
 	int64_t m_deadline = 0;
 	uintptr_t m_stackLimit = 0;
 	Thread* m_thread = nullptr;
+	bool m_threadKnown = false;
 	Stop m_stop = Stop::None;
 
 	bool stop(Stop reason);
