@@ -42,7 +42,12 @@ const char c_source[] =
 	"function event(a, b, c) return a + b * c end\n"
 	"function eventTick(self, other, time) return time end\n"
 	"function spin(n) local s = 0 for i = 1, n do s = s + i % 7 end return s end\n"
-	"function knockMany(self, n) for i = 1, n do self:knock(1) end end\n";
+	"function knockMany(self, n) for i = 1, n do self:knock(1) end end\n"
+	"function patterns(n) local c = 0 for i = 1, n do\n"
+	"  local k, v = string.match('speed = 12.5', '^(%w+)%s*=%s*([%d%.]+)$')\n"
+	"  c = c + #k + select(2, string.gsub('the quick brown fox', '%a+', '%0!')) + string.find('a,b,c,d', ',', 1, true)\n"
+	"  for w in string.gmatch('one two three', '%a+') do c = c + #w end\n"
+	"end return c end\n";
 
 Ref<ScriptManagerLua> makeManager()
 {
@@ -192,23 +197,27 @@ void BM_EntityEventThroughRawLuaJit(benchmark::State& state)
 }
 BENCHMARK(BM_EntityEventThroughRawLuaJit);
 
-void BM_LoopInSandbox(benchmark::State& state)
+void sandboxLoop(benchmark::State& state, const std::wstring& name)
 {
 	Ref<ScriptManagerLua> manager = makeManager();
 	Ref<IScriptContext> context = makeContext(state, manager);
 	if (!context)
 		return;
 	const Any argv[] = { Any(int32_t(state.range(0))) };
-	static const std::wstring name = L"spin";
 	float sum = 0.0f;
 	for (auto _ : state)
 		sum += context->executeFunction(name, 1, argv).getFloat();
 	benchmark::DoNotOptimize(sum);
 	state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+void BM_LoopInSandbox(benchmark::State& state)
+{
+	sandboxLoop(state, L"spin");
+}
 BENCHMARK(BM_LoopInSandbox)->Arg(10000);
 
-void rawLoop(benchmark::State& state, bool jit)
+void rawLoop(benchmark::State& state, bool jit, const char* function = "spin")
 {
 	lua_State* L = makeRawState(state, jit);
 	if (!L)
@@ -216,7 +225,7 @@ void rawLoop(benchmark::State& state, bool jit)
 	double sum = 0.0;
 	for (auto _ : state)
 	{
-		lua_getglobal(L, "spin");
+		lua_getglobal(L, function);
 		lua_pushnumber(L, double(state.range(0)));
 		if (lua_pcall(L, 1, 1, 0) == 0)
 			sum += lua_tonumber(L, -1);
@@ -238,6 +247,19 @@ void BM_LoopRawInterpreted(benchmark::State& state)
 	rawLoop(state, false);
 }
 BENCHMARK(BM_LoopRawInterpreted)->Arg(10000);
+
+//! The sandbox's string pattern functions, which charge their steps, against LuaJIT's own (JIT off).
+void BM_PatternsInSandbox(benchmark::State& state)
+{
+	sandboxLoop(state, L"patterns");
+}
+BENCHMARK(BM_PatternsInSandbox)->Arg(1000);
+
+void BM_PatternsRawInterpreted(benchmark::State& state)
+{
+	rawLoop(state, false, "patterns");
+}
+BENCHMARK(BM_PatternsRawInterpreted)->Arg(1000);
 
 //! Calls from Lua into a bound native method.
 void BM_NativeMethodFromScript(benchmark::State& state)

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include "Core/Log/Log.h"
 #include "Core/Settings/PropertyFloat.h"
@@ -9,6 +11,7 @@
 #include "Physics/PhysicsManager.h"
 #include "Script/AutoScriptClass.h"
 #include "Script/IScriptManager.h"
+#include "Script/ScriptLog.h"
 #include "Shared/Camera/PlayerCamera.h"
 #include "Shared/Entity/LayerEntity.h"
 #include "Shared/Entity/PickupEntity.h"
@@ -178,8 +181,11 @@ int32_t GameContext::getParameter(const std::wstring& name) const
 
 void GameContext::addParameter(const std::wstring& name, int32_t value)
 {
-	if (m_parameters)
-		m_parameters->set(name, m_parameters->get(name) + value);
+	// Scripts add whatever they like: the sum stops at the ends of the range instead of overflowing.
+	if (!m_parameters)
+		return;
+	const int64_t sum = int64_t(m_parameters->get(name)) + int64_t(value);
+	m_parameters->set(name, int32_t(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())));
 }
 
 void GameContext::switchAllOnOff()
@@ -390,7 +396,7 @@ namespace
 
 void scriptWriteLn(GameContext*, const std::wstring& text)
 {
-	log::info << text << Endl;
+	script::ScriptLog::write(text);
 }
 
 void scriptSetLockedMode2D(GameContext* context)

@@ -168,15 +168,6 @@ TEST_F(SandboxTest, XpcallKeepsItsResults)
 	EXPECT_EQ(L"false error in error handling", script->getGlobal(L"failedHandler").getWideString());
 }
 
-TEST_F(SandboxTest, ARunawayTopLevelStopsWithoutAReport)
-{
-	Ref<IScriptContext> script = manager->createContext();
-	LogCapture errors;
-	EXPECT_TRUE(script->executeScript(L"function event() return 1 end while true do end", false, nullptr));
-	EXPECT_TRUE(errors.lines().empty());
-	EXPECT_EQ(1, script->executeFunction(L"event", 0, nullptr).getInteger());
-}
-
 TEST_F(SandboxTest, FinalizersWrittenInLuaNeverRun)
 {
 	// Only userdata have finalizers in Lua 5.1, and scripts cannot make any; a table's __gc is

@@ -113,6 +113,18 @@ TEST_F(ScriptResourceTest, ASyntaxErrorGivesNoContext)
 	EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(), [](const std::wstring& line) { return line.find(L"LUA syntax error; ") == 0; }));
 }
 
+TEST_F(ScriptResourceTest, ATopLevelThatDoesNotReturnGivesNoContext)
+{
+	// What a loader binding a level's script sees: the bind fails, with a line saying why.
+	const Guid guid = storeScript(L"Scripts/Endless", L"function eventInit() end\nwhile true do end");
+	LogCapture errors;
+	EXPECT_FALSE(bind(guid));
+	const std::vector<std::wstring> lines = errors.lines();
+	ASSERT_GE(lines.size(), 2u);
+	EXPECT_EQ(L"Run script failed; script stopped after 10000000 instructions", lines[0]);
+	EXPECT_EQ(L"Unable to create script context; execute script failed", lines[1]);
+}
+
 TEST_F(ScriptResourceTest, AMissingInstanceOrAnotherObjectIsNoSuchInstance)
 {
 	Guid missing;

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <gtest/gtest.h>
+#include "Script/ScriptLog.h"
 #include "ScriptTestClasses.h"
 
 namespace korvane::script::test
@@ -91,6 +92,11 @@ float doorWidth(Door* door, float scale)
 	return door ? scale * float(door->getName().size()) : -1.0f;
 }
 
+void doorSay(Door*, const std::wstring& text)
+{
+	ScriptLog::write(text);
+}
+
 Ref<Door> makeNamedDoor(const std::wstring& name)
 {
 	return new Door(name);
@@ -121,6 +127,7 @@ Ref<AutoScriptClass<Door>> makeDoorClass()
 	door->addMethod(L"getRemembered", &Door::getRemembered);
 	door->addMethod(L"sum16", &Door::sum16);
 	door->addMethod(L"width", &doorWidth);
+	door->addMethod(L"say", &doorSay);
 	door->addProperty(L"opening", &Door::getOpening, &Door::setOpening);
 	door->addProperty(L"name", &Door::getName);
 	door->setUnknownMethod(&Door::unknown);

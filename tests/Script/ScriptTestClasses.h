@@ -142,6 +142,9 @@ private:
 //! Width of a door scaled, bound as a method from a static function.
 float doorWidth(Door* door, float scale);
 
+//! Writes the text to the info log for the script running, bound as "say".
+void doorSay(Door* door, const std::wstring& text);
+
 //! A door named by the script, bound as a static constructor.
 Ref<Door> makeNamedDoor(const std::wstring& name);
 

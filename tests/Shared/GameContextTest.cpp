@@ -1,3 +1,4 @@
+#include <limits>
 #include "Common/LogCapture.h"
 #include "Core/Settings/PropertyFloat.h"
 #include "Core/Settings/Settings.h"
@@ -18,6 +19,7 @@
 #include "Shared/Player/MovementState.h"
 #include "Shared/Player/MovementStateStorage.h"
 #include "Shared/Player/PlayerEntity.h"
+#include "Shared/Parameters.h"
 #include "EventRecorder.h"
 #include "PlayerTestSupport.h"
 #include "Shared/SharedTestSupport.h"
@@ -159,6 +161,44 @@ end
 	EXPECT_EQ(0.25f, context->getTemporaryVolumeFadeTime());
 	EXPECT_EQ(std::vector<std::wstring>{ L"from the level" }, info.lines());
 	EXPECT_EQ(0u, context->getSoundGroups().size());
+	context->destroy();
+}
+
+TEST(GameContextScriptTest, ParametersStopAtTheEndsOfTheRangeAndNativesWorkInCoroutines)
+{
+	Ref<script::ScriptManagerLua> scriptManager = new script::ScriptManagerLua();
+	registerGameContextClass(scriptManager);
+	Ref<Parameters> parameters = new Parameters();
+	Ref<GameContext> context = new GameContext(nullptr, nullptr, parameters, nullptr, nullptr, nullptr, Guid(), {});
+	Ref<script::IScriptContext> script = scriptManager->createContext();
+	ASSERT_TRUE(script->executeScript(LR"(
+function run(context)
+	context:addParameter("up", 2000000000)
+	context:addParameter("up", 2000000000)
+	context:addParameter("down", -2000000000)
+	context:addParameter("down", -2000000000)
+	context:setParameter("huge", 1e30)
+	context:addParameter("huge", 1e30)
+	local co = coroutine.wrap(function()
+		context:addParameter("inside", 2)
+		coroutine.yield()
+		context:addParameter("inside", 3)
+		context:writeLn("from a coroutine")
+	end)
+	co()
+	co()
+end
+)", false, nullptr));
+	korvane::test::LogCapture info(log::info);
+	korvane::test::LogCapture errors(log::error);
+	const script::Any argument(context.ptr());
+	script->executeFunction(L"run", 1, &argument);
+	EXPECT_EQ(std::numeric_limits<int32_t>::max(), parameters->get(L"up"));
+	EXPECT_EQ(std::numeric_limits<int32_t>::min(), parameters->get(L"down"));
+	EXPECT_EQ(std::numeric_limits<int32_t>::max(), parameters->get(L"huge"));
+	EXPECT_EQ(5, parameters->get(L"inside"));
+	EXPECT_EQ(std::vector<std::wstring>{ L"from a coroutine" }, info.lines());
+	EXPECT_TRUE(errors.lines().empty());
 	context->destroy();
 }
 

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -9,25 +10,28 @@
 #include "Core/Log/Log.h"
 #include "Core/Misc/String.h"
 #include "Script/IErrorCallback.h"
+#include "Script/Lua/CallLimits.h"
+#include "Script/Lua/LibraryCharges.h"
+#include "Script/Lua/LuaText.h"
 #include "Script/Lua/ScriptContextLua.h"
+#include "Script/Lua/StringPatterns.h"
 
 namespace korvane::script
 {
 namespace
 {
 
-// Keys of an instance table and a class table that scripts do not reach by name.
-constexpr int ClassKey = -1;
-constexpr int InstanceKey = -2;
-
 //! Instructions between two visits of the hook while the budget lasts.
 constexpr int HookInterval = 1000;
+
+//! Bytes allocated for a script that cost one instruction of its budget.
+constexpr int64_t AllocatedBytesPerInstruction = 16;
 
 //! Calls into scripts nested on this thread, over all contexts.
 thread_local uint32_t t_nesting = 0;
 
-//! The address is the registry key under which a state keeps its context.
-const char s_contextKey = 0;
+//! The context whose call is innermost on this thread.
+thread_local ScriptContextLua* t_innermost = nullptr;
 
 //! Thrown by the panic handler to the native call that is running, so control never goes back into Lua.
 struct ScriptPanic
@@ -53,13 +57,6 @@ std::string toUtf8(const std::wstring& text)
 	return core::utf16ToUtf8(text);
 }
 
-std::wstring toWide(lua_State* state, int index)
-{
-	size_t length = 0;
-	const char* text = lua_tolstring(state, index, &length);
-	return text ? core::utf8ToUtf16(text, length) : std::wstring();
-}
-
 //! The error value as text; empty when it is neither a string nor a number.
 std::wstring errorText(lua_State* state, int index)
 {
@@ -70,37 +67,6 @@ std::wstring errorText(lua_State* state, int index)
 void writePanic(const std::wstring& message)
 {
 	log::error << L"LUA PANIC; Unrecoverable error \"" << message << L"\"" << Endl;
-}
-
-//! A Lua number as a 32-bit float; beyond the float range it becomes an infinity.
-float toFloat(double value)
-{
-	if (std::fabs(value) <= double(std::numeric_limits<float>::max()) || std::isnan(value))
-		return float(value);
-	return value > 0.0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
-}
-
-void pushString(lua_State* state, const std::string& text)
-{
-	lua_pushlstring(state, text.data(), text.size());
-}
-
-//! Pushes text as UTF-8; names of globals and methods are short and plain, and take no allocation.
-void pushText(lua_State* state, const std::wstring& text)
-{
-	char buffer[64];
-	if (text.size() <= sizeof(buffer))
-	{
-		size_t i = 0;
-		for (; i < text.size() && uint32_t(text[i]) < 0x80; ++i)
-			buffer[i] = char(text[i]);
-		if (i == text.size())
-		{
-			lua_pushlstring(state, buffer, i);
-			return;
-		}
-	}
-	pushString(state, toUtf8(text));
 }
 
 /*! Without a callback one line on the error log; with one, the message split at its colons: the
@@ -133,16 +99,11 @@ int writeGlobal(lua_State* state)
 	return 0;
 }
 
-void warnExtraArguments(const std::wstring& methodName, int32_t count)
-{
-	log::warning << L"Script call \"" << methodName << L"\" takes at most " << int32_t(ScriptContextLua::MaxArguments)
-		<< L" arguments; " << int32_t(count - int32_t(ScriptContextLua::MaxArguments)) << L" ignored" << Endl;
 }
 
-}
-
-/*! Frames one call from native code into the state: counts the nesting, starts a new instruction
- * budget for an outermost call and leaves the Lua stack as it found it. When the script ran native
+/*! Frames one call from native code into the state: counts the nesting, arms the call limits for
+ * the thread's outermost call and leaves the Lua stack as it found it. The call runs on the Lua
+ * thread whose native code called back, else on the state's main thread. When the script ran native
  * code, which may have dropped the context, the outermost frame lets go of the context last.
  */
 class ScriptContextLua::Call
@@ -150,7 +111,8 @@ class ScriptContextLua::Call
 public:
 	explicit Call(ScriptContextLua* context)
 		: m_context(context)
-		, m_top(lua_gettop(context->m_state))
+		, m_thread(context->m_running ? context->m_running : context->m_state)
+		, m_top(lua_gettop(m_thread))
 		, m_allowed(t_nesting < MaxNesting)
 	{
 		if (!m_allowed)
@@ -158,20 +120,39 @@ public:
 			log::error << L"Script call failed; calls nested deeper than " << int32_t(MaxNesting) << Endl;
 			return;
 		}
-		++t_nesting;
+		if (t_nesting++ == 0)
+			CallLimits::current().arm(__builtin_frame_address(0));
+		m_outer = std::exchange(t_innermost, context);
+		m_outerLog = context->m_log.enter();
 		if (m_context->m_depth++ == 0)
 			m_context->armBudget();
 	}
 
 	~Call()
 	{
-		if (m_context->m_state)
-			lua_settop(m_context->m_state, m_top);
+		lua_settop(m_thread, m_top);
 		if (!m_allowed)
 			return;
+		// A call stopped inside a nested one stops the calls around it as well.
+		if (m_outer && CallLimits::current().stopped() != CallLimits::Stop::None)
+			m_outer->stopEveryInstruction();
+		ScriptLog::leave(m_outerLog);
+		t_innermost = m_outer;
 		--t_nesting;
 		if (--m_context->m_depth == 0)
 		{
+			// The collector runs by the heap's growth, and the limit stopped the growth: what the
+			// failed script left would otherwise keep the next calls from allocating.
+			if (m_context->m_memoryRefused)
+			{
+				try
+				{
+					lua_gc(m_context->m_state, LUA_GCCOLLECT, 0);
+				}
+				catch (...)
+				{
+				}
+			}
 			// May destroy the context: nothing touches it afterwards.
 			Ref<ScriptContextLua> keptAlive = std::move(m_context->m_keptAlive);
 		}
@@ -182,11 +163,28 @@ public:
 
 	bool allowed() const { return m_allowed; }
 
+	lua_State* thread() const { return m_thread; }
+
 private:
 	ScriptContextLua* m_context;
+	lua_State* m_thread;
 	int m_top;
 	bool m_allowed;
+	ScriptContextLua* m_outer = nullptr;
+	ScriptLog* m_outerLog = nullptr;
 };
+
+void chargeWork(lua_State* state, int64_t instructions)
+{
+	CallLimits& limits = CallLimits::current();
+	if (t_nesting == 0 || limits.spend(instructions))
+		return;
+	if (ScriptContextLua* context = ScriptContextLua::fromState(state))
+		context->stopEveryInstruction();
+	luaL_error(state, "%s", limits.message());
+}
+
+static_assert(CallLimits::InstructionLimit == ScriptContextLua::InstructionLimit);
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.script.ScriptContextLua", ScriptContextLua, IScriptContext)
 
@@ -212,7 +210,7 @@ bool ScriptContextLua::create(const RefArray<IScriptClass>& classes)
 {
 	if (m_state)
 		return false;
-	m_state = luaL_newstate();
+	m_state = lua_newstate(&ScriptContextLua::allocate, this);
 	if (!m_state)
 		return false;
 	lua_atpanic(m_state, &ScriptContextLua::panic);
@@ -269,6 +267,10 @@ bool ScriptContextLua::openSandbox()
 		lua_pushstring(L, library.second);
 		lua_call(L, 1, 0);
 	}
+	lua_getfield(L, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
+	replacePatternFunctions(L);
+	lua_pop(L, 1);
+	chargeLibraryFunctions(L);
 
 	// No file access, and no userdata with finalizers written in Lua: the collector runs those with the hook off.
 	for (const char* name : { "dofile", "loadfile", "newproxy" })
@@ -289,10 +291,6 @@ bool ScriptContextLua::openSandbox()
 		return false;
 	}
 
-	lua_pushlightuserdata(L, const_cast<char*>(&s_contextKey));
-	lua_pushlightuserdata(L, this);
-	lua_rawset(L, LUA_REGISTRYINDEX);
-
 	// One metatable for every object userdata; hidden from getmetatable so scripts cannot call __gc.
 	lua_createtable(L, 0, 2);
 	lua_pushlightuserdata(L, this);
@@ -302,7 +300,6 @@ bool ScriptContextLua::openSandbox()
 	lua_setfield(L, -2, "__metatable");
 	m_objectMetatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
 
-	m_hookBudget = InstructionLimit / HookInterval;
 	m_budgetSpent = false;
 	lua_sethook(L, &ScriptContextLua::instructionHook, LUA_MASKCOUNT, HookInterval);
 	return true;
@@ -389,21 +386,20 @@ Result ScriptContextLua::guarded(Result failed, Body&& body)
 	// API calls around it) unwinds to here as a foreign exception, and so does the panic handler.
 	try
 	{
-		return body(m_state);
+		return body(call.thread());
 	}
 	catch (const ScriptPanic&)
 	{
 	}
 	catch (...)
 	{
-		writePanic(errorText(m_state, -1));
+		writePanic(errorText(call.thread(), -1));
 	}
 	return failed;
 }
 
-void ScriptContextLua::pushName(const std::wstring& name)
+void ScriptContextLua::pushName(lua_State* L, const std::wstring& name)
 {
-	lua_State* L = m_state;
 	for (const CachedName& cached : m_names)
 	{
 		if (cached.stringRef >= 0 && cached.name == name)
@@ -422,10 +418,9 @@ void ScriptContextLua::pushName(const std::wstring& name)
 	slot.stringRef = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
-bool ScriptContextLua::pushGlobal(const std::wstring& name)
+bool ScriptContextLua::pushGlobal(lua_State* L, const std::wstring& name)
 {
-	lua_State* L = m_state;
-	pushName(name);
+	pushName(L, name);
 	lua_rawget(L, LUA_GLOBALSINDEX);
 	if (!lua_isnil(L, -1) || !lua_getmetatable(L, LUA_GLOBALSINDEX))
 		return true;
@@ -434,9 +429,10 @@ bool ScriptContextLua::pushGlobal(const std::wstring& name)
 	lua_pop(L, 2);
 	lua_pushcfunction(L, &readGlobal);
 	pushText(L, name);
-	if (lua_pcall(L, 1, 1, 0) != 0)
+	const int status = lua_pcall(L, 1, 1, 0);
+	if (status != 0)
 	{
-		writePanic(errorText(L, -1));
+		reportCallError(L, status);
 		return false;
 	}
 	return true;
@@ -448,17 +444,18 @@ void ScriptContextLua::setGlobal(const std::wstring& name, const Any& value)
 		const bool plain = !lua_getmetatable(L, LUA_GLOBALSINDEX);
 		if (plain)
 		{
-			pushName(name);
-			pushValue(value);
+			pushName(L, name);
+			pushValue(L, value);
 			lua_rawset(L, LUA_GLOBALSINDEX);
 			return true;
 		}
 		lua_pop(L, 1);
 		lua_pushcfunction(L, &writeGlobal);
 		pushText(L, name);
-		pushValue(value);
-		if (lua_pcall(L, 2, 0, 0) != 0)
-			writePanic(errorText(L, -1));
+		pushValue(L, value);
+		const int status = lua_pcall(L, 2, 0, 0);
+		if (status != 0)
+			reportCallError(L, status);
 		return true;
 	});
 }
@@ -466,7 +463,7 @@ void ScriptContextLua::setGlobal(const std::wstring& name, const Any& value)
 Any ScriptContextLua::getGlobal(const std::wstring& name)
 {
 	return guarded(Any(), [&](lua_State* L) {
-		return pushGlobal(name) ? toValue(-1) : Any();
+		return pushGlobal(L, name) ? resultValue(L, name) : Any();
 	});
 }
 
@@ -490,9 +487,21 @@ bool ScriptContextLua::executeScript(const std::wstring& script, bool compileOnl
 			reportSyntaxError(errorText(L, -1), errorCallback);
 			return false;
 		}
-		// A failure of the top level is not reported and leaves the result as it is.
-		if (!compileOnly)
-			lua_pcall(L, 0, 0, 0);
+		if (compileOnly || lua_pcall(L, 0, 0, 0) == 0)
+			return true;
+		// A failure of the top level is not reported and leaves the result as it is; a top level
+		// that a limit stopped did not finish, and what it set up cannot be relied on.
+		const CallLimits& limits = CallLimits::current();
+		if (limits.stopped() != CallLimits::Stop::None)
+		{
+			log::error << L"Run script failed; " << core::utf8ToUtf16(std::string(limits.message())) << Endl;
+			return false;
+		}
+		if (m_memoryRefused)
+		{
+			log::error << L"Run script failed; script memory limit of " << uint64_t(MemoryLimit >> 20) << L" MB reached" << Endl;
+			return false;
+		}
 		return true;
 	});
 }
@@ -500,7 +509,7 @@ bool ScriptContextLua::executeScript(const std::wstring& script, bool compileOnl
 bool ScriptContextLua::haveFunction(const std::wstring& name)
 {
 	return guarded(false, [&](lua_State* L) {
-		return pushGlobal(name) && !lua_isnil(L, -1);
+		return pushGlobal(L, name) && !lua_isnil(L, -1);
 	});
 }
 
@@ -525,244 +534,100 @@ Any ScriptContextLua::call(Object* self, bool withSelf, const std::wstring& name
 			log::error << L"Script call \"" << name << L"\" failed; too many arguments" << Endl;
 			return Any();
 		}
-		if (!pushGlobal(name) || lua_isnil(L, -1))
+		if (!pushGlobal(L, name) || lua_isnil(L, -1))
 			return Any();
 		if (withSelf)
-			pushObject(self);
+			pushObject(L, self);
 		for (uint32_t i = 0; i < argc; ++i)
-			pushValue(argv[i]);
-		if (lua_pcall(L, int(argc) + (withSelf ? 1 : 0), 1, 0) != 0)
+			pushValue(L, argv[i]);
+		const int status = lua_pcall(L, int(argc) + (withSelf ? 1 : 0), 1, 0);
+		if (status != 0)
 		{
-			writePanic(errorText(L, -1));
+			reportCallError(L, status);
 			return Any();
 		}
-		return toValue(-1);
+		return resultValue(L, name);
 	});
 }
 
-void ScriptContextLua::pushValue(const Any& value)
+Any ScriptContextLua::resultValue(lua_State* L, const std::wstring& name)
 {
-	lua_State* L = m_state;
-	switch (value.getType())
+	// Converting text costs native code more than the script paid for making it.
+	if (lua_type(L, -1) == LUA_TSTRING && !CallLimits::current().spend(int64_t(lua_objlen(L, -1))))
 	{
-	case Any::AtBoolean:
-		lua_pushboolean(L, value.getBoolean() ? 1 : 0);
-		break;
-	case Any::AtInteger:
-		lua_pushnumber(L, double(value.getInteger()));
-		break;
-	case Any::AtFloat:
-		lua_pushnumber(L, double(value.getFloat()));
-		break;
-	case Any::AtString:
-		pushText(L, value.getWideString());
-		break;
-	case Any::AtObject:
-		pushObject(value.getObjectPointer());
-		break;
-	default:
-		lua_pushnil(L);
-		break;
-	}
-}
-
-void ScriptContextLua::pushObject(Object* object)
-{
-	lua_State* L = m_state;
-	const RegisteredClass* objectClass = nullptr;
-	if (object)
-	{
-		// Exact type only: an object of a class without its own script class stays out of scripts.
-		const TypeInfo* type = &object->getTypeInfo();
-		for (const RegisteredClass& registered : m_classes)
-		{
-			if (registered.exportType == type)
-			{
-				objectClass = &registered;
-				break;
-			}
-		}
-	}
-	if (!objectClass)
-	{
-		lua_pushnil(L);
-		return;
-	}
-
-	lua_createtable(L, 0, 1);
-	lua_rawgeti(L, LUA_REGISTRYINDEX, objectClass->tableRef);
-	lua_setmetatable(L, -2);
-
-	// The reference is taken only once the userdata stands, so a failing allocation leaks nothing.
-	auto** box = static_cast<Object**>(lua_newuserdata(L, sizeof(Object*)));
-	*box = nullptr;
-	lua_rawgeti(L, LUA_REGISTRYINDEX, m_objectMetatableRef);
-	lua_setmetatable(L, -2);
-	object->addReference();
-	*box = object;
-	lua_rawseti(L, -2, InstanceKey);
-}
-
-Any ScriptContextLua::toValue(int32_t index)
-{
-	lua_State* L = m_state;
-	switch (lua_type(L, index))
-	{
-	case LUA_TNUMBER:
-		return Any(toFloat(lua_tonumber(L, index)));
-	case LUA_TSTRING:
-		if (lua_isnumber(L, index))
-			return Any(toFloat(lua_tonumber(L, index)));
-		return Any(toWide(L, index));
-	case LUA_TBOOLEAN:
-		return Any(lua_toboolean(L, index) != 0);
-	case LUA_TTABLE:
-		if (Object* object = toObject(index))
-			return Any(object);
-		return Any();
-	default:
+		log::error << L"Script call \"" << name << L"\" failed; its result text is too long (" << uint64_t(lua_objlen(L, -1)) << L" bytes)" << Endl;
 		return Any();
 	}
-}
-
-Object* ScriptContextLua::toObject(int32_t index)
-{
-	lua_State* L = m_state;
-	if (index < 0 && index > LUA_REGISTRYINDEX)
-		index = lua_gettop(L) + index + 1;
-	if (lua_type(L, index) != LUA_TTABLE)
-		return nullptr;
-
-	// Raw reads only: the class chain would answer a missing key with a by-name closure. The
-	// userdata must be one of ours; a script can put any value under the key.
-	Object* object = nullptr;
-	lua_rawgeti(L, index, InstanceKey);
-	if (lua_type(L, -1) == LUA_TUSERDATA && lua_getmetatable(L, -1))
-	{
-		lua_rawgeti(L, LUA_REGISTRYINDEX, m_objectMetatableRef);
-		if (lua_rawequal(L, -1, -2) && lua_objlen(L, -3) == sizeof(Object*))
-			object = *static_cast<Object**>(lua_touserdata(L, -3));
-		lua_pop(L, 2);
-	}
-	lua_pop(L, 1);
-	return object;
-}
-
-uint32_t ScriptContextLua::toArguments(int32_t first, Any* argv, const wchar_t* methodName)
-{
-	const int32_t count = lua_gettop(m_state) - first + 1;
-	if (count <= 0)
-		return 0;
-	if (count > int32_t(MaxArguments))
-		warnExtraArguments(methodName, count);
-	const uint32_t taken = count > int32_t(MaxArguments) ? MaxArguments : uint32_t(count);
-	for (uint32_t i = 0; i < taken; ++i)
-		argv[i] = toValue(first + int32_t(i));
-	return taken;
-}
-
-void ScriptContextLua::keepAliveDuringCall()
-{
-	// Outside a call (the state closing in the destructor) there is nothing to keep.
-	if (m_depth > 0 && !m_keptAlive)
-		m_keptAlive = this;
+	return toValue(L, -1);
 }
 
 void ScriptContextLua::armBudget()
 {
-	m_hookBudget = InstructionLimit / HookInterval;
+	m_memoryRefused = false;
 	if (m_budgetSpent)
 	{
 		lua_sethook(m_state, &ScriptContextLua::instructionHook, LUA_MASKCOUNT, HookInterval);
 		m_budgetSpent = false;
 	}
+	if (CallLimits::current().stopped() != CallLimits::Stop::None)
+		stopEveryInstruction();
+}
+
+void ScriptContextLua::stopEveryInstruction()
+{
+	if (m_budgetSpent || !m_state)
+		return;
+	m_budgetSpent = true;
+	lua_sethook(m_state, &ScriptContextLua::instructionHook, LUA_MASKCOUNT, 1);
+}
+
+void ScriptContextLua::reportCallError(lua_State* L, int status)
+{
+	if (status == LUA_ERRMEM && m_memoryRefused)
+		writePanic(L"not enough memory; script memory limit of " + std::to_wstring(MemoryLimit >> 20) + L" MB reached");
+	else
+		writePanic(errorText(L, -1));
+}
+
+void* ScriptContextLua::allocate(void* userData, void* block, size_t oldSize, size_t newSize)
+{
+	auto* context = static_cast<ScriptContextLua*>(userData);
+	const size_t held = block ? oldSize : 0;
+	if (newSize == 0)
+	{
+		std::free(block);
+		context->m_allocated -= held;
+		return nullptr;
+	}
+	if (newSize > held && newSize - held > MemoryLimit - context->m_allocated)
+	{
+		context->m_memoryRefused = true;
+		return nullptr;
+	}
+	void* resized = std::realloc(block, newSize);
+	if (!resized)
+		// A block that fails to shrink is still large enough.
+		return newSize <= held ? block : nullptr;
+	context->m_allocated = context->m_allocated - held + newSize;
+
+	// What C code builds for a script (string.rep, concatenation) is paid for by the bytes; an
+	// exhausted budget is raised by the next instruction, since the allocator may not raise errors.
+	if (newSize > held && t_nesting > 0 && !CallLimits::current().spend(int64_t(newSize - held) / AllocatedBytesPerInstruction))
+		context->stopEveryInstruction();
+	return resized;
 }
 
 ScriptContextLua* ScriptContextLua::fromState(lua_State* state)
 {
-	lua_pushlightuserdata(state, const_cast<char*>(&s_contextKey));
-	lua_rawget(state, LUA_REGISTRYINDEX);
-	auto* context = static_cast<ScriptContextLua*>(lua_touserdata(state, -1));
-	lua_pop(state, 1);
-	return context;
-}
-
-int ScriptContextLua::callMethod(lua_State* state)
-{
-	auto* context = static_cast<ScriptContextLua*>(lua_touserdata(state, lua_upvalueindex(2)));
-	auto* scriptClass = static_cast<IScriptClass*>(lua_touserdata(state, lua_upvalueindex(3)));
-	const uint32_t methodId = uint32_t(lua_tonumber(state, lua_upvalueindex(1)));
-	Object* self = context->toObject(1);
-	if (!self)
-		return 0;
-	Any argv[MaxArguments];
-	const int32_t count = lua_gettop(state) - 1;
-	const uint32_t argc = context->toArguments(2, argv, count > int32_t(MaxArguments) ? scriptClass->getMethodName(methodId).c_str() : L"");
-	context->keepAliveDuringCall();
-	const Any result = scriptClass->invoke(self, methodId, argc, argv);
-	context->pushValue(result);
-	return 1;
-}
-
-int ScriptContextLua::callByName(lua_State* state)
-{
-	auto* context = static_cast<ScriptContextLua*>(lua_touserdata(state, lua_upvalueindex(2)));
-	auto* scriptClass = static_cast<IScriptClass*>(lua_touserdata(state, lua_upvalueindex(3)));
-	Object* self = context->toObject(1);
-	if (!self)
-		return 0;
-	const std::wstring methodName = toWide(state, lua_upvalueindex(1));
-	Any argv[MaxArguments];
-	const uint32_t argc = context->toArguments(2, argv, methodName.c_str());
-	context->keepAliveDuringCall();
-	const Any result = scriptClass->invokeByName(self, methodName, argc, argv);
-	context->pushValue(result);
-	return 1;
-}
-
-int ScriptContextLua::indexFallback(lua_State* state)
-{
-	size_t length = 0;
-	const char* name = "";
-	const int keyType = lua_type(state, 2);
-	if (keyType == LUA_TSTRING || keyType == LUA_TNUMBER)
-		name = lua_tolstring(state, 2, &length);
-	lua_pushlstring(state, name, length);
-	lua_pushvalue(state, lua_upvalueindex(1));
-	lua_pushvalue(state, lua_upvalueindex(2));
-	lua_pushcclosure(state, &ScriptContextLua::callByName, 3);
-	return 1;
-}
-
-int ScriptContextLua::callConstructor(lua_State* state)
-{
-	auto* context = static_cast<ScriptContextLua*>(lua_touserdata(state, lua_upvalueindex(1)));
-	auto* scriptClass = static_cast<IScriptClass*>(lua_touserdata(state, lua_upvalueindex(2)));
-	if (lua_type(state, 1) != LUA_TTABLE)
-		return 0;
-	Any argv[MaxArguments];
-	const uint32_t argc = context->toArguments(2, argv, L"new");
-	context->keepAliveDuringCall();
-	const Ref<Object> object = scriptClass->construct(argc, argv);
-	context->pushObject(object);
-	return 1;
-}
-
-int ScriptContextLua::releaseObject(lua_State* state)
-{
-	if (lua_type(state, 1) != LUA_TUSERDATA || lua_objlen(state, 1) != sizeof(Object*))
-		return 0;
-	// The object may hold the last reference to this context.
-	static_cast<ScriptContextLua*>(lua_touserdata(state, lua_upvalueindex(1)))->keepAliveDuringCall();
-	auto** box = static_cast<Object**>(lua_touserdata(state, 1));
-	// Cleared first: the userdata may still be reached (a finalized value kept by a weak table).
-	if (Object* object = std::exchange(*box, nullptr))
-		object->release();
-	return 0;
+	void* userData = nullptr;
+	return lua_getallocf(state, &userData) == &ScriptContextLua::allocate ? static_cast<ScriptContextLua*>(userData) : nullptr;
 }
 
 int ScriptContextLua::loadTextOnly(lua_State* state)
 {
+	// The parser reads the whole text in C.
+	if (lua_type(state, 1) == LUA_TSTRING)
+		chargeWork(state, int64_t(lua_objlen(state, 1)));
 	// load(chunk [, chunkname [, mode]]) with the mode forced to text.
 	if (lua_gettop(state) < 3)
 		lua_settop(state, 3);
@@ -783,17 +648,17 @@ int ScriptContextLua::panic(lua_State* state)
 void ScriptContextLua::instructionHook(lua_State* state, lua_Debug*)
 {
 	ScriptContextLua* context = fromState(state);
-	if (!context)
+	if (!context || t_nesting == 0)
 		return;
+	CallLimits& limits = CallLimits::current();
 	if (!context->m_budgetSpent)
 	{
-		if (--context->m_hookBudget > 0)
+		if (limits.spend(HookInterval) && limits.check())
 			return;
 		// From now on every instruction fails, so a script that catches the error cannot go on.
-		context->m_budgetSpent = true;
-		lua_sethook(state, &ScriptContextLua::instructionHook, LUA_MASKCOUNT, 1);
+		context->stopEveryInstruction();
 	}
-	luaL_error(state, "script stopped after %d instructions", int(InstructionLimit));
+	luaL_error(state, "%s", limits.message());
 }
 
 }

@@ -8,6 +8,7 @@
 #include "Core/RefArray.h"
 #include "Script/IScriptClass.h"
 #include "Script/IScriptContext.h"
+#include "Script/ScriptLog.h"
 
 struct lua_State;
 struct lua_Debug;
@@ -18,8 +19,12 @@ namespace korvane::script
 /*! One script in a Lua state of its own. The state is a sandbox for content scripts: only the
  * base (with coroutines), table, string and math libraries, no dofile, loadfile or newproxy,
  * load and loadstring take text only, and the JIT compiler is off so that the instruction hook
- * sees every loop. Each call from native code is protected and given an instruction budget; a
- * script that fails or runs past it writes one error line and the call returns void.
+ * sees every loop. Each call from native code is protected and runs within the limits of CallLimits
+ * (instructions, with the C work done for the script charged as instructions, time, C stack); the
+ * state allocates through the context, at most MemoryLimit bytes. A script that fails or runs past
+ * a limit writes one error line and the call returns void; a top level stopped by a limit fails
+ * executeScript. Native methods work from coroutines too: they and what they call run on the
+ * coroutine's Lua thread.
  *
  * Native objects reach Lua as tables whose metatable is their class table, holding the object
  * in a userdata that owns one reference until the garbage collector frees it.
@@ -30,9 +35,14 @@ class ScriptContextLua : public IScriptContext
 {
 	KORVANE_RTTI_CLASS;
 
+	friend void chargeWork(lua_State* state, int64_t instructions);
+
 public:
 	//! Lua instructions one call from native code may run, nested calls included.
 	static constexpr int32_t InstructionLimit = 10'000'000;
+
+	//! Bytes a context's Lua state may hold.
+	static constexpr size_t MemoryLimit = size_t(64) << 20;
 
 	//! Arguments a native method takes from a script; further ones are dropped with a warning.
 	static constexpr uint32_t MaxArguments = 16;
@@ -77,6 +87,12 @@ private:
 	};
 
 	lua_State* m_state = nullptr;
+	//! The Lua thread that called the native code running now (a coroutine or the state); null outside native code.
+	lua_State* m_running = nullptr;
+	ScriptLog m_log;
+	size_t m_allocated = 0;
+	//! Set when the allocator refused memory for the limit, during the current call.
+	bool m_memoryRefused = false;
 	//! Held from the first native code a script runs until the outermost call returns.
 	Ref<ScriptContextLua> m_keptAlive;
 	std::vector<RegisteredClass> m_classes;
@@ -85,7 +101,6 @@ private:
 	std::array<CachedName, 8> m_names;
 	uint32_t m_nextName = 0;
 	uint32_t m_depth = 0;
-	int32_t m_hookBudget = 0;
 	bool m_budgetSpent = false;
 
 	//! Runs the body inside a call frame; what any Lua error leaves is `failed`.
@@ -97,29 +112,44 @@ private:
 	void registerClass(IScriptClass* scriptClass);
 
 	//! Pushes the name as a Lua string, from the cache when it was used lately.
-	void pushName(const std::wstring& name);
+	void pushName(lua_State* L, const std::wstring& name);
 
 	//! Pushes the global; false (with the error line, the message left on the stack) when reading it fails.
-	bool pushGlobal(const std::wstring& name);
+	bool pushGlobal(lua_State* L, const std::wstring& name);
 
 	Any call(Object* self, bool withSelf, const std::wstring& name, uint32_t argc, const Any* argv);
 
-	void pushValue(const Any& value);
+	void pushValue(lua_State* L, const Any& value);
 
-	void pushObject(Object* object);
+	void pushObject(lua_State* L, Object* object);
 
-	Any toValue(int32_t index);
+	Any toValue(lua_State* L, int32_t index);
+
+	//! The value at the top as the result of a call from native code, its text charged to the call.
+	Any resultValue(lua_State* L, const std::wstring& name);
 
 	//! The object of an instance table, or null when the value is none.
-	Object* toObject(int32_t index);
+	Object* toObject(lua_State* L, int32_t index);
 
-	//! Converts the arguments from `first` on into `argv`; answers their count, at most MaxArguments.
-	uint32_t toArguments(int32_t first, Any* argv, const wchar_t* methodName);
+	//! Converts the arguments from `first` on into `argv`, charging their text; answers their count, at most MaxArguments.
+	uint32_t toArguments(lua_State* L, int32_t first, Any* argv, const wchar_t* methodName);
+
+	//! Calls native code for the Lua thread L and pushes its result there, charging the result's text.
+	template <typename Body>
+	int callNative(lua_State* L, Body&& body);
 
 	//! Native code may drop the context while its script runs: it lives on until the outermost call returns.
 	void keepAliveDuringCall();
 
 	void armBudget();
+
+	//! From now until the context's next outermost call every instruction fails.
+	void stopEveryInstruction();
+
+	//! The panic line for a failed call, naming the memory limit when that was the cause.
+	void reportCallError(lua_State* L, int status);
+
+	static void* allocate(void* userData, void* block, size_t oldSize, size_t newSize);
 
 	static ScriptContextLua* fromState(lua_State* state);
 

@@ -1,0 +1,133 @@
+#include <chrono>
+#include <string>
+#include <pthread.h>
+#include "Core/Thread/Thread.h"
+#include "Core/Thread/ThreadManager.h"
+#include "Script/Lua/CallLimits.h"
+
+namespace korvane::script
+{
+namespace
+{
+
+//! Charged work between two looks at the clock, the stack and the stop request.
+constexpr int64_t CheckInterval = 100'000;
+
+//! Nanoseconds a call runs before it looks at its thread's stop request.
+constexpr int64_t ThreadLookAfter = 1'000'000;
+
+thread_local CallLimits t_limits;
+
+//! The lowest address of this thread's stack; 0 when the system does not say.
+thread_local uintptr_t t_stackBottom = 1;
+
+const std::string s_instructionsMessage = "script stopped after " + std::to_string(CallLimits::InstructionLimit) + " instructions";
+const std::string s_timeMessage = "script stopped after " + std::to_string(CallLimits::TimeLimit) + " seconds";
+
+int64_t now()
+{
+	return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+uintptr_t stackBottom()
+{
+	if (t_stackBottom != 1)
+		return t_stackBottom;
+	t_stackBottom = 0;
+	pthread_attr_t attributes;
+	if (pthread_getattr_np(pthread_self(), &attributes) == 0)
+	{
+		void* bottom = nullptr;
+		size_t size = 0;
+		if (pthread_attr_getstack(&attributes, &bottom, &size) == 0)
+			t_stackBottom = reinterpret_cast<uintptr_t>(bottom);
+		pthread_attr_destroy(&attributes);
+	}
+	return t_stackBottom;
+}
+
+}
+
+CallLimits& CallLimits::current()
+{
+	return t_limits;
+}
+
+void CallLimits::arm(const void* frame)
+{
+	m_left = InstructionLimit;
+	m_sinceCheck = 0;
+	m_start = now();
+	m_deadline = m_start + int64_t(TimeLimit) * 1'000'000'000;
+	m_stop = Stop::None;
+	m_thread = nullptr;
+	m_threadKnown = false;
+
+	// Half of what is left below the caller, at most the allowance: the rest stays for the code
+	// that runs between two checks and for unwinding.
+	const uintptr_t top = reinterpret_cast<uintptr_t>(frame);
+	const uintptr_t bottom = stackBottom();
+	uint64_t allowance = StackAllowance;
+	if (bottom != 0 && bottom < top && (top - bottom) / 2 < allowance)
+		allowance = (top - bottom) / 2;
+	m_stackLimit = top > allowance ? top - allowance : 0;
+}
+
+bool CallLimits::spend(int64_t instructions)
+{
+	m_left -= instructions;
+	m_sinceCheck += instructions;
+	if (m_stop != Stop::None)
+		return false;
+	if (m_left > 0 && m_sinceCheck < CheckInterval)
+		return true;
+	m_sinceCheck = 0;
+	return check();
+}
+
+bool CallLimits::check()
+{
+	if (m_stop != Stop::None)
+		return false;
+	if (m_left <= 0)
+		return stop(Stop::Instructions);
+	if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < m_stackLimit)
+		return stop(Stop::Stack);
+	const int64_t time = now();
+	if (time > m_deadline)
+		return stop(Stop::Time);
+	// Finding the thread takes a system call and a lock: only calls that run a while look for it.
+	if (!m_threadKnown && time - m_start > ThreadLookAfter)
+	{
+		m_thread = ThreadManager::getInstance().getCurrentThread();
+		m_threadKnown = true;
+	}
+	if (m_thread && m_thread->stopped())
+		return stop(Stop::Thread);
+	return true;
+}
+
+bool CallLimits::stop(Stop reason)
+{
+	m_stop = reason;
+	return false;
+}
+
+const char* CallLimits::message() const
+{
+	switch (m_stop)
+	{
+	case Stop::Instructions:
+		return s_instructionsMessage.c_str();
+	case Stop::Time:
+		return s_timeMessage.c_str();
+	case Stop::Stack:
+		return "script stopped; calls nested too deeply for the C stack";
+	case Stop::Thread:
+		return "script stopped; its thread is stopping";
+	default:
+		return "script stopped";
+	}
+}
+
+}
