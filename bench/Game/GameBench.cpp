@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include "Core/Io/Path.h"
 #include "Core/Settings/PropertyBoolean.h"
@@ -22,12 +23,14 @@
 #include "Shared/Level/LevelEntityData.h"
 #include "Shared/Level/LevelSceneData.h"
 #include "Shared/Parameters.h"
+#include "Shared/State/FrontEndState.h"
 #include "Shared/State/GameState.h"
 #include "Shared/State/LoadState.h"
 #include "Shared/State/VoxaStateFactory.h"
 
 // The whole game in this process on the sample content's test settings at 1280x720: start-up to
-// the first frame of a level, and the frames of the largest sample level as the ball rests.
+// the first frame of a level, chosen in the front end's menus with keys as a player does, and
+// the frames of the largest sample level as the ball rests.
 // SDL's offscreen driver offers only its own display mode (1024x768); for 1280x720 run it on a
 // virtual X server: SDL_VIDEODRIVER=x11 xvfb-run -s "-screen 0 1280x720x24" GameBench.
 
@@ -82,16 +85,83 @@ public:
 			application->destroy();
 	}
 
-	//! Creates the application and runs frames until the first level's game state has built a frame.
-	bool start()
+	/*! Creates the application, runs frames until the front end is up, chooses the first level of
+	 * the first group with the keys a player presses, and runs frames until that level's game state
+	 * has built a frame. The time spent between the keys is not counted in `seconds`.
+	 */
+	bool start(double& seconds)
 	{
+		const double begin = wallSeconds();
 		Ref<Settings> settings = benchSettings();
 		if (!settings)
 			return false;
 		application = new palisar::Application(new palisar::ServerFactory());
 		if (!application->create(settings, new game::VoxaStateFactory(-1, -1, L"en")))
 			return false;
-		return framesUntilPlaying();
+		if (!framesUntilFrontEnd())
+			return false;
+		seconds = wallSeconds() - begin;
+		// As the end-to-end test plays it: the first key ends the intro, Return opens the level list
+		// at the first group, Return again loads its first level.
+		for (SDL_Keycode key : { SDLK_ESCAPE, SDLK_RETURN, SDLK_RETURN })
+		{
+			if (!press(key))
+				return false;
+		}
+		const double load = wallSeconds();
+		if (!framesUntilPlaying())
+			return false;
+		seconds += wallSeconds() - load;
+		return true;
+	}
+
+	bool framesUntilFrontEnd()
+	{
+		for (int32_t i = 0; i < 2000; ++i)
+		{
+			if (!application->update())
+				return false;
+			Ref<palisar::StateManager> stateManager = checkedCast<palisar::StateManager>(application->getStateManager());
+			if (stateManager && checkedCast<game::FrontEndState>(stateManager->getCurrent()))
+				return true;
+		}
+		return false;
+	}
+
+	/*! A key pressed and released in the game's window, each held for 100 ms of frames, so that the
+	 * game's fixed steps see both and the front end's menu takes them one after the other.
+	 */
+	bool press(SDL_Keycode key)
+	{
+		for (bool down : { true, false })
+		{
+			SDL_Event event = {};
+			event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+			event.key.windowID = gameWindowId();
+			event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+			event.key.keysym.sym = key;
+			event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+			if (SDL_PushEvent(&event) != 1)
+				return false;
+			for (const double until = wallSeconds() + 0.1; wallSeconds() < until;)
+			{
+				if (!application->update())
+					return false;
+			}
+		}
+		return true;
+	}
+
+	static Uint32 gameWindowId()
+	{
+		if (SDL_Window* focused = SDL_GetKeyboardFocus())
+			return SDL_GetWindowID(focused);
+		for (Uint32 id = 1; id < 64; ++id)
+		{
+			if (SDL_Window* window = SDL_GetWindowFromID(id); window && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN))
+				return id;
+		}
+		return 0;
 	}
 
 	//! Runs frames until a game state is current and has updated once; false when the game ends or 2000 frames pass.
@@ -154,15 +224,15 @@ public:
 
 Game* s_game = nullptr;
 
-// Start-up of the whole game as the launcher does it, up to the first frame of the first level.
+// Start-up of the whole game as the launcher does it, up to the first frame of the first level:
+// the time to the front end and the time from the key that loads the level to its first frame.
 void BM_StartupToFirstLevelFrame(benchmark::State& state)
 {
 	for (auto _ : state)
 	{
 		Game* game = new Game();
-		const double start = wallSeconds();
-		const bool started = game->start();
-		const double elapsed = wallSeconds() - start;
+		double elapsed = 0.0;
+		const bool started = game->start(elapsed);
 		if (!started)
 		{
 			delete game;

@@ -51,6 +51,12 @@ public:
 
 	//! Appends every save game present.
 	virtual bool getAvailableSaveGames(RefArray<ISaveGame>& outSaveGames) const = 0;
+
+	/*! Moves the stored save game of that name, unread, to a free name (the name followed by
+	 * ".damaged-" and a number), so that a new one of that name does not replace it. False when
+	 * there is nothing stored to keep (no file or an empty one) or it cannot be moved.
+	 */
+	virtual bool keepSaveGameAside(const std::wstring& name, std::wstring& outKeptAs) = 0;
 };
 
 }

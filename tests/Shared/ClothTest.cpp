@@ -128,6 +128,33 @@ TEST(ClothTest, ASingleNodeAndRefusedGrids)
 	EXPECT_FALSE(refused->create(renderSystem, 2, 2, 1.0f, 0.01f, 4));
 }
 
+TEST(ClothTest, SolverIterationsBeyondTheLimitAreRefusedWithALine)
+{
+	Ref<NullRenderSystem> renderSystem = new NullRenderSystem();
+	const struct
+	{
+		uint32_t iterations;
+		bool made;
+	}
+	cases[] = { { 0, true }, { 4, true }, { ClothEntity::MaxSolverIterations, true }, { ClothEntity::MaxSolverIterations + 1, false }, { 0xFFFFFFFFu, false } };
+	for (const auto& c : cases)
+	{
+		korvane::test::LogCapture errors(log::error);
+		Ref<ClothEntity> cloth = new ClothEntity(defaultShader());
+		EXPECT_EQ(c.made, cloth->create(renderSystem, 18, 19, 1.0f, 0.01f, c.iterations)) << c.iterations;
+		if (c.made)
+		{
+			EXPECT_TRUE(errors.lines().empty()) << c.iterations;
+			// A step runs the passes it was given.
+			updates(cloth, 2);
+			EXPECT_TRUE(finite(cloth->getNodes()[0].position)) << c.iterations;
+		}
+		else
+			EXPECT_EQ(std::vector<std::wstring>{ L"Cloth entity failed; " + std::to_wstring(c.iterations) + L" solver iterations, at most 64 allowed" },
+				errors.lines());
+	}
+}
+
 TEST(ClothTest, StepsFollowTheClockAtOneThirtiethOfASecond)
 {
 	Ref<ClothEntity> cloth = makeCloth(nullptr, 4, 4);

@@ -282,23 +282,6 @@ public:
 };
 
 
-class ViewRenderServer : public palisar::IRenderServer
-{
-public:
-	ViewRenderServer(render::IRenderSystem* renderSystem, render::IRenderView* renderView) : m_renderSystem(renderSystem), m_renderView(renderView) {}
-	const TypeInfo& getTypeInfo() const override { return palisar::IRenderServer::getClassTypeInfo(); }
-	render::IRenderSystem* getRenderSystem() override { return m_renderSystem; }
-	render::IRenderView* getRenderView() override { return m_renderView; }
-	Ref<render::RenderTargetSet> createOffscreenTarget(render::TextureFormat, bool) override { return nullptr; }
-	float getScreenAspectRatio() const override { return 1.0f; }
-	float getViewAspectRatio() const override { return 1.0f; }
-	float getAspectRatio() const override { return 1.0f; }
-
-private:
-	Ref<render::IRenderSystem> m_renderSystem;
-	Ref<render::IRenderView> m_renderView;
-};
-
 //! The front end on the device (headless): its overlay movie drawn over the view it is given.
 class FrontEndDeviceTest : public swf::AccRenderingFixture
 {
@@ -448,11 +431,16 @@ TEST_F(FrontEndStateTest, MovieCommands)
 		{ "group and level", { { "SetGroup", "2" }, { "SetLevel", "4" } }, [&](FrontEndStateTest& t) { selected(t, 2, 4); }, {} },
 		{ "text that is not a number selects 0", { { "SetGroup", "2" }, { "SetLevel", "3" }, { "SetGroup", "two" }, { "SetLevel", "" } },
 			[&](FrontEndStateTest& t) { selected(t, 0, 0); }, {} },
-		{ "a group outside the description", { { "SetGroup", "1" }, { "SetGroup", "3" }, { "SetGroup", "-1" } }, [&](FrontEndStateTest& t) { selected(t, 1, 0); },
-			{ L"SetGroup failed; group 3 is not in the game description", L"SetGroup failed; group -1 is not in the game description" } },
-		{ "a level outside the group", { { "SetGroup", "2" }, { "SetLevel", "4" }, { "SetLevel", "5" }, { "SetLevel", "-2" } },
-			[&](FrontEndStateTest& t) { selected(t, 2, 4); },
-			{ L"SetLevel failed; level 5 is not in group 2 of the game description", L"SetLevel failed; level -2 is not in group 2 of the game description" } },
+		// The pair is checked by "LoadLevel" only, so the level may come before its group.
+		{ "a level set before its group", { { "SetLevel", "7" }, { "SetGroup", "1" } }, [&](FrontEndStateTest& t) { selected(t, 1, 7); }, {} },
+		{ "a group outside the description is kept until a load", { { "SetGroup", "3" }, { "SetLevel", "-2" } },
+			[&](FrontEndStateTest& t) { selected(t, 3, -2); }, {} },
+		{ "a load outside the description is refused with a line", { { "SetGroup", "3" }, { "LoadLevel", "" } },
+			[&](FrontEndStateTest& t) { EXPECT_FALSE(t.m_state->getNextState()); },
+			{ L"LoadLevel failed; level 0 of group 3 is not in the game description" } },
+		{ "a load of a level outside its group is refused with a line", { { "SetGroup", "2" }, { "SetLevel", "5" }, { "LoadLevel", "" } },
+			[&](FrontEndStateTest& t) { EXPECT_FALSE(t.m_state->getNextState()); },
+			{ L"LoadLevel failed; level 5 of group 2 is not in the game description" } },
 		{ "other commands are ignored", { { "PauseActionQuitGame", "" }, { "SetMenuTune", "0" } },
 			[&](FrontEndStateTest& t) {
 				fade(t, { 0.0f, 0.0f, 0.0f, 0.0f });
@@ -474,7 +462,8 @@ TEST_F(FrontEndStateTest, MovieCommands)
 TEST_F(FrontEndStateTest, LoadLevelSwitchesHalfASecondLater)
 {
 	m_description->getGameInfo()->m_levelGroups[2]->m_levelInfos[4]->m_twoDmode = true;
-	start({ { "SetGroup", "2" }, { "SetLevel", "4" }, { "LoadLevel", "" }, { "SetGroup", "0" } });
+	// The level may be set before its group; "LoadLevel" takes the pair.
+	start({ { "SetLevel", "4" }, { "SetGroup", "2" }, { "LoadLevel", "" }, { "SetGroup", "0" } });
 	frames(2);
 	Ref<LoadState> next = checkedCast<LoadState>(m_state->getNextState());
 	ASSERT_TRUE(next);
@@ -504,7 +493,9 @@ TEST_F(FrontEndStateTest, ALevelThatCannotBeLoadedIsIgnoredAndTheRestWaits)
 	// Level 3 of group 0 has no GUID: the command is dropped, those behind it run in the next update.
 	m_description->getGameInfo()->m_levelGroups[0]->m_levelInfos[2]->m_guid = Guid();
 	start({ { "SetLevel", "2" }, { "LoadLevel", "" }, { "PlayMenuSoundBack", "" } });
+	korvane::test::LogCapture errors(log::error);
 	frames(2);
+	EXPECT_EQ(std::vector<std::wstring>{ L"LoadLevel failed; level 2 of group 0 has no GUID" }, errors.lines());
 	EXPECT_FALSE(m_state->getNextState());
 	EXPECT_EQ(-1.0f, m_state->getSwitchTime());
 	EXPECT_TRUE(playedSounds().empty());

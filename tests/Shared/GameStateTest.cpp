@@ -9,7 +9,9 @@
 #include "Flash/FlashMovieResourceFactory.h"
 #include "Flash/FlashMoviePlayer.h"
 #include "Flash/Action/ActionContext.h"
+#include "Flash/Action/ActionAssembler.h"
 #include "Flash/Action/ActionObject.h"
+#include "Flash/Action/Classes/AsKey.h"
 #include "Flash/FlashSpriteInstance.h"
 #include "Framework/Environment.h"
 #include "Framework/State/ActivationAction.h"
@@ -27,6 +29,9 @@
 #include "Shared/Movie/As_qel_quibra_Game.h"
 #include "Shared/Music/MusicPlayer.h"
 #include "Shared/Parameters.h"
+#include "Shared/Camera/PlayerCamera.h"
+#include "Shared/Player/PlayerEntity.h"
+#include "Shared/State/FrontEndState.h"
 #include "Shared/State/GameState.h"
 #include "Shared/State/LoadState.h"
 #include "Shared/State/TheEndState.h"
@@ -60,12 +65,18 @@ public:
 
 	Aabb getBoundingBox() const override { return Aabb(); }
 
-	void eventInit(GameContext*) override { ++inits; }
+	void eventInit(GameContext* context) override
+	{
+		++inits;
+		// As a level's flowers do: each counts itself in.
+		context->setParameter(L"STARS", context->getParameter(L"STARS") + flowers);
+	}
 
 	void eventTick(GameContext*, float) override { ++ticks; }
 
 	void eventDestroy(GameContext*) override { ++destroys; }
 
+	int32_t flowers = 0;
 	int32_t inits = 0;
 	int32_t ticks = 0;
 	int32_t destroys = 0;
@@ -84,6 +95,7 @@ struct SwfFrame
 	std::string label;
 	std::vector<std::string> commands;	// FSCommands asked for in the frame
 	bool stop = true;
+	std::vector<uint8_t> code;	// actions run before the commands
 };
 
 void put16(std::vector<uint8_t>& out, uint32_t value)
@@ -109,7 +121,7 @@ std::vector<uint8_t> swf(const std::vector<SwfFrame>& frames)
 		std::vector<uint8_t> label(frame.label.begin(), frame.label.end());
 		label.push_back(0);
 		putTag(tags, 43, label);
-		std::vector<uint8_t> actions;
+		std::vector<uint8_t> actions = frame.code;
 		for (const std::string& command : frame.commands)
 		{
 			const std::string url = "FSCommand:" + command;
@@ -137,8 +149,36 @@ std::vector<uint8_t> swf(const std::vector<SwfFrame>& frames)
 	return file;
 }
 
+using Asm = korvane::test::ActionAssembler;
+
+//! Pushes qel.quibra.Game.getParameter(name) as text.
+void pushParameter(Asm& program, const std::string& name)
+{
+	program.push({ Asm::str(name), Asm::num(1), Asm::str("qel") }).op(korvane::test::op::GetVariable);
+	program.push({ Asm::str("quibra") }).op(korvane::test::op::GetMember).push({ Asm::str("Game") }).op(korvane::test::op::GetMember);
+	program.push({ Asm::str("getParameter") }).op(korvane::test::op::CallMethod).op(korvane::test::op::ToString);
+}
+
+//! A listener of the game's score display, as the head-up movie has: it traces "STARS/MAXSTARS".
+std::vector<uint8_t> scoreListener()
+{
+	Asm program;
+	program.push({ Asm::num(0) }).op(korvane::test::op::InitObject).storeRegister(1).op(korvane::test::op::Pop);
+	program.defineFunction("", {});
+	pushParameter(program, "STARS");
+	program.push({ Asm::str("/") }).op(korvane::test::op::StringAdd);
+	pushParameter(program, "MAXSTARS");
+	program.op(korvane::test::op::StringAdd).op(korvane::test::op::Trace).endFunction();
+	program.storeRegister(2).op(korvane::test::op::Pop);
+	program.push({ Asm::reg(1), Asm::str("onScoreUpdate"), Asm::reg(2) }).op(korvane::test::op::SetMember);
+	program.push({ Asm::reg(1), Asm::num(1), Asm::str("qel") }).op(korvane::test::op::GetVariable);
+	program.push({ Asm::str("quibra") }).op(korvane::test::op::GetMember).push({ Asm::str("Game") }).op(korvane::test::op::GetMember);
+	program.push({ Asm::str("addListener") }).op(korvane::test::op::CallMethod).op(korvane::test::op::Pop);
+	return program.code();
+}
+
 const std::vector<SwfFrame> HudFrames = {
-	{ "EmptyFrame", {} },
+	{ "EmptyFrame", {}, true, scoreListener() },
 	{ "PauseMenu", {} },
 	{ "WinMenu", {} },
 	{ "FailureMenu", {} },
@@ -172,15 +212,21 @@ public:
 	void TearDown() override
 	{
 		m_machine.reset();
+		m_state = nullptr;
+		if (m_soundSystem)
+			m_soundSystem->destroy();
 		m_database.close();
 	}
 
-	//! A game state for level l of group g entered on a fresh state machine.
-	//! With a music player the level also gets a level entity, whose pixelation the music follows.
-	void enterLevel(int32_t group, int32_t level, MusicPlayer* musicPlayer = nullptr)
+	/*! A game state for level l of group g entered on a fresh state machine. With a music player,
+	 * or when asked for a ball, the level also gets a level entity (whose pixelation the music
+	 * follows) holding a ball without a body, and so a player camera.
+	 */
+	void enterLevel(int32_t group, int32_t level, MusicPlayer* musicPlayer = nullptr, bool withBall = false)
 	{
 		m_gameEnvironment = new GameEnvironment(m_description, new DynamicGameData(m_description->createSaveGame(), m_description), nullptr);
 		m_counting = new CountingEntity();
+		m_counting->flowers = m_flowers;
 		Ref<world::LayerEntity> layer = new world::LayerEntity(L"Layer");
 		layer->setEnabled(true);
 		layer->addEntity(m_counting);
@@ -188,10 +234,12 @@ public:
 		entityManager->addEntity(L"Layer", layer);
 		Ref<world::GroupEntity> root = new world::GroupEntity();
 		root->addEntity(layer);
-		if (musicPlayer)
+		if (musicPlayer || withBall)
 		{
+			Ref<PlayerEntity> ball = withBall ? new PlayerEntity(resource::ResourceRef<script::IScriptContext>(), nullptr, nullptr, nullptr, nullptr, nullptr,
+				nullptr, nullptr, Transform(Vector4(0.0f, 1.0f, 0.0f, 0.0f), Quaternion::identity()), 0.25f) : nullptr;
 			m_levelEntity = new LevelEntity(resource::ResourceRef<script::IScriptContext>(), Aabb(Vector4(-1.0f, -1.0f, -1.0f, 1.0f), Vector4(1.0f, 1.0f, 1.0f, 1.0f)),
-				{}, false, nullptr);
+				{}, false, ball);
 			root->addEntity(m_levelEntity);
 		}
 		Ref<scene::Scene> scene = new scene::Scene(entityManager, nullptr, root, nullptr, nullptr);
@@ -218,13 +266,41 @@ public:
 
 	uint32_t movieFrame() const { return m_state->getMoviePlayer()->getMovieInstance()->getCurrentFrame(); }
 
+	//! Whether the head-up movie holds the key down, as its key events told it.
+	bool movieKeyDown(int32_t keyCode) const
+	{
+		const flash::ActionValue key = m_state->getMoviePlayer()->getGlobal(L"Key");
+		const flash::AsKey* asKey = key.isObject() ? checkedCast<const flash::AsKey>(key.getObject()) : nullptr;
+		EXPECT_TRUE(asKey);
+		return asKey && asKey->isDown(keyCode);
+	}
+
+	//! A music player over a sound system that plays into memory; the environment gets its audio server.
+	Ref<MusicPlayer> musicPlayerWithSound()
+	{
+		m_soundSystem = new sound::SoundSystem(new sound::test::CaptureDriver());
+		sound::SoundSystemCreateDesc desc;
+		desc.channels = 8;
+		desc.driverDesc.sampleRate = 44100;
+		desc.driverDesc.bitsPerSample = 16;
+		desc.driverDesc.hwChannels = 2;
+		desc.driverDesc.blockSamples = 256;
+		desc.driverDesc.queuedBlocks = 3;
+		EXPECT_TRUE(m_soundSystem->create(desc));
+		m_environment = new palisar::Environment(new Settings(), m_database.database, new TestAudioServer(m_soundSystem, nullptr),
+			new TestInputServer(m_inputSystem, nullptr), nullptr, nullptr, nullptr, new TestResourceServer(m_database.resourceManager), nullptr, nullptr);
+		return new MusicPlayer(m_environment);
+	}
+
 	korvane::test::TestDatabase m_database;
 	Ref<input::InputSystem> m_inputSystem;
 	Ref<ScriptedDevice> m_keyboard;
 	Ref<StaticGameInfo> m_description;
 	Ref<palisar::Environment> m_environment;
+	Ref<sound::SoundSystem> m_soundSystem;
 	Ref<GameEnvironment> m_gameEnvironment;
 	Ref<CountingEntity> m_counting;
+	int32_t m_flowers = 0;
 	Ref<LevelEntity> m_levelEntity;
 	Ref<Parameters> m_parameters;
 	Ref<GameState> m_state;
@@ -423,18 +499,7 @@ namespace game::test
 
 TEST_F(GameStateTest, TheMusicFollowsThePixelationTheMenusAndTheScriptsAndTheHudMovieSeesTheGame)
 {
-	Ref<sound::SoundSystem> soundSystem = new sound::SoundSystem(new sound::test::CaptureDriver());
-	sound::SoundSystemCreateDesc desc;
-	desc.channels = 8;
-	desc.driverDesc.sampleRate = 44100;
-	desc.driverDesc.bitsPerSample = 16;
-	desc.driverDesc.hwChannels = 2;
-	desc.driverDesc.blockSamples = 256;
-	desc.driverDesc.queuedBlocks = 3;
-	ASSERT_TRUE(soundSystem->create(desc));
-	m_environment = new palisar::Environment(new Settings(), m_database.database, new TestAudioServer(soundSystem, nullptr),
-		new TestInputServer(m_inputSystem, nullptr), nullptr, nullptr, nullptr, new TestResourceServer(m_database.resourceManager), nullptr, nullptr);
-	Ref<MusicPlayer> player = new MusicPlayer(m_environment);
+	Ref<MusicPlayer> player = musicPlayerWithSound();
 	player->fadeMasterVolume(0.25f, 0.0f);
 	enterLevel(1, 3, player);
 	EXPECT_EQ(player, m_state->getMusicPlayer());
@@ -513,7 +578,125 @@ TEST_F(GameStateTest, TheMusicFollowsThePixelationTheMenusAndTheScriptsAndTheHud
 	m_machine.reset();
 	next = nullptr;
 	player = nullptr;
-	soundSystem->destroy();
+}
+
+}
+
+namespace game::test
+{
+
+// The key that opens the pause menu is not a key of the menu as well: Escape would go back and
+// Return resume at once. The menu stays; the next press of the key reaches it.
+TEST_F(GameStateTest, TheKeyThatOpensThePauseMenuDoesNotActInIt)
+{
+	const struct
+	{
+		Key key;
+		int32_t menuKey;
+	}
+	cases[] = { { Key::KeyESCAPE, FrontEndState::MkCancel }, { Key::KeyRETURN, FrontEndState::MkSelect } };
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.menuKey);
+		enterLevel(1, 3);
+		frames(40);
+		m_keyboard->set(c.key, 1.0f);
+		frames(3);
+		EXPECT_TRUE(paused());
+		EXPECT_TRUE(m_state->isMenuShown());
+		EXPECT_EQ(1u, movieFrame());
+		EXPECT_FALSE(movieKeyDown(c.menuKey));
+		m_keyboard->set(c.key, 0.0f);
+		frames(60);
+		EXPECT_TRUE(paused());
+		EXPECT_TRUE(m_state->isMenuShown());
+		EXPECT_EQ(1u, movieFrame());
+
+		// Pressed again, in the menu, the key is the menu's.
+		m_keyboard->set(c.key, 1.0f);
+		frames(2);
+		EXPECT_TRUE(movieKeyDown(c.menuKey));
+		m_keyboard->set(c.key, 0.0f);
+		frames(2);
+		EXPECT_FALSE(movieKeyDown(c.menuKey));
+		EXPECT_TRUE(paused());
+	}
+}
+
+// While the free camera view is on, the menu keys are the camera's and the movie's commands wait.
+TEST_F(GameStateTest, TheFreeCameraKeepsMenuKeysAndCommandsFromTheMovie)
+{
+	enterLevel(1, 3, nullptr, true);
+	PlayerCamera* camera = m_state->getGameContext()->getPlayerCamera();
+	ASSERT_TRUE(camera);
+	frames(40);
+	m_keyboard->set(Key::KeyC, 1.0f);
+	frames(1);
+	m_keyboard->set(Key::KeyC, 0.0f);
+	EXPECT_TRUE(paused());
+	for (int32_t i = 0; i < 600 && camera->getState() != PlayerCamera::Orbit; ++i)
+		frames(1);
+	ASSERT_EQ(PlayerCamera::Orbit, camera->getState());
+
+	m_keyboard->set(Key::KeyLEFT, 1.0f);
+	frames(2);
+	EXPECT_FALSE(movieKeyDown(FrontEndState::MkLeft));
+	m_keyboard->set(Key::KeyLEFT, 0.0f);
+	m_state->getMoviePlayer()->gotoAndPlay(L"TwoCommands");
+	frames(5);
+	EXPECT_TRUE(paused());
+	EXPECT_EQ(PlayerCamera::Orbit, camera->getState());
+
+	// Back at the ball, the waiting commands run: "PauseActionContinue" ends the pause.
+	m_keyboard->set(Key::KeyC, 1.0f);
+	frames(1);
+	m_keyboard->set(Key::KeyC, 0.0f);
+	for (int32_t i = 0; i < 600 && paused(); ++i)
+		frames(1);
+	EXPECT_FALSE(paused());
+}
+
+// A level completed under a script's temporary volume shows the win menu at full volume at once.
+TEST_F(GameStateTest, CompletionSetsTheMusicToFullVolumeAtOnce)
+{
+	Ref<MusicPlayer> player = musicPlayerWithSound();
+	enterLevel(1, 3, player);
+	frames(40);
+	m_state->getGameContext()->setGlobalTempVolume(0.5f, 100.0f, 0.0f);
+	m_parameters->set(L"FINISHED", 1);
+	frames(60);
+	EXPECT_EQ(0.5f, player->getMasterVolume().value());
+	for (int32_t i = 0; i < 600 && !paused(); ++i)
+		frames(1);
+	ASSERT_TRUE(paused());
+	EXPECT_EQ(2u, movieFrame());
+	EXPECT_EQ(1.0f, player->getMasterVolume().value());
+	EXPECT_EQ(1.0f, player->getMasterVolume().target);
+	m_machine.reset();
+}
+
+// The flowers count themselves in when the level starts; the run starts with none taken, and the
+// head-up movie shows that before its first update.
+TEST_F(GameStateTest, ALevelStartsWithItsOwnFlowerCountOnTheHeadUpDisplay)
+{
+	m_flowers = 3;
+	korvane::test::LogCapture debug(log::debug);
+	const auto traces = [&debug] {
+		std::vector<std::wstring> lines;
+		for (const std::wstring& line : debug.lines())
+		{
+			if (line.rfind(L"TRACE ", 0) == 0)
+				lines.push_back(line);
+		}
+		return lines;
+	};
+	enterLevel(1, 3);
+	EXPECT_EQ(3, parameter(L"MAXSTARS"));
+	EXPECT_EQ(0, parameter(L"STARS"));
+	EXPECT_EQ(std::vector<std::wstring>{ L"TRACE \"0/3\"" }, traces());
+	frames(1);
+	ASSERT_FALSE(traces().empty());
+	EXPECT_EQ(L"TRACE \"0/3\"", traces().back());
 }
 
 }

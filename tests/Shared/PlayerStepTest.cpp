@@ -1,9 +1,12 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+#include "Common/LogCapture.h"
 #include "Script/AutoScriptClass.h"
+#include "Script/IScriptContext.h"
 #include "Shared/Entity/VoxaEntity.h"
 #include "Shared/GameContext.h"
+#include "Shared/Input/InputState.h"
 #include "Shared/Parameters.h"
 #include "Shared/Player/MoveController.h"
 #include "Shared/Player/PlayerEntity.h"
@@ -168,6 +171,75 @@ TEST(PlayerStepTest, GhostsFadeNearThePlayer)
 	step.rig.player->setController(nullptr);
 	step.step();
 	EXPECT_EQ(1.0f, step.rig.player->getTransparency());
+}
+
+}
+
+namespace game::test
+{
+
+// A block's script that restarts the run lets go of the controller the step began with: the step
+// goes on without it, and the held keys reach the new controller in that same step.
+TEST(PlayerStepTest, ABlockScriptThatRestartsTheRunLeavesTheStepOnTheNewController)
+{
+	RigDesc desc;
+	desc.blocks = 6;
+	desc.blockScript = LR"(
+function eventCollideEnter(self, context, other)
+	if armed then
+		armed = false
+		context:createPlayer()
+	end
+end
+)";
+	desc.registerClasses = [](script::IScriptManager* scriptManager) {
+		registerGameContextClass(scriptManager);
+		scriptManager->registerClass(new script::AutoScriptClass<VoxaEntity>());
+	};
+	PlayerRig rig(desc);
+	ASSERT_TRUE(rig.player);
+	// Every block but the first restarts the run the first time the ball rolls onto it.
+	for (uint32_t i = 1; i < rig.blocks.size(); ++i)
+	{
+		ASSERT_TRUE(rig.blocks[i]->prepareScript());
+		rig.blocks[i]->getScriptContext()->setGlobal(L"armed", script::Any(true));
+	}
+
+	// One fixed step as the game state runs it, with the game's own player step.
+	Ref<Parameters> parameters = new Parameters();
+	const auto step = [&] {
+		rig.physicsManager->update();
+		rig.inputSystem->update();
+		world::EntityUpdate update(PlayerRig::DeltaTime);
+		for (GameEntity* entity : RefArray<GameEntity>(rig.entities))
+			entity->update(&update);
+		stepPlayer(rig.context, rig.entities, parameters, rig.player, PlayerRig::DeltaTime);
+	};
+
+	korvane::test::LogCapture errors;
+	rig.key(Key::KeyUP, true);
+	int32_t restarts = 0;
+	for (int32_t i = 0; i < 600 && restarts < 3; ++i)
+	{
+		Ref<MoveController> before = rig.controller();
+		step();
+		MoveController* after = rig.controller();
+		ASSERT_TRUE(after);
+		if (after == before)
+			continue;
+		++restarts;
+		// Back at the start, and the new controller reads the keys held in this step.
+		EXPECT_LT(rig.position().z, 0.5f) << i;
+		ASSERT_TRUE(after->getInputState());
+		EXPECT_TRUE(after->getInputState()->isHeld(16)) << i;
+	}
+	EXPECT_EQ(3, restarts);
+	EXPECT_TRUE(errors.lines().empty());
+	// The run goes on on the new controller.
+	const float z = rig.position().z;
+	for (int32_t i = 0; i < 30; ++i)
+		step();
+	EXPECT_GT(rig.position().z, z);
 }
 
 }

@@ -18,6 +18,11 @@
 #include "Shared/Player/MovementStateStorage.h"
 #include "Shared/Player/PlayerEntity.h"
 #include "Shared/Player/PlayerEntityData.h"
+#include "Spray/Effect.h"
+#include "Spray/EffectEntity.h"
+#include "Spray/EffectEntityData.h"
+#include "Spray/EffectEntityFactory.h"
+#include "Spray/EffectFactory.h"
 #include "World/Entity/EntityUpdate.h"
 #include "World/Entity/NullEntity.h"
 #include "World/WorldContext.h"
@@ -75,6 +80,23 @@ public:
 
 	std::vector<world::Entity*> drawn;
 };
+
+//! Lets the rig's builder make effect entities of effects stored in its database.
+void addEffectFactories(PlayerRig& rig)
+{
+	rig.database.resourceManager->addFactory(new spray::EffectFactory(rig.database.database));
+	rig.builder->addFactory(new spray::EffectEntityFactory(rig.database.resourceManager));
+}
+
+//! An effect description of an effect stored under the name in the rig's database.
+Ref<spray::EffectEntityData> effectData(PlayerRig& rig, const std::wstring& name)
+{
+	Ref<spray::Effect> effect = new spray::Effect();
+	effect->setDuration(1.0f);
+	Ref<spray::EffectEntityData> data = new spray::EffectEntityData();
+	data->setEffect(rig.database.store(L"Effects/" + name, effect));
+	return data;
+}
 
 Ref<BoxMeshEntityData> boxData(float size, bool composite = true)
 {
@@ -291,16 +313,20 @@ TEST(PlayerEntityTest, TheDescriptionSizesTheBallAndRefusesWhatCannotMakeOne)
 		ball->destroy();
 	}
 
-	// Decorations of another kind are left out; the ball is made without them.
+	addEffectFactories(rig);
+	// Decorations of another kind are left out, effects that are no effect entities too; the ball is made without them.
 	Ref<PlayerEntityData> data = new PlayerEntityData();
 	data->m_characterEntityData = boxData(0.5f);
 	data->m_moveEffectEntityData = boxData(0.2f, false);
+	data->m_spawnEffectEntityData = boxData(0.2f, false);
 	data->m_moveTrailEntityData = boxData(0.1f, false);
 	data->m_deathEntityData = boxData(0.1f, false);
 	for (bool proper : { false, true })
 	{
 		if (proper)
 		{
+			data->m_moveEffectEntityData = effectData(rig, L"Move");
+			data->m_spawnEffectEntityData = effectData(rig, L"Spawn");
 			data->m_moveTrailEntityData = new TrailEntityData();
 			data->m_deathEntityData = notAMeshOfItsOwn;
 		}
@@ -308,8 +334,8 @@ TEST(PlayerEntityTest, TheDescriptionSizesTheBallAndRefusesWhatCannotMakeOne)
 		Ref<PlayerEntity> ball = checkedCast<PlayerEntity>(data->createEntity(rig.builder, rig.database.resourceManager, rig.physicsManager));
 		rig.builder->end();
 		ASSERT_TRUE(ball);
-		EXPECT_TRUE(ball->getMoveEffect());
-		EXPECT_FALSE(ball->getSpawnEffect());
+		EXPECT_EQ(proper, checkedCast<spray::EffectEntity>(ball->getMoveEffect()) != nullptr);
+		EXPECT_EQ(proper, checkedCast<spray::EffectEntity>(ball->getSpawnEffect()) != nullptr);
 		EXPECT_EQ(proper, ball->getMoveTrail() != nullptr);
 		EXPECT_EQ(proper, ball->getDeathEntity() != nullptr);
 		ball->destroy();
@@ -412,10 +438,11 @@ TEST(PlayerEntityTest, TheBallDrawsOneMainVisualAndTheDeathVisualForHalfASecond)
 {
 	PlayerRig rig;
 	rig.builder->addFactory(new DecorationFactory(rig.database.resourceManager));
+	addEffectFactories(rig);
 	Ref<PlayerEntityData> data = new PlayerEntityData();
 	data->m_characterEntityData = boxData(0.5f);
-	data->m_moveEffectEntityData = boxData(0.1f, false);
-	data->m_spawnEffectEntityData = boxData(0.2f, false);
+	data->m_moveEffectEntityData = effectData(rig, L"Move");
+	data->m_spawnEffectEntityData = effectData(rig, L"Spawn");
 	data->m_deathEntityData = new DeathMeshData();
 	rig.builder->begin(nullptr);
 	Ref<PlayerEntity> ball = checkedCast<PlayerEntity>(data->createEntity(rig.builder, rig.database.resourceManager, rig.physicsManager));

@@ -14,6 +14,7 @@
 #include "Framework/IAudioServer.h"
 #include "Framework/IInputServer.h"
 #include "Framework/IPhysicsServer.h"
+#include "Framework/IRenderServer.h"
 #include "Framework/IResourceServer.h"
 #include "Input/IInputDevice.h"
 #include "Input/IInputDriver.h"
@@ -21,6 +22,9 @@
 #include "Input/Rumble/RumbleEffectPlayer.h"
 #include "Mesh/MeshEntity.h"
 #include "Physics/Bullet/PhysicsManagerBullet.h"
+#include "Render/IRenderSystem.h"
+#include "Render/IRenderView.h"
+#include "Render/RenderTargetSet.h"
 #include "Script/IScriptContext.h"
 #include "Shared/Entity/GameEntityResources.h"
 #include "Sound/SoundSystem.h"
@@ -146,6 +150,24 @@ public:
 
 private:
 	Ref<resource::IResourceManager> m_resourceManager;
+};
+
+//! The render server over a given render system and view, both of aspect ratio 1.
+class ViewRenderServer : public palisar::IRenderServer
+{
+public:
+	ViewRenderServer(render::IRenderSystem* renderSystem, render::IRenderView* renderView) : m_renderSystem(renderSystem), m_renderView(renderView) {}
+	const TypeInfo& getTypeInfo() const override { return palisar::IRenderServer::getClassTypeInfo(); }
+	render::IRenderSystem* getRenderSystem() override { return m_renderSystem; }
+	render::IRenderView* getRenderView() override { return m_renderView; }
+	Ref<render::RenderTargetSet> createOffscreenTarget(render::TextureFormat, bool) override { return nullptr; }
+	float getScreenAspectRatio() const override { return 1.0f; }
+	float getViewAspectRatio() const override { return 1.0f; }
+	float getAspectRatio() const override { return 1.0f; }
+
+private:
+	Ref<render::IRenderSystem> m_renderSystem;
+	Ref<render::IRenderView> m_renderView;
 };
 
 //! A mesh entity of a fixed box that draws nothing; counts its updates.

@@ -1,3 +1,6 @@
+#include <filesystem>
+#include <fstream>
+#include <utility>
 #include "Common/ChildProcess.h"
 #include "Common/RoundTrip.h"
 #include "Core/Log/Log.h"
@@ -64,9 +67,12 @@ Bytes version5(uint32_t scoreCount = 2)
 class SaveGameStorageTest : public korvane::test::SessionTest
 {
 protected:
+	//! Plants a file in the store's folder, as a damaged disk or another program would leave it.
 	void writeFile(const std::string& name, const std::vector<uint8_t>& bytes)
 	{
-		ASSERT_TRUE(SteamRemoteStorage()->FileWrite(name.c_str(), bytes.data(), int32(bytes.size())));
+		std::ofstream out(m_folder.native("remote/" + name), std::ios::binary | std::ios::trunc);
+		out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+		ASSERT_TRUE(out.good()) << name;
 	}
 
 	//! Loads with the error and info lines caught; the info lines are returned.
@@ -123,23 +129,127 @@ TEST_F(SaveGameStorageTest, StoredSaveGameReadsBackUnderItsName)
 	EXPECT_EQ(binaryOf(stored), binaryOf(read));
 }
 
-TEST_F(SaveGameStorageTest, OnlyTheLastListedSaveGameIsRead)
+// The save game is read by its name: what else lies in the folder, before or after it in the
+// listing, is neither read nor touched.
+TEST_F(SaveGameStorageTest, TheSaveGameIsReadByItsNameWhateverLiesBesideIt)
 {
-	Ref<SaveGameData> first = m_description->createSaveGame();
-	first->m_currentLevel = 1;
-	Ref<SaveGameData> last = m_description->createSaveGame();
-	last->m_currentLevel = 2;
-	ASSERT_NE(nullptr, m_session->createSaveGame(L"Another", first));
-	ASSERT_TRUE(storeSaveGame(m_session, last));
+	Ref<SaveGameData> saved = m_description->createSaveGame();
+	saved->m_currentLevel = 2;
+	Ref<SaveGameData> backup = m_description->createSaveGame();
+	backup->m_currentLevel = 1;
+	const std::string notes = "level 3 is hard\n";
+	const std::vector<std::pair<std::string, std::vector<uint8_t>>> strays = {
+		{ "notes", std::vector<uint8_t>(notes.begin(), notes.end()) },
+		{ "Halvorn.bak", binaryOf(backup) },
+		{ "zzz", binaryOf(Ref<LevelInfo>(new LevelInfo())) },
+		{ "Another", binaryOf(backup) },
+	};
+	for (const auto& [name, bytes] : strays)
+		writeFile(name, bytes);
+
+	// Strays alone are no save game: new progress, and the strays stay as they are.
+	std::vector<std::wstring> info;
+	std::vector<std::wstring> errors;
+	EXPECT_TRUE(isNewSaveGame(load(&info, &errors)));
+	EXPECT_EQ(std::vector<std::wstring>{ NoSaveGameLine }, info);
+	EXPECT_TRUE(errors.empty());
+
+	ASSERT_TRUE(storeSaveGame(m_session, saved));
+	for (int32_t round = 0; round < 2; ++round)
+	{
+		Ref<SaveGameData> read = load(&info, &errors);
+		ASSERT_TRUE(read) << round;
+		EXPECT_EQ(2, read->m_currentLevel) << round;
+		EXPECT_TRUE(info.empty()) << round;
+		EXPECT_TRUE(errors.empty()) << round;
+	}
+	for (const auto& [name, bytes] : strays)
+		EXPECT_EQ(std::string(bytes.begin(), bytes.end()), readFile(m_folder.native("remote/" + name))) << name;
+}
+
+// A damaged save game is moved aside under a free name with a warning, so that the next stored
+// result does not replace what a player may still recover.
+TEST_F(SaveGameStorageTest, ADamagedSaveGameIsKeptAsideAndNotReplaced)
+{
+	const std::vector<uint8_t> damaged = { 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x13 };
+	std::vector<uint8_t> truncated = version5().bytes();
+	truncated.resize(truncated.size() / 2);
+	for (const auto& [bytes, keptAs] : { std::make_pair(damaged, std::string("Halvorn.damaged-1")), std::make_pair(truncated, std::string("Halvorn.damaged-2")) })
+	{
+		writeFile("Halvorn", bytes);
+		LogCapture warnings(log::warning);
+		std::vector<std::wstring> info;
+		EXPECT_TRUE(isNewSaveGame(load(&info)));
+		EXPECT_EQ(std::vector<std::wstring>{ NoSaveGameLine }, info);
+		EXPECT_EQ(std::vector<std::wstring>{ L"Unable to read save game \"Halvorn\"; kept as \"" + core::narrowToWide(keptAs) + L"\", new progress starts" },
+			warnings.lines());
+		EXPECT_EQ(std::string(bytes.begin(), bytes.end()), readFile(m_folder.native("remote/" + keptAs)));
+		EXPECT_FALSE(std::filesystem::exists(m_folder.native("remote/Halvorn")));
+	}
+
+	// The next result is stored under the save name; the kept files stay.
+	Ref<SaveGameData> improved = m_description->createSaveGame();
+	improved->m_score[12] = 80;
+	ASSERT_TRUE(storeSaveGame(m_session, improved));
 	Ref<SaveGameData> read = load();
 	ASSERT_TRUE(read);
-	EXPECT_EQ(2, read->m_currentLevel);
+	EXPECT_EQ(80, read->m_score[12]);
+	EXPECT_EQ(std::string(damaged.begin(), damaged.end()), readFile(m_folder.native("remote/Halvorn.damaged-1")));
+	EXPECT_EQ(std::string(truncated.begin(), truncated.end()), readFile(m_folder.native("remote/Halvorn.damaged-2")));
 
-	// A later entry that is no save game is not passed over for an earlier one.
-	writeFile("Zebra", binaryOf(Ref<LevelInfo>(new LevelInfo())));
-	std::vector<std::wstring> info;
-	EXPECT_TRUE(isNewSaveGame(load(&info)));
-	EXPECT_EQ(std::vector<std::wstring>{ NoSaveGameLine }, info);
+	// An empty file holds nothing to keep: it is only missing.
+	writeFile("Halvorn", {});
+	LogCapture errors;
+	EXPECT_TRUE(isNewSaveGame(load()));
+	EXPECT_TRUE(errors.lines().empty());
+	EXPECT_FALSE(std::filesystem::exists(m_folder.native("remote/Halvorn.damaged-3")));
+}
+
+// A write is flushed to the disk before it takes the save game's name: when the flush fails the
+// stored save game stays as it was, and no unfinished file is left.
+TEST_F(SaveGameStorageTest, AWriteThatCannotBeFlushedLeavesTheStoredSaveGame)
+{
+	Ref<SaveGameData> first = m_description->createSaveGame();
+	first->m_score[11] = 40;
+	ASSERT_TRUE(storeSaveGame(m_session, first));
+	switches([](steam::Switches& s) { s.fileSyncFails = true; });
+	Ref<SaveGameData> second = m_description->createSaveGame();
+	second->m_score[11] = 90;
+	LogCapture errors;
+	EXPECT_FALSE(storeSaveGame(m_session, second));
+	EXPECT_EQ(L"Unable to create save game", errors.lines().back());
+	switches([](steam::Switches& s) { s.fileSyncFails = false; });
+	Ref<SaveGameData> read = load();
+	ASSERT_TRUE(read);
+	EXPECT_EQ(40, read->m_score[11]);
+	for (const auto& entry : std::filesystem::directory_iterator(m_folder.native("remote")))
+		EXPECT_EQ("Halvorn", entry.path().filename().string());
+}
+
+// A process ended between a save's write and its rename leaves the write's file behind; the next
+// start removes it and reads the save game that was stored before.
+TEST_F(SaveGameStorageTest, AnUnfinishedWriteLeftByAKilledProcessIsRemovedOnTheNextStart)
+{
+	Ref<SaveGameData> stored = m_description->createSaveGame();
+	stored->m_score[14] = 150;
+	ASSERT_TRUE(storeSaveGame(m_session, stored));
+	const std::string unfinished = m_folder.native("remote/.new-Halvorn");
+	{
+		std::ofstream out(unfinished, std::ios::binary);
+		out << "half a save ga";
+	}
+
+	// The next start of the platform.
+	m_session = nullptr;
+	m_manager->destroy();
+	m_manager = new online::SessionManagerSteam();
+	ASSERT_TRUE(m_manager->create());
+	m_session = createSession();
+
+	EXPECT_FALSE(std::filesystem::exists(unfinished));
+	Ref<SaveGameData> read = load();
+	ASSERT_TRUE(read);
+	EXPECT_EQ(150, read->m_score[14]);
 }
 
 TEST_F(SaveGameStorageTest, DamagedForeignAndTruncatedFilesAreRefused)
@@ -224,6 +334,8 @@ TEST_F(SaveGameStorageTest, MutatedFilesReadOrGiveANewSaveGame)
 		ASSERT_TRUE(saveGame) << round;
 		if (!isNewSaveGame(saveGame))
 			++read;
+		// A refused file was kept aside; the next round's goes under the same name again.
+		std::filesystem::remove(m_folder.native("remote/Halvorn.damaged-1"));
 	}
 	// Changed values in the members still read; the reads and the refusals both happen.
 	EXPECT_GT(read, 0);

@@ -247,38 +247,38 @@ TEST_F(StateFactoryTest, WithoutTheGameDescriptionNoStateIsMade)
 	EXPECT_EQ(std::vector<std::wstring>{ L"Unable to read game description; unable to continue" }, m_errors);
 }
 
-TEST_F(StateFactoryTest, TheLastListedSaveGameIsRead)
+TEST_F(StateFactoryTest, TheSaveGameIsReadByItsName)
 {
 	storeDescription();
 	storeDictionary(L"en", L"SAVE_GAMES", L"saves");
 	Ref<StaticGameInfo> description = makeDescription({ 10, 10 });
 	{
+		// Listed before and after the save game: neither is read.
 		Ref<online::ISession> session = createSession();
-		for (int32_t i = 0; i < 2; ++i)
+		const wchar_t* const names[] = { L"Another", L"Halvorn", L"Other" };
+		for (int32_t i = 0; i < 3; ++i)
 		{
 			Ref<SaveGameData> saveGame = description->createSaveGame();
 			saveGame->m_score[12] = 100 + i;
-			ASSERT_TRUE(session->createSaveGame(i == 0 ? L"Halvorn" : L"Other", saveGame));
+			ASSERT_TRUE(session->createSaveGame(names[i], saveGame));
 		}
 	}
-	RefArray<online::ISaveGame> listed;
-	ASSERT_TRUE(createSession()->getAvailableSaveGames(listed));
-	ASSERT_EQ(2u, listed.size());
-	const int32_t lastScore = listed[1]->getName() == L"Halvorn" ? 100 : 101;
 
 	Ref<StartupState> state = checkedCast<StartupState>(create(m_manager, L"en", 3, 5));
 	ASSERT_TRUE(state);
-	EXPECT_EQ(lastScore, state->getGameEnvironment()->getGameData()->getScore(12));
+	EXPECT_EQ(101, state->getGameEnvironment()->getGameData()->getScore(12));
 	EXPECT_EQ(std::vector<std::wstring>{ L"Got language code \"en\" from session manager" }, m_info);
 	EXPECT_TRUE(m_warnings.empty());
 
-	// A stored file that cannot be read as a save game is replaced only after a warning says so.
+	// A stored file that cannot be read as a save game is kept aside, with a warning that says where.
 	const char garbage[] = "not a save game";
-	ASSERT_TRUE(SteamRemoteStorage()->FileDelete("Other"));
 	ASSERT_TRUE(SteamRemoteStorage()->FileWrite("Halvorn", garbage, int32(sizeof(garbage))));
 	ASSERT_TRUE(create(m_manager));
-	EXPECT_EQ(std::vector<std::wstring>{ L"Unable to read stored save game; it is replaced when a level result improves" }, m_warnings);
+	EXPECT_EQ(std::vector<std::wstring>{ L"Unable to read save game \"Halvorn\"; kept as \"Halvorn.damaged-1\", new progress starts" }, m_warnings);
 	EXPECT_EQ(NoSaveGameLine, m_info.back());
+	char kept[sizeof(garbage)] = {};
+	EXPECT_EQ(int32(sizeof(garbage)), SteamRemoteStorage()->FileRead("Halvorn.damaged-1", kept, int32(sizeof(kept))));
+	EXPECT_STREQ(garbage, kept);
 }
 
 TEST_F(StateFactoryTest, StartGroupAndLevelAreKeptAndChangeNothing)

@@ -28,16 +28,19 @@ Ref<ISerializable> SaveGameSteam::getAttachment() const
 	return getAttachment(ISerializable::getClassTypeInfo());
 }
 
-Ref<ISerializable> SaveGameSteam::getAttachment(const TypeInfo& rootType) const
+bool SaveGameSteam::readFile(const std::string& fileName, std::vector<uint8_t>& outBytes)
 {
-	const std::string fileName = core::wideToNarrow(m_name);
-
 	const int32_t size = SteamRemoteStorage()->GetFileSize(fileName.c_str());
 	if (size <= 0)
-		return nullptr;
+		return false;
+	outBytes.assign(size_t(size), 0);
+	return SteamRemoteStorage()->FileRead(fileName.c_str(), outBytes.data(), size) == size;
+}
 
-	std::vector<uint8_t> buffer(size_t(size), 0);
-	if (SteamRemoteStorage()->FileRead(fileName.c_str(), buffer.data(), size) != size)
+Ref<ISerializable> SaveGameSteam::getAttachment(const TypeInfo& rootType) const
+{
+	std::vector<uint8_t> buffer;
+	if (!readFile(core::wideToNarrow(m_name), buffer))
 		return nullptr;
 
 	// The binary serializer trusts no count it reads beyond the bytes present, so a damaged

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
 #include "Online/ISaveGame.h"
 
 namespace korvane::online
@@ -24,6 +27,9 @@ public:
 	Ref<ISerializable> getAttachment() const override;
 
 	Ref<ISerializable> getAttachment(const TypeInfo& rootType) const override;
+
+	//! The whole file of that remote-storage name; false for a missing, empty or short one.
+	static bool readFile(const std::string& fileName, std::vector<uint8_t>& outBytes);
 
 private:
 	std::wstring m_name;

@@ -18,6 +18,8 @@ namespace
 
 const int32_t DestroyWaitPasses = 100;
 const int32_t DestroyWaitSleep = 10;
+// Free names tried for a damaged save game kept aside.
+const int32_t MaxKeptSaveGames = 1000;
 
 }
 
@@ -166,6 +168,28 @@ bool SessionSteam::getAvailableSaveGames(RefArray<ISaveGame>& outSaveGames) cons
 			outSaveGames.push_back(new SaveGameSteam(core::narrowToWide(name)));
 	}
 	return true;
+}
+
+bool SessionSteam::keepSaveGameAside(const std::wstring& name, std::wstring& outKeptAs)
+{
+	ScopedLock lock(m_lock);
+	const std::string file = core::wideToNarrow(name);
+	std::vector<uint8_t> bytes;
+	if (!SaveGameSteam::readFile(file, bytes))
+		return false;
+
+	// The storage has no rename: the bytes are written under the new name before the old one goes.
+	for (int32_t number = 1; number <= MaxKeptSaveGames; ++number)
+	{
+		const std::string kept = file + ".damaged-" + std::to_string(number);
+		if (SteamRemoteStorage()->FileExists(kept.c_str()))
+			continue;
+		if (!SteamRemoteStorage()->FileWrite(kept.c_str(), bytes.data(), int32(bytes.size())) || !SteamRemoteStorage()->FileDelete(file.c_str()))
+			return false;
+		outKeptAs = core::narrowToWide(kept);
+		return true;
+	}
+	return false;
 }
 
 bool SessionSteam::update()

@@ -57,6 +57,8 @@ public:
 
 	bool getAvailableSaveGames(RefArray<ISaveGame>& outSaveGames) const override;
 
+	bool keepSaveGameAside(const std::wstring& name, std::wstring& outKeptAs) override;
+
 	//! One frame's requests; false once the session is destroyed.
 	bool update();
 

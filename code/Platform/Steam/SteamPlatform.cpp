@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <pwd.h>
@@ -62,6 +64,47 @@ std::string encodeFileName(const std::string& name)
 	return out;
 }
 
+//! A write in progress: its file is renamed to the stored name once complete.
+const char* const TemporaryPrefix = "/.new-";
+
+bool writeAll(int handle, const char* data, size_t size)
+{
+	while (size > 0)
+	{
+		const ssize_t count = ::write(handle, data, size);
+		if (count < 0 && errno == EINTR)
+			continue;
+		if (count <= 0)
+			return false;
+		data += count;
+		size -= size_t(count);
+	}
+	return true;
+}
+
+bool syncFolder(const std::string& folder)
+{
+	const int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (handle < 0)
+		return false;
+	const bool synced = ::fsync(handle) == 0;
+	return ::close(handle) == 0 && synced;
+}
+
+/*! A process ended between a write and its rename leaves the write's file behind; the stored
+ * file it was to replace is intact, so the unfinished one goes.
+ */
+void removeUnfinishedWrites(const std::string& folder)
+{
+	std::error_code error;
+	for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+	{
+		const std::string file = entry.path().filename().string();
+		if (file.rfind(TemporaryPrefix + 1, 0) == 0 && entry.is_regular_file(error))
+			std::filesystem::remove(entry.path(), error);
+	}
+}
+
 int hexValue(char c)
 {
 	if (c >= '0' && c <= '9')
@@ -110,6 +153,7 @@ bool SteamPlatform::init()
 		return false;
 	if (m_account.personaName.empty())
 		m_account.personaName = systemUserName();
+	removeUnfinishedWrites(remoteFolder());
 	m_initialised = true;
 	return true;
 }
@@ -537,18 +581,20 @@ bool SteamPlatform::FileWrite(const char* name, const void* data, int32 size)
 	if (!m_initialised || !name || !*name || size < 0 || (size > 0 && !data) || m_switches.fileWriteFails)
 		return false;
 	const std::string file = remoteFile(name);
-	const std::string temporary = remoteFolder() + "/.new-" + encodeFileName(name);
+	const std::string temporary = remoteFolder() + TemporaryPrefix + encodeFileName(name);
+	// The new bytes are on the disk before they take the name, and the name change is on the
+	// disk before the write is reported done: a power cut leaves the old file or the new one.
+	const int handle = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+	if (handle < 0)
+		return false;
+	bool written = writeAll(handle, static_cast<const char*>(data), size_t(size)) && !m_switches.fileSyncFails && ::fsync(handle) == 0;
+	written = ::close(handle) == 0 && written;
+	if (!written || std::rename(temporary.c_str(), file.c_str()) != 0)
 	{
-		std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-		out.write(static_cast<const char*>(data), size);
-		out.flush();
-		if (!out)
-		{
-			std::remove(temporary.c_str());
-			return false;
-		}
+		std::remove(temporary.c_str());
+		return false;
 	}
-	return std::rename(temporary.c_str(), file.c_str()) == 0;
+	return syncFolder(remoteFolder());
 }
 
 int32 SteamPlatform::FileRead(const char* name, void* data, int32 size)

@@ -49,6 +49,8 @@ struct Switches
 	bool uploadFails = false;
 	//! FileWrite answers false and leaves the file as it was.
 	bool fileWriteFails = false;
+	//! The new file's flush to disk fails: FileWrite answers false and leaves the file as it was.
+	bool fileSyncFails = false;
 	//! The game language; GetCurrentGameLanguage answers null when noGameLanguage is set.
 	std::string gameLanguage = "english";
 	bool noGameLanguage = false;

@@ -15,19 +15,25 @@ const wchar_t* const SaveGameName = L"Halvorn";
 
 Ref<SaveGameData> loadSaveGame(online::ISession* session, const StaticGameInfo* staticGameInfo)
 {
+	// Only the save game's own name is read: other files beside it are none of the game's.
 	RefArray<online::ISaveGame> saveGames;
 	const bool listed = session && session->getAvailableSaveGames(saveGames);
-	if (listed && !saveGames.empty())
+	const online::ISaveGame* stored = nullptr;
+	for (const online::ISaveGame* saveGame : saveGames)
 	{
-		const online::ISaveGame* last = saveGames[saveGames.size() - 1];
-		if (last)
-		{
-			Ref<SaveGameData> saveGame = checkedCast<SaveGameData>(last->getAttachment(SaveGameData::getClassTypeInfo()));
-			if (saveGame)
-				return saveGame;
-		}
-		// The stored one may only have failed to read this time: say that it will be replaced.
-		log::warning << L"Unable to read stored save game; it is replaced when a level result improves" << Endl;
+		if (saveGame && saveGame->getName() == SaveGameName)
+			stored = saveGame;
+	}
+	if (stored)
+	{
+		if (Ref<SaveGameData> saveGame = checkedCast<SaveGameData>(stored->getAttachment(SaveGameData::getClassTypeInfo())))
+			return saveGame;
+		// The player's progress may still be recovered from it: it is moved aside, not replaced.
+		std::wstring keptAs;
+		if (session->keepSaveGameAside(SaveGameName, keptAs))
+			log::warning << L"Unable to read save game \"" << SaveGameName << L"\"; kept as \"" << keptAs << L"\", new progress starts" << Endl;
+		else
+			log::warning << L"Unable to read save game \"" << SaveGameName << L"\"; it is replaced when a level result improves" << Endl;
 	}
 	else if (session && !listed)
 		log::warning << L"Unable to list stored save games; a stored one is replaced when a level result improves" << Endl;

@@ -17,9 +17,11 @@ class StaticGameInfo;
 
 extern const wchar_t* const SaveGameName;
 
-/*! The save game of the last entry the session lists. Only a "game.SaveGameData" is read from
- * the file; without one (nothing stored, the list failed, or the file is damaged, truncated or
- * foreign) a new one is made by the description, after the info line saying so.
+/*! The save game stored under the save name; other entries the session lists are not read.
+ * Only a "game.SaveGameData" is read from the file; without one (nothing stored, the list
+ * failed, or the file is damaged, truncated or foreign) a new one is made by the description,
+ * after the info line saying so. A damaged file is first moved aside under a free name, with a
+ * warning naming it, so that the next stored result does not replace it.
  */
 korvane::Ref<SaveGameData> loadSaveGame(korvane::online::ISession* session, const StaticGameInfo* staticGameInfo);
 

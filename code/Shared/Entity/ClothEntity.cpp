@@ -75,6 +75,12 @@ bool ClothEntity::create(render::IRenderSystem* renderSystem, uint32_t resolutio
 		log::error << L"Cloth entity failed; grid of " << resolutionX << L" x " << resolutionY << L" nodes out of range" << Endl;
 		return false;
 	}
+	// Every pass walks every edge in each step: a stored count in the billions would hold the update for hours.
+	if (solverIterations > MaxSolverIterations)
+	{
+		log::error << L"Cloth entity failed; " << solverIterations << L" solver iterations, at most " << MaxSolverIterations << L" allowed" << Endl;
+		return false;
+	}
 
 	const uint32_t X = resolutionX;
 	const uint32_t Y = resolutionY;

@@ -68,6 +68,8 @@ public:
 
 	//! 16-bit indices address both faces: at most 32768 nodes.
 	static constexpr uint32_t MaxNodeCount = 32768;
+	//! Constraint passes per step at most.
+	static constexpr uint32_t MaxSolverIterations = 64;
 
 	explicit ClothEntity(const korvane::resource::ResourceRef<korvane::render::Shader>& shader);
 

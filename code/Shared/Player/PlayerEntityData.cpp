@@ -13,6 +13,7 @@
 #include "Shared/Entity/TrailEntity.h"
 #include "Shared/Player/PlayerEntity.h"
 #include "Shared/Player/PlayerEntityData.h"
+#include "Spray/EffectEntity.h"
 #include "World/Entity/IEntityBuilder.h"
 
 namespace game
@@ -64,8 +65,9 @@ Ref<world::Entity> PlayerEntityData::createEntity(world::IEntityBuilder* builder
 	Ref<mesh::MeshEntity> character = createAs<mesh::MeshEntity>(builder, m_characterEntityData);
 	if (!character)
 		return nullptr;
-	Ref<world::SpatialEntity> moveEffect = createAs<world::SpatialEntity>(builder, m_moveEffectEntityData);
-	Ref<world::SpatialEntity> spawnEffect = createAs<world::SpatialEntity>(builder, m_spawnEffectEntityData);
+	// Only effects are taken as the ball's effects; another kind of entity is left out.
+	Ref<spray::EffectEntity> moveEffect = createAs<spray::EffectEntity>(builder, m_moveEffectEntityData);
+	Ref<spray::EffectEntity> spawnEffect = createAs<spray::EffectEntity>(builder, m_spawnEffectEntityData);
 	Ref<TrailEntity> moveTrail = createAs<TrailEntity>(builder, m_moveTrailEntityData);
 	Ref<mesh::BlendMeshEntity> deathEntity = createAs<mesh::BlendMeshEntity>(builder, m_deathEntityData);
 

@@ -429,22 +429,11 @@ FrontEndState::CommandResult FrontEndState::command(const std::wstring& command,
 		setTune(0.0f, argument);
 	else if (command == L"SetBeginTune")
 		setTune(1.0f, argument);
+	// The pair is checked when a level is loaded: a menu may set the level before its group.
 	else if (command == L"SetGroup")
-	{
-		const int32_t group = core::parseInteger<int32_t>(argument).value_or(0);
-		if (getLevelCount(group) < 0)
-			log::error << L"SetGroup failed; group " << group << L" is not in the game description" << Endl;
-		else
-			m_selectedGroup = group;
-	}
+		m_selectedGroup = core::parseInteger<int32_t>(argument).value_or(0);
 	else if (command == L"SetLevel")
-	{
-		const int32_t level = core::parseInteger<int32_t>(argument).value_or(0);
-		if (level < 0 || level >= getLevelCount(m_selectedGroup))
-			log::error << L"SetLevel failed; level " << level << L" is not in group " << m_selectedGroup << L" of the game description" << Endl;
-		else
-			m_selectedLevel = level;
-	}
+		m_selectedLevel = core::parseInteger<int32_t>(argument).value_or(0);
 	else if (command == L"LoadLevel")
 	{
 		const GameInfo* gameInfo = m_gameEnvironment ? m_gameEnvironment->getStaticGameInfo()->getGameInfo() : nullptr;
@@ -452,7 +441,11 @@ FrontEndState::CommandResult FrontEndState::command(const std::wstring& command,
 		if (gameInfo && m_selectedLevel >= 0 && m_selectedLevel < getLevelCount(m_selectedGroup))
 			level = gameInfo->m_levelGroups[size_t(m_selectedGroup)]->m_levelInfos[size_t(m_selectedLevel)];
 		if (!level || !level->m_guid.isValid() || level->m_guid.isNull())
+		{
+			log::error << L"LoadLevel failed; level " << m_selectedLevel << L" of group " << m_selectedGroup
+				<< (level ? L" has no GUID" : L" is not in the game description") << Endl;
 			return CrStopCommands;
+		}
 		m_nextState = new LoadState(m_environment, m_gameEnvironment, new Parameters(), level->m_twoDmode, level->m_guid);
 		if (m_moviePlayer)
 			m_moviePlayer->gotoAndPlay(L"FadeOut");

@@ -220,6 +220,8 @@ void GameState::enter()
 		m_movieGame = classes.game;
 		m_movieLevelStats = classes.levelStats;
 		m_moviePlayer->progressFrame(0.05f);
+		// The movie's listeners are in place now: its first drawn frame shows this level's counts.
+		notifyScoreUpdate();
 	}
 
 	// The level preview runs at the scene's "Camera" under its controller.
@@ -331,7 +333,9 @@ void GameState::createGameContext()
 	for (GameEntity* entity : entities)
 		entity->eventInit(m_gameContext);
 
+	// The flowers counted themselves in at init; the run itself starts with none taken.
 	m_parameters->set(L"MAXSTARS", m_parameters->get(L"STARS"));
+	m_parameters->set(L"STARS", 0);
 	int32_t group = 0;
 	int32_t level = 0;
 	if (m_gameEnvironment->getStaticGameInfo()->findLevel(m_levelGuid, group, level))
@@ -537,7 +541,7 @@ void GameState::runningSteps(palisar::IUpdateControl& control, const palisar::IU
 		if (m_parameters->get(L"CURRENT_GROUP") != 0)
 			m_parameters->set(L"SCORE_SHOW", 2);
 		m_parameters->set(L"SCORE_DIRTY", 1);
-		playMovie(L"PauseMenu");
+		openPauseMenu();
 		return;
 	}
 
@@ -623,7 +627,7 @@ void GameState::pausedSteps(palisar::IUpdateControl& control, const palisar::IUp
 		{
 			m_menuShown = true;
 			playerCamera->leaveOrbit();
-			playMovie(L"PauseMenu");
+			openPauseMenu();
 		}
 		if (m_inputState->isHeld(ActionCamera))
 		{
@@ -688,6 +692,13 @@ void GameState::setResumedScoreShow()
 	m_parameters->set(L"SCORE_DIRTY", 1);
 }
 
+void GameState::openPauseMenu()
+{
+	playMovie(L"PauseMenu");
+	// The press that opened the menu is not a menu key: held keys wait for their release.
+	m_inputState->reset(true);
+}
+
 void GameState::movieStep(palisar::IStateManager* stateManager, palisar::IUpdateControl& control, const palisar::IUpdateInfo& info)
 {
 	if (!m_moviePlayer || !m_moviePlayer->getMovie())
@@ -703,7 +714,10 @@ void GameState::movieStep(palisar::IStateManager* stateManager, palisar::IUpdate
 		m_lastStars = stars;
 	}
 
-	if (control.getPause() || m_gameContext->getPendingEventDelay() >= MinimumDelay)
+	// The free camera view takes the keys for itself.
+	const PlayerCamera* playerCamera = m_gameContext->getPlayerCamera();
+	const bool freeCamera = playerCamera && playerCamera->getState() == PlayerCamera::Orbit;
+	if ((control.getPause() || m_gameContext->getPendingEventDelay() >= MinimumDelay) && !freeCamera)
 	{
 		m_inputEnableDelay = 0.5f;
 		m_gameContext->setEnablePlayerInput(false);
@@ -794,6 +808,9 @@ void GameState::command(palisar::IStateManager* stateManager, palisar::IUpdateCo
 
 void GameState::completeLevel()
 {
+	// A script's temporary volume does not carry over into the win menu.
+	if (m_musicPlayer)
+		m_musicPlayer->fadeMasterVolume(1.0f, 0.0f);
 	m_parameters->set(L"SCORE_SHOW", 0);
 	m_parameters->set(L"SCORE_DIRTY", 1);
 	m_parameters->set(L"UNLOCKED_WORLD", -1);

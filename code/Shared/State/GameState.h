@@ -62,8 +62,6 @@ class PostProcessEffect;
  *
  * The music player comes from the load state and goes on to the next level's load state: the
  * level's music follows its pixelation and is muffled behind the menus, which also blur the level.
- *
- * Not here yet, as its part of the game is not: the menu key feed.
  */
 class GameState : public palisar::IState
 {
@@ -185,6 +183,9 @@ private:
 	void movieStep(palisar::IStateManager* stateManager, palisar::IUpdateControl& control, const palisar::IUpdateInfo& info);
 
 	void playMovie(const wchar_t* label);
+
+	//! Plays "PauseMenu" with the state's keys latched until released.
+	void openPauseMenu();
 
 	//! Lets the movie's Game class tell its listeners to refresh the score display.
 	void notifyScoreUpdate();

@@ -94,7 +94,7 @@ LoadState::~LoadState()
 
 void LoadState::enter()
 {
-	m_loadingScreen.enter(getResourceManager(m_environment));
+	m_loadingScreen.enter(m_environment);
 	// Over to the second track, the level's own, while the level loads.
 	m_musicPlayer->setCrossfadeWeight(0.0f, 1.0f);
 }
@@ -144,13 +144,15 @@ int32_t LoadState::update(palisar::IStateManager* stateManager, palisar::IUpdate
 	return UrOk;
 }
 
-int32_t LoadState::build(uint32_t, const palisar::IUpdateInfo&)
+int32_t LoadState::build(uint32_t frame, const palisar::IUpdateInfo&)
 {
+	m_loadingScreen.build(frame);
 	return BrOk;
 }
 
-bool LoadState::render(uint32_t, const palisar::IUpdateInfo&)
+bool LoadState::render(uint32_t frame, const palisar::IUpdateInfo&)
 {
+	m_loadingScreen.render(frame);
 	return true;
 }
 

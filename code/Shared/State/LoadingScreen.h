@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include "Core/Guid.h"
 #include "Core/Ref.h"
 #include "Resource/ResourceRef.h"
@@ -7,17 +8,14 @@
 
 namespace korvane::flash
 {
+class AccDisplayRenderer;
 class FlashMovie;
 class FlashMoviePlayer;
 }
 
-namespace korvane::resource
-{
-class IResourceManager;
-}
-
 namespace palisar
 {
+class IEnvironment;
 class IState;
 class IStateManager;
 class IUpdateControl;
@@ -30,7 +28,8 @@ namespace game
 /*! What the load and unload states share: the loading movie, their "Loader" thread and the hand
  * over to the next state half a second after the movie fades out (at once without a movie).
  *
- * No display renderer draws the movie yet: its player runs frames, labels and commands only.
+ * The movie is drawn at the view's size on the overlay queue, into a view it clears; without a
+ * render system its player still runs, for the fade's timing, and draws nothing.
  */
 class LoadingScreen
 {
@@ -38,8 +37,18 @@ public:
 	//! The loading movie.
 	static const korvane::Guid MovieGuid;
 
-	//! Binds the movie and makes its player; "Unable to bind Flash movie" when it cannot be had.
-	void enter(korvane::resource::IResourceManager* resourceManager);
+	LoadingScreen();
+
+	~LoadingScreen();
+
+	//! Makes the movie's renderer, binds the movie and makes its player; "Unable to bind Flash movie" when it cannot be had.
+	void enter(palisar::IEnvironment* environment);
+
+	//! Records the movie's frame into the frame index.
+	void build(uint32_t frame);
+
+	//! Draws the recorded frame into the render view (render thread).
+	void render(uint32_t frame);
 
 	//! Joins the loader first, then lets the movie go.
 	void leave();
@@ -72,7 +81,11 @@ public:
 
 	korvane::flash::FlashMoviePlayer* getMoviePlayer() const { return m_moviePlayer; }
 
+	korvane::flash::AccDisplayRenderer* getMovieRenderer() const { return m_movieRenderer; }
+
 private:
+	korvane::Ref<palisar::IEnvironment> m_environment;
+	korvane::Ref<korvane::flash::AccDisplayRenderer> m_movieRenderer;
 	korvane::Ref<korvane::flash::FlashMoviePlayer> m_moviePlayer;
 	korvane::resource::ResourceRef<korvane::flash::FlashMovie> m_movie;
 	LoaderThread m_loaderThread;

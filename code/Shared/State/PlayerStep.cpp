@@ -46,8 +46,10 @@ void collideWithBlocks(GameContext* context, PlayerEntity* entity, MoveControlle
 		entity->setCurrentVoxaEntity(nullptr);
 	}
 
-	// Once per contact: not again until a step without a side hit.
-	if (Ref<VoxaEntity> wall = controller->getWallBlock())
+	// Once per contact: not again until a step without a side hit. A block's script may have
+	// restarted the run: the side hit is then the new controller's, which has none yet.
+	controller = entity->getController();
+	if (Ref<VoxaEntity> wall = controller ? controller->getWallBlock() : nullptr)
 	{
 		if (!entity->getSideContact())
 		{
@@ -113,7 +115,9 @@ void stepPlayer(GameContext* context, const RefArray<GameEntity>& entities, cons
 {
 	if (!entity || deltaTime < MinimumDeltaTime)
 		return;
-	MoveController* controller = entity->getController();
+	// Scripts run below; one may restart the run (the game context's createPlayer) and let go of
+	// this controller, so it is held for the step and the ball's current one is read after them.
+	Ref<MoveController> controller = entity->getController();
 	if (!controller)
 	{
 		entity->setTransparency(1.0f);
@@ -145,7 +149,8 @@ void stepPlayer(GameContext* context, const RefArray<GameEntity>& entities, cons
 
 	entity->fireJumpEvents(context);
 
-	InputState* inputState = controller->getInputState();
+	MoveController* current = entity->getController();
+	InputState* inputState = current ? current->getInputState() : nullptr;
 	palisar::IInputServer* inputServer = context->getEnvironment() ? context->getEnvironment()->getInputServer() : nullptr;
 	if (inputState)
 	{

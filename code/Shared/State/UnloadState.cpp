@@ -46,7 +46,7 @@ void UnloadState::enter()
 	// The level's resources go once nothing else holds them.
 	if (resourceManager)
 		resourceManager->flush();
-	m_loadingScreen.enter(resourceManager);
+	m_loadingScreen.enter(m_environment);
 }
 
 void UnloadState::leave()
@@ -64,13 +64,15 @@ int32_t UnloadState::update(palisar::IStateManager* stateManager, palisar::IUpda
 	return UrOk;
 }
 
-int32_t UnloadState::build(uint32_t, const palisar::IUpdateInfo&)
+int32_t UnloadState::build(uint32_t frame, const palisar::IUpdateInfo&)
 {
+	m_loadingScreen.build(frame);
 	return BrOk;
 }
 
-bool UnloadState::render(uint32_t, const palisar::IUpdateInfo&)
+bool UnloadState::render(uint32_t frame, const palisar::IUpdateInfo&)
 {
+	m_loadingScreen.render(frame);
 	return true;
 }
 
