@@ -119,6 +119,58 @@ bool isFiniteDesc(const BodyDesc* desc, const ShapeDesc* shapeDesc)
 	return finite;
 }
 
+template <typename BodyType>
+void listBody(RefArray<BodyType>& list, BodyType* body)
+{
+	body->setListIndex(list.size());
+	list.push_back(body);
+}
+
+//! Empties the body's slot, and closes the list up, in order, once half of it is empty.
+template <typename BodyType>
+void unlistBody(RefArray<BodyType>& list, uint32_t& holes, BodyType* body)
+{
+	const uint32_t index = body->getListIndex();
+	// Not listed any more, as while the manager's destroy walks the list it took out.
+	if (index >= list.size() || list[index] != body)
+		return;
+	list[index] = nullptr;
+	if (++holes * 2 < list.size())
+		return;
+	uint32_t kept = 0;
+	for (uint32_t i = 0; i < list.size(); ++i)
+	{
+		if (BodyType* listed = list[i])
+		{
+			listed->setListIndex(kept);
+			list[kept++] = listed;
+		}
+	}
+	list.resize(kept);
+	holes = 0;
+}
+
+//! Why a finite body description cannot be made, or null when it can.
+const wchar_t* unusableDesc(const BodyDesc* desc, const ShapeDesc* shapeDesc)
+{
+	if (!hasLength(shapeDesc->getLocalTransform().getRotation()))
+		return L"its shape's rotation has no length";
+	bool negative = false;
+	if (const BoxShapeDesc* box = checkedCast<BoxShapeDesc>(shapeDesc))
+		negative = box->getExtent().x < 0.0f || box->getExtent().y < 0.0f || box->getExtent().z < 0.0f;
+	else if (const CapsuleShapeDesc* capsule = checkedCast<CapsuleShapeDesc>(shapeDesc))
+		negative = capsule->getRadius() < 0.0f || capsule->getLength() < 0.0f;
+	else if (const CylinderShapeDesc* cylinder = checkedCast<CylinderShapeDesc>(shapeDesc))
+		negative = cylinder->getRadius() < 0.0f || cylinder->getLength() < 0.0f;
+	else if (const SphereShapeDesc* sphere = checkedCast<SphereShapeDesc>(shapeDesc))
+		negative = sphere->getRadius() < 0.0f;
+	if (negative)
+		return L"its shape has a negative size";
+	if (const DynamicBodyDesc* dynamicDesc = checkedCast<DynamicBodyDesc>(desc); dynamicDesc && dynamicDesc->getMass() < 0.0f)
+		return L"its mass is negative";
+	return nullptr;
+}
+
 //! Whether the anchor, axes and angles of a joint description are finite.
 bool isFiniteDesc(const JointDesc* desc)
 {
@@ -187,6 +239,9 @@ bool PhysicsManagerBullet::create(float simulationDeltaTime)
 {
 	if (!acceptFinite(isFinite(simulationDeltaTime), L"Creating physics manager", L"simulation step"))
 		return false;
+	// A negative step runs the world backwards: gravity lifts and contacts pull bodies through.
+	if (!accept(simulationDeltaTime >= 0.0f, L"Creating physics manager", L"simulation step is negative"))
+		return false;
 
 	// A world made before is torn down in order, with what lives in it, rather than replaced under it.
 	if (m_dynamicsWorld)
@@ -232,14 +287,22 @@ void PhysicsManagerBullet::destroy()
 	{
 		RefArray<DynamicBodyBullet> bodies;
 		bodies.swap(m_dynamicBodies);
+		m_dynamicHoles = 0;
 		for (DynamicBodyBullet* body : bodies)
-			body->destroy();
+		{
+			if (body)
+				body->destroy();
+		}
 	}
 	{
 		RefArray<StaticBodyBullet> bodies;
 		bodies.swap(m_staticBodies);
+		m_staticHoles = 0;
 		for (StaticBodyBullet* body : bodies)
-			body->destroy();
+		{
+			if (body)
+				body->destroy();
+		}
 	}
 	m_joinedPairs.clear();
 	m_jointPairs.clear();
@@ -378,6 +441,11 @@ Ref<Body> PhysicsManagerBullet::createBody(const BodyDesc* desc)
 
 	if (!acceptFinite(isFiniteDesc(desc, shapeDesc), L"Creating body", L"a value of its description"))
 		return nullptr;
+	if (const wchar_t* reason = unusableDesc(desc, shapeDesc))
+	{
+		accept(false, L"Creating body", reason);
+		return nullptr;
+	}
 
 	btCollisionShape* shape = createShape(desc, shapeDesc);
 	if (!shape)
@@ -410,7 +478,7 @@ Ref<Body> PhysicsManagerBullet::createBody(const BodyDesc* desc)
 				rigidBody->forceActivationState(DISABLE_DEACTIVATION);
 		}
 		Ref<StaticBodyBullet> staticBody = new StaticBodyBullet(this, rigidBody, shape, shapeDesc->getGroup());
-		m_staticBodies.push_back(staticBody);
+		listBody(m_staticBodies, staticBody.ptr());
 		body = staticBody;
 	}
 	else
@@ -429,7 +497,7 @@ Ref<Body> PhysicsManagerBullet::createBody(const BodyDesc* desc)
 		else
 			rigidBody->forceActivationState(dynamicDesc->getAutoDeactivate() ? ACTIVE_TAG : DISABLE_DEACTIVATION);
 		Ref<DynamicBodyBullet> dynamicBody = new DynamicBodyBullet(this, rigidBody, shape, shapeDesc->getGroup());
-		m_dynamicBodies.push_back(dynamicBody);
+		listBody(m_dynamicBodies, dynamicBody.ptr());
 		body = dynamicBody;
 	}
 
@@ -456,6 +524,8 @@ Ref<Joint> PhysicsManagerBullet::createJoint(const JointDesc* desc, const Transf
 	}
 
 	if (!acceptFinite(isFinite(transform) && isFiniteDesc(desc), L"Creating joint", L"its transform or a value of its description"))
+		return nullptr;
+	if (!accept(hasLength(transform.getRotation()), L"Creating joint", L"its rotation has no length"))
 		return nullptr;
 
 	const Transform invert1 = body1->getTransform().inverse();
@@ -518,7 +588,7 @@ void PhysicsManagerBullet::update()
 	// Bodies out of the world are not stepped, and a loader thread may still be placing them.
 	for (DynamicBodyBullet* body : m_dynamicBodies)
 	{
-		if (body->isEnable())
+		if (body && body->isEnable())
 			body->setPreviousState(body->getState());
 	}
 
@@ -581,12 +651,18 @@ uint32_t PhysicsManagerBullet::querySpatial(const Vector4& at, float radius, uin
 	if (queryTypes & QtStatic)
 	{
 		for (StaticBodyBullet* body : m_staticBodies)
-			consider(body, body->getBtRigidBody(), body->getBtCollisionShape());
+		{
+			if (body)
+				consider(body, body->getBtRigidBody(), body->getBtCollisionShape());
+		}
 	}
 	if (queryTypes & QtDynamic)
 	{
 		for (DynamicBodyBullet* body : m_dynamicBodies)
-			consider(body, body->getBtRigidBody(), body->getBtCollisionShape());
+		{
+			if (body)
+				consider(body, body->getBtRigidBody(), body->getBtCollisionShape());
+		}
 	}
 	return outBodies.size();
 }
@@ -719,9 +795,9 @@ void PhysicsManagerBullet::destroyBodyNow(Body* body, btRigidBody* rigidBody, bt
 	if (m_dynamicsWorld && rigidBody)
 		m_dynamicsWorld->removeRigidBody(rigidBody);
 	if (StaticBodyBullet* staticBody = checkedCast<StaticBodyBullet>(body))
-		m_staticBodies.remove(staticBody);
+		unlistBody(m_staticBodies, m_staticHoles, staticBody);
 	else if (DynamicBodyBullet* dynamicBody = checkedCast<DynamicBodyBullet>(body))
-		m_dynamicBodies.remove(dynamicBody);
+		unlistBody(m_dynamicBodies, m_dynamicHoles, dynamicBody);
 	deleteRigidBody(rigidBody, shape);
 }
 
