@@ -22,7 +22,7 @@
 // - Spheres: 1,000 spheres falling onto a rolling heightfield for two seconds of steps.
 // - JointedSpheres: the same spheres as a lattice held by 2,000 ball joints between neighbours.
 // - CreateBodies: 100,000 spheres made, placed and put into the world; DestroyBodies: the
-//   manager's destroy of them all.
+//   manager's destroy of them all; DestroyBodiesOneByOne: each body's own destroy.
 
 using namespace korvane;
 using namespace korvane::physics;
@@ -253,13 +253,15 @@ Vector4 createdPosition(int i)
 	return Vector4(float(i % 316) * 1.0f, 0.0f, float(i / 316) * 1.0f, 0.0f);
 }
 
-void createSpheres(PhysicsManager* manager, const DynamicBodyDesc* desc)
+void createSpheres(PhysicsManager* manager, const DynamicBodyDesc* desc, RefArray<Body>* outBodies = nullptr)
 {
 	for (int i = 0; i < CreatedCount; ++i)
 	{
 		Ref<Body> body = manager->createBody(desc);
 		body->setTransform(Transform(createdPosition(i), Quaternion::identity()));
 		body->setEnable(true);
+		if (outBodies)
+			outBodies->push_back(body);
 	}
 }
 
@@ -298,25 +300,62 @@ void BM_ManagerDestroyBodies(benchmark::State& state)
 	state.SetItemsProcessed(state.iterations() * CreatedCount);
 }
 
-void BM_BulletCreateBodies(benchmark::State& state)
+// Each body's own destroy, in creation order, as entities that go away one at a time call it.
+void BM_ManagerDestroyBodiesOneByOne(benchmark::State& state)
 {
+	Ref<DynamicBodyDesc> desc = sphereDesc();
 	for (auto _ : state)
 	{
 		state.PauseTiming();
-		auto configuration = std::make_unique<btDefaultCollisionConfiguration>();
-		auto dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
-		auto broadphase = std::make_unique<btDbvtBroadphase>();
-		auto solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-		auto world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), configuration.get());
-		std::vector<std::unique_ptr<btCollisionShape>> shapes;
-		std::vector<std::unique_ptr<btMotionState>> motions;
-		std::vector<std::unique_ptr<btRigidBody>> bodies;
+		Ref<PhysicsManagerBullet> manager = new PhysicsManagerBullet();
+		manager->create(1.0f / 60.0f);
+		RefArray<Body> bodies;
+		createSpheres(manager, desc, &bodies);
+		state.ResumeTiming();
+
+		for (Body* body : bodies)
+			body->destroy();
+
+		state.PauseTiming();
+		bodies.clear();
+		manager->destroy();
+		state.ResumeTiming();
+	}
+	state.SetItemsProcessed(state.iterations() * CreatedCount);
+}
+
+// A Bullet world of the created spheres, each with its own shape as the manager makes one per
+// description.
+struct BulletSpheres
+{
+	std::unique_ptr<btDefaultCollisionConfiguration> configuration = std::make_unique<btDefaultCollisionConfiguration>();
+	std::unique_ptr<btCollisionDispatcher> dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
+	std::unique_ptr<btDbvtBroadphase> broadphase = std::make_unique<btDbvtBroadphase>();
+	std::unique_ptr<btSequentialImpulseConstraintSolver> solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+	std::unique_ptr<btDiscreteDynamicsWorld> world =
+		std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), configuration.get());
+	std::vector<std::unique_ptr<btCollisionShape>> shapes;
+	std::vector<std::unique_ptr<btMotionState>> motions;
+	std::vector<std::unique_ptr<btRigidBody>> bodies;
+
+	BulletSpheres()
+	{
 		shapes.reserve(CreatedCount);
 		motions.reserve(CreatedCount);
 		bodies.reserve(CreatedCount);
-		state.ResumeTiming();
+	}
 
-		// A shape per body, as the manager makes one per description.
+	~BulletSpheres()
+	{
+		for (auto& body : bodies)
+		{
+			if (body)
+				world->removeRigidBody(body.get());
+		}
+	}
+
+	void create()
+	{
 		for (int i = 0; i < CreatedCount; ++i)
 		{
 			shapes.push_back(std::make_unique<btSphereShape>(Radius));
@@ -329,17 +368,50 @@ void BM_BulletCreateBodies(benchmark::State& state)
 			bodies.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
 			world->addRigidBody(bodies.back().get());
 		}
+	}
+};
+
+// The same in Bullet: each body taken out of the world and deleted with its shape.
+void BM_BulletRemoveBodiesOneByOne(benchmark::State& state)
+{
+	for (auto _ : state)
+	{
+		state.PauseTiming();
+		auto spheres = std::make_unique<BulletSpheres>();
+		spheres->create();
+		state.ResumeTiming();
+
+		for (int i = 0; i < CreatedCount; ++i)
+		{
+			spheres->world->removeRigidBody(spheres->bodies[i].get());
+			spheres->bodies[i].reset();
+			spheres->motions[i].reset();
+			spheres->shapes[i].reset();
+		}
 
 		state.PauseTiming();
-		for (auto& body : bodies)
-			world->removeRigidBody(body.get());
-		bodies.clear();
-		world.reset();
+		spheres.reset();
 		state.ResumeTiming();
 	}
 	state.SetItemsProcessed(state.iterations() * CreatedCount);
 }
 
+void BM_BulletCreateBodies(benchmark::State& state)
+{
+	for (auto _ : state)
+	{
+		state.PauseTiming();
+		auto spheres = std::make_unique<BulletSpheres>();
+		state.ResumeTiming();
+
+		spheres->create();
+
+		state.PauseTiming();
+		spheres.reset();
+		state.ResumeTiming();
+	}
+	state.SetItemsProcessed(state.iterations() * CreatedCount);
+}
 }
 
 BENCHMARK(BM_ManagerSpheresOnHeightfield)->Unit(benchmark::kMillisecond);
@@ -349,3 +421,5 @@ BENCHMARK(BM_BulletJointedSpheresOnHeightfield)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManagerCreateBodies)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BulletCreateBodies)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ManagerDestroyBodies)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ManagerDestroyBodiesOneByOne)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BulletRemoveBodiesOneByOne)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 #include "Core/Io/MemoryStream.h"
+#include "Core/Math/Random.h"
+#include "Video/PictureConversion.h"
 #include "Video/VideoDecoderTheora.h"
 
 // Decoding throughput of the Theora decoder, from the Ogg file in memory into four-byte pixels,
 // against ffmpeg decoding the same file to raw frames (one thread, its own timing of the work
 // after start-up). Items are pictures; the ratio of the two rates is what to compare. The file
 // is ten seconds of ffmpeg's 640 × 360 test pattern at 30 frames per second, which ffmpeg with
-// libtheora must be installed to make.
+// libtheora must be installed to make. The copy of a decoded 4:2:0 picture of that size into
+// four-byte pixels is measured on its own as well, since every decoded picture pays for it.
 
 using namespace korvane;
 using namespace korvane::video;
@@ -75,6 +78,45 @@ void theora(benchmark::State& state)
 	state.SetItemsProcessed(pictures);
 }
 BENCHMARK(theora)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The planes of a 640 × 360 4:2:0 picture as the library hands them out (its coded frame is
+// 640 × 368), copied into the destination once per iteration.
+void convert(benchmark::State& state)
+{
+	const int frameWidth = 640, frameHeight = 368;
+	std::vector<uint8_t> bytes[3];
+	th_ycbcr_buffer planes;
+	Random random(5489);
+	for (int p = 0; p < 3; ++p)
+	{
+		planes[p].width = p == 0 ? frameWidth : frameWidth / 2;
+		planes[p].height = p == 0 ? frameHeight : frameHeight / 2;
+		planes[p].stride = planes[p].width + 32;
+		bytes[p].resize(size_t(planes[p].stride) * planes[p].height);
+		for (uint8_t& byte : bytes[p])
+			byte = uint8_t(random.next());
+		planes[p].data = bytes[p].data();
+	}
+	th_info info;
+	th_info_init(&info);
+	info.frame_width = frameWidth;
+	info.frame_height = frameHeight;
+	info.pic_width = Width;
+	info.pic_height = Height;
+	info.pixel_fmt = TH_PF_420;
+	std::vector<uint8_t> picture(size_t(Width) * Height * 4, 0);
+	for (auto _ : state)
+	{
+		if (!convertPicture(planes, info, 1, picture.data(), int32_t(Width * 4)))
+		{
+			state.SkipWithError("the picture did not fit the planes");
+			return;
+		}
+		benchmark::DoNotOptimize(picture.data());
+	}
+	state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(convert)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // ffmpeg's "-benchmark" line: the real time of its work, without the process's start-up.
 void ffmpeg(benchmark::State& state)

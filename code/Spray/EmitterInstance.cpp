@@ -136,10 +136,13 @@ void EmitterInstance::update(EmitterUpdateContext& context, const Transform& tra
 
 void EmitterInstance::sync()
 {
-	for (Job& job : m_jobs)
+	// Last first: the workers take the queue from its front, so the caller works on the quarters
+	// that no worker has reached yet instead of spinning while they wait.
+	for (int32_t i = 3; i >= 0; --i)
 	{
-		job.wait();
-		job = nullptr;
+		if (!m_jobs[i].isFinished())
+			JobManager::getInstance().join(m_jobs[i]);
+		m_jobs[i] = nullptr;
 	}
 }
 

@@ -2,6 +2,7 @@
 #include <cstring>
 #include "Core/Io/IStream.h"
 #include "Core/Log/Log.h"
+#include "Video/PictureConversion.h"
 #include "Video/TheoraDecoderState.h"
 #include "Video/VideoDecoderTheora.h"
 
@@ -119,44 +120,6 @@ const wchar_t* checkInformation(const th_info& info)
 	return nullptr;
 }
 
-/*! Copies the picture region into rows of four bytes per pixel: luma, then the blue- and
- * red-difference samples that cover the pixel. xShift and yShift halve the chroma planes'
- * columns and rows. The fourth byte is left alone.
- */
-bool convertPicture(const th_ycbcr_buffer planes, const th_info& info, int xShift, int yShift, uint8_t* bits, int32_t pitch)
-{
-	const uint32_t left = info.pic_x;
-	const uint32_t top = info.pic_y;
-	const uint32_t width = info.pic_width;
-	const uint32_t height = info.pic_height;
-	const uint32_t lastX = left + width - 1;
-	const uint32_t lastY = top + height - 1;
-	if (lastX >= uint32_t(planes[0].width) || lastY >= uint32_t(planes[0].height))
-		return false;
-	for (int p = 1; p < 3; ++p)
-	{
-		if ((lastX >> xShift) >= uint32_t(planes[p].width) || (lastY >> yShift) >= uint32_t(planes[p].height))
-			return false;
-	}
-
-	for (uint32_t i = 0; i < height; ++i)
-	{
-		const uint32_t y = top + i;
-		const uint8_t* luma = planes[0].data + ptrdiff_t(y) * planes[0].stride + left;
-		const uint8_t* cb = planes[1].data + ptrdiff_t(y >> yShift) * planes[1].stride;
-		const uint8_t* cr = planes[2].data + ptrdiff_t(y >> yShift) * planes[2].stride;
-		uint8_t* out = bits + ptrdiff_t(i) * pitch;
-		for (uint32_t j = 0; j < width; ++j, out += 4)
-		{
-			const uint32_t x = (left + j) >> xShift;
-			out[0] = luma[j];
-			out[1] = cb[x];
-			out[2] = cr[x];
-		}
-	}
-	return true;
-}
-
 }
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.video.VideoDecoderTheora", VideoDecoderTheora, IVideoDecoder)
@@ -263,9 +226,12 @@ bool VideoDecoderTheora::decode(uint32_t frame, void* bits, int32_t pitch)
 	th_ycbcr_buffer planes;
 	if (th_decode_ycbcr_out(state.decoder, planes) != 0)
 		return false;
-	const int xShift = state.info.pixel_fmt == TH_PF_444 ? 0 : 1;
+	// Only the subsampled formats have a layout in the destination; a 4:4:4 picture is decoded,
+	// which keeps the stream's position, and the destination keeps what it held.
+	if (state.info.pixel_fmt != TH_PF_420 && state.info.pixel_fmt != TH_PF_422)
+		return true;
 	const int yShift = state.info.pixel_fmt == TH_PF_420 ? 1 : 0;
-	if (!convertPicture(planes, state.info, xShift, yShift, static_cast<uint8_t*>(bits), pitch))
+	if (!convertPicture(planes, state.info, yShift, static_cast<uint8_t*>(bits), pitch))
 	{
 		log::error << L"Theora decoding failed; the picture lies outside the decoded planes" << Endl;
 		return false;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -111,7 +112,7 @@ public:
 
 int32_t processors()
 {
-	return OS::getInstance().getCPUCoreCount();
+	return JobManager::getUsableProcessorCount();
 }
 
 }
@@ -295,6 +296,86 @@ TEST(JobManager, ForkRunsFirstJobOnCaller)
 	const std::wstring prefix = L"Job worker thread ";
 	for (int i = 1; i < 4; ++i)
 		EXPECT_EQ(counters[i].thread->getName().compare(0, prefix.size(), prefix), 0) << i;
+}
+
+// The pool is sized from the processors the process may run on, not from the machine's.
+TEST(JobManager, UsableProcessorsAreThoseOfTheAffinityMask)
+{
+	cpu_set_t original;
+	ASSERT_EQ(0, sched_getaffinity(0, sizeof(original), &original));
+	EXPECT_EQ(CPU_COUNT(&original), JobManager::getUsableProcessorCount());
+	EXPECT_LE(JobManager::getUsableProcessorCount(), OS::getInstance().getCPUCoreCount());
+
+	int first = 0;
+	while (!CPU_ISSET(first, &original))
+		++first;
+	cpu_set_t one;
+	CPU_ZERO(&one);
+	CPU_SET(first, &one);
+	ASSERT_EQ(0, sched_setaffinity(0, sizeof(one), &one));
+	const int32_t pinned = JobManager::getUsableProcessorCount();
+	ASSERT_EQ(0, sched_setaffinity(0, sizeof(original), &original));
+	EXPECT_EQ(1, pinned);
+}
+
+TEST(JobManager, JoinRunsAJobThatNoWorkerStartedOnTheCaller)
+{
+	JobManager manager(1);
+	HeldWorkers held(manager, 1);
+	ASSERT_TRUE(held.allHeld());
+
+	Counter counter;
+	Job job(bindFunctor(&counter, &Counter::run));
+	manager.add(job);
+	EXPECT_FALSE(job.isFinished());
+	manager.join(job);
+	EXPECT_TRUE(job.isFinished());
+	EXPECT_EQ(1, counter.runs.load());
+	EXPECT_EQ(ThreadManager::getInstance().getCurrentThread(), counter.thread);
+	// Taken out of the queue: the worker, once free, does not run it again.
+	EXPECT_FALSE(manager.cancel(job));
+	held.release();
+	Counter after;
+	Job next(bindFunctor(&after, &Counter::run));
+	manager.add(next);
+	next.wait(-1);
+	EXPECT_EQ(1, counter.runs.load());
+}
+
+TEST(JobManager, JoinWaitsForAJobAWorkerStarted)
+{
+	class Gate
+	{
+	public:
+		Signal started;
+		Signal go;
+		Thread* thread = nullptr;
+		std::atomic<int> runs{ 0 };
+
+		void run()
+		{
+			thread = ThreadManager::getInstance().getCurrentThread();
+			started.set();
+			go.wait(GenerousWait);
+			++runs;
+		}
+	};
+
+	JobManager manager(1);
+	Gate gate;
+	Job job(bindFunctor(&gate, &Gate::run));
+	manager.add(job);
+	ASSERT_TRUE(gate.started.wait(GenerousWait));
+	gate.go.set();
+	manager.join(job);
+	EXPECT_TRUE(job.isFinished());
+	EXPECT_EQ(1, gate.runs.load());
+	EXPECT_NE(ThreadManager::getInstance().getCurrentThread(), gate.thread);
+
+	// A job that was never queued is finished already.
+	Job idle;
+	manager.join(idle);
+	EXPECT_TRUE(idle.isFinished());
 }
 
 TEST(Job, NeverQueuedIsFinished)

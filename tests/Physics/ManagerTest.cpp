@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 #include <btBulletDynamicsCommon.h>
@@ -400,6 +401,57 @@ TEST(PhysicsManagerTest, SpatialQueriesListStaticThenDynamicBodies)
 	EXPECT_EQ(1u, manager->querySpatial(Vector4(100, 5, 0, 1), 4.0f, QtAll, bodies));
 	EXPECT_EQ(far.ptr(), bodies[0]);
 	manager->destroy();
+}
+
+// Bodies destroyed one at a time, in any order, leave the others listed in creation order, also
+// once the list has been closed up, and a body made afterwards comes last.
+TEST(PhysicsManagerTest, DestroyedBodiesLeaveTheOthersInCreationOrder)
+{
+	Ref<PhysicsManagerBullet> manager = test::createManager();
+	RefArray<Body> statics;
+	RefArray<Body> dynamics;
+	for (int i = 0; i < 12; ++i)
+	{
+		statics.push_back(test::placeBody(manager, test::boxDesc(Vector4(0.5f, 0.5f, 0.5f, 0)), translation(float(i) * 2.0f, 0, 0)));
+		dynamics.push_back(test::placeBody(manager, test::sphereDesc(0.5f), translation(float(i) * 2.0f, 5, 0)));
+	}
+	auto listed = [&](uint32_t types) {
+		RefArray<Body> bodies;
+		manager->querySpatial(Vector4(11, 2.5f, 0, 1), 1000.0f, types, bodies);
+		return std::vector<Body*>(bodies.begin(), bodies.end());
+	};
+
+	// Every third body, then more from the end and the front, so that the lists close up on the way.
+	std::vector<Body*> keptStatics, keptDynamics;
+	for (int i = 0; i < 12; ++i)
+	{
+		if (i % 3 == 0 || i >= 9 || i == 1)
+		{
+			statics[i]->destroy();
+			dynamics[11 - i]->destroy();
+		}
+		else
+		{
+			keptStatics.push_back(statics[i]);
+			keptDynamics.push_back(dynamics[11 - i]);
+		}
+	}
+	std::reverse(keptDynamics.begin(), keptDynamics.end());
+	EXPECT_EQ(keptStatics, listed(QtStatic));
+	EXPECT_EQ(keptDynamics, listed(QtDynamic));
+	int32_t count = 0, active = 0;
+	manager->getBodyCount(count, active);
+	EXPECT_EQ(int32_t(keptStatics.size() + keptDynamics.size()), count);
+
+	// Destroying twice changes nothing; a new body comes after those left.
+	statics[0]->destroy();
+	Ref<Body> late = test::placeBody(manager, test::sphereDesc(0.5f), translation(0, 9, 0));
+	keptDynamics.push_back(late);
+	EXPECT_EQ(keptDynamics, listed(QtDynamic));
+	for (int i = 0; i < 100; ++i)
+		manager->update();
+	manager->destroy();
+	EXPECT_TRUE(listed(QtAll).empty());
 }
 
 TEST(PhysicsManagerTest, BodyCountAddsEnabledAndAwakeBodies)

@@ -238,3 +238,120 @@ TEST(PhysicsNonFiniteInputTest, ManagerRefusesItAtCreationAndInQueries)
 		manager->destroy();
 	}
 }
+
+// Finite values that still make no body: a rotation of no length, a negative size, mass or time
+// step. Each is refused with its line, and the bodies go on resting on the ground.
+TEST(PhysicsInvalidInputTest, BodiesRefuseItAndStayOnTheGround)
+{
+	const Quaternion none(0, 0, 0, 0);
+	struct Case
+	{
+		const char* name;
+		std::function<void(DynamicBody*)> call;
+		const wchar_t* line;
+	};
+	const Case cases[] = {
+		{ "zero rotation", [&](DynamicBody* b) { b->setTransform(Transform(Vector4(0, 1.5f, 0, 0), none)); },
+			L"Setting body transform failed; rotation has no length" },
+		{ "zero rotation in a state", [&](DynamicBody* b) {
+			DynamicBodyState state = b->getState();
+			state.setTransform(Transform(Vector4(0, 1.5f, 0, 0), none));
+			EXPECT_FALSE(b->setState(state));
+		}, L"Setting body state failed; rotation has no length" },
+		{ "negative mass", [&](DynamicBody* b) { b->setMass(-1.0f, Vector4(1, 1, 1, 0)); },
+			L"Setting body mass failed; mass or inertia is negative" },
+		{ "negative inertia", [&](DynamicBody* b) { b->setMass(1.0f, Vector4(1, -1, 1, 0)); },
+			L"Setting body mass failed; mass or inertia is negative" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		Ref<PhysicsManagerBullet> manager = test::createManager();
+		Ref<Body> ground = test::placeBody(manager, test::boxDesc(Vector4(5, 1, 5, 0)), Transform());
+		Ref<DynamicBody> body = test::placeBody<DynamicBody>(manager, test::sphereDesc(0.5f), translation(0, 1.5f, 0));
+		const DynamicBodyState before = body->getState();
+		const float inverseMass = body->getInverseMass();
+
+		expectOneLine([&]() { c.call(body); }, c.line);
+		expectSameState(before, body->getState());
+		EXPECT_EQ(inverseMass, body->getInverseMass());
+
+		for (int i = 0; i < 60; ++i)
+			manager->update();
+		EXPECT_TRUE(isFinite(body->getState()));
+		EXPECT_GT(body->getTransform().getTranslation().y, 0.9f);
+
+		expectOneLine([&]() { ground->setTransform(Transform(Vector4(0, -5, 0, 0), none)); },
+			L"Setting body transform failed; rotation has no length");
+		expectNear(Vector4(0, 0, 0, 0), ground->getTransform().getTranslation(), 0.0f);
+		manager->destroy();
+	}
+}
+
+TEST(PhysicsInvalidInputTest, ManagerRefusesItAtCreation)
+{
+	Ref<PhysicsManagerBullet> backwards = new PhysicsManagerBullet();
+	expectOneLine([&]() { EXPECT_FALSE(backwards->create(-1.0f / 60.0f)); }, L"Creating physics manager failed; simulation step is negative");
+	EXPECT_FALSE(backwards->getDynamicsWorld());
+
+	Ref<PhysicsManagerBullet> manager = test::createManager();
+	auto withShape = [](ShapeDesc* shape) {
+		Ref<DynamicBodyDesc> desc = new DynamicBodyDesc();
+		desc->setShape(shape);
+		return desc;
+	};
+	auto capsule = [&](float radius, float length) {
+		Ref<CapsuleShapeDesc> shape = new CapsuleShapeDesc();
+		shape->setRadius(radius);
+		shape->setLength(length);
+		return withShape(shape);
+	};
+	auto cylinder = [&](float radius, float length) {
+		Ref<CylinderShapeDesc> shape = new CylinderShapeDesc();
+		shape->setRadius(radius);
+		shape->setLength(length);
+		return withShape(shape);
+	};
+	Ref<DynamicBodyDesc> negativeMass = test::sphereDesc(0.5f);
+	negativeMass->setMass(-2.0f);
+	Ref<DynamicBodyDesc> turned = test::sphereDesc(0.5f);
+	turned->getShape()->setLocalTransform(Transform(Vector4(0, 1, 0, 0), Quaternion(0, 0, 0, 0)));
+
+	const wchar_t* Size = L"Creating body failed; its shape has a negative size";
+	struct Case
+	{
+		const char* name;
+		Ref<BodyDesc> desc;
+		const wchar_t* line;
+	};
+	const Case cases[] = {
+		{ "box", test::boxDesc(Vector4(1, -1, 1, 0)), Size },
+		{ "sphere", test::sphereDesc(-0.5f), Size },
+		{ "capsule radius", capsule(-0.5f, 1.0f), Size },
+		{ "capsule length", capsule(0.5f, -1.0f), Size },
+		{ "cylinder radius", cylinder(-0.5f, 1.0f), Size },
+		{ "cylinder length", cylinder(0.5f, -1.0f), Size },
+		{ "mass", negativeMass, L"Creating body failed; its mass is negative" },
+		{ "shape rotation", turned, L"Creating body failed; its shape's rotation has no length" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		expectOneLine([&]() { EXPECT_FALSE(manager->createBody(c.desc)); }, c.line);
+	}
+	RefArray<Body> bodies;
+	EXPECT_EQ(0u, manager->querySpatial(Vector4(0, 0, 0, 1), 1000.0f, QtAll, bodies));
+
+	// A joint placed with a rotation of no length.
+	Ref<Body> a = test::placeBody(manager, test::sphereDesc(0.5f), translation(0, 0, 0));
+	Ref<Body> b = test::placeBody(manager, test::sphereDesc(0.5f), translation(0, 2, 0));
+	expectOneLine([&]() { EXPECT_FALSE(manager->createJoint(new BallJointDesc(), Transform(Vector4(0, 1, 0, 0), Quaternion(0, 0, 0, 0)), a, b)); },
+		L"Creating joint failed; its rotation has no length");
+
+	// Sizes of zero and a step of zero are still taken: a flat box, a world that stands still.
+	EXPECT_TRUE(manager->createBody(test::boxDesc(Vector4(1, 0, 1, 0))));
+	Ref<PhysicsManagerBullet> still = new PhysicsManagerBullet();
+	EXPECT_TRUE(still->create(0.0f));
+	still->destroy();
+	manager->destroy();
+}

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include "Core/Settings/Settings.h"
 #include "Framework/Environment.h"
@@ -255,7 +256,8 @@ TEST_F(SoundFixture, ChannelIndicesBeyondTheConfiguredChannelsStaySilent)
 
 TEST_F(SoundFixture, ASoundEntityKeepsItsSoundPlaying)
 {
-	Ref<sound::Sound> shortSound = sound::test::makeConstantSound(44100, 1, 64, 0.5f);
+	// Four blocks long: a sound that ends within the pass that starts it is never mixed in.
+	Ref<sound::Sound> shortSound = sound::test::makeConstantSound(44100, 1, 1024, 0.5f);
 	Ref<SoundEntity> entity = new SoundEntity(soundSystem, surround, resource::ResourceRef<sound::Sound>(shortSound.ptr()));
 	entity->setTransform(Transform(Vector4(2.0f, 3.0f, 4.0f, 0.0f), Quaternion::fromAxisAngle(Vector4(0.0f, 1.0f, 0.0f, 0.0f), 1.0f)));
 	Transform placed;
@@ -264,20 +266,50 @@ TEST_F(SoundFixture, ASoundEntityKeepsItsSoundPlaying)
 	EXPECT_EQ(Vector4(1.0f, 2.0f, 3.0f, 1.0f), entity->getBoundingBox().mn);
 	EXPECT_EQ(Vector4(3.0f, 4.0f, 5.0f, 1.0f), entity->getBoundingBox().mx);
 
+	// Whether any kept block of the output carries sound.
+	auto heard = [&]() {
+		for (uint32_t c = 0; c < 2; ++c)
+		{
+			const std::vector<float> samples = driver->channel(c);
+			if (sound::test::firstAbove(samples) < samples.size())
+				return true;
+		}
+		return false;
+	};
+	// Submitted blocks are the clock: true once the condition holds, false after `blocks` more.
+	auto withinBlocks = [&](uint64_t blocks, const std::function<bool()>& condition) {
+		const uint64_t from = driver->count();
+		for (uint64_t count = from + 1; count <= from + blocks; ++count)
+		{
+			if (condition())
+				return true;
+			if (!driver->waitFor(count))
+				return false;
+		}
+		return condition();
+	};
+
 	const world::EntityUpdate update(c_step);
+	driver->clearKept();
 	entity->update(&update);
 	Ref<sound::SoundChannel> first = entity->getChannel();
 	ASSERT_TRUE(first);
 	ASSERT_TRUE(entity->getFilter());
 	EXPECT_EQ(Vector4(2.0f, 3.0f, 4.0f, 1.0f), entity->getFilter()->getSpeakerPosition());
 
-	// The short sound ends; the next update plays it again.
-	const uint64_t submitted = driver->count();
-	ASSERT_TRUE(driver->waitFor(submitted + 8));
-	EXPECT_FALSE(first->isPlaying());
+	// The sound is heard and ends; once its blocks are out, the output is silent.
+	ASSERT_TRUE(withinBlocks(256, [&]() { return !first->isPlaying(); }));
+	ASSERT_TRUE(driver->waitFor(driver->count() + 8));
+	EXPECT_TRUE(heard());
+	driver->clearKept();
+	ASSERT_TRUE(driver->waitFor(driver->count() + 4));
+	ASSERT_FALSE(heard());
+
+	// The next update plays it again: it reaches the output within a few blocks, where silence
+	// all the way means the entity let it stop.
 	entity->update(&update);
 	ASSERT_TRUE(entity->getChannel());
-	EXPECT_TRUE(entity->getChannel()->isPlaying() || driver->count() > submitted + 8);
+	EXPECT_TRUE(withinBlocks(256, heard)) << "the sound was not played again";
 
 	entity->destroy();
 	EXPECT_FALSE(entity->getChannel());

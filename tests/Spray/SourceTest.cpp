@@ -251,6 +251,42 @@ TEST(SourceTest, SplinePositionsFollowTheCardinalSpline)
 	expectNear(middle, source->evaluate(0.5f));
 }
 
+// Keys stored out of time order: the time is clamped to the span between the first and the last
+// key's times, whichever is larger, and the segments are then found as for ordered keys.
+TEST(SourceTest, SplineWithKeysOutOfOrderClampsToTheSpanOfItsEnds)
+{
+	Ref<SplineSource> source = new SplineSource();
+	setRanges(source->ranges());
+	const Vector4 a(0, 0, 0, 1), b(2, 0, 0, 1), c(2, 4, 0, 1);
+	source->addKey(3.0f, a);
+	source->addKey(0.0f, b);
+	source->addKey(1.0f, c);
+
+	// Every time below the span [1, 3] becomes 1, where the last key stands alone.
+	for (float t : { -5.0f, 0.0f, 0.5f, 1.0f })
+	{
+		SCOPED_TRACE(t);
+		expectNear(c, source->evaluate(t));
+	}
+	// Random mode draws times in [0, 1], the last key's time: every particle starts at that key.
+	const AlignedArray<Point> points = emitted(source, Transform::identity(), 16);
+	ASSERT_EQ(16u, points.size());
+	for (const Point& point : points)
+		expectNear(c, point.position);
+
+	// Falling times: whatever t, a finite value.
+	Ref<SplineSource> falling = new SplineSource();
+	falling->addKey(2.0f, a);
+	falling->addKey(0.0f, b);
+	for (float t : { -1.0f, 0.0f, 1.0f, 2.0f, 3.0f })
+	{
+		SCOPED_TRACE(t);
+		const Vector4 value = falling->evaluate(t);
+		EXPECT_TRUE(std::isfinite(value.x) && std::isfinite(value.y) && std::isfinite(value.z) && std::isfinite(value.w));
+	}
+	expectNear(b, falling->evaluate(0.0f));
+}
+
 TEST(SourceTest, SequentialSplineStartsAtTheEmittingTimeModuloTheLastKey)
 {
 	Ref<SplineSource> source = new SplineSource();

@@ -54,8 +54,6 @@ TEST_F(VideoDecoderTest, PicturesMatchFfmpegsDecode)
 		{ 33, 17, "yuv420p", "24", 24.0f },
 		{ 97, 55, "yuv422p", "25", 25.0f },
 		{ 50, 31, "yuv422p", "15", 15.0f },
-		{ 97, 55, "yuv444p", "25", 25.0f },
-		{ 31, 47, "yuv444p", "30", 30.0f },
 	};
 	for (const Case& c : cases)
 	{
@@ -75,6 +73,37 @@ TEST_F(VideoDecoderTest, PicturesMatchFfmpegsDecode)
 		const double db = psnr(pictures, file);
 		EXPECT_GE(db, 40.0);
 		RecordProperty(std::to_string(c.width) + "x" + std::to_string(c.height) + "_" + c.pixelFormat, std::to_string(db));
+	}
+}
+
+// A 4:4:4 picture has no layout in the destination: every frame decodes, in step with the
+// stream, and the destination keeps what it held.
+TEST_F(VideoDecoderTest, FullChromaPicturesDecodeAndLeaveTheDestinationAlone)
+{
+	for (uint32_t width : { 97u, 31u })
+	{
+		SCOPED_TRACE(width);
+		const uint32_t height = width == 97u ? 55u : 47u;
+		VideoFile file = encodeVideo(m_folder, "full", width, height, "yuv444p", "25", 0.6);
+		ASSERT_GT(file.frameCount(), 5u);
+		Ref<VideoDecoderTheora> decoder = open(file.ogv);
+		ASSERT_TRUE(decoder);
+		VideoDecoderInfo info;
+		ASSERT_TRUE(decoder->getInformation(info));
+		EXPECT_EQ(width, info.width);
+		EXPECT_EQ(height, info.height);
+
+		korvane::test::LogCapture errors;
+		const Picture untouched(size_t(width) * height * 4, 0xA5);
+		Picture picture = untouched;
+		uint32_t decoded = 0;
+		while (decoded < 1000 && decoder->decode(decoded, picture.data(), int32_t(width * 4)))
+		{
+			++decoded;
+			ASSERT_EQ(untouched, picture) << "frame " << decoded - 1;
+		}
+		EXPECT_EQ(file.frameCount(), decoded);
+		EXPECT_TRUE(errors.lines().empty());
 	}
 }
 

@@ -1,3 +1,4 @@
+#include <sched.h>
 #include "Core/Misc/String.h"
 #include "Core/Singleton/SingletonRegistry.h"
 #include "Core/System/OS.h"
@@ -63,12 +64,27 @@ JobManager& JobManager::getInstance()
 		FunctorCache::getInstance();
 		if (JobManager* made = s_instance.load())
 			return made;
-		const int32_t processors = OS::getInstance().getCPUCoreCount();
+		// Made first, so that the system services outlive this manager at exit.
+		OS::getInstance();
+		const int32_t processors = getUsableProcessorCount();
 		ThreadManager& threadManager = ThreadManager::getInstance();
 		auto* manager = new JobManager(processors);
 		SingletonRegistry::getInstance().addBefore(manager, &threadManager);
 		return manager;
 	});
+}
+
+int32_t JobManager::getUsableProcessorCount()
+{
+	cpu_set_t mask;
+	CPU_ZERO(&mask);
+	if (sched_getaffinity(0, sizeof(mask), &mask) == 0)
+	{
+		const int count = CPU_COUNT(&mask);
+		if (count > 0)
+			return int32_t(count);
+	}
+	return OS::getInstance().getCPUCoreCount();
 }
 
 void JobManager::destroy()
@@ -101,6 +117,14 @@ void JobManager::fork(Job (&jobs)[4])
 
 	for (int32_t i = 1; i < 4; ++i)
 		jobs[i].wait(-1);
+}
+
+void JobManager::join(Job& job)
+{
+	if (m_queue.remove(&job))
+		job.run();
+	else
+		job.wait(-1);
 }
 
 void JobManager::work(int32_t index)

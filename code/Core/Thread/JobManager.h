@@ -12,14 +12,14 @@ namespace korvane
 class Job;
 class Thread;
 
-/*! Runs short jobs on worker threads, one per processor, named "Job worker thread " and their
- * index. Jobs start in queue order and may finish in any order; they run without any lock of
- * the manager held, so a job may queue further jobs.
+/*! Runs short jobs on worker threads, one per processor the process may run on, named "Job
+ * worker thread " and their index. Jobs start in queue order and may finish in any order; they
+ * run without any lock of the manager held, so a job may queue further jobs.
  */
 class JobManager : public IRegisteredSingleton
 {
 public:
-	//! A manager with its own workers; the process's manager has one per processor.
+	//! A manager with its own workers; the process's manager has one per usable processor.
 	explicit JobManager(int32_t workerCount);
 
 	//! Stops and destroys the workers; jobs still queued are marked finished without running.
@@ -33,6 +33,12 @@ public:
 	 */
 	static JobManager& getInstance();
 
+	/*! The processors of the process's affinity mask (at least 1), which a process started
+	 * pinned to a few cores has fewer of than the machine; the system's count when the mask
+	 * cannot be read.
+	 */
+	static int32_t getUsableProcessorCount();
+
 	void destroy() override;
 
 	//! Queues the job; wait on it (or test isFinished) for its end.
@@ -45,6 +51,12 @@ public:
 
 	//! Runs jobs 1 to 3 on the workers and job 0 on the calling thread; returns once all four ran.
 	void fork(Job (&jobs)[4]);
+
+	/*! Returns once the job has run: a job that no worker has started yet is taken out of the
+	 * queue and run on the calling thread, which would otherwise only wait; a job that is
+	 * running is waited for.
+	 */
+	void join(Job& job);
 
 	//! For callers that push several jobs at once; they pulse the job event once per job.
 	JobQueue& getQueue() { return m_queue; }

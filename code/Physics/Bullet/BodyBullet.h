@@ -66,12 +66,18 @@ public:
 
 	uint32_t getGroup() const { return m_group; }
 
+	//! The body's slot in the manager's list, which the manager keeps so that removal needs no search.
+	uint32_t getListIndex() const { return m_listIndex; }
+
+	void setListIndex(uint32_t listIndex) { m_listIndex = listIndex; }
+
 protected:
 	IWorldCallback* m_callback;
 	btRigidBody* m_body;
 	btCollisionShape* m_shape;
 	uint32_t m_group;
 	bool m_enable = false;
+	uint32_t m_listIndex = 0;
 };
 
 }

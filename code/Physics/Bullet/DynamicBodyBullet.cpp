@@ -15,7 +15,7 @@ DynamicBodyBullet::DynamicBodyBullet(IWorldCallback* callback, btRigidBody* rigi
 
 void DynamicBodyBullet::setTransform(const Transform& transform)
 {
-	if (!acceptFinite(isFinite(transform), L"Setting body transform", L"position or rotation"))
+	if (!acceptTransform(transform, L"Setting body transform"))
 		return;
 	m_body->setWorldTransform(toBt(transform));
 }
@@ -47,6 +47,9 @@ void DynamicBodyBullet::reset()
 void DynamicBodyBullet::setMass(float mass, const Vector4& inertiaTensor)
 {
 	if (!acceptFinite(isFinite(mass) && isFinite(inertiaTensor), L"Setting body mass", L"mass or inertia"))
+		return;
+	const bool positive = mass >= 0.0f && inertiaTensor.x >= 0.0f && inertiaTensor.y >= 0.0f && inertiaTensor.z >= 0.0f;
+	if (!accept(positive, L"Setting body mass", L"mass or inertia is negative"))
 		return;
 	m_body->setMassProps(mass, toBt(inertiaTensor));
 }
@@ -143,6 +146,8 @@ bool DynamicBodyBullet::setState(const DynamicBodyState& state)
 	// Checked whole first, so that a refused state changes nothing.
 	const bool finite = isFinite(state.getTransform()) && isFinite(state.getLinearVelocity()) && isFinite(state.getAngularVelocity());
 	if (!acceptFinite(finite, L"Setting body state", L"transform or velocity"))
+		return false;
+	if (!accept(hasLength(state.getTransform().getRotation()), L"Setting body state", L"rotation has no length"))
 		return false;
 	setTransform(state.getTransform());
 	setLinearVelocity(state.getLinearVelocity());

@@ -8,6 +8,7 @@
 #include "Physics/Bullet/ClosestRayExcludeResultCallback.h"
 #include "Physics/Bullet/ConeTwistJointBullet.h"
 #include "Physics/Bullet/Conversion.h"
+#include "Physics/Bullet/DescChecks.h"
 #include "Physics/Bullet/DynamicBodyBullet.h"
 #include "Physics/Bullet/Finite.h"
 #include "Physics/Bullet/HeightfieldShapeBullet.h"
@@ -96,46 +97,35 @@ btRigidBody* ownedRigidBodyOf(const Body* body, const IWorldCallback* owner)
 	return nullptr;
 }
 
-//! Whether every number of a body description and its shape that reaches the library is finite.
-bool isFiniteDesc(const BodyDesc* desc, const ShapeDesc* shapeDesc)
+template <typename BodyType>
+void listBody(RefArray<BodyType>& list, BodyType* body)
 {
-	bool finite = isFinite(shapeDesc->getLocalTransform());
-	if (const BoxShapeDesc* box = checkedCast<BoxShapeDesc>(shapeDesc))
-		finite = finite && isFinite(box->getExtent());
-	else if (const CapsuleShapeDesc* capsule = checkedCast<CapsuleShapeDesc>(shapeDesc))
-		finite = finite && isFinite(capsule->getRadius()) && isFinite(capsule->getLength());
-	else if (const CylinderShapeDesc* cylinder = checkedCast<CylinderShapeDesc>(shapeDesc))
-		finite = finite && isFinite(cylinder->getRadius()) && isFinite(cylinder->getLength());
-	else if (const SphereShapeDesc* sphere = checkedCast<SphereShapeDesc>(shapeDesc))
-		finite = finite && isFinite(sphere->getRadius());
-
-	if (const StaticBodyDesc* staticDesc = checkedCast<StaticBodyDesc>(desc))
-		finite = finite && isFinite(staticDesc->getFriction());
-	else if (const DynamicBodyDesc* dynamicDesc = checkedCast<DynamicBodyDesc>(desc))
-	{
-		finite = finite && isFinite(dynamicDesc->getMass()) && isFinite(dynamicDesc->getFriction())
-			&& isFinite(dynamicDesc->getLinearDamping()) && isFinite(dynamicDesc->getAngularDamping());
-	}
-	return finite;
+	body->setListIndex(list.size());
+	list.push_back(body);
 }
 
-//! Whether the anchor, axes and angles of a joint description are finite.
-bool isFiniteDesc(const JointDesc* desc)
+//! Empties the body's slot, and closes the list up, in order, once half of it is empty.
+template <typename BodyType>
+void unlistBody(RefArray<BodyType>& list, uint32_t& holes, BodyType* body)
 {
-	if (const BallJointDesc* ball = checkedCast<BallJointDesc>(desc))
-		return isFinite(ball->getAnchor());
-	if (const HingeJointDesc* hinge = checkedCast<HingeJointDesc>(desc))
+	const uint32_t index = body->getListIndex();
+	// Not listed any more, as while the manager's destroy walks the list it took out.
+	if (index >= list.size() || list[index] != body)
+		return;
+	list[index] = nullptr;
+	if (++holes * 2 < list.size())
+		return;
+	uint32_t kept = 0;
+	for (uint32_t i = 0; i < list.size(); ++i)
 	{
-		float minAngle = 0.0f, maxAngle = 0.0f;
-		hinge->getAngles(minAngle, maxAngle);
-		return isFinite(hinge->getAnchor()) && isFinite(hinge->getAxis()) && isFinite(minAngle) && isFinite(maxAngle);
+		if (BodyType* listed = list[i])
+		{
+			listed->setListIndex(kept);
+			list[kept++] = listed;
+		}
 	}
-	if (const ConeTwistJointDesc* coneTwist = checkedCast<ConeTwistJointDesc>(desc))
-	{
-		return isFinite(coneTwist->getAnchor()) && isFinite(coneTwist->getConeAxis()) && isFinite(coneTwist->getTwistAxis())
-			&& isFinite(coneTwist->getConeAngle1()) && isFinite(coneTwist->getConeAngle2()) && isFinite(coneTwist->getTwistAngle());
-	}
-	return true;
+	list.resize(kept);
+	holes = 0;
 }
 
 void fillResult(const btCollisionObject* object, const btVector3& point, const btVector3& normal, const Vector4& at, const Vector4& direction, QueryResult& outResult)
@@ -187,6 +177,9 @@ bool PhysicsManagerBullet::create(float simulationDeltaTime)
 {
 	if (!acceptFinite(isFinite(simulationDeltaTime), L"Creating physics manager", L"simulation step"))
 		return false;
+	// A negative step runs the world backwards: gravity lifts and contacts pull bodies through.
+	if (!accept(simulationDeltaTime >= 0.0f, L"Creating physics manager", L"simulation step is negative"))
+		return false;
 
 	// A world made before is torn down in order, with what lives in it, rather than replaced under it.
 	if (m_dynamicsWorld)
@@ -232,14 +225,22 @@ void PhysicsManagerBullet::destroy()
 	{
 		RefArray<DynamicBodyBullet> bodies;
 		bodies.swap(m_dynamicBodies);
+		m_dynamicHoles = 0;
 		for (DynamicBodyBullet* body : bodies)
-			body->destroy();
+		{
+			if (body)
+				body->destroy();
+		}
 	}
 	{
 		RefArray<StaticBodyBullet> bodies;
 		bodies.swap(m_staticBodies);
+		m_staticHoles = 0;
 		for (StaticBodyBullet* body : bodies)
-			body->destroy();
+		{
+			if (body)
+				body->destroy();
+		}
 	}
 	m_joinedPairs.clear();
 	m_jointPairs.clear();
@@ -378,6 +379,11 @@ Ref<Body> PhysicsManagerBullet::createBody(const BodyDesc* desc)
 
 	if (!acceptFinite(isFiniteDesc(desc, shapeDesc), L"Creating body", L"a value of its description"))
 		return nullptr;
+	if (const wchar_t* reason = unusableDesc(desc, shapeDesc))
+	{
+		accept(false, L"Creating body", reason);
+		return nullptr;
+	}
 
 	btCollisionShape* shape = createShape(desc, shapeDesc);
 	if (!shape)
@@ -410,7 +416,7 @@ Ref<Body> PhysicsManagerBullet::createBody(const BodyDesc* desc)
 				rigidBody->forceActivationState(DISABLE_DEACTIVATION);
 		}
 		Ref<StaticBodyBullet> staticBody = new StaticBodyBullet(this, rigidBody, shape, shapeDesc->getGroup());
-		m_staticBodies.push_back(staticBody);
+		listBody(m_staticBodies, staticBody.ptr());
 		body = staticBody;
 	}
 	else
@@ -429,7 +435,7 @@ Ref<Body> PhysicsManagerBullet::createBody(const BodyDesc* desc)
 		else
 			rigidBody->forceActivationState(dynamicDesc->getAutoDeactivate() ? ACTIVE_TAG : DISABLE_DEACTIVATION);
 		Ref<DynamicBodyBullet> dynamicBody = new DynamicBodyBullet(this, rigidBody, shape, shapeDesc->getGroup());
-		m_dynamicBodies.push_back(dynamicBody);
+		listBody(m_dynamicBodies, dynamicBody.ptr());
 		body = dynamicBody;
 	}
 
@@ -456,6 +462,8 @@ Ref<Joint> PhysicsManagerBullet::createJoint(const JointDesc* desc, const Transf
 	}
 
 	if (!acceptFinite(isFinite(transform) && isFiniteDesc(desc), L"Creating joint", L"its transform or a value of its description"))
+		return nullptr;
+	if (!accept(hasLength(transform.getRotation()), L"Creating joint", L"its rotation has no length"))
 		return nullptr;
 
 	const Transform invert1 = body1->getTransform().inverse();
@@ -518,7 +526,7 @@ void PhysicsManagerBullet::update()
 	// Bodies out of the world are not stepped, and a loader thread may still be placing them.
 	for (DynamicBodyBullet* body : m_dynamicBodies)
 	{
-		if (body->isEnable())
+		if (body && body->isEnable())
 			body->setPreviousState(body->getState());
 	}
 
@@ -581,12 +589,18 @@ uint32_t PhysicsManagerBullet::querySpatial(const Vector4& at, float radius, uin
 	if (queryTypes & QtStatic)
 	{
 		for (StaticBodyBullet* body : m_staticBodies)
-			consider(body, body->getBtRigidBody(), body->getBtCollisionShape());
+		{
+			if (body)
+				consider(body, body->getBtRigidBody(), body->getBtCollisionShape());
+		}
 	}
 	if (queryTypes & QtDynamic)
 	{
 		for (DynamicBodyBullet* body : m_dynamicBodies)
-			consider(body, body->getBtRigidBody(), body->getBtCollisionShape());
+		{
+			if (body)
+				consider(body, body->getBtRigidBody(), body->getBtCollisionShape());
+		}
 	}
 	return outBodies.size();
 }
@@ -719,9 +733,9 @@ void PhysicsManagerBullet::destroyBodyNow(Body* body, btRigidBody* rigidBody, bt
 	if (m_dynamicsWorld && rigidBody)
 		m_dynamicsWorld->removeRigidBody(rigidBody);
 	if (StaticBodyBullet* staticBody = checkedCast<StaticBodyBullet>(body))
-		m_staticBodies.remove(staticBody);
+		unlistBody(m_staticBodies, m_staticHoles, staticBody);
 	else if (DynamicBodyBullet* dynamicBody = checkedCast<DynamicBodyBullet>(body))
-		m_dynamicBodies.remove(dynamicBody);
+		unlistBody(m_dynamicBodies, m_dynamicHoles, dynamicBody);
 	deleteRigidBody(rigidBody, shape);
 }
 

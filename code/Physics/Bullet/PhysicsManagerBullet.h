@@ -100,8 +100,12 @@ private:
 	std::unique_ptr<btDiscreteDynamicsWorld> m_dynamicsWorld;
 	// Guards the world, the body and joint lists, the joined pairs and the pending changes.
 	Semaphore m_lock;
+	// In creation order. A destroyed body leaves an empty slot, so that its removal neither
+	// searches nor shifts the list; a list is closed up once half of it is empty.
 	RefArray<StaticBodyBullet> m_staticBodies;
 	RefArray<DynamicBodyBullet> m_dynamicBodies;
+	uint32_t m_staticHoles = 0;
+	uint32_t m_dynamicHoles = 0;
 	RefArray<Joint> m_joints;
 	// The two bodies of every listed joint that has two, once per joint: the near callback finds
 	// a joined pair with one lookup.

@@ -15,7 +15,7 @@ StaticBodyBullet::StaticBodyBullet(IWorldCallback* callback, btRigidBody* rigidB
 
 void StaticBodyBullet::setTransform(const Transform& transform)
 {
-	if (!acceptFinite(isFinite(transform), L"Setting body transform", L"position or rotation"))
+	if (!acceptTransform(transform, L"Setting body transform"))
 		return;
 	const btTransform t = toBt(transform);
 	m_body->setWorldTransform(t);

@@ -44,7 +44,11 @@ Vector4 SplineSource::evaluate(float t) const
 {
 	const int32_t n = int32_t(m_keys.size());
 	const int32_t last = n - 1;
-	t = std::clamp(t, m_keys[0].T, m_keys[last].T);
+	// Stored keys need not be in time order: the bounds are put in order first, since clamping
+	// between a larger low and a smaller high is undefined.
+	const float first = m_keys[0].T;
+	const float end = m_keys[last].T;
+	t = std::clamp(t, std::min(first, end), std::max(first, end));
 
 	int32_t i = 0;
 	while (i < last && m_keys[i + 1].T <= t)
