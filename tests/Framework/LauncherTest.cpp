@@ -333,6 +333,16 @@ TEST_F(LauncherTest, UnusableUserSettingsAreSetAsideAndTheSharedOnesStart)
 		EXPECT_EQ(ExitSuccess, run(L""));
 		EXPECT_EQ(std::string::npos, readFile(file("Application.log")).find("set aside")) << "a good file stays";
 	}
+	// When the shared settings cannot start the game either, the user file is not to blame: it stays.
+	writeSettings(own, Path(core::nativeToWide(file(userFile()))));
+	const std::string kept = readFile(file(userFile()));
+	std::filesystem::rename(database.folder.native("test.compact"), database.folder.native("gone.compact"));
+	EXPECT_EQ(ExitFailure, run(L""));
+	EXPECT_EQ(kept, readFile(file(userFile())));
+	EXPECT_FALSE(std::filesystem::exists(file(userFile() + ".damaged-2")));
+	EXPECT_NE(std::string::npos, readFile(file("Application.log")).find("FATAL ERROR \"Unable to create application;"));
+	std::filesystem::rename(database.folder.native("gone.compact"), database.folder.native("test.compact"));
+
 	// Another damaged file does not replace the first one set aside.
 	std::ofstream(file(userFile()), std::ios::binary) << cases[0].text;
 	EXPECT_EQ(ExitSuccess, run(L""));

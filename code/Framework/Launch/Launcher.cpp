@@ -133,14 +133,17 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 		if (settings)
 		{
 			// Settings from a user file get a second try with the shared ones, so what the failed
-			// create made goes first.
+			// create made goes first. The user file is set aside only when the shared settings do
+			// start: when they fail too, the fault lies elsewhere (no display, no content).
 			application = createApplication(settings, stateFactory, serverFactory, clock, fromUserFile);
 			if (!application && fromUserFile)
 			{
-				setAsideUserSettings(userPath, L"names what cannot be made");
+				log::warning << L"Unable to create application with the user settings; trying the shared settings" << Endl;
 				settings = readSettings(Path(sharedPath));
 				if (settings)
 					application = createApplication(settings, stateFactory, serverFactory, clock, false);
+				if (application)
+					setAsideUserSettings(userPath, L"names what cannot be made");
 			}
 		}
 
