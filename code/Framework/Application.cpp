@@ -54,6 +54,15 @@ bool endsProgram(int32_t result)
 	return result == IState::UrExit || result == IState::UrFailed;
 }
 
+//! The game only reads its content: a file the player cannot write still opens, and nothing is written by mistake.
+std::wstring readOnlyContent(const std::wstring& connectionString)
+{
+	// The first occurrence of a key wins, so a connection string that asks for writing keeps it.
+	if (connectionString.empty() || db::ConnectionString(connectionString).have(L"readOnly"))
+		return connectionString;
+	return connectionString + L";readOnly=true";
+}
+
 }
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"palisar.Application", Application, IApplication)
@@ -79,6 +88,7 @@ bool Application::create(Settings* settings, IStateFactory* stateFactory)
 		return false;
 	// Hand-edited files reach the servers too: the keys the options screen writes are checked first.
 	validateWrittenSettings(*settings);
+	validateStartSettings(*settings);
 
 	if (!net::Network::initialize())
 	{
@@ -103,7 +113,7 @@ bool Application::create(Settings* settings, IStateFactory* stateFactory)
 
 	m_database = new db::Database();
 	const std::wstring connectionString = keys::Database.read(*settings);
-	if (!m_database->open(db::ConnectionString(connectionString)))
+	if (!m_database->open(db::ConnectionString(readOnlyContent(connectionString))))
 	{
 		log::error << L"Application failed; unable to open database \"" << connectionString << L"\"" << Endl;
 		return false;
@@ -292,10 +302,21 @@ bool Application::update()
 		if (m_threadRender && !m_signalRenderFinish.wait(RenderThreadTimeout))
 		{
 			m_stateManager->cancelTransition();
+			// The transition is tried again with the next frame, which still takes the window's
+			// messages, so a quit is not held up by the wait.
+			m_transitionWaited += RenderThreadTimeout;
+			if (m_renderingFirstFrames && m_transitionWaited < FirstFramesTimeout)
+			{
+				if (m_transitionWaited == RenderThreadTimeout)
+					log::info << L"Render thread still drawing the first frames of a state; waiting for it" << Endl;
+				return true;
+			}
 			log::error << L"Unable to synchronize render thread; render thread seems to be stuck" << Endl;
 			m_failed = true;
 			return false;
 		}
+		m_transitionWaited = 0;
+		m_framesHandedOfState = 0;
 		ScopedLock lockRender(m_lockRender);
 		KORVANE_ASSERT(m_stateRender == 0);
 		m_stateManager->performTransition();
@@ -422,6 +443,9 @@ void Application::drawFrame(IState* state, int32_t buildResult)
 	else if (m_signalRenderFinish.wait(RenderThreadTimeout))
 	{
 		m_signalRenderFinish.reset();
+		m_renderingFirstFrames = m_framesHandedOfState < FirstFramesOfState;
+		if (m_renderingFirstFrames)
+			++m_framesHandedOfState;
 		{
 			ScopedLock lockRender(m_lockRender);
 			m_frameRender = m_frameBuild;

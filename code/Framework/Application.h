@@ -63,6 +63,14 @@ public:
 	static constexpr float SimulationStep = 1.0f / 60.0f;
 	static constexpr int32_t SimulationFrequency = 60;
 
+	/*! A state's first frames make the render thread compile that state's programs, which on a
+	 * software rasteriser takes seconds. A transition that waits for one of them is not ended as
+	 * stuck after the usual second: it is tried again with each next frame (which still takes
+	 * the window's messages) until the render thread finishes or this much time has passed.
+	 */
+	static constexpr uint32_t FirstFramesOfState = 10;
+	static constexpr int32_t FirstFramesTimeout = 60000;
+
 	//! The servers come from the factory; without a clock the system's monotonic clock is used.
 	explicit Application(IServerFactory* serverFactory, IClock* clock = nullptr);
 
@@ -128,6 +136,12 @@ private:
 	uint32_t m_frameRender = 0;
 	korvane::Ref<IState> m_stateRender;
 	UpdateInfo m_updateInfoRender;
+	// Main thread only: frames handed over since the current state was entered (up to the first
+	// few), whether the one last handed over is among them, and how long a pending transition
+	// has waited for it.
+	uint32_t m_framesHandedOfState = 0;
+	bool m_renderingFirstFrames = false;
+	int32_t m_transitionWaited = 0;
 	float m_frameRate = 0.0f;
 
 	bool createServers(korvane::Settings* settings);

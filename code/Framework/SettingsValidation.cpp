@@ -129,4 +129,11 @@ int32_t validateWrittenSettings(Settings& settings)
 	return changed;
 }
 
+int32_t validateStartSettings(Settings& settings)
+{
+	// Each channel holds mixing buffers of its own: a count far above what a game plays at once
+	// only costs memory (100,000 took gigabytes and minutes to set up).
+	return clampInteger(settings, keys::AudioChannels, 0, MaxAudioChannels);
+}
+
 }

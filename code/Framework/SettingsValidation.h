@@ -19,4 +19,13 @@ namespace palisar
  */
 int32_t validateWrittenSettings(korvane::Settings& settings);
 
+//! The most sound channels "Audio.Channels" may ask for.
+constexpr int32_t MaxAudioChannels = 256;
+
+/*! Checks the keys read only at start that the options screen never writes and that could make
+ * the start take without bound: "Audio.Channels" is clamped to 0..MaxAudioChannels, with one
+ * warning as above. Answers the number of values changed.
+ */
+int32_t validateStartSettings(korvane::Settings& settings);
+
 }

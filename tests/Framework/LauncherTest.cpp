@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -222,10 +223,14 @@ TEST_F(LauncherTest, FailuresExitWithTheFailureCode)
 	EXPECT_NE(std::string::npos, readFile(file("Application.log")).find("FATAL ERROR \"Unable to create application;"));
 	EXPECT_FALSE(std::filesystem::exists(file(userFile())));
 
-	// A state that ends the run after a failure; a normal end exits 0.
+	// A state that ends the run after a failure, which is said as a fatal error; a normal end exits 0.
 	writeSettings(baseSettings(), Path(L"Application.config"));
 	EXPECT_EQ(ExitFailure, run(L"", IState::UrFailed));
+	const std::string failedLog = readFile(file("Application.log"));
+	EXPECT_NE(std::string::npos, failedLog.find("FATAL ERROR \"The game stopped after an error;")) << failedLog;
+	EXPECT_NE(std::string::npos, failedLog.find("see Application.log for further information\"")) << failedLog;
 	EXPECT_EQ(ExitSuccess, run(L"", IState::UrExit));
+	EXPECT_EQ(std::string::npos, readFile(file("Application.log")).find("FATAL ERROR"));
 }
 
 TEST_F(LauncherTest, WithoutStateFactoryTheGameIsReportedMissing)
@@ -273,6 +278,146 @@ TEST_F(LauncherTest, EntryHandsTheStartOptionsToTheStateFactoryMaker)
 	EXPECT_EQ(L"fr", s_seen.language);
 	EXPECT_EQ(1u, journal->count("enter E"));
 	s_journal = nullptr;
+}
+
+TEST_F(LauncherTest, UnusableUserSettingsAreSetAsideAndTheSharedOnesStart)
+{
+	Ref<Settings> shared = baseSettings();
+	shared->setProperty<PropertyInteger>(L"Test.Origin", 1);
+	writeSettings(shared, Path(L"Application.config"));
+	Ref<Settings> own = baseSettings();
+	own->setProperty<PropertyInteger>(L"Test.Origin", 2);
+	writeSettings(own, Path(L"Own.config"));
+	const std::string good = readFile(file("Own.config"));
+	std::ofstream(file("empty.compact"), std::ios::binary).flush();
+
+	const auto flipped = [&](const std::string& word) {
+		std::string text = good;
+		const size_t at = text.find(word);
+		EXPECT_NE(std::string::npos, at) << word;
+		text[at + 2] ^= 0x01;
+		return text;
+	};
+	struct Case
+	{
+		const char* what;
+		std::string text;
+	};
+	const Case cases[] = {
+		// A type the reader does not know: the file does not parse.
+		{ "flipped type name", flipped("korvane.Property") },
+		// Parses, but without the database key there is nothing to open.
+		{ "flipped key name", flipped("Palisar.Database") },
+		{ "empty database", [&] {
+			 Ref<Settings> empty = baseSettings();
+			 empty->setProperty<PropertyString>(L"Palisar.Database", L"provider=korvane.db.CompactDatabase;fileName=" + folder.wide("empty.compact"));
+			 writeSettings(empty, Path(L"Empty.config"));
+			 return readFile(file("Empty.config"));
+		 }() },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		std::filesystem::remove(file(userFile() + ".damaged"));
+		std::ofstream(file(userFile()), std::ios::binary) << c.text;
+		EXPECT_EQ(ExitSuccess, run(L""));
+		// The damaged file is kept for the player to look at; the next start finds a good one.
+		EXPECT_EQ(c.text, readFile(file(userFile() + ".damaged")));
+		const Ref<Settings> written = readSettings(Path(core::nativeToWide(file(userFile()))));
+		ASSERT_TRUE(written);
+		EXPECT_EQ(1, written->getProperty<PropertyInteger>(L"Test.Origin", 0));
+		const std::string log = readFile(file("Application.log"));
+		EXPECT_NE(std::string::npos, log.find("User settings \"" + userFile() + "\"")) << log;
+		EXPECT_NE(std::string::npos, log.find("set aside as \"" + userFile() + ".damaged\", starting from the shared settings")) << log;
+		EXPECT_EQ(std::string::npos, log.find("FATAL ERROR")) << log;
+		EXPECT_EQ(ExitSuccess, run(L""));
+		EXPECT_EQ(std::string::npos, readFile(file("Application.log")).find("set aside")) << "a good file stays";
+	}
+	// When the shared settings cannot start the game either, the user file is not to blame: it stays.
+	writeSettings(own, Path(core::nativeToWide(file(userFile()))));
+	const std::string kept = readFile(file(userFile()));
+	std::filesystem::rename(database.folder.native("test.compact"), database.folder.native("gone.compact"));
+	EXPECT_EQ(ExitFailure, run(L""));
+	EXPECT_EQ(kept, readFile(file(userFile())));
+	EXPECT_FALSE(std::filesystem::exists(file(userFile() + ".damaged-2")));
+	EXPECT_NE(std::string::npos, readFile(file("Application.log")).find("FATAL ERROR \"Unable to create application;"));
+	std::filesystem::rename(database.folder.native("gone.compact"), database.folder.native("test.compact"));
+
+	// Another damaged file does not replace the first one set aside.
+	std::ofstream(file(userFile()), std::ios::binary) << cases[0].text;
+	EXPECT_EQ(ExitSuccess, run(L""));
+	EXPECT_EQ(cases[2].text, readFile(file(userFile() + ".damaged")));
+	EXPECT_EQ(cases[0].text, readFile(file(userFile() + ".damaged-2")));
+}
+
+TEST_F(LauncherTest, SettingsThatAreNotARegularFileAreRefusedWithoutWaiting)
+{
+	// Opening a pipe for reading waits for a writer; the launcher must not.
+	ASSERT_EQ(0, ::mkfifo(file("Application.config").c_str(), 0600));
+	EXPECT_EQ(ExitFailure, run(L"-s"));
+	std::string log = readFile(file("Application.log"));
+	EXPECT_NE(std::string::npos, log.find("Reading settings \"Application.config\" failed; not a regular file")) << log;
+	EXPECT_NE(std::string::npos, log.find("FATAL ERROR \"Unable to read application settings;")) << log;
+
+	// A pipe as the user file is set aside like any file that cannot be used.
+	std::filesystem::remove(file("Application.config"));
+	writeSettings(baseSettings(), Path(L"Application.config"));
+	ASSERT_EQ(0, ::mkfifo(file(userFile()).c_str(), 0600));
+	EXPECT_EQ(ExitSuccess, run(L""));
+	EXPECT_TRUE(std::filesystem::is_fifo(file(userFile() + ".damaged")));
+	EXPECT_TRUE(std::filesystem::is_regular_file(file(userFile())));
+
+	// A folder in the settings' place.
+	EXPECT_FALSE(readSettings(Path(folder.wide(""))));
+}
+
+TEST_F(LauncherTest, ContentIsOpenedForReadingOnly)
+{
+	writeSettings(baseSettings(), Path(L"Application.config"));
+	const std::string databaseFile = database.folder.native("test.compact");
+	std::vector<int> accessModes;
+	state = new ScriptedState(journal, "A");
+	state->onUpdate = [&](IStateManager*, IUpdateControl&, const IUpdateInfo&) {
+		for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+		{
+			std::error_code error;
+			if (std::filesystem::read_symlink(entry.path(), error) != databaseFile)
+				continue;
+			const int flags = ::fcntl(std::stoi(entry.path().filename().string()), F_GETFL);
+			accessModes.push_back(flags & O_ACCMODE);
+		}
+		return int32_t(IState::UrExit);
+	};
+	servers = new palisar::test::TestServerFactory(journal);
+	const Ref<palisar::test::TestStateFactory> factory = new palisar::test::TestStateFactory(journal, state);
+	EXPECT_EQ(ExitSuccess, launch(CommandLine(L"Halvorn", L"-s"), factory, servers));
+	ASSERT_FALSE(accessModes.empty());
+	for (int mode : accessModes)
+		EXPECT_EQ(O_RDONLY, mode);
+
+	// A connection string that asks for writing keeps it.
+	Ref<Settings> writing = baseSettings();
+	writing->setProperty<PropertyString>(L"Palisar.Database", writing->getProperty<PropertyString>(L"Palisar.Database") + L";readOnly=false");
+	writeSettings(writing, Path(L"Application.config"));
+	accessModes.clear();
+	EXPECT_EQ(ExitSuccess, launch(CommandLine(L"Halvorn", L"-s"), factory, servers));
+	ASSERT_FALSE(accessModes.empty());
+	EXPECT_EQ(O_RDWR, accessModes.front());
+}
+
+TEST_F(LauncherTest, FatalLinesPointToALogOnlyWhenThereIsOne)
+{
+	Ref<Settings> broken = new Settings();
+	broken->setProperty<PropertyString>(L"Palisar.Database", L"provider=korvane.db.CompactDatabase;fileName=" + folder.wide("none/none.compact"));
+	writeSettings(broken, Path(L"Application.config"));
+	std::filesystem::create_directory(file("Application.log"));
+	korvane::test::LogCapture errors(log::error);
+	EXPECT_EQ(ExitFailure, run(L"-s"));
+	// The message's two lines.
+	const std::vector<std::wstring> lines = errors.lines();
+	ASSERT_GE(lines.size(), 2u);
+	EXPECT_EQ(L"FATAL ERROR \"Unable to create application;", lines[lines.size() - 2]);
+	EXPECT_EQ(L"see the error output for further information\"", lines.back());
 }
 
 TEST_F(LauncherTest, LauncherBinaryStartsLogsAndStopsWithoutSettings)

@@ -190,3 +190,30 @@ TEST(SettingsValidationTest, WrongKindsTakeTheDefaultAndMissingKeysStayMissing)
 	for (const wchar_t* key : { L"Render.SkipMips", L"World.ShadowQuality", L"Render.DisplayMode/Width", L"Render.DisplayMode/Height" })
 		EXPECT_FALSE(settings->getProperty(key)) << narrow(key);
 }
+
+TEST(SettingsValidationTest, SoundChannelCountIsCappedAtStart)
+{
+	struct Case
+	{
+		int32_t written;
+		int32_t expected;
+	};
+	for (const Case& c : { Case{ 16, 16 }, Case{ 0, 0 }, Case{ MaxAudioChannels, MaxAudioChannels }, Case{ 100000, MaxAudioChannels },
+			 Case{ -3, 0 } })
+	{
+		const Ref<Settings> settings = new Settings();
+		settings->setProperty<PropertyInteger>(L"Audio.Channels", c.written);
+		korvane::test::LogCapture warnings(log::warning);
+		EXPECT_EQ(c.written == c.expected ? 0 : 1, validateStartSettings(*settings)) << c.written;
+		EXPECT_EQ(c.expected, settings->getProperty<PropertyInteger>(L"Audio.Channels", -1)) << c.written;
+		const std::vector<std::wstring> lines = warnings.lines();
+		ASSERT_EQ(c.written == c.expected ? 0u : 1u, lines.size()) << c.written;
+		if (!lines.empty())
+			EXPECT_EQ(L"Setting \"Audio.Channels\" out of range (" + std::to_wstring(c.written) + L"); using " + std::to_wstring(c.expected),
+				lines.front());
+	}
+	// Missing stays missing: the servers use the default.
+	const Ref<Settings> none = new Settings();
+	EXPECT_EQ(0, validateStartSettings(*none));
+	EXPECT_FALSE(none->getProperty(L"Audio.Channels"));
+}

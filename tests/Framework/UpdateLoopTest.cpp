@@ -515,18 +515,31 @@ TEST_F(UpdateLoopTest, StuckRenderThreadEndsTheRunAtTheTransition)
 	Ref<ScriptedState> first;
 	ASSERT_TRUE(createWith(first));
 	ASSERT_TRUE(application->hasRenderThread());
-	// The first frame's drawing does not end until the test lets it.
+	// The first frames of a state may take long (their programs are compiled); the frame after
+	// them does not end until the test lets it.
 	std::atomic<bool> release{ false };
+	std::atomic<uint32_t> renderCalls{ 0 };
 	first->onRender = [&](uint32_t) {
+		if (renderCalls++ < Application::FirstFramesOfState)
+			return;
 		while (!release.load())
 			std::this_thread::yield();
 	};
 	const Ref<ScriptedState> second = new ScriptedState(journal, "B");
+	std::atomic<bool> leave{ false };
 	first->onUpdate = [&](IStateManager* manager, IUpdateControl&, const IUpdateInfo&) {
-		manager->enter(second);
+		if (leave.load())
+			manager->enter(second);
 		return 0;
 	};
+	for (uint32_t i = 0; i < Application::FirstFramesOfState; ++i)
+	{
+		ASSERT_TRUE(application->update());
+		ASSERT_TRUE(waitFor([&] { return first->renders.load() == int32_t(i + 1); }));
+	}
 	ASSERT_TRUE(application->update());
+	ASSERT_TRUE(waitFor([&] { return renderCalls.load() > Application::FirstFramesOfState; }));
+	leave = true;
 	ASSERT_TRUE(application->update());
 	korvane::test::LogCapture errors(log::error);
 	EXPECT_FALSE(application->update());
@@ -536,5 +549,79 @@ TEST_F(UpdateLoopTest, StuckRenderThreadEndsTheRunAtTheTransition)
 	release = true;
 	application->destroy();
 	application = nullptr;
+	EXPECT_EQ(1u, journal->count("leave A"));
+}
+
+namespace
+{
+
+/*! A first state whose first frame draws until `release` is set and which asks for the state
+ * "B" in its first update; three updates bring the transition that waits for that frame.
+ */
+struct SlowFirstFrame
+{
+	std::atomic<bool> release{ false };
+	Ref<ScriptedState> second;
+
+	void arm(ScriptedState* first, Ref<palisar::test::Journal> journal)
+	{
+		second = new ScriptedState(journal, "B");
+		first->onRender = [this](uint32_t) {
+			while (!release.load())
+				std::this_thread::yield();
+		};
+		first->onUpdate = [this](IStateManager* manager, IUpdateControl&, const IUpdateInfo&) {
+			manager->enter(second);
+			return 0;
+		};
+	}
+};
+
+}
+
+TEST_F(UpdateLoopTest, TransitionWaitsForTheFirstFramesOfAStateOverSeveralFrames)
+{
+	Ref<ScriptedState> first;
+	ASSERT_TRUE(createWith(first));
+	ASSERT_TRUE(application->hasRenderThread());
+	SlowFirstFrame slow;
+	slow.arm(first, journal);
+	ASSERT_TRUE(application->update());
+	ASSERT_TRUE(application->update());
+
+	// Each frame waits its second for the render thread, then gives the transition to the next one.
+	korvane::test::LogCapture errors(log::error);
+	korvane::test::LogCapture infos(log::info);
+	ASSERT_TRUE(application->update());
+	ASSERT_TRUE(application->update());
+	EXPECT_EQ(0u, journal->count("enter B"));
+	EXPECT_FALSE(application->hasFailed());
+	EXPECT_EQ((std::vector<std::wstring>{ L"Render thread still drawing the first frames of a state; waiting for it" }), infos.lines());
+
+	slow.release = true;
+	ASSERT_TRUE(waitFor([&] { return first->renders.load() == 1; }));
+	ASSERT_TRUE(application->update());
+	EXPECT_EQ(1u, journal->count("leave A"));
+	EXPECT_EQ(1u, journal->count("enter B"));
+	EXPECT_TRUE(errors.lines().empty());
+	EXPECT_FALSE(application->hasFailed());
+}
+
+TEST_F(UpdateLoopTest, QuitWhileATransitionWaitsForAFirstFrameEndsWithoutFailure)
+{
+	Ref<ScriptedState> first;
+	ASSERT_TRUE(createWith(first));
+	SlowFirstFrame slow;
+	slow.arm(first, journal);
+	ASSERT_TRUE(application->update());
+	ASSERT_TRUE(application->update());
+	ASSERT_TRUE(application->update());
+	servers->renderSystem->quit = true;
+	EXPECT_FALSE(application->update());
+	EXPECT_FALSE(application->hasFailed());
+	slow.release = true;
+	application->destroy();
+	application = nullptr;
+	EXPECT_EQ(0u, journal->count("enter B"));
 	EXPECT_EQ(1u, journal->count("leave A"));
 }

@@ -1,13 +1,21 @@
 #include "Framework/Launch/Launcher.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include "Core/Assert.h"
 #include "Core/Io/FileSystem.h"
 #include "Core/Io/IStream.h"
+#include "Core/Io/MemoryStream.h"
 #include "Core/Io/Path.h"
 #include "Core/Log/Log.h"
 #include "Core/Settings/Settings.h"
+#include "Core/Misc/String.h"
+#include "Core/System/NativeString.h"
 #include "Core/System/OS.h"
 #include "Framework/Application.h"
 #include "Framework/Launch/CommandLine.h"
@@ -25,6 +33,56 @@ namespace
 
 const wchar_t* const LogFileName = L"Application.log";
 const wchar_t* const SharedSettingsName = L"Application.config";
+// Settings files are a few kilobytes; anything near this is not one.
+constexpr off_t MaxSettingsSize = 16 * 1024 * 1024;
+// Names tried for a damaged user file before the last one is replaced.
+constexpr int32_t SetAsideNames = 100;
+
+std::string nativePath(const Path& path)
+{
+	return core::wideToNative(FileSystem::getInstance().getAbsolutePath(path).getPathNameNoVolume());
+}
+
+bool anythingAt(const Path& path)
+{
+	struct stat info;
+	return ::lstat(nativePath(path).c_str(), &info) == 0;
+}
+
+/*! Moves a user settings file that cannot be used out of the way, so the next start does not
+ * stumble over it again and the player can still look at it: "<file>.damaged", or the first of
+ * "<file>.damaged-2" and on that is free.
+ */
+void setAsideUserSettings(const std::wstring& userPath, const std::wstring& reason)
+{
+	std::wstring aside = userPath + L".damaged";
+	for (int32_t i = 2; i <= SetAsideNames && anythingAt(Path(aside)); ++i)
+		aside = userPath + L".damaged-" + core::toString(i);
+	if (::rename(nativePath(Path(userPath)).c_str(), nativePath(Path(aside)).c_str()) == 0)
+		log::warning << L"User settings \"" << userPath << L"\" " << reason << L"; set aside as \"" << aside
+			<< L"\", starting from the shared settings" << Endl;
+	else
+		log::warning << L"User settings \"" << userPath << L"\" " << reason << L" and cannot be set aside (errno "
+			<< int32_t(errno) << L"); starting from the shared settings" << Endl;
+}
+
+//! Fatal lines point to the log only when there is one.
+std::wstring furtherInformation(bool haveLogFile)
+{
+	return haveLogFile ? L"see Application.log for further information" : L"see the error output for further information";
+}
+
+//! A created application, or none; a failed one is destroyed when asked, else only released.
+Ref<Application> createApplication(Settings* settings, IStateFactory* stateFactory, IServerFactory* serverFactory, IClock* clock,
+	bool destroyOnFailure)
+{
+	Ref<Application> application = new Application(serverFactory, clock);
+	if (application->create(settings, stateFactory))
+		return application;
+	if (destroyOnFailure)
+		application->destroy();
+	return nullptr;
+}
 
 }
 
@@ -57,38 +115,65 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 		const std::wstring userPath = getUserSettingsPath(sharedPath, sanitizeUserName(OS::getInstance().getCurrentUser()));
 		const bool sharedOnly = commandLine.have(L's');
 
+		// A user file that is there but cannot be used is set aside: the shared settings still start the game.
 		Ref<Settings> settings;
-		if (!sharedOnly)
+		bool fromUserFile = false;
+		if (!sharedOnly && anythingAt(Path(userPath)))
+		{
 			settings = readSettings(Path(userPath));
+			if (settings)
+				fromUserFile = true;
+			else
+				setAsideUserSettings(userPath, L"cannot be read");
+		}
 		if (!settings)
 			settings = readSettings(Path(sharedPath));
+
+		Ref<Application> application;
+		if (settings)
+		{
+			// Settings from a user file get a second try with the shared ones, so what the failed
+			// create made goes first. The user file is set aside only when the shared settings do
+			// start: when they fail too, the fault lies elsewhere (no display, no content).
+			application = createApplication(settings, stateFactory, serverFactory, clock, fromUserFile);
+			if (!application && fromUserFile)
+			{
+				log::warning << L"Unable to create application with the user settings; trying the shared settings" << Endl;
+				settings = readSettings(Path(sharedPath));
+				if (settings)
+					application = createApplication(settings, stateFactory, serverFactory, clock, false);
+				if (application)
+					setAsideUserSettings(userPath, L"names what cannot be made");
+			}
+		}
 
 		if (!settings)
 		{
 			showFatalError(L"Unable to read application settings;\npossibly corrupt or missing");
 			exitCode = ExitFailure;
 		}
+		else if (!application)
+		{
+			showFatalError(L"Unable to create application;\n" + furtherInformation(logFile != nullptr));
+			exitCode = ExitFailure;
+		}
 		else
 		{
-			Ref<Application> application = new Application(serverFactory, clock);
-			if (!application->create(settings, stateFactory))
+			while (application->update())
+				;
+			const bool failed = application->hasFailed();
+			application->destroy();
+			application = nullptr;
+			if (!sharedOnly)
 			{
-				showFatalError(L"Unable to create application;\nsee Application.log for further information");
-				exitCode = ExitFailure;
+				validateWrittenSettings(*settings);
+				writeSettings(settings, Path(userPath));
 			}
-			else
+			if (failed)
 			{
-				while (application->update())
-					;
-				if (application->hasFailed())
-					exitCode = ExitFailure;
-				application->destroy();
-				application = nullptr;
-				if (!sharedOnly)
-				{
-					validateWrittenSettings(*settings);
-					writeSettings(settings, Path(userPath));
-				}
+				// The cause is on the log; a player who started the game from a terminal learns that it ended on one.
+				showFatalError(L"The game stopped after an error;\n" + furtherInformation(logFile != nullptr));
+				exitCode = ExitFailure;
 			}
 		}
 	}
@@ -122,13 +207,42 @@ void showFatalError(const std::wstring& message)
 
 Ref<Settings> readSettings(const Path& path)
 {
-	Ref<IStream> stream = FileSystem::getInstance().open(path, OpenRead);
-	if (!stream)
+	// Not blocking: a pipe or a device in the file's place must not hold the start-up.
+	const std::string systemPath = nativePath(path);
+	int handle;
+	do
+		handle = ::open(systemPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	while (handle < 0 && errno == EINTR);
+	if (handle < 0)
 		return nullptr;
+
+	std::vector<uint8_t> text;
+	struct stat info;
+	const bool regular = ::fstat(handle, &info) == 0 && S_ISREG(info.st_mode);
+	if (!regular || info.st_size > MaxSettingsSize)
+	{
+		::close(handle);
+		log::error << L"Reading settings \"" << path.getPathName() << L"\" failed; "
+			<< (regular ? L"too large for a settings file" : L"not a regular file") << Endl;
+		return nullptr;
+	}
+	text.resize(size_t(info.st_size));
+	size_t got = 0;
+	while (got < text.size())
+	{
+		const ssize_t n = ::read(handle, text.data() + got, text.size() - got);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			break;
+		got += size_t(n);
+	}
+	::close(handle);
+	text.resize(got);
+
+	Ref<MemoryStream> stream = new MemoryStream(text.data(), int32_t(text.size()), true, false);
 	xml::XmlDeserializer serializer(stream);
-	Ref<Settings> settings = Settings::read(serializer);
-	stream->close();
-	return settings;
+	return Settings::read(serializer);
 }
 
 void writeSettings(const Settings* settings, const Path& path)

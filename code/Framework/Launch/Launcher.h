@@ -33,8 +33,10 @@ enum ExitCode : int32_t
  * reads the settings (the per-user file unless "-s", else the shared one: "Application.config"
  * or the first plain argument), creates the application with the servers of the factory and
  * runs its update until it ends, then saves the per-user settings (unless "-s") and detaches
- * the log. Without a state factory the game is missing: that is said on the log and on standard
- * error and the run ends there.
+ * the log. A per-user file that does not parse, or whose settings the application cannot be
+ * created with, is set aside ("<file>.damaged") with a warning and the shared settings are used.
+ * A run that ends on a failure says so as a fatal error. Without a state factory the game is
+ * missing: that is said on the log and on standard error and the run ends there.
  */
 int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, IServerFactory* serverFactory, IClock* clock = nullptr);
 
@@ -45,7 +47,10 @@ bool haveSse();
  */
 void showFatalError(const std::wstring& message);
 
-//! The settings in the XML file, or none when it cannot be opened or does not parse.
+/*! The settings in the XML file, or none when it cannot be opened or does not parse. Only a
+ * regular file is read, without waiting on whatever else is at the path (a pipe); anything else
+ * gets an error line.
+ */
 korvane::Ref<korvane::Settings> readSettings(const korvane::Path& path);
 
 //! Creates or replaces the file; a file that cannot be opened is silently skipped.

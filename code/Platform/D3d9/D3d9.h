@@ -254,6 +254,9 @@ enum class DeviceCall
 
 unsigned long long getDeviceCallCount(DeviceCall call);
 
+// Times a device's OpenGL context was made current on a thread, over all devices.
+unsigned long long getContextBindCount();
+
 // Clears every switch above, and device loss and the vertex-processing switch.
 void resetSwitches();
 

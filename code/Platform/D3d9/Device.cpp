@@ -35,6 +35,7 @@ namespace
 
 std::atomic<bool> g_deviceLost { false };
 std::atomic<unsigned long long> g_callCounts[int(DeviceCall::Count)];
+std::atomic<unsigned long long> g_contextBinds { 0 };
 
 // Mesa's software rasterisers copy their whole pixel state (about 33 KB) into the frame's scene
 // for every draw whose pixel constants changed, and free the scene once it is rasterised. The C
@@ -64,6 +65,11 @@ bool isDeviceLostSet()
 unsigned long long getDeviceCallCount(DeviceCall call)
 {
 	return g_callCounts[int(call)].load(std::memory_order_relaxed);
+}
+
+unsigned long long getContextBindCount()
+{
+	return g_contextBinds.load(std::memory_order_relaxed);
 }
 
 void detail::countCall(DeviceCall call)
@@ -278,12 +284,21 @@ void Device::acquireContext()
 		++m_contextDepth;
 		return;
 	}
+	++m_contextWaiters;
 	m_contextFree.wait(lock, [&] { return m_contextOwner == std::thread::id(); });
+	--m_contextWaiters;
 	m_contextOwner = self;
 	m_contextDepth = 1;
 	lock.unlock();
 	SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_context));
+	g_contextBinds.fetch_add(1, std::memory_order_relaxed);
 	collectGarbage();
+}
+
+bool Device::contextWanted()
+{
+	std::lock_guard lock(m_contextMutex);
+	return m_contextWaiters > 0;
 }
 
 void Device::releaseContext()

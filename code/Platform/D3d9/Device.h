@@ -4,6 +4,7 @@
 #include "Platform/D3d9/D3d9.h"
 #include "Platform/D3d9/GlApi.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -161,6 +162,9 @@ public:
 
 private:
 	static constexpr int SamplerSlots = 24; // pixel samplers 0–15, vertex samplers 16–23
+	// How long one poll of a query may wait for its fence, and how long each look waits.
+	static constexpr std::chrono::milliseconds PollSlice { 4 };
+	static constexpr GLuint64 PollStepNanoseconds = 250000;
 	static constexpr int VertexConstants = 256;
 	static constexpr int PixelConstants = 224;
 
@@ -170,6 +174,8 @@ private:
 	bool initialize(D3DPRESENT_PARAMETERS* parameters, HRESULT& result);
 	void acquireContext();
 	void releaseContext();
+	// Another thread waits for the context.
+	bool contextWanted();
 	void collectGarbage();
 	void resetState();
 	void unbindAll();
@@ -209,6 +215,7 @@ private:
 	std::condition_variable m_contextFree;
 	std::thread::id m_contextOwner;
 	int m_contextDepth = 0;
+	int m_contextWaiters = 0;
 	std::vector<std::pair<GlKind, std::uintptr_t>> m_garbage;
 
 	std::atomic<ULONG> m_publicReferences { 1 };

@@ -19,6 +19,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -227,8 +228,20 @@ HRESULT Device::issueQuery(std::uintptr_t& sync)
 HRESULT Device::pollQuery(std::uintptr_t sync, bool flush)
 {
 	ContextScope context(*this);
-	std::lock_guard lock(m_mutex);
-	GLenum status = m_gl.ClientWaitSync(reinterpret_cast<GLsync>(sync), flush ? GL_SYNC_FLUSH_COMMANDS_BIT : 0, 0);
+	const GLsync fence = reinterpret_cast<GLsync>(sync);
+	GLenum status;
+	{
+		std::lock_guard lock(m_mutex);
+		status = m_gl.ClientWaitSync(fence, flush ? GL_SYNC_FLUSH_COMMANDS_BIT : 0, 0);
+	}
+	// Callers poll until the fence is reached. Binding the context for every poll (a system
+	// call each way) cost more than the frame itself, so while no other thread asks for the
+	// context this poll waits for the fence with the context kept bound, for a short slice that
+	// keeps it a poll. The device lock is not needed: the fence is only deleted by a thread that
+	// holds the context.
+	const auto until = std::chrono::steady_clock::now() + PollSlice;
+	while (status == GL_TIMEOUT_EXPIRED && !contextWanted() && std::chrono::steady_clock::now() < until)
+		status = m_gl.ClientWaitSync(fence, 0, PollStepNanoseconds);
 	return (status == GL_ALREADY_SIGNALED || status == GL_CONDITION_SATISFIED || status == GL_WAIT_FAILED) ? S_OK : S_FALSE;
 }
 

@@ -70,9 +70,8 @@ IDirect3D9* Direct3DCreate9(UINT sdkVersion)
 {
 	if (sdkVersion != D3D_SDK_VERSION)
 		return nullptr;
-	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+	if (!korvane::win32::initVideo())
 		return nullptr;
-	korvane::win32::keepGlLoaded();
 	return new Direct3D9();
 }
 

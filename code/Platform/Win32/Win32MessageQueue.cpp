@@ -103,6 +103,7 @@ void PostQuitMessage(int exitCode)
 	std::lock_guard lock(s.mutex);
 	s.quitPosted = true;
 	s.quitCode = exitCode;
+	s.changed.notify_all();
 }
 
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

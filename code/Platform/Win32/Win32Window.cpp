@@ -1,6 +1,7 @@
 #include "Platform/Win32/Win32WindowState.h"
 
 #include "Core/Io/Utf8Encoding.h"
+#include "Core/Log/Log.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,9 +32,8 @@ bool ensureVideo()
 	State& s = state();
 	if (s.videoReady)
 		return true;
-	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+	if (!korvane::win32::initVideo())
 		return false;
-	korvane::win32::keepGlLoaded();
 	s.videoReady = true;
 	s.videoThread = std::this_thread::get_id();
 	return true;
@@ -378,6 +378,17 @@ int GetWindowTextW(HWND window, LPWSTR text, int maxCount)
 	return n;
 }
 
+BOOL SystemParametersInfoW(UINT action, UINT param, LPVOID value, UINT winIni)
+{
+	if (action != SPI_GETWORKAREA || !value || !ensureVideo())
+		return FALSE;
+	SDL_Rect usable;
+	if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+		return FALSE;
+	*static_cast<RECT*>(value) = { usable.x, usable.y, usable.x + usable.w, usable.y + usable.h };
+	return TRUE;
+}
+
 HWND GetForegroundWindow()
 {
 	State& s = state();
@@ -410,6 +421,45 @@ void keepGlLoaded()
 	static bool loaded = false;
 	if (!loaded && SDL_WasInit(SDL_INIT_VIDEO))
 		loaded = SDL_GL_LoadLibrary(nullptr) == 0;
+}
+
+bool videoDriverAllowed(const char* chosen, const char* requested)
+{
+	if (!chosen)
+		return false;
+	const std::string driver = chosen;
+	if (driver != "offscreen" && driver != "dummy")
+		return true;
+	// The request is a comma-separated list of driver names.
+	std::string list = requested ? requested : "";
+	size_t start = 0;
+	while (start <= list.size())
+	{
+		const size_t end = std::min(list.find(',', start), list.size());
+		if (list.compare(start, end - start, driver) == 0)
+			return true;
+		start = end + 1;
+	}
+	return false;
+}
+
+bool initVideo()
+{
+	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+	{
+		log::error << L"Video failed; " << utf8ToUtf16(SDL_GetError()) << Endl;
+		return false;
+	}
+	const char* chosen = SDL_GetCurrentVideoDriver();
+	if (!videoDriverAllowed(chosen, SDL_GetHint(SDL_HINT_VIDEODRIVER)))
+	{
+		SDL_QuitSubSystem(SDL_INIT_VIDEO);
+		log::error << L"Video failed; no display to show the window on (DISPLAY is not set, SDL fell back to \""
+			<< utf8ToUtf16(chosen) << L"\"); set SDL_VIDEODRIVER=offscreen to run without one" << Endl;
+		return false;
+	}
+	keepGlLoaded();
+	return true;
 }
 
 void setGlAttributes()

@@ -112,6 +112,9 @@ constexpr UINT SWP_FRAMECHANGED = 0x0020;
 constexpr UINT SWP_SHOWWINDOW = 0x0040;
 constexpr UINT SWP_HIDEWINDOW = 0x0080;
 
+// SystemParametersInfo.
+constexpr UINT SPI_GETWORKAREA = 0x0030;
+
 // PeekMessage.
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
@@ -240,6 +243,9 @@ LONG_PTR GetWindowLongPtrW(HWND window, int index);
 LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value);
 BOOL SetWindowTextW(HWND window, LPCWSTR text);
 int GetWindowTextW(HWND window, LPWSTR text, int maxCount);
+// SPI_GETWORKAREA only: the first display's area that windows may use, as a RECT.
+BOOL SystemParametersInfoW(UINT action, UINT param, LPVOID value, UINT winIni);
+
 HWND GetForegroundWindow();
 BOOL SetForegroundWindow(HWND window);
 
@@ -266,6 +272,15 @@ SDL_Window* getSdlWindow(HWND window);
 
 // Keeps SDL's OpenGL library loaded for the rest of the process once video is up.
 void keepGlLoaded();
+
+// Starts SDL video for the window and Direct3D layers. Without a display SDL would fall back
+// to a driver that shows nothing; that is refused with an error line unless the driver was
+// asked for by name (SDL_VIDEODRIVER=offscreen runs without a display on purpose).
+bool initVideo();
+
+// Whether SDL may run on the driver it chose: any driver with a display, and a driver without
+// one (offscreen, dummy) only when the requested list (SDL_VIDEODRIVER, may be null) names it.
+bool videoDriverAllowed(const char* chosen, const char* requested);
 
 // Sets the SDL OpenGL attributes every window and context of the layer shares
 // (OpenGL 4.5 core, 8-bit RGBA); windows are created with them so that any

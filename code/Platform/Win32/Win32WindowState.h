@@ -7,6 +7,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -69,6 +70,8 @@ struct State
 	std::deque<MSG> queue;
 	bool quitPosted = false;
 	int quitCode = 0;
+	// Told when a quit is posted or a message box ends; waited on with the mutex above.
+	std::condition_variable_any changed;
 	HWND foreground = nullptr;
 	HCURSOR cursor = nullptr;
 	bool videoReady = false;

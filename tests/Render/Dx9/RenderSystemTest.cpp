@@ -130,6 +130,43 @@ TEST_F(RenderSystemTest, DefaultViewIsPlacedAt128WithTheModesClientSize)
 	EXPECT_EQ(viewport, (Viewport { 0, 0, 64, 64, 0.0f, 1.0f }));
 }
 
+TEST_F(RenderSystemTest, WindowedViewTooLargeForItsPlaceIsMovedOntoTheScreen)
+{
+	RECT area = {};
+	ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0));
+	struct Case
+	{
+		int32_t width;
+		int32_t height;
+		LONG left;
+		LONG top;
+	};
+	const int32_t screenWidth = area.right - area.left;
+	const int32_t screenHeight = area.bottom - area.top;
+	const Case cases[] = {
+		// Fits at (128, 128): stays there.
+		{ 64, 64, 128, 128 },
+		// The screen's own size (a 16:10 screen's mode in a window): at the screen's corner.
+		{ screenWidth, screenHeight, area.left, area.top },
+		// Fits, but not at 128: moved up and left just enough.
+		{ screenWidth - 100, screenHeight - 50, area.left + 100, area.top + 50 },
+		// Larger than the screen: the title corner stays on it.
+		{ screenWidth + 200, screenHeight + 100, area.left, area.top },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+		RenderViewDefaultDesc desc = defaultDesc();
+		desc.displayMode.width = c.width;
+		desc.displayMode.height = c.height;
+		ASSERT_TRUE(m_view->reset(desc));
+		RECT window = {};
+		ASSERT_TRUE(GetWindowRect(system()->getWindow(), &window));
+		EXPECT_EQ(window.left, c.left);
+		EXPECT_EQ(window.top, c.top);
+	}
+}
+
 TEST_F(RenderSystemTest, ClearedTargetSetReadsBackItsColour)
 {
 	Ref<RenderTargetSet> set = createTargetSet(8, 8, TfR8G8B8A8);

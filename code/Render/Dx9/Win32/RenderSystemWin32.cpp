@@ -1,5 +1,6 @@
 #include "Render/Dx9/Win32/RenderSystemWin32.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -497,7 +498,19 @@ void RenderSystemWin32::setWindowMode(int32_t width, int32_t height, bool fullSc
 	if (fullScreen)
 		SetWindowPos(m_window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
 	else
-		SetWindowPos(m_window, nullptr, 128, 128, width, height, SWP_NOZORDER);
+	{
+		// At (128, 128) where the window fits there; else moved up and left until it fits, its
+		// top-left corner (the title bar) kept on the screen when it is larger than the screen.
+		int32_t x = 128;
+		int32_t y = 128;
+		RECT workArea = {};
+		if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0))
+		{
+			x = std::max(std::min(x, int32_t(workArea.right) - width), int32_t(workArea.left));
+			y = std::max(std::min(y, int32_t(workArea.bottom) - height), int32_t(workArea.top));
+		}
+		SetWindowPos(m_window, nullptr, x, y, width, height, SWP_NOZORDER);
+	}
 }
 
 void RenderSystemWin32::toggleFullScreen()
