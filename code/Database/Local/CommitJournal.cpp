@@ -5,6 +5,7 @@
 #include "Core/Io/FileSystem.h"
 #include "Core/Io/Utf8Encoding.h"
 #include "Core/Log/Log.h"
+#include "Database/Local/Context.h"
 #include "Database/Local/IFileStore.h"
 #include "Database/Local/LocalFiles.h"
 
@@ -80,7 +81,8 @@ std::string readWhole(const Path& path)
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.db.CommitJournal", CommitJournal, Object)
 
 CommitJournal::CommitJournal(const Path& rootPath)
-:	m_path(rootPath.getPathName() + L"/Commit.journal~")
+:	m_root(rootPath.getPathName())
+,	m_path(rootPath.getPathName() + L"/" + FileName)
 {
 }
 
@@ -93,7 +95,10 @@ CommitJournal::~CommitJournal()
 
 bool CommitJournal::note(Change change, const Path& filePath)
 {
-	const std::string path = core::utf16ToUtf8(filePath.getPathName());
+	const std::wstring text = filePath.getPathName();
+	if (text.size() <= m_root.size() + 1 || text.compare(0, m_root.size(), m_root) != 0 || text[m_root.size()] != L'/')
+		return false;
+	const std::string path = core::utf16ToUtf8(text.substr(m_root.size() + 1));
 	return append(std::string(c_changeNames[int32_t(change)]) + " " + std::to_string(path.size()) + " " + path + "\n");
 }
 
@@ -113,8 +118,9 @@ void CommitJournal::end(bool keep)
 		FileSystem::getInstance().remove(m_path);
 }
 
-void CommitJournal::recover(IFileStore* fileStore)
+void CommitJournal::recover(Context* context)
 {
+	IFileStore* fileStore = context->getFileStore();
 	FileSystem& fileSystem = FileSystem::getInstance();
 	if (m_stream || !fileSystem.exist(m_path))
 		return;
@@ -128,7 +134,12 @@ void CommitJournal::recover(IFileStore* fileStore)
 	{
 		if (it->kind == c_done)
 			continue;
-		const Path filePath(it->path);
+		Path filePath;
+		if (!resolve(context, it->path, filePath))
+		{
+			log::error << L"Local database recovery failed; the journal names \"" << it->path << L"\", which is not inside the database folder" << Endl;
+			continue;
+		}
 		if (done)
 		{
 			if (it->kind != c_changeNames[int32_t(Change::Created)])
@@ -168,6 +179,26 @@ void CommitJournal::recover(IFileStore* fileStore)
 	if (!fileSystem.remove(m_path))
 		log::error << L"Local database recovery failed; unable to remove \"" << m_path.getPathName() << L"\"" << Endl;
 	log::warning << L"Local database recovery; a commit that a process left half done was " << (done ? L"finished" : L"undone") << Endl;
+}
+
+bool CommitJournal::resolve(Context* context, const std::wstring& recorded, Path& outPath) const
+{
+	// Journals written before paths were relative name the root itself.
+	std::wstring relative = recorded;
+	if (recorded.size() > m_root.size() + 1 && recorded.compare(0, m_root.size(), m_root) == 0 && recorded[m_root.size()] == L'/')
+		relative = recorded.substr(m_root.size() + 1);
+
+	for (size_t start = 0; start <= relative.size();)
+	{
+		size_t end = relative.find(L'/', start);
+		if (end == std::wstring::npos)
+			end = relative.size();
+		if (!isSafeName(relative.substr(start, end - start)))
+			return false;
+		start = end + 1;
+	}
+	outPath = Path(m_root + L"/" + relative);
+	return context->isInside(outPath);
 }
 
 bool CommitJournal::append(const std::string& record)

@@ -10,7 +10,7 @@
 namespace korvane::db
 {
 
-class IFileStore;
+class Context;
 
 /*! What the commit under way in a folder database has changed, kept in the root folder as
  * "Commit.journal~" while it runs, so that a commit is all or nothing also for a process that
@@ -25,8 +25,9 @@ class IFileStore;
  * by a live commit for as long as it runs, so a live commit's journal is never taken for one.
  *
  * Records are appended whole, one write each, and one cut short by the writer's death is
- * ignored; the journal is not synced to the disk, so a commit survives the death of a process,
- * not of the machine.
+ * ignored. Files are named relative to the root folder, so that a folder copied or moved with
+ * its journal is repaired where it now is; recovery touches nothing outside the root, whatever
+ * a journal found there names.
  */
 class CommitJournal : public Object
 {
@@ -47,6 +48,9 @@ public:
 		Removed
 	};
 
+	//! The journal's file name in the root folder; no group or instance may take it.
+	static constexpr const wchar_t* FileName = L"Commit.journal~";
+
 	explicit CommitJournal(const Path& rootPath);
 
 	~CommitJournal() override;
@@ -60,18 +64,23 @@ public:
 	//! Ends the running commit's journal: deletes it, or with `keep` only closes it for the next one to repair.
 	void end(bool keep = false);
 
-	/*! Finishes or undoes the commit whose journal a dead process left, through the store; only
-	 * with the folder's commit lock held. Nothing to do without a journal.
+	/*! Finishes or undoes the commit whose journal a dead process left, through the context's
+	 * store; only with the folder's commit lock held. Nothing to do without a journal. A record
+	 * naming a file outside the root folder is refused with an error line.
 	 */
-	void recover(IFileStore* fileStore);
+	void recover(Context* context);
 
 	const Path& getPath() const { return m_path; }
 
 private:
+	std::wstring m_root;
 	Path m_path;
 	Ref<IStream> m_stream;
 
 	bool append(const std::string& record);
+
+	//! The file a record names, when it lies inside the root folder.
+	bool resolve(Context* context, const std::wstring& recorded, Path& outPath) const;
 };
 
 }

@@ -73,7 +73,7 @@ bool LocalDatabase::open(const ConnectionString& connectionString)
 	Mutex& databaseLock = context->getDatabaseLock();
 	if (databaseLock.wait(0))
 	{
-		context->getJournal()->recover(fileStore);
+		context->getJournal()->recover(context);
 		databaseLock.release();
 	}
 

@@ -11,6 +11,8 @@
 #include "Core/Io/NativeVolume.h"
 #include "Core/System/NativeString.h"
 #include "Core/Serialization/BinarySerializer.h"
+#include "Core/Misc/String.h"
+#include "Database/Local/CommitJournal.h"
 #include "Database/Local/LocalFileLink.h"
 #include "Database/Local/LocalInstanceMeta.h"
 #include "Xml/XmlDeserializer.h"
@@ -118,6 +120,12 @@ bool isSafeName(const std::wstring& name)
 			return false;
 	}
 	return true;
+}
+
+bool isFreeName(const std::wstring& name)
+{
+	// Letter case ignored: on a folder that ignores it the names would meet all the same.
+	return isSafeName(name) && core::compareIgnoreCase(name, CommitJournal::FileName) != 0;
 }
 
 bool resolveLinkPath(const std::wstring& linkText, const Path& rootPath, Path& outPath)

@@ -46,6 +46,9 @@ Ref<LocalFileLink> readFileLink(const Path& filePath);
  */
 bool isSafeName(const std::wstring& name);
 
+//! A safe name that is not the commit journal's, whose place a group or instance would take.
+bool isFreeName(const std::wstring& name);
+
 /*! The path a link file stands for, when it lies inside the root folder: no environment
  * reference, no ".." step, and below the root once made absolute. False otherwise.
  */

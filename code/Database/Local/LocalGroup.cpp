@@ -25,7 +25,7 @@ std::wstring LocalGroup::getName()
 
 bool LocalGroup::rename(const std::wstring& name)
 {
-	if (!isSafeName(name))
+	if (!isFreeName(name))
 	{
 		log::error << L"Local group rename failed; unsafe name \"" << name << L"\"" << Endl;
 		return false;
@@ -43,7 +43,7 @@ bool LocalGroup::remove()
 
 Ref<IProviderGroup> LocalGroup::createGroup(const std::wstring& groupName)
 {
-	if (!isSafeName(groupName))
+	if (!isFreeName(groupName))
 	{
 		log::error << L"Local group createGroup failed; unsafe name \"" << groupName << L"\"" << Endl;
 		return nullptr;
@@ -60,7 +60,7 @@ Ref<IProviderGroup> LocalGroup::createGroup(const std::wstring& groupName)
 
 Ref<IProviderInstance> LocalGroup::createInstance(const std::wstring& instanceName, const Guid& instanceGuid)
 {
-	if (!isSafeName(instanceName))
+	if (!isFreeName(instanceName))
 	{
 		log::error << L"Local group createInstance failed; unsafe name \"" << instanceName << L"\"" << Endl;
 		return nullptr;

@@ -99,7 +99,7 @@ bool LocalInstance::setName(const std::wstring& name)
 {
 	if (!m_transaction || name.empty())
 		return false;
-	if (!isSafeName(name))
+	if (!isFreeName(name))
 	{
 		log::error << L"Local instance setName failed; unsafe name \"" << name << L"\"" << Endl;
 		return false;

@@ -54,7 +54,7 @@ bool Transaction::commit(Context* context)
 {
 	// Run with the database lock held: a journal found now was left by a process that died.
 	CommitJournal* journal = context->getJournal();
-	journal->recover(context->getFileStore());
+	journal->recover(context);
 
 	context->beginCommit();
 	bool result = true;
