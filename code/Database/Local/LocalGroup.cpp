@@ -6,6 +6,7 @@
 #include "Database/Local/LocalFileLink.h"
 #include "Database/Local/LocalFiles.h"
 #include "Database/Local/LocalInstance.h"
+#include "Database/Local/RootFolder.h"
 
 namespace korvane::db
 {
@@ -49,11 +50,10 @@ Ref<IProviderGroup> LocalGroup::createGroup(const std::wstring& groupName)
 		return nullptr;
 	}
 
-	FileSystem& fileSystem = FileSystem::getInstance();
 	const Path groupPath(m_groupPath.getPathName() + L"/" + groupName);
 	if (!m_context->checkInside(groupPath, L"Local group createGroup"))
 		return nullptr;
-	if (fileSystem.exist(groupPath) || !fileSystem.makeDirectory(groupPath))
+	if (!m_context->getRoot()->makeFolder(groupPath))
 		return nullptr;
 	return new LocalGroup(m_context, groupPath);
 }
@@ -129,7 +129,7 @@ bool LocalGroup::getChildInstances(RefArray<IProviderInstance>& outChildInstance
 bool LocalGroup::readLink(const Path& linkPath, const wchar_t* component, bool instance, Path& outLinkedPath)
 {
 	// An unreadable link is skipped silently; one that leads out of the root is refused aloud.
-	Ref<LocalFileLink> link = readFileLink(linkPath);
+	Ref<LocalFileLink> link = readFileLink(m_context->getRoot(), linkPath);
 	if (!link)
 		return false;
 	if (!resolveLinkPath(link->getPath(), m_context->getRootPath(), outLinkedPath))
