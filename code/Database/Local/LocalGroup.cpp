@@ -3,6 +3,7 @@
 #include "Core/Io/FileSystem.h"
 #include "Core/Log/Log.h"
 #include "Core/Misc/String.h"
+#include "Core/System/NativeString.h"
 #include "Database/Local/LocalFileLink.h"
 #include "Database/Local/LocalFiles.h"
 #include "Database/Local/LocalInstance.h"
@@ -31,7 +32,7 @@ bool LocalGroup::rename(const std::wstring& name)
 		log::error << L"Local group rename failed; unsafe name \"" << name << L"\"" << Endl;
 		return false;
 	}
-	if (!FileSystem::getInstance().renameDirectory(m_groupPath, name))
+	if (!m_context->getRoot()->renameFolder(m_groupPath, core::wideToNative(name)))
 		return false;
 	m_groupPath = Path(m_groupPath.getPathOnly() + L"/" + name);
 	return true;
@@ -39,7 +40,7 @@ bool LocalGroup::rename(const std::wstring& name)
 
 bool LocalGroup::remove()
 {
-	return FileSystem::getInstance().removeDirectory(m_groupPath);
+	return m_context->getRoot()->removeFolder(m_groupPath);
 }
 
 Ref<IProviderGroup> LocalGroup::createGroup(const std::wstring& groupName)

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -213,6 +214,29 @@ bool RootFolder::makeFolder(const Path& folderPath)
 	std::string name, folderKey;
 	Handle folder(openParent(folderPath, name, folderKey));
 	if (folder.get() < 0 || ::mkdirat(folder.get(), name.c_str(), 0777) != 0)
+		return false;
+	noteChanged(folderKey);
+	return true;
+}
+
+bool RootFolder::renameFolder(const Path& folderPath, const std::string& newName)
+{
+	std::string name, folderKey;
+	Handle folder(openParent(folderPath, name, folderKey));
+	struct stat info;
+	if (folder.get() < 0 || newName.empty() || newName.find('/') != std::string::npos || ::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode))
+		return false;
+	if (::renameat2(folder.get(), name.c_str(), folder.get(), newName.c_str(), RENAME_NOREPLACE) != 0)
+		return false;
+	noteChanged(folderKey);
+	return true;
+}
+
+bool RootFolder::removeFolder(const Path& folderPath)
+{
+	std::string name, folderKey;
+	Handle folder(openParent(folderPath, name, folderKey));
+	if (folder.get() < 0 || ::unlinkat(folder.get(), name.c_str(), AT_REMOVEDIR) != 0)
 		return false;
 	noteChanged(folderKey);
 	return true;

@@ -64,6 +64,12 @@ public:
 	//! Makes the folder; false when anything of that name exists or the parent is outside.
 	bool makeFolder(const Path& folderPath);
 
+	//! Gives the folder a new name beside it; false when anything of that name exists.
+	bool renameFolder(const Path& folderPath, const std::string& newName);
+
+	//! Removes the folder when it is empty.
+	bool removeFolder(const Path& folderPath);
+
 	/*! A new, empty file to be written in place: what was at its name goes first. Null when it
 	 * cannot be made, or when the file made has another name too.
 	 */

@@ -154,6 +154,38 @@ TEST_F(LocalRootTest, AFolderSwappedForALinkWhileInUseLeadsNeitherReadsNorWrites
 	RecordProperty("commits", commits);
 }
 
+TEST_F(LocalRootTest, AGroupWhoseFolderWasSwappedForALinkIsNeitherRenamedNorRemovedOutside)
+{
+	Ref<LocalDatabase> provider = new LocalDatabase();
+	ASSERT_TRUE(provider->open(ConnectionString(L"eventFile=no;groupPath=" + m_folder.wide("db"))));
+	Ref<IProviderGroup> shelf = provider->getRootGroup()->createGroup(L"Shelf");
+	ASSERT_TRUE(shelf);
+	Ref<IProviderGroup> empty = shelf->createGroup(L"Empty");
+	Ref<IProviderGroup> named = shelf->createGroup(L"Named");
+	ASSERT_TRUE(empty && named);
+
+	// Shelf is now a link to a folder outside with the same groups.
+	std::filesystem::create_directories(m_folder.native("outside/Empty"));
+	std::filesystem::create_directories(m_folder.native("outside/Named"));
+	std::filesystem::rename(root("Shelf"), m_folder.native("shelf-was"));
+	std::filesystem::create_directory_symlink(m_folder.native("outside"), root("Shelf"));
+
+	EXPECT_FALSE(empty->remove());
+	EXPECT_FALSE(named->rename(L"Renamed"));
+	EXPECT_TRUE(std::filesystem::is_directory(m_folder.native("outside/Empty")));
+	EXPECT_TRUE(std::filesystem::is_directory(m_folder.native("outside/Named")));
+	EXPECT_FALSE(std::filesystem::exists(m_folder.native("outside/Renamed")));
+
+	// Where the folder is its own, both work.
+	std::filesystem::remove(root("Shelf"));
+	std::filesystem::rename(m_folder.native("shelf-was"), root("Shelf"));
+	EXPECT_TRUE(empty->remove());
+	EXPECT_TRUE(named->rename(L"Renamed"));
+	EXPECT_TRUE(std::filesystem::is_directory(root("Shelf/Renamed")));
+	EXPECT_FALSE(std::filesystem::exists(root("Shelf/Empty")));
+	provider->close();
+}
+
 /*! Run by the test below, traced: one instance created and one changed, in the folder that
  * KORVANE_TRACED_FOLDER names.
  */
