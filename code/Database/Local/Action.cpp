@@ -61,6 +61,8 @@ bool Action::editFile(Context* context, const Path& filePath)
 		return false;
 	if (!context->getFileStore()->edit(filePath))
 		return false;
+	// The store's backup beside it is in the folder that reaches the disk before the commit is done.
+	context->getRoot()->noteChanged(filePath);
 	m_changes.push_back({ filePath, true, existed, false });
 	context->markKeptInCommit(filePath);
 	// Noted once the store keeps the former state; the file changes only after this.
@@ -80,6 +82,7 @@ bool Action::removeFile(Context* context, const Path& filePath)
 		return false;
 	if (!context->getFileStore()->remove(filePath))
 		return false;
+	context->getRoot()->noteChanged(filePath);
 	m_changes.push_back({ filePath, true, existed, false });
 	context->markKeptInCommit(filePath);
 	return !existed || journal->note(CommitJournal::Change::Removed, filePath);

@@ -338,6 +338,15 @@ bool RootFolder::isInside(int handle) const
 		&& (resolved[m_resolvedRoot.size()] == '/' || m_resolvedRoot == "/"));
 }
 
+void RootFolder::noteChanged(const Path& filePath)
+{
+	const std::wstring text = filePath.getPathName();
+	const size_t slash = text.rfind(L'/');
+	if (slash == std::wstring::npos || slash < m_rootText.size() || text.compare(0, m_rootText.size(), m_rootText) != 0)
+		return;
+	noteChanged(core::wideToNative(text.substr(m_rootText.size(), slash - m_rootText.size())));
+}
+
 void RootFolder::noteChanged(const std::string& folder)
 {
 	std::lock_guard<std::mutex> lock(m_changedLock);

@@ -78,6 +78,9 @@ public:
 	//! Brings the folders whose entries changed since the last call to the disk; false when one fails.
 	bool syncChanged();
 
+	//! Notes that the folder holding the file changed by other hands (a file store's), for syncChanged.
+	void noteChanged(const Path& filePath);
+
 private:
 	int m_handle = -1;
 	std::wstring m_rootText;

@@ -186,10 +186,10 @@ TEST_F(LocalRootTest, AGroupWhoseFolderWasSwappedForALinkIsNeitherRenamedNorRemo
 	provider->close();
 }
 
-/*! Run by the test below, traced: one instance created and one changed, in the folder that
+/*! Run by the test below, traced: an instance created, changed and removed, in the folder that
  * KORVANE_TRACED_FOLDER names.
  */
-TEST(LocalRootTraced, DISABLED_CreateAndChangeAnInstance)
+TEST(LocalRootTraced, DISABLED_CreateChangeAndRemoveAnInstance)
 {
 	const char* folder = std::getenv("KORVANE_TRACED_FOLDER");
 	ASSERT_TRUE(folder);
@@ -199,6 +199,7 @@ TEST(LocalRootTraced, DISABLED_CreateAndChangeAnInstance)
 	Ref<Instance> instance = database->createInstance(L"Props/Crate");
 	ASSERT_TRUE(instance && instance->setObject(makeThing(7, L"wood")) && writeData(instance, L"Data", "first") && instance->commit());
 	ASSERT_TRUE(instance->checkout() && instance->setObject(makeThing(8, L"oak")) && writeData(instance, L"Data", "second") && instance->commit());
+	ASSERT_TRUE(instance->checkout() && instance->remove() && instance->commit());
 	database->close();
 }
 
@@ -211,7 +212,7 @@ TEST_F(LocalRootTest, ACommitBringsJournalAndNewFilesToTheDiskBeforeRenamingAndI
 	const std::string trace = m_folder.native("trace");
 	::setenv("KORVANE_TRACED_FOLDER", m_folder.native("traced").c_str(), 1);
 	const std::string command = "strace -f -qq -e trace=openat,fcntl,fsync,fdatasync,write,rename,renameat,renameat2 -o '" + trace + "' '" + self
-		+ "' --gtest_also_run_disabled_tests --gtest_filter=LocalRootTraced.DISABLED_CreateAndChangeAnInstance > /dev/null 2>&1";
+		+ "' --gtest_also_run_disabled_tests --gtest_filter=LocalRootTraced.DISABLED_CreateChangeAndRemoveAnInstance > /dev/null 2>&1";
 	ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
 	// Per handle: its name, whether it is a folder, and whether it holds writes not yet synced.
@@ -274,7 +275,7 @@ TEST_F(LocalRootTest, ACommitBringsJournalAndNewFilesToTheDiskBeforeRenamingAndI
 			}
 		}
 	}
-	EXPECT_EQ(done, 2);
+	EXPECT_EQ(done, 3);
 	EXPECT_GE(renames, 5);
 }
 
