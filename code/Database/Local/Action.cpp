@@ -17,6 +17,7 @@ bool Action::undo(Context* context)
 	bool result = true;
 	for (auto it = m_changes.rbegin(); it != m_changes.rend(); ++it)
 	{
+		root->noteChanged(it->path);
 		if (it->existed)
 		{
 			if (!it->kept)

@@ -186,20 +186,29 @@ TEST_F(LocalRootTest, AGroupWhoseFolderWasSwappedForALinkIsNeitherRenamedNorRemo
 	provider->close();
 }
 
-/*! Run by the test below, traced: an instance created, changed and removed, in the folder that
- * KORVANE_TRACED_FOLDER names.
+/*! Run by the test below, traced: an instance created, changed and removed, and a creation that
+ * fails and is undone, in the folder that KORVANE_TRACED_FOLDER names.
  */
-TEST(LocalRootTraced, DISABLED_CreateChangeAndRemoveAnInstance)
+TEST(LocalRootTraced, DISABLED_CreateChangeRemoveAndFailToCreate)
 {
 	const char* folder = std::getenv("KORVANE_TRACED_FOLDER");
 	ASSERT_TRUE(folder);
 	forceLinkType(LocalDatabase::getClassTypeInfo());
 	Ref<Database> database = new Database();
-	ASSERT_TRUE(database->create(ConnectionString(L"provider=korvane.db.LocalDatabase;binary=yes;eventFile=no;groupPath=" + std::wstring(folder, folder + std::strlen(folder)))));
+	FaultFileStore::plan() = FaultFileStore::Plan();
+	ASSERT_TRUE(database->create(ConnectionString(L"provider=korvane.db.LocalDatabase;binary=yes;eventFile=no;fileStore=test.db.FaultFileStore;groupPath="
+		+ std::wstring(folder, folder + std::strlen(folder)))));
 	Ref<Instance> instance = database->createInstance(L"Props/Crate");
 	ASSERT_TRUE(instance && instance->setObject(makeThing(7, L"wood")) && writeData(instance, L"Data", "first") && instance->commit());
 	ASSERT_TRUE(instance->checkout() && instance->setObject(makeThing(8, L"oak")) && writeData(instance, L"Data", "second") && instance->commit());
 	ASSERT_TRUE(instance->checkout() && instance->remove() && instance->commit());
+	FaultFileStore::plan().failHook = L"edit";
+	FaultFileStore::plan().failSuffix = L"Other.xdi";
+	Ref<Instance> other = database->createInstance(L"Props/Other");
+	ASSERT_TRUE(other && other->setObject(makeThing(9, L"pine")));
+	korvane::test::LogCapture errors;
+	EXPECT_FALSE(other->commit());
+	FaultFileStore::plan() = FaultFileStore::Plan();
 	database->close();
 }
 
@@ -211,8 +220,8 @@ TEST_F(LocalRootTest, ACommitBringsJournalAndNewFilesToTheDiskBeforeRenamingAndI
 	ASSERT_GT(::readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
 	const std::string trace = m_folder.native("trace");
 	::setenv("KORVANE_TRACED_FOLDER", m_folder.native("traced").c_str(), 1);
-	const std::string command = "strace -f -qq -e trace=openat,fcntl,fsync,fdatasync,write,rename,renameat,renameat2 -o '" + trace + "' '" + self
-		+ "' --gtest_also_run_disabled_tests --gtest_filter=LocalRootTraced.DISABLED_CreateChangeAndRemoveAnInstance > /dev/null 2>&1";
+	const std::string command = "strace -f -qq -e trace=openat,fcntl,fsync,fdatasync,write,rename,renameat,renameat2,unlinkat -o '" + trace + "' '" + self
+		+ "' --gtest_also_run_disabled_tests --gtest_filter=LocalRootTraced.DISABLED_CreateChangeRemoveAndFailToCreate > /dev/null 2>&1";
 	ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
 	// Per handle: its name, whether it is a folder, and whether it holds writes not yet synced.
@@ -228,12 +237,15 @@ TEST_F(LocalRootTest, ACommitBringsJournalAndNewFilesToTheDiskBeforeRenamingAndI
 	const std::regex synced(R"re(^(\d+) +f(?:data)?sync\((\d+)\) += 0$)re");
 	const std::regex written(R"re(^(\d+) +write\((\d+), "([^"]*)".* = \d+$)re");
 	const std::regex renamed(R"re(^(\d+) +renameat2?\((\d+), "([^"]*)", (\d+), "([^"]*)".*\) += 0$)re");
+	const std::regex unlinked(R"re(^(\d+) +unlinkat\((\d+), "([^"]*)", 0\) += 0$)re");
 	const std::regex renamedByPath(R"re(^(\d+) +rename\("([^"]*)", "([^"]*)"\) += 0$)re");
 	const auto key = [](const std::string& pid, const std::string& fd) { return pid + ":" + fd; };
 
 	std::istringstream lines(readFile(trace));
 	int32_t renames = 0;
 	int32_t done = 0;
+	int32_t undone = 0;
+	bool journalDone = false;
 	bool folderSynced = false;
 	std::smatch match;
 	for (std::string line; std::getline(lines, line);)
@@ -242,6 +254,7 @@ TEST_F(LocalRootTest, ACommitBringsJournalAndNewFilesToTheDiskBeforeRenamingAndI
 		{
 			const std::string name = std::filesystem::path(match[2].str()).filename().string();
 			handles[key(match[1], match[4])] = Handle{ name.empty() ? match[2].str() : name, match[3].str().find("O_DIRECTORY") != std::string::npos };
+			journalDone = journalDone && name != "Commit.journal~";
 		}
 		else if (std::regex_match(line, match, duplicated))
 			handles[key(match[1], match[3])] = handles[key(match[1], match[2])];
@@ -260,7 +273,17 @@ TEST_F(LocalRootTest, ACommitBringsJournalAndNewFilesToTheDiskBeforeRenamingAndI
 				// What the steps changed, folders included, is on the disk before the commit counts.
 				EXPECT_TRUE(folderSynced) << line;
 				++done;
+				journalDone = true;
 			}
+		}
+		else if (std::regex_match(line, match, unlinked))
+		{
+			// The journal of an undone commit goes once what was put back is on the disk.
+			if (match[3] == "Commit.journal~" && !journalDone)
+				EXPECT_TRUE(folderSynced) << line;
+			else if (match[3] == "Other.xdm")
+				++undone;
+			folderSynced = false;
 		}
 		else if (std::regex_match(line, match, renamed) || std::regex_match(line, match, renamedByPath))
 		{
@@ -276,6 +299,7 @@ TEST_F(LocalRootTest, ACommitBringsJournalAndNewFilesToTheDiskBeforeRenamingAndI
 		}
 	}
 	EXPECT_EQ(done, 3);
+	EXPECT_EQ(undone, 1);
 	EXPECT_GE(renames, 5);
 }
 
