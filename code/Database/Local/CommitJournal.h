@@ -28,9 +28,11 @@ class RootFolder;
  * Records are appended whole, one write each, and one cut short by the writer's death is
  * ignored. Before a step changes a file the records so far are brought to the disk (sync), and
  * before the commit is noted as done so are the folders its steps changed, so that a commit also
- * survives a power cut: as a whole, or undone. Files are named relative to the root folder, so that a folder copied or moved with
- * its journal is repaired where it now is; recovery touches nothing outside the root, whatever
- * a journal found there names.
+ * survives a power cut: as a whole, or undone.
+ *
+ * Files are named relative to the root folder, so that a folder copied or moved with its journal
+ * is repaired where it now is; recovery touches nothing outside the root, whatever a journal
+ * found there names.
  */
 class CommitJournal : public Object
 {
@@ -82,6 +84,7 @@ public:
 
 private:
 	std::wstring m_rootText;
+	//! The context's, which outlives the journal.
 	RootFolder* m_root;
 	Path m_path;
 	Ref<IStream> m_stream;
