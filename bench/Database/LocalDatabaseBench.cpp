@@ -18,7 +18,9 @@
 
 // Committing and reopening 1,000 instances, each with an object and one 64-byte data stream,
 // through the asset database: the folder provider (XML or binary files, with its event log)
-// against the compact provider (one block file).
+// against the compact provider (one block file, also with flushAlways). Every commit of the
+// folder provider and, with flushAlways, of the compact one reaches the disk: the scratch folder
+// lies under /tmp, so run it where /tmp is a disk, not memory, to see what that costs.
 namespace korvane::db::localbench
 {
 namespace
@@ -30,7 +32,8 @@ enum Provider : int64_t
 {
 	Compact = 0,
 	FolderXml = 1,
-	FolderBinary = 2
+	FolderBinary = 2,
+	CompactFlushAlways = 3
 };
 
 class Scratch
@@ -63,6 +66,8 @@ ConnectionString connection(Provider provider, const std::string& place)
 	{
 	case Compact:
 		return ConnectionString(L"provider=korvane.db.CompactDatabase;fileName=" + wide + L"/content.compact");
+	case CompactFlushAlways:
+		return ConnectionString(L"provider=korvane.db.CompactDatabase;flushAlways=yes;fileName=" + wide + L"/content.compact");
 	case FolderXml:
 		return ConnectionString(L"provider=korvane.db.LocalDatabase;groupPath=" + wide + L"/content");
 	default:
@@ -202,9 +207,60 @@ void BM_EventsAfterGoneReaders(benchmark::State& state)
 	state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_CommitInstances)->ArgName("provider")->Arg(Compact)->Arg(FolderXml)->Arg(FolderBinary)->Unit(benchmark::kMillisecond)->Iterations(3);
+/*! Events put by one connection while another has the given number of events waiting: each put
+ * costs the same however long the log is, since it is appended, not written anew.
+ */
+void BM_PutEventsWhileAReaderWaits(benchmark::State& state)
+{
+	Scratch scratch;
+	const std::wstring eventFile = core::nativeToWide(scratch.path()) + L"/content/Events.shm";
+	Ref<LocalBus> putter = new LocalBus(eventFile);
+	Ref<LocalBus> waiting = new LocalBus(eventFile);
+	Guid guid;
+	guid.create();
+	const auto fill = [&] {
+		ProviderEvent event;
+		Guid eventId;
+		bool remote;
+		while (putter->getEvent(event, eventId, remote))
+			;
+		for (int64_t i = 0; i < state.range(0); ++i)
+			putter->putEvent(PeCommited, guid);
+		// The putter's own copies are taken; the waiting reader's stay.
+		while (putter->getEvent(event, eventId, remote))
+			;
+	};
+	fill();
+	int64_t put = 0;
+	for (auto _ : state)
+	{
+		if (!putter->putEvent(PeCommited, guid))
+		{
+			state.SkipWithError("event lost");
+			break;
+		}
+		// Refilled out of the timing before the waiting reader would be dropped.
+		if (++put % 32 == 0)
+		{
+			state.PauseTiming();
+			ProviderEvent event;
+			Guid eventId;
+			bool remote;
+			while (waiting->getEvent(event, eventId, remote))
+				;
+			fill();
+			state.ResumeTiming();
+		}
+	}
+	waiting->detach();
+	putter->detach();
+	state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_CommitInstances)->ArgName("provider")->Arg(Compact)->Arg(CompactFlushAlways)->Arg(FolderXml)->Arg(FolderBinary)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReopenInstances)->ArgName("provider")->Arg(Compact)->Arg(FolderXml)->Arg(FolderBinary)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EventsAfterGoneReaders)->ArgName("gone")->Arg(0)->Arg(166)->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_PutEventsWhileAReaderWaits)->ArgName("waiting")->Arg(0)->Arg(200)->Unit(benchmark::kMicrosecond)->Iterations(640);
 
 }
 }

@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 #include "Common/LogCapture.h"
 #include "Core/FileSystemTestSupport.h"
 #include "Core/Io/DynamicMemoryStream.h"
+#include "Core/Io/FileSystem.h"
+#include "Core/Io/NativeVolume.h"
 #include "Core/Serialization/BinarySerializer.h"
 #include "Database/Compact/BlockFile.h"
 #include "Database/Compact/CompactDatabase.h"
@@ -42,6 +45,99 @@ Ref<Sample> makeSample(int32_t number, const std::wstring& text)
 	sample->number = number;
 	sample->text = text;
 	return sample;
+}
+
+/*! The process's own files under the volume "synclog", each write and each flush of a writable
+ * stream noted in order: 'H' a write at the file's start (the header), 'B' one elsewhere (block
+ * bytes), 'S' a flush, which brings the file to the disk.
+ */
+class SyncLogVolume : public IVolume
+{
+public:
+	static SyncLogVolume& mounted()
+	{
+		static Ref<SyncLogVolume> volume = [] {
+			Ref<SyncLogVolume> made = new SyncLogVolume();
+			FileSystem::getInstance().mount(made, L"synclog");
+			return made;
+		}();
+		return *volume;
+	}
+
+	//! The notes since the last call, runs of 'B' taken as one.
+	std::string take()
+	{
+		std::lock_guard<std::mutex> lock(m_lock);
+		std::string notes;
+		for (char note : m_notes)
+		{
+			if (note != 'B' || notes.empty() || notes.back() != 'B')
+				notes += note;
+		}
+		m_notes.clear();
+		return notes;
+	}
+
+	void note(char what)
+	{
+		std::lock_guard<std::mutex> lock(m_lock);
+		m_notes += what;
+	}
+
+	std::wstring getDescription() override { return L"synclog"; }
+	Ref<File> get(const Path& path) override { return m_native->get(path); }
+	int32_t find(const Path& mask, RefArray<File>& files) override { return m_native->find(mask, files); }
+	bool modify(const Path& path, uint32_t flags) override { return m_native->modify(path, flags); }
+	Ref<IStream> open(const Path& path, uint32_t mode) override;
+	bool exist(const Path& path) override { return m_native->exist(path); }
+	bool remove(const Path& path) override { return m_native->remove(path); }
+	bool makeDirectory(const Path& path) override { return m_native->makeDirectory(path); }
+	bool removeDirectory(const Path& path) override { return m_native->removeDirectory(path); }
+	bool renameDirectory(const Path& path, const std::wstring& newName) override { return m_native->renameDirectory(path, newName); }
+	bool setCurrentDirectory(const Path& path) override { return m_native->setCurrentDirectory(path); }
+	Path getCurrentDirectory() const override { return m_native->getCurrentDirectory(); }
+
+private:
+	Ref<IVolume> m_native = new NativeVolume(Path(L"/"));
+	std::mutex m_lock;
+	std::string m_notes;
+};
+
+class SyncLogStream : public IStream
+{
+public:
+	explicit SyncLogStream(IStream* stream) : m_stream(stream) {}
+
+	void close() override { m_stream->close(); }
+	bool canRead() override { return m_stream->canRead(); }
+	bool canWrite() override { return m_stream->canWrite(); }
+	bool canSeek() override { return m_stream->canSeek(); }
+	int32_t tell() override { return m_stream->tell(); }
+	int32_t available() override { return m_stream->available(); }
+	int32_t seek(SeekOriginType origin, int32_t offset) override { return m_stream->seek(origin, offset); }
+	int32_t read(void* block, int32_t count) override { return m_stream->read(block, count); }
+
+	int32_t write(const void* block, int32_t count) override
+	{
+		SyncLogVolume::mounted().note(m_stream->tell() == 0 ? 'H' : 'B');
+		return m_stream->write(block, count);
+	}
+
+	void flush() override
+	{
+		if (m_stream->canWrite())
+			SyncLogVolume::mounted().note('S');
+		m_stream->flush();
+	}
+
+private:
+	Ref<IStream> m_stream;
+};
+
+Ref<IStream> SyncLogVolume::open(const Path& path, uint32_t mode)
+{
+	Ref<IStream> stream = m_native->open(path, mode);
+	return stream ? new SyncLogStream(stream) : nullptr;
 }
 
 class CompactDatabaseTest : public ::testing::Test
@@ -498,6 +594,47 @@ TEST_F(CompactDatabaseTest, FlushAlwaysWritesTheHeaderAfterEveryBlock)
 	EXPECT_EQ(3u, le32(bytes, 32));
 	ASSERT_TRUE(instance->commit());
 	database->close();
+}
+
+TEST_F(CompactDatabaseTest, TheFileReachesTheDiskOncePerCommitAndAtCloseItsBlocksBeforeItsHeader)
+{
+	SyncLogVolume& volume = SyncLogVolume::mounted();
+	for (const bool flushAlways : { false, true })
+	{
+		SCOPED_TRACE(flushAlways ? "flushAlways" : "default");
+		const std::wstring text = L"fileName=synclog:" + m_folder.wide("content.compact") + (flushAlways ? L";flushAlways=yes" : L"");
+		Ref<Database> database = new Database();
+		ASSERT_TRUE(database->create(ConnectionString(L"provider=korvane.db.CompactDatabase;" + text)));
+		volume.take();
+
+		// Each commit: object and stream bytes (and the header after each with flush-always), one flush.
+		const std::string data = "bytes";
+		for (int32_t i = 0; i < 3; ++i)
+		{
+			Ref<Instance> instance = database->createInstance(L"i" + std::to_wstring(i));
+			ASSERT_TRUE(instance && instance->checkout() && instance->setObject(makeSample(i, L"x")));
+			Ref<IStream> stream = instance->writeData(L"Data");
+			ASSERT_TRUE(stream && writeAll(stream, data));
+			ASSERT_TRUE(instance->commit());
+			EXPECT_EQ(volume.take(), flushAlways ? "BHBHS" : "B");
+		}
+
+		// The index, to the disk, and only then the header that names it.
+		database->close();
+		EXPECT_EQ(volume.take(), "BSHS");
+
+		Ref<Database> reopened = new Database();
+		ASSERT_TRUE(reopened->open(ConnectionString(L"provider=korvane.db.CompactDatabase;" + text)));
+		for (int32_t i = 0; i < 3; ++i)
+		{
+			Ref<Instance> instance = reopened->getInstanceByPath(L"i" + std::to_wstring(i));
+			ASSERT_TRUE(instance);
+			EXPECT_EQ(instance->getObject<Sample>()->number, i);
+		}
+		reopened->close();
+		// Nothing changed, nothing written.
+		EXPECT_EQ(volume.take(), "");
+	}
 }
 
 TEST_F(CompactDatabaseTest, StreamsAreReadFromSeveralThreadsWhileAnotherInstanceIsWritten)

@@ -127,10 +127,35 @@ void BlockFile::close()
 	if (!m_fileStream)
 		return;
 	if (m_headerDirty)
+	{
+		sync();
 		writeHeader();
+	}
+	sync();
 	m_fileStream->close();
 	m_fileStream = nullptr;
 	m_writing = false;
+	m_headerHeld = false;
+}
+
+void BlockFile::commit()
+{
+	ScopedLock lock(m_lock);
+	if (m_flushAlways)
+		sync();
+}
+
+void BlockFile::holdHeader()
+{
+	ScopedLock lock(m_lock);
+	m_headerHeld = true;
+}
+
+void BlockFile::sync()
+{
+	if (m_fileStream && m_unsynced)
+		m_fileStream->flush();
+	m_unsynced = false;
 }
 
 uint32_t BlockFile::newBlockId()
@@ -220,6 +245,7 @@ void BlockFile::writeHeader()
 	// An open write stream appends: give it back the end of the file.
 	m_fileStream->seek(IStream::SeekEnd, 0);
 	m_headerDirty = false;
+	m_unsynced = true;
 }
 
 std::vector<BlockFile::Block> BlockFile::getBlocks()
@@ -253,8 +279,9 @@ void BlockFile::endWrite(IStream* fileStream, uint32_t blockId, int32_t offset, 
 		return;
 	block->offset = offset;
 	block->size = size;
+	m_unsynced = true;
 
-	if (m_flushAlways)
+	if (m_flushAlways && !m_headerHeld)
 		writeHeader();
 	else
 		m_headerDirty = true;

@@ -18,6 +18,11 @@ namespace korvane::db
  *
  * Header, little-endian 32-bit integers: magic "KBLK" (first letter most significant), version 1,
  * block count, then id, offset and size per block; zero-padded to HeaderSize bytes.
+ *
+ * The file reaches the disk (fsync) once per commit with flush-always, and at close, never per
+ * block: at close the blocks first, then the header that points at them, so that a power cut
+ * never leaves a header on disk whose index copy is not. Without flush-always the header on
+ * disk changes only at close, so a commit has nothing to make lasting before then.
  */
 class BlockFile : public Object
 {
@@ -50,8 +55,16 @@ public:
 	 */
 	bool open(const Path& fileName, bool readOnly, bool flushAlways);
 
-	//! Writes a dirty header and closes the file.
+	//! Brings the blocks and a dirty header to the disk, in that order, and closes the file.
 	void close();
+
+	//! With flush-always, brings what was written since the last time to the disk; once per commit.
+	void commit();
+
+	/*! From now on the header is written only at close, after the blocks reached the disk: for
+	 * the last blocks before a close (the index), which a header must never point at too early.
+	 */
+	void holdHeader();
 
 	//! 0 when the header has no room for another block (or the ids are used up).
 	uint32_t newBlockId();
@@ -87,9 +100,14 @@ private:
 	std::vector<Block> m_blocks;
 	bool m_flushAlways = false;
 	bool m_headerDirty = false;
+	bool m_headerHeld = false;
+	//! Bytes written since the file last reached the disk.
+	bool m_unsynced = false;
 	bool m_writing = false;
 
 	Block* findBlock(uint32_t blockId);
+
+	void sync();
 
 	//! Called by the write stream when it ends; `complete` is false after a failed write.
 	void endWrite(IStream* fileStream, uint32_t blockId, int32_t offset, int32_t size, bool complete);

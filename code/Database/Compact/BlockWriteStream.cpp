@@ -85,8 +85,7 @@ int32_t BlockWriteStream::write(const void* block, int32_t count)
 
 void BlockWriteStream::flush()
 {
-	if (m_fileStream)
-		m_fileStream->flush();
+	// Every byte is in the file already; the block file brings them to the disk per commit.
 }
 
 }

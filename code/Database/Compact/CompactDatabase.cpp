@@ -105,6 +105,7 @@ void CompactDatabase::close()
 		ScopedLock lock(blockFile->getLock());
 		if (!m_readOnly && m_context->isIndexDirty())
 		{
+			blockFile->holdHeader();
 			// Written whole into memory first: a failed write must not leave half an index as block 1.
 			Ref<DynamicMemoryStream> memoryStream = new DynamicMemoryStream();
 			BinarySerializer serializer(memoryStream);

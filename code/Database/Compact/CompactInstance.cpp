@@ -26,6 +26,8 @@ bool CompactInstance::openTransaction()
 
 bool CompactInstance::commitTransaction()
 {
+	// Every change went into the file as it was made; with flush-always it lasts from here.
+	m_context->getBlockFile()->commit();
 	return true;
 }
 

@@ -1,10 +1,10 @@
 #include "Database/Local/Action.h"
 
-#include "Core/Io/FileSystem.h"
 #include "Database/Local/CommitJournal.h"
 #include "Database/Local/Context.h"
 #include "Database/Local/LocalFiles.h"
 #include "Database/Local/LocalInstanceMeta.h"
+#include "Database/Local/RootFolder.h"
 
 namespace korvane::db
 {
@@ -13,10 +13,11 @@ KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.db.Action", Action, Object)
 
 bool Action::undo(Context* context)
 {
-	FileSystem& fileSystem = FileSystem::getInstance();
+	RootFolder* root = context->getRoot();
 	bool result = true;
 	for (auto it = m_changes.rbegin(); it != m_changes.rend(); ++it)
 	{
+		root->noteChanged(it->path);
 		if (it->existed)
 		{
 			if (!it->kept)
@@ -30,7 +31,7 @@ bool Action::undo(Context* context)
 				result = false;
 			}
 		}
-		else if (fileSystem.exist(it->path) && !fileSystem.remove(it->path))
+		else if (root->exists(it->path) && !root->remove(it->path))
 			result = false;
 	}
 	return result;
@@ -50,17 +51,19 @@ bool Action::editFile(Context* context, const Path& filePath)
 {
 	if (!context->checkInside(filePath, L"Transaction step"))
 		return false;
-	const bool existed = FileSystem::getInstance().exist(filePath);
+	const bool existed = context->getRoot()->exists(filePath);
 	if (context->isKeptInCommit(filePath))
 	{
 		// An earlier step of this commit has the store keep the file: it restores it.
 		return true;
 	}
 	CommitJournal* journal = context->getJournal();
-	if (!journal->note(existed ? CommitJournal::Change::Editing : CommitJournal::Change::Created, filePath))
+	if (!journal->note(existed ? CommitJournal::Change::Editing : CommitJournal::Change::Created, filePath) || !journal->sync())
 		return false;
 	if (!context->getFileStore()->edit(filePath))
 		return false;
+	// The store's backup beside it is in the folder that reaches the disk before the commit is done.
+	context->getRoot()->noteChanged(filePath);
 	m_changes.push_back({ filePath, true, existed, false });
 	context->markKeptInCommit(filePath);
 	// Noted once the store keeps the former state; the file changes only after this.
@@ -71,15 +74,16 @@ bool Action::removeFile(Context* context, const Path& filePath)
 {
 	if (!context->checkInside(filePath, L"Transaction step"))
 		return false;
-	FileSystem& fileSystem = FileSystem::getInstance();
-	const bool existed = fileSystem.exist(filePath);
-	if (context->isKeptInCommit(filePath))
-		return !existed || fileSystem.remove(filePath);
+	RootFolder* root = context->getRoot();
+	const bool existed = root->exists(filePath);
 	CommitJournal* journal = context->getJournal();
-	if (existed && !journal->note(CommitJournal::Change::Removing, filePath))
+	if (context->isKeptInCommit(filePath))
+		return !existed || (journal->sync() && root->remove(filePath));
+	if (existed && (!journal->note(CommitJournal::Change::Removing, filePath) || !journal->sync()))
 		return false;
 	if (!context->getFileStore()->remove(filePath))
 		return false;
+	context->getRoot()->noteChanged(filePath);
 	m_changes.push_back({ filePath, true, existed, false });
 	context->markKeptInCommit(filePath);
 	return !existed || journal->note(CommitJournal::Change::Removed, filePath);
@@ -89,13 +93,14 @@ bool Action::copyToNewFile(Context* context, const Path& destination, const Path
 {
 	if (!context->checkInside(destination, L"Transaction step") || !context->checkInside(source, L"Transaction step"))
 		return false;
-	FileSystem& fileSystem = FileSystem::getInstance();
-	if (fileSystem.exist(destination))
+	RootFolder* root = context->getRoot();
+	if (root->exists(destination))
 		return false;
-	if (!context->getJournal()->note(CommitJournal::Change::Created, destination))
+	CommitJournal* journal = context->getJournal();
+	if (!journal->note(CommitJournal::Change::Created, destination) || !journal->sync())
 		return false;
-	const bool result = fileSystem.copy(destination, source, false);
-	if (fileSystem.exist(destination))
+	const bool result = root->copy(destination, source, false);
+	if (root->exists(destination))
 	{
 		m_changes.push_back({ destination, false, false, false });
 		context->markKeptInCommit(destination);
@@ -103,19 +108,28 @@ bool Action::copyToNewFile(Context* context, const Path& destination, const Path
 	return result;
 }
 
-bool Action::writeFile(const Path& filePath, const std::vector<uint8_t>& bytes)
+bool Action::writeFile(Context* context, const Path& filePath, const std::vector<uint8_t>& bytes)
 {
-	return replaceFile(filePath, [&](IStream* stream) {
+	// The journal tells how the file is put back before it changes.
+	if (!context->getJournal()->sync())
+		return false;
+	return context->getRoot()->replace(filePath, [&](IStream* stream) {
 		const int32_t size = int32_t(bytes.size());
 		return size == 0 || stream->write(bytes.data(), size) == size;
 	});
+}
+
+bool Action::writeObject(Context* context, ISerializable* object, const Path& filePath)
+{
+	std::vector<uint8_t> bytes;
+	return serializeObject(object, context->getBinary(), bytes) && writeFile(context, filePath, bytes);
 }
 
 Ref<LocalInstanceMeta> Action::readMeta(Context* context, const Path& metaPath)
 {
 	if (!context->checkInside(metaPath, L"Transaction step"))
 		return nullptr;
-	return readInstanceMeta(metaPath);
+	return readInstanceMeta(context->getRoot(), metaPath);
 }
 
 }

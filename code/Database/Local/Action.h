@@ -7,6 +7,7 @@
 #include "Core/Object.h"
 #include "Core/Ref.h"
 #include "Core/Rtti/TypeInfo.h"
+#include "Core/Serialization/ISerializable.h"
 
 namespace korvane::db
 {
@@ -47,7 +48,10 @@ protected:
 	bool copyToNewFile(Context* context, const Path& destination, const Path& source);
 
 	//! Writes the bytes as the file's whole content, replacing it in one step.
-	static bool writeFile(const Path& filePath, const std::vector<uint8_t>& bytes);
+	static bool writeFile(Context* context, const Path& filePath, const std::vector<uint8_t>& bytes);
+
+	//! Writes the object in the database's form as the file's whole content.
+	static bool writeObject(Context* context, ISerializable* object, const Path& filePath);
 
 	//! The meta file's object; null when it cannot be read or lies outside the database folder.
 	static Ref<LocalInstanceMeta> readMeta(Context* context, const Path& metaPath);

@@ -35,7 +35,7 @@ bool ActionSetGuid::execute(Context* context)
 		return false;
 
 	meta->setGuid(m_newGuid);
-	if (!writeObjectFile(meta, metaPath, context->getBinary()))
+	if (!writeObject(context, meta, metaPath))
 		return false;
 
 	if (m_create)

@@ -1,6 +1,5 @@
 #include "Database/Local/ActionSetName.h"
 
-#include "Core/Io/FileSystem.h"
 #include "Core/Log/Log.h"
 #include "Database/Local/Context.h"
 #include "Database/Local/LocalFiles.h"

@@ -30,7 +30,7 @@ bool ActionWriteData::execute(Context* context)
 	const bool existing = meta->haveBlob(m_dataName);
 	if (!editFile(context, dataPath))
 		return false;
-	if (!writeFile(dataPath, m_buffer))
+	if (!writeFile(context, dataPath, m_buffer))
 		return false;
 
 	if (!existing)
@@ -38,7 +38,7 @@ bool ActionWriteData::execute(Context* context)
 		if (!editFile(context, metaPath))
 			return false;
 		meta->addBlob(m_dataName);
-		if (!writeObjectFile(meta, metaPath, context->getBinary()))
+		if (!writeObject(context, meta, metaPath))
 			return false;
 		if (!context->getFileStore()->add(dataPath))
 			return false;

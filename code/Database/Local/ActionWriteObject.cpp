@@ -29,7 +29,7 @@ bool ActionWriteObject::execute(Context* context)
 	if (!meta)
 		return false;
 
-	if (!writeFile(objectPath, m_stream->getBuffer()))
+	if (!writeFile(context, objectPath, m_stream->getBuffer()))
 		return false;
 
 	if (meta->getPrimaryType() != m_primaryTypeName)
@@ -37,7 +37,7 @@ bool ActionWriteObject::execute(Context* context)
 		if (!editFile(context, metaPath))
 			return false;
 		meta->setPrimaryType(m_primaryTypeName);
-		if (!writeObjectFile(meta, metaPath, context->getBinary()))
+		if (!writeObject(context, meta, metaPath))
 			return false;
 	}
 	return true;

@@ -2,11 +2,12 @@
 
 #include <set>
 #include <vector>
-#include "Core/Io/FileSystem.h"
 #include "Core/Io/Utf8Encoding.h"
 #include "Core/Log/Log.h"
+#include "Database/Local/Context.h"
 #include "Database/Local/IFileStore.h"
 #include "Database/Local/LocalFiles.h"
+#include "Database/Local/RootFolder.h"
 
 namespace korvane::db
 {
@@ -62,10 +63,10 @@ std::vector<Record> parse(const std::string& text)
 	return records;
 }
 
-std::string readWhole(const Path& path)
+std::string readWhole(RootFolder* root, const Path& path)
 {
 	std::string text;
-	Ref<IStream> stream = FileSystem::getInstance().open(path, OpenRead);
+	Ref<IStream> stream = root->openRead(path);
 	if (!stream)
 		return text;
 	char buffer[4096];
@@ -79,8 +80,10 @@ std::string readWhole(const Path& path)
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.db.CommitJournal", CommitJournal, Object)
 
-CommitJournal::CommitJournal(const Path& rootPath)
-:	m_path(rootPath.getPathName() + L"/Commit.journal~")
+CommitJournal::CommitJournal(const Path& rootPath, RootFolder* root)
+:	m_rootText(rootPath.getPathName())
+,	m_root(root)
+,	m_path(rootPath.getPathName() + L"/" + FileName)
 {
 }
 
@@ -93,14 +96,32 @@ CommitJournal::~CommitJournal()
 
 bool CommitJournal::note(Change change, const Path& filePath)
 {
-	const std::string path = core::utf16ToUtf8(filePath.getPathName());
+	const std::wstring text = filePath.getPathName();
+	if (text.size() <= m_rootText.size() + 1 || text.compare(0, m_rootText.size(), m_rootText) != 0 || text[m_rootText.size()] != L'/')
+		return false;
+	const std::string path = core::utf16ToUtf8(text.substr(m_rootText.size() + 1));
 	return append(std::string(c_changeNames[int32_t(change)]) + " " + std::to_string(path.size()) + " " + path + "\n");
+}
+
+bool CommitJournal::sync()
+{
+	if (!m_stream || !m_unsynced)
+		return true;
+	m_stream->flush();
+	// The journal's own name, in the root folder, the first time.
+	if (m_fresh && !m_root->syncChanged())
+		return false;
+	m_fresh = false;
+	m_unsynced = false;
+	return true;
 }
 
 bool CommitJournal::noteDone()
 {
 	// A commit that changed nothing has nothing to finish.
-	return !m_stream || append(std::string(c_done) + "\n");
+	if (!m_stream)
+		return true;
+	return m_root->syncChanged() && append(std::string(c_done) + "\n") && sync();
 }
 
 void CommitJournal::end(bool keep)
@@ -109,17 +130,19 @@ void CommitJournal::end(bool keep)
 		return;
 	m_stream->close();
 	m_stream = nullptr;
+	m_unsynced = false;
+	m_fresh = false;
 	if (!keep)
-		FileSystem::getInstance().remove(m_path);
+		m_root->remove(m_path);
 }
 
-void CommitJournal::recover(IFileStore* fileStore)
+void CommitJournal::recover(Context* context)
 {
-	FileSystem& fileSystem = FileSystem::getInstance();
-	if (m_stream || !fileSystem.exist(m_path))
+	IFileStore* fileStore = context->getFileStore();
+	if (m_stream || !m_root->exists(m_path))
 		return;
 
-	const std::vector<Record> records = parse(readWhole(m_path));
+	const std::vector<Record> records = parse(readWhole(m_root, m_path));
 	const bool done = !records.empty() && records.back().kind == c_done;
 
 	// Newest first, as the commit itself undoes; a replacement left beside a file goes too.
@@ -128,7 +151,12 @@ void CommitJournal::recover(IFileStore* fileStore)
 	{
 		if (it->kind == c_done)
 			continue;
-		const Path filePath(it->path);
+		Path filePath;
+		if (!resolve(context, it->path, filePath))
+		{
+			log::error << L"Local database recovery failed; the journal names \"" << it->path << L"\", which is not inside the database folder" << Endl;
+			continue;
+		}
 		if (done)
 		{
 			if (it->kind != c_changeNames[int32_t(Change::Created)])
@@ -151,33 +179,57 @@ void CommitJournal::recover(IFileStore* fileStore)
 			// Died inside the store's removal: a file still there was not removed.
 			if (kept.count(it->path) == 0)
 			{
-				if (fileSystem.exist(filePath))
+				if (m_root->exists(filePath))
 					fileStore->clean(filePath);
 				else
 					fileStore->rollback(filePath);
 			}
 		}
-		else if (it->kind == c_changeNames[int32_t(Change::Created)] && fileSystem.exist(filePath))
-			fileSystem.remove(filePath);
+		else if (it->kind == c_changeNames[int32_t(Change::Created)] && m_root->exists(filePath))
+			m_root->remove(filePath);
 
 		const Path replacementPath = getReplacementPath(filePath);
-		if (fileSystem.exist(replacementPath))
-			fileSystem.remove(replacementPath);
+		if (m_root->exists(replacementPath))
+			m_root->remove(replacementPath);
 	}
 
-	if (!fileSystem.remove(m_path))
+	// What was put back reaches the disk before the journal that tells how is gone.
+	m_root->syncChanged();
+	if (!m_root->remove(m_path))
 		log::error << L"Local database recovery failed; unable to remove \"" << m_path.getPathName() << L"\"" << Endl;
 	log::warning << L"Local database recovery; a commit that a process left half done was " << (done ? L"finished" : L"undone") << Endl;
+}
+
+bool CommitJournal::resolve(Context* context, const std::wstring& recorded, Path& outPath) const
+{
+	// Journals written before paths were relative name the root itself.
+	std::wstring relative = recorded;
+	if (recorded.size() > m_rootText.size() + 1 && recorded.compare(0, m_rootText.size(), m_rootText) == 0 && recorded[m_rootText.size()] == L'/')
+		relative = recorded.substr(m_rootText.size() + 1);
+
+	for (size_t start = 0; start <= relative.size();)
+	{
+		size_t end = relative.find(L'/', start);
+		if (end == std::wstring::npos)
+			end = relative.size();
+		if (!isSafeName(relative.substr(start, end - start)))
+			return false;
+		start = end + 1;
+	}
+	outPath = Path(m_rootText + L"/" + relative);
+	return context->isInside(outPath);
 }
 
 bool CommitJournal::append(const std::string& record)
 {
 	if (!m_stream)
 	{
-		m_stream = FileSystem::getInstance().open(m_path, OpenWrite);
+		m_stream = m_root->createNew(m_path);
 		if (!m_stream)
 			return false;
+		m_fresh = true;
 	}
+	m_unsynced = true;
 	return m_stream->write(record.data(), int32_t(record.size())) == int32_t(record.size());
 }
 

@@ -10,7 +10,8 @@
 namespace korvane::db
 {
 
-class IFileStore;
+class Context;
+class RootFolder;
 
 /*! What the commit under way in a folder database has changed, kept in the root folder as
  * "Commit.journal~" while it runs, so that a commit is all or nothing also for a process that
@@ -25,8 +26,13 @@ class IFileStore;
  * by a live commit for as long as it runs, so a live commit's journal is never taken for one.
  *
  * Records are appended whole, one write each, and one cut short by the writer's death is
- * ignored; the journal is not synced to the disk, so a commit survives the death of a process,
- * not of the machine.
+ * ignored. Before a step changes a file the records so far are brought to the disk (sync), and
+ * before the commit is noted as done so are the folders its steps changed, so that a commit also
+ * survives a power cut: as a whole, or undone.
+ *
+ * Files are named relative to the root folder, so that a folder copied or moved with its journal
+ * is repaired where it now is; recovery touches nothing outside the root, whatever a journal
+ * found there names.
  */
 class CommitJournal : public Object
 {
@@ -47,31 +53,50 @@ public:
 		Removed
 	};
 
-	explicit CommitJournal(const Path& rootPath);
+	//! The journal's file name in the root folder; no group or instance may take it.
+	static constexpr const wchar_t* FileName = L"Commit.journal~";
+
+	CommitJournal(const Path& rootPath, RootFolder* root);
 
 	~CommitJournal() override;
 
 	//! Notes a change of the running commit; false when the note could not be written whole.
 	bool note(Change change, const Path& filePath);
 
-	//! Notes that every step of the running commit has run; false when the note could not be written.
+	//! Brings the notes to the disk; before a step changes what they note. False when that fails.
+	bool sync();
+
+	/*! Notes that every step of the running commit has run, once what they changed is on the
+	 * disk, and brings the note there; false when it could not be written.
+	 */
 	bool noteDone();
 
 	//! Ends the running commit's journal: deletes it, or with `keep` only closes it for the next one to repair.
 	void end(bool keep = false);
 
-	/*! Finishes or undoes the commit whose journal a dead process left, through the store; only
-	 * with the folder's commit lock held. Nothing to do without a journal.
+	/*! Finishes or undoes the commit whose journal a dead process left, through the context's
+	 * store; only with the folder's commit lock held. Nothing to do without a journal. A record
+	 * naming a file outside the root folder is refused with an error line.
 	 */
-	void recover(IFileStore* fileStore);
+	void recover(Context* context);
 
 	const Path& getPath() const { return m_path; }
 
 private:
+	std::wstring m_rootText;
+	//! The context's, which outlives the journal.
+	RootFolder* m_root;
 	Path m_path;
 	Ref<IStream> m_stream;
+	//! Notes written that may not be on the disk yet.
+	bool m_unsynced = false;
+	//! Made by this commit: its name must reach the disk as well.
+	bool m_fresh = false;
 
 	bool append(const std::string& record);
+
+	//! The file a record names, when it lies inside the root folder.
+	bool resolve(Context* context, const std::wstring& recorded, Path& outPath) const;
 };
 
 }

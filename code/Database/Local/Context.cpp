@@ -7,6 +7,7 @@
 #include "Database/Local/CommitJournal.h"
 #include "Database/Local/LocalFiles.h"
 #include "Database/Local/LocalInstance.h"
+#include "Database/Local/RootFolder.h"
 
 namespace korvane::db
 {
@@ -34,8 +35,9 @@ Context::Context(bool binary, IFileStore* fileStore, const Path& rootPath)
 ,	m_fileStore(fileStore)
 ,	m_rootPath(rootPath)
 ,	m_resolvedRoot(resolveFolder(rootPath))
+,	m_root(new RootFolder(rootPath))
 ,	m_databaseLock(new Mutex(lockGuidOf(rootPath)))
-,	m_journal(new CommitJournal(rootPath))
+,	m_journal(new CommitJournal(rootPath, m_root))
 {
 }
 

@@ -23,6 +23,7 @@ namespace korvane::db
 
 class CommitJournal;
 class LocalInstance;
+class RootFolder;
 class Transaction;
 
 /*! What one opened folder database shares with every group, instance and transaction action
@@ -44,6 +45,9 @@ public:
 	IFileStore* getFileStore() const { return m_fileStore; }
 
 	const Path& getRootPath() const { return m_rootPath; }
+
+	//! Every file of the folder is read and written through it.
+	RootFolder* getRoot() const { return m_root; }
 
 	/*! Whether the path stays in the root folder once every symbolic link on its way is
 	 * followed; nothing is read or written elsewhere.
@@ -86,6 +90,7 @@ private:
 	Ref<IFileStore> m_fileStore;
 	Path m_rootPath;
 	std::string m_resolvedRoot;
+	Ref<RootFolder> m_root;
 	//! Machine-wide; guards the folder's files during a commit, the journal and the kept files.
 	std::unique_ptr<Mutex> m_databaseLock;
 	Ref<CommitJournal> m_journal;

@@ -3,18 +3,24 @@
 #include "Core/Io/FileSystem.h"
 #include "Database/ConnectionString.h"
 #include "Database/Local/LocalFiles.h"
+#include "Database/Local/RootFolder.h"
 
 namespace korvane::db
 {
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.db.DefaultFileStore", DefaultFileStore, IFileStore)
 
+DefaultFileStore::DefaultFileStore() = default;
+
+DefaultFileStore::~DefaultFileStore() = default;
+
 bool DefaultFileStore::create(const ConnectionString& connectionString)
 {
 	if (connectionString.have(L"groupPath"))
 	{
-		FileSystem& fileSystem = FileSystem::getInstance();
-		m_resolvedRoot = resolveFolder(fileSystem.getAbsolutePath(Path(connectionString.get(L"groupPath"))));
+		const Path rootPath = FileSystem::getInstance().getAbsolutePath(Path(connectionString.get(L"groupPath")));
+		m_resolvedRoot = resolveFolder(rootPath);
+		m_root = new RootFolder(rootPath);
 	}
 	return true;
 }
@@ -25,46 +31,42 @@ void DefaultFileStore::destroy()
 
 bool DefaultFileStore::add(const Path& filePath)
 {
-	return FileSystem::getInstance().exist(filePath);
+	return m_root && m_root->exists(filePath);
 }
 
 bool DefaultFileStore::remove(const Path& filePath)
 {
 	if (!staysInside(filePath))
 		return false;
-	FileSystem& fileSystem = FileSystem::getInstance();
-	if (!fileSystem.exist(filePath))
+	if (!m_root->exists(filePath))
 		return true;
-	return fileSystem.move(getBackupPath(filePath), filePath);
+	return m_root->move(getBackupPath(filePath), filePath);
 }
 
 bool DefaultFileStore::edit(const Path& filePath)
 {
 	if (!staysInside(filePath))
 		return false;
-	FileSystem& fileSystem = FileSystem::getInstance();
-	Ref<File> file = fileSystem.get(filePath);
-	if (!file)
+	if (!m_root->exists(filePath))
 		return true;
-	if (file->isReadOnly())
+	if (m_root->isReadOnly(filePath))
 		return false;
-	return fileSystem.copy(getBackupPath(filePath), filePath, true);
+	return m_root->copy(getBackupPath(filePath), filePath, true) && m_root->syncChanged();
 }
 
 bool DefaultFileStore::rollback(const Path& filePath)
 {
 	if (!staysInside(filePath))
 		return false;
-	FileSystem& fileSystem = FileSystem::getInstance();
 	const Path backupPath = getBackupPath(filePath);
-	if (!fileSystem.exist(backupPath))
+	if (!m_root->exists(backupPath))
 		return false;
-	return fileSystem.move(filePath, backupPath);
+	return m_root->move(filePath, backupPath);
 }
 
 bool DefaultFileStore::clean(const Path& filePath)
 {
-	return FileSystem::getInstance().remove(getBackupPath(filePath));
+	return m_root && m_root->remove(getBackupPath(filePath));
 }
 
 Path DefaultFileStore::getBackupPath(const Path& filePath)
@@ -74,7 +76,7 @@ Path DefaultFileStore::getBackupPath(const Path& filePath)
 
 bool DefaultFileStore::staysInside(const Path& filePath) const
 {
-	return m_resolvedRoot.empty() || (db::staysInside(filePath, m_resolvedRoot) && db::staysInside(getBackupPath(filePath), m_resolvedRoot));
+	return m_root && db::staysInside(filePath, m_resolvedRoot) && db::staysInside(getBackupPath(filePath), m_resolvedRoot);
 }
 
 }

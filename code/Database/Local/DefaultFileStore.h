@@ -1,23 +1,32 @@
 #pragma once
 
 #include <string>
+#include "Core/Ref.h"
 #include "Database/Local/IFileStore.h"
 
 namespace korvane::db
 {
 
+class RootFolder;
+
 /*! Keeps the state before a change as a backup beside the file, the file's path followed by
  * "~". Removing and restoring rename the file, so a restore replaces the file in one step and
  * never leaves it missing.
  *
- * Given the database folder ("groupPath") at create, it refuses files and backups that lead out
- * of it through symbolic links.
+ * It works in the database folder ("groupPath", given at create) only, reached from its root
+ * (see RootFolder): it refuses files and backups that lead out of it through symbolic links, and
+ * a backup is a new file that takes the backup's name, never written through one already there.
+ * A backup made for an edit is on the disk before the edit, and so is its name.
  */
 class DefaultFileStore : public IFileStore
 {
 	KORVANE_RTTI_CLASS;
 
 public:
+	DefaultFileStore();
+
+	~DefaultFileStore() override;
+
 	bool create(const ConnectionString& connectionString) override;
 
 	void destroy() override;
@@ -42,6 +51,7 @@ public:
 private:
 	//! The database folder with its links followed; empty when none was given.
 	std::string m_resolvedRoot;
+	Ref<RootFolder> m_root;
 
 	//! Whether the file and its backup stay in the database folder.
 	bool staysInside(const Path& filePath) const;

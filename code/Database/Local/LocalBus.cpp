@@ -1,5 +1,8 @@
 #include "Database/Local/LocalBus.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
 #include "Core/Io/DynamicMemoryStream.h"
 #include "Core/Log/Log.h"
 #include "Core/Misc/String.h"
@@ -21,6 +24,9 @@ bool isStoredKind(ProviderEvent event)
 {
 	return event == PeInvalid || event == PeCommited || event == PeReverted || event == PeRenamed || event == PeRemoved;
 }
+
+// Begins every event appended behind the log.
+const uint8_t PutRecordMark = 0xe5;
 
 const char* const c_presencePrefix = "korvane-reader-";
 
@@ -89,12 +95,57 @@ bool LocalBus::putEvent(ProviderEvent event, const Guid& eventId)
 		return false;
 
 	lock();
+	if (appendEvent(event, eventId))
+	{
+		unlock();
+		return true;
+	}
 
+	// No log to append to, or no room behind it: the whole log is written anew.
 	Ref<EventLog> eventLog = readLog();
 	if (!eventLog)
 		eventLog = new EventLog();
 	dropGoneReaders(eventLog);
+	deliver(eventLog, m_busGuid, event, eventId);
 
+	const bool result = writeLog(eventLog);
+	unlock();
+	return result;
+}
+
+bool LocalBus::appendEvent(ProviderEvent event, const Guid& eventId)
+{
+	if (!m_sharedMemory)
+		return false;
+	Ref<IStream> reading = m_sharedMemory->read();
+	if (!reading)
+		return false;
+	const int32_t size = reading->available();
+	reading->close();
+	if (size <= 0 || uint32_t(size) + PutRecordSize > m_sharedMemory->getDataCapacity())
+		return false;
+
+	uint8_t record[PutRecordSize];
+	record[0] = PutRecordMark;
+	std::memcpy(record + 1, m_busGuid.getData(), Guid::Size);
+	const int32_t kind = int32_t(event);
+	for (int32_t i = 0; i < 4; ++i)
+		record[1 + Guid::Size + i] = uint8_t(uint32_t(kind) >> (8 * i));
+	std::memcpy(record + 1 + Guid::Size + 4, eventId.getData(), Guid::Size);
+
+	// The write stream starts the block's content anew: it keeps the log's bytes and ends after the record.
+	Ref<IStream> stream = m_sharedMemory->write();
+	if (!stream)
+		return false;
+	const bool result = stream->seek(IStream::SeekSet, size) == size && stream->write(record, PutRecordSize) == int32_t(PutRecordSize);
+	if (!result)
+		stream->seek(IStream::SeekSet, size);
+	stream->close();
+	return result;
+}
+
+void LocalBus::deliver(EventLog* eventLog, const Guid& sender, ProviderEvent event, const Guid& eventId)
+{
 	EventLog::Pending& pending = eventLog->getPending();
 	for (auto it = pending.begin(); it != pending.end();)
 	{
@@ -104,13 +155,9 @@ bool LocalBus::putEvent(ProviderEvent event, const Guid& eventId)
 			it = pending.erase(it);
 			continue;
 		}
-		it->second.push_back({ m_busGuid, event, eventId });
+		it->second.push_back({ sender, event, eventId });
 		++it;
 	}
-
-	const bool result = writeLog(eventLog);
-	unlock();
-	return result;
 }
 
 bool LocalBus::getEvent(ProviderEvent& outEvent, Guid& outEventId, bool& outRemote)
@@ -188,9 +235,26 @@ Ref<EventLog> LocalBus::readLog()
 		repairLocks();
 		return nullptr;
 	}
-	Ref<ISerializable> object = BinarySerializer(stream).readObject();
+	Ref<EventLog> eventLog = checkedCast<EventLog>(BinarySerializer(stream).readObject());
+
+	// The events appended behind the log; reading stops at a record that is not whole.
+	std::vector<uint8_t> appended(size_t(std::max(stream->available(), 0)));
+	if (eventLog && !appended.empty() && stream->read(appended.data(), int32_t(appended.size())) == int32_t(appended.size()))
+	{
+		dropGoneReaders(eventLog);
+		for (size_t at = 0; at + PutRecordSize <= appended.size() && appended[at] == PutRecordMark; at += PutRecordSize)
+		{
+			uint32_t kind = 0;
+			for (int32_t i = 0; i < 4; ++i)
+				kind |= uint32_t(appended[at + 1 + Guid::Size + size_t(i)]) << (8 * i);
+			const ProviderEvent event = ProviderEvent(int32_t(kind));
+			if (!isStoredKind(event))
+				break;
+			deliver(eventLog, Guid(&appended[at + 1]), event, Guid(&appended[at + 1 + Guid::Size + 4]));
+		}
+	}
 	stream->close();
-	return checkedCast<EventLog>(object);
+	return eventLog;
 }
 
 bool LocalBus::writeLog(EventLog* eventLog)

@@ -32,6 +32,11 @@ class EventLog;
  * fill the block; should it come back it registers again and misses what was dropped. An event
  * that cannot be stored whole is not stored, and putEvent then answers false.
  *
+ * Putting an event does not rewrite the log: the event is appended behind it as one record
+ * (PutRecordSize bytes), and whoever next reads the log under the mutex (a poll, a new reader,
+ * one that leaves) hands the appended events to the readers and writes the log back without
+ * them. Only when the block has no room left behind the log is the whole log rewritten.
+ *
  * The block's own reader and writer words are only ever waited on for a while: words that stay
  * set while the mutex is held are damage, which is repaired and the log rebuilt.
  */
@@ -42,6 +47,8 @@ class LocalBus : public IProviderBus
 public:
 	static constexpr uint32_t SharedMemorySize = 4 * 1024 * 1024;
 	static constexpr uint32_t MaxPendingPerReader = 256;
+	//! An appended event: a mark byte, the sender's GUID, the kind (32 bits) and the instance's GUID.
+	static constexpr uint32_t PutRecordSize = 1 + 16 + 4 + 16;
 
 	//! Registers the bus as a reader of the log named by the event file's path (any letter case).
 	explicit LocalBus(const std::wstring& eventFile);
@@ -79,7 +86,14 @@ private:
 
 	void unlock();
 
+	//! The log with the events appended behind it handed to its readers.
 	Ref<EventLog> readLog();
+
+	//! Appends the event behind the log; false when there is no log or no room for it.
+	bool appendEvent(ProviderEvent event, const Guid& eventId);
+
+	//! Gives the event to every reader of the log, dropping readers that stopped taking them.
+	void deliver(EventLog* eventLog, const Guid& sender, ProviderEvent event, const Guid& eventId);
 
 	bool writeLog(EventLog* eventLog);
 

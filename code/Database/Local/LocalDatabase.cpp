@@ -6,6 +6,7 @@
 #include "Database/ConnectionString.h"
 #include "Database/Local/CommitJournal.h"
 #include "Database/Local/DefaultFileStore.h"
+#include "Database/Local/RootFolder.h"
 
 namespace korvane::db
 {
@@ -66,6 +67,12 @@ bool LocalDatabase::open(const ConnectionString& connectionString)
 	}
 
 	Ref<Context> context = new Context(binary, fileStore, rootPath);
+	if (!context->getRoot()->isOpen())
+	{
+		log::error << L"Unable to open root group directory" << Endl;
+		fileStore->destroy();
+		return false;
+	}
 
 	// A commit that a process left half done is repaired before anything reads the folder. Held
 	// by someone, the lock belongs to a live commit, whose journal is its own: the next commit
@@ -73,7 +80,7 @@ bool LocalDatabase::open(const ConnectionString& connectionString)
 	Mutex& databaseLock = context->getDatabaseLock();
 	if (databaseLock.wait(0))
 	{
-		context->getJournal()->recover(fileStore);
+		context->getJournal()->recover(context);
 		databaseLock.release();
 	}
 

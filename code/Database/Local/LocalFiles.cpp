@@ -11,8 +11,11 @@
 #include "Core/Io/NativeVolume.h"
 #include "Core/System/NativeString.h"
 #include "Core/Serialization/BinarySerializer.h"
+#include "Core/Misc/String.h"
+#include "Database/Local/CommitJournal.h"
 #include "Database/Local/LocalFileLink.h"
 #include "Database/Local/LocalInstanceMeta.h"
+#include "Database/Local/RootFolder.h"
 #include "Xml/XmlDeserializer.h"
 #include "Xml/XmlSerializer.h"
 
@@ -59,23 +62,28 @@ bool replaceFile(const Path& filePath, const std::function<bool(IStream* stream)
 	return false;
 }
 
+bool serializeObject(ISerializable* object, bool binary, std::vector<uint8_t>& outBytes)
+{
+	Ref<IStream> memoryStream = new DynamicMemoryStream(&outBytes, false, true);
+	return binary ? BinarySerializer(memoryStream).writeObject(object) : xml::XmlSerializer(memoryStream).writeObject(object);
+}
+
 bool writeObjectFile(ISerializable* object, const Path& filePath, bool binary)
 {
 	// Serialized aside first, so that a file that does not take every byte is seen.
 	std::vector<uint8_t> bytes;
-	{
-		Ref<IStream> memoryStream = new DynamicMemoryStream(&bytes, false, true);
-		if (!(binary ? BinarySerializer(memoryStream).writeObject(object) : xml::XmlSerializer(memoryStream).writeObject(object)))
-			return false;
-	}
+	if (!serializeObject(object, binary, bytes))
+		return false;
 	return replaceFile(filePath, [&](IStream* stream) {
 		return bytes.empty() || stream->write(bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size());
 	});
 }
 
-Ref<ISerializable> readObjectFile(const Path& filePath)
+namespace
 {
-	Ref<IStream> stream = FileSystem::getInstance().open(filePath, OpenRead);
+
+Ref<ISerializable> readObjectStream(IStream* stream)
+{
 	if (!stream)
 		return nullptr;
 
@@ -96,14 +104,26 @@ Ref<ISerializable> readObjectFile(const Path& filePath)
 	return object;
 }
 
-Ref<LocalInstanceMeta> readInstanceMeta(const Path& filePath)
-{
-	return checkedCast<LocalInstanceMeta>(readObjectFile(filePath));
 }
 
-Ref<LocalFileLink> readFileLink(const Path& filePath)
+Ref<ISerializable> readObjectFile(const Path& filePath)
 {
-	return checkedCast<LocalFileLink>(readObjectFile(filePath));
+	return readObjectStream(FileSystem::getInstance().open(filePath, OpenRead));
+}
+
+Ref<ISerializable> readObjectFile(RootFolder* root, const Path& filePath)
+{
+	return readObjectStream(root->openRead(filePath));
+}
+
+Ref<LocalInstanceMeta> readInstanceMeta(RootFolder* root, const Path& filePath)
+{
+	return checkedCast<LocalInstanceMeta>(readObjectFile(root, filePath));
+}
+
+Ref<LocalFileLink> readFileLink(RootFolder* root, const Path& filePath)
+{
+	return checkedCast<LocalFileLink>(readObjectFile(root, filePath));
 }
 
 bool isSafeName(const std::wstring& name)
@@ -118,6 +138,12 @@ bool isSafeName(const std::wstring& name)
 			return false;
 	}
 	return true;
+}
+
+bool isFreeName(const std::wstring& name)
+{
+	// Letter case ignored: on a folder that ignores it the names would meet all the same.
+	return isSafeName(name) && core::compareIgnoreCase(name, CommitJournal::FileName) != 0;
 }
 
 bool resolveLinkPath(const std::wstring& linkText, const Path& rootPath, Path& outPath)

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 #include "Core/Io/IStream.h"
 #include "Core/Io/Path.h"
 #include "Core/Ref.h"
@@ -12,6 +13,7 @@ namespace korvane::db
 
 class LocalFileLink;
 class LocalInstanceMeta;
+class RootFolder;
 
 //! The instance path followed by ".xdm".
 Path getInstanceMetaPath(const Path& instancePath);
@@ -31,20 +33,29 @@ Path getReplacementPath(const Path& filePath);
  */
 bool replaceFile(const Path& filePath, const std::function<bool(IStream* stream)>& write);
 
+//! The object as the top-level "object", in the binary form when asked, else as XML.
+bool serializeObject(ISerializable* object, bool binary, std::vector<uint8_t>& outBytes);
+
 //! Writes the object as the top-level "object", in the binary form when asked, else as XML, replacing the file whole.
 bool writeObjectFile(ISerializable* object, const Path& filePath, bool binary);
 
 //! Reads either form: a file that begins with "<?xml" is XML. Null when it cannot be read.
 Ref<ISerializable> readObjectFile(const Path& filePath);
 
-Ref<LocalInstanceMeta> readInstanceMeta(const Path& filePath);
+//! The same for a file of a database folder, reached from its root (see RootFolder).
+Ref<ISerializable> readObjectFile(RootFolder* root, const Path& filePath);
 
-Ref<LocalFileLink> readFileLink(const Path& filePath);
+Ref<LocalInstanceMeta> readInstanceMeta(RootFolder* root, const Path& filePath);
+
+Ref<LocalFileLink> readFileLink(RootFolder* root, const Path& filePath);
 
 /*! A group, instance or data-stream name that stays where it is put: not empty, and holding no
  * separator, "..", ":", "$(" (which a path would expand from the environment) or control character.
  */
 bool isSafeName(const std::wstring& name);
+
+//! A safe name that is not the commit journal's, whose place a group or instance would take.
+bool isFreeName(const std::wstring& name);
 
 /*! The path a link file stands for, when it lies inside the root folder: no environment
  * reference, no ".." step, and below the root once made absolute. False otherwise.

@@ -3,9 +3,11 @@
 #include "Core/Io/FileSystem.h"
 #include "Core/Log/Log.h"
 #include "Core/Misc/String.h"
+#include "Core/System/NativeString.h"
 #include "Database/Local/LocalFileLink.h"
 #include "Database/Local/LocalFiles.h"
 #include "Database/Local/LocalInstance.h"
+#include "Database/Local/RootFolder.h"
 
 namespace korvane::db
 {
@@ -25,12 +27,12 @@ std::wstring LocalGroup::getName()
 
 bool LocalGroup::rename(const std::wstring& name)
 {
-	if (!isSafeName(name))
+	if (!isFreeName(name))
 	{
 		log::error << L"Local group rename failed; unsafe name \"" << name << L"\"" << Endl;
 		return false;
 	}
-	if (!FileSystem::getInstance().renameDirectory(m_groupPath, name))
+	if (!m_context->getRoot()->renameFolder(m_groupPath, core::wideToNative(name)))
 		return false;
 	m_groupPath = Path(m_groupPath.getPathOnly() + L"/" + name);
 	return true;
@@ -38,29 +40,28 @@ bool LocalGroup::rename(const std::wstring& name)
 
 bool LocalGroup::remove()
 {
-	return FileSystem::getInstance().removeDirectory(m_groupPath);
+	return m_context->getRoot()->removeFolder(m_groupPath);
 }
 
 Ref<IProviderGroup> LocalGroup::createGroup(const std::wstring& groupName)
 {
-	if (!isSafeName(groupName))
+	if (!isFreeName(groupName))
 	{
 		log::error << L"Local group createGroup failed; unsafe name \"" << groupName << L"\"" << Endl;
 		return nullptr;
 	}
 
-	FileSystem& fileSystem = FileSystem::getInstance();
 	const Path groupPath(m_groupPath.getPathName() + L"/" + groupName);
 	if (!m_context->checkInside(groupPath, L"Local group createGroup"))
 		return nullptr;
-	if (fileSystem.exist(groupPath) || !fileSystem.makeDirectory(groupPath))
+	if (!m_context->getRoot()->makeFolder(groupPath))
 		return nullptr;
 	return new LocalGroup(m_context, groupPath);
 }
 
 Ref<IProviderInstance> LocalGroup::createInstance(const std::wstring& instanceName, const Guid& instanceGuid)
 {
-	if (!isSafeName(instanceName))
+	if (!isFreeName(instanceName))
 	{
 		log::error << L"Local group createInstance failed; unsafe name \"" << instanceName << L"\"" << Endl;
 		return nullptr;
@@ -129,7 +130,7 @@ bool LocalGroup::getChildInstances(RefArray<IProviderInstance>& outChildInstance
 bool LocalGroup::readLink(const Path& linkPath, const wchar_t* component, bool instance, Path& outLinkedPath)
 {
 	// An unreadable link is skipped silently; one that leads out of the root is refused aloud.
-	Ref<LocalFileLink> link = readFileLink(linkPath);
+	Ref<LocalFileLink> link = readFileLink(m_context->getRoot(), linkPath);
 	if (!link)
 		return false;
 	if (!resolveLinkPath(link->getPath(), m_context->getRootPath(), outLinkedPath))

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include "Core/Io/DynamicMemoryStream.h"
-#include "Core/Io/FileSystem.h"
 #include "Core/Log/Log.h"
 #include "Core/Serialization/BinarySerializer.h"
 #include "Core/System/Mutex.h"
@@ -13,6 +12,7 @@
 #include "Database/Local/ActionWriteObject.h"
 #include "Database/Local/LocalFiles.h"
 #include "Database/Local/LocalInstanceMeta.h"
+#include "Database/Local/RootFolder.h"
 #include "Xml/XmlDeserializer.h"
 #include "Xml/XmlSerializer.h"
 
@@ -99,7 +99,7 @@ bool LocalInstance::setName(const std::wstring& name)
 {
 	if (!m_transaction || name.empty())
 		return false;
-	if (!isSafeName(name))
+	if (!isFreeName(name))
 	{
 		log::error << L"Local instance setName failed; unsafe name \"" << name << L"\"" << Endl;
 		return false;
@@ -146,7 +146,7 @@ Ref<IStream> LocalInstance::readObject(const TypeInfo*& outSerializerType)
 	const Path objectPath = getInstanceObjectPath(m_instancePath);
 	if (!m_context->checkInside(objectPath, L"Local instance readObject"))
 		return nullptr;
-	Ref<IStream> stream = FileSystem::getInstance().open(objectPath, OpenRead);
+	Ref<IStream> stream = m_context->getRoot()->openRead(objectPath);
 	if (!stream)
 		return nullptr;
 
@@ -194,7 +194,7 @@ Ref<IStream> LocalInstance::readData(const std::wstring& dataName)
 	const Path dataPath = getInstanceDataPath(m_instancePath, dataName);
 	if (!m_context->checkInside(dataPath, L"Local instance readData"))
 		return nullptr;
-	return FileSystem::getInstance().open(dataPath, OpenRead);
+	return m_context->getRoot()->openRead(dataPath);
 }
 
 Ref<IStream> LocalInstance::writeData(const std::wstring& dataName)
@@ -237,7 +237,7 @@ Ref<LocalInstanceMeta> LocalInstance::readMeta()
 	const Path metaPath = getInstanceMetaPath(m_instancePath);
 	if (!m_context->checkInside(metaPath, L"Local instance"))
 		return nullptr;
-	return readInstanceMeta(metaPath);
+	return readInstanceMeta(m_context->getRoot(), metaPath);
 }
 
 void LocalInstance::endPendingCreation()

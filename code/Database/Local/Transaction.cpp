@@ -4,6 +4,7 @@
 #include "Database/Local/ActionRemove.h"
 #include "Database/Local/CommitJournal.h"
 #include "Database/Local/Context.h"
+#include "Database/Local/RootFolder.h"
 
 namespace korvane::db
 {
@@ -54,7 +55,7 @@ bool Transaction::commit(Context* context)
 {
 	// Run with the database lock held: a journal found now was left by a process that died.
 	CommitJournal* journal = context->getJournal();
-	journal->recover(context->getFileStore());
+	journal->recover(context);
 
 	context->beginCommit();
 	bool result = true;
@@ -80,6 +81,9 @@ bool Transaction::commit(Context* context)
 
 	for (Action* action : m_actions)
 		action->clean(context);
+	// What was put back reaches the disk before the journal that tells how is gone.
+	if (!result)
+		context->getRoot()->syncChanged();
 	context->endCommit();
 	// Steps that could not be undone are left to the next commit's repair.
 	journal->end(!undone);

@@ -103,6 +103,12 @@ void RemoteConnection::destroy()
 	}
 }
 
+void RemoteConnection::setReplyTimeout(int32_t replyTimeout)
+{
+	ScopedLock lock(m_lock);
+	m_replyTimeout = replyTimeout;
+}
+
 bool RemoteConnection::isConnected()
 {
 	ScopedLock lock(m_lock);

@@ -62,10 +62,13 @@ public:
 
 	bool isConnected();
 
+	//! For the exchanges from now on; waits for one under way to end.
+	void setReplyTimeout(int32_t replyTimeout);
+
 private:
 	Ref<net::TcpSocket> m_socket;
 	Ref<MessageTransport> m_transport;
-	//! Guards the socket and the transport, and keeps each exchange whole.
+	//! Guards the socket, the transport and the time limit, and keeps each exchange whole.
 	Semaphore m_lock;
 	int32_t m_replyTimeout;
 

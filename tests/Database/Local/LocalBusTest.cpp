@@ -12,6 +12,7 @@
 #include <vector>
 #include "Common/LogCapture.h"
 #include "Core/FileSystemTestSupport.h"
+#include "Core/Io/MemoryStream.h"
 #include "Core/Misc/String.h"
 #include "Core/Serialization/BinarySerializer.h"
 #include "Core/System/SharedMemoryNames.h"
@@ -129,6 +130,53 @@ TEST_F(LocalBusTest, EveryConnectionReceivesEachEventOnceFlaggedByWhoPutIt)
 	ASSERT_TRUE(c.putEvent(PeReverted, first));
 	EXPECT_EQ(drain(&a), (std::vector<Received>{ { PeReverted, first, true } }));
 	EXPECT_EQ(drain(&c), (std::vector<Received>{ { PeReverted, first, false } }));
+}
+
+TEST_F(LocalBusTest, PuttingAnEventAppendsItBehindTheLogAndTheNextReadHandsItOut)
+{
+	// The block's data as another process sees it.
+	const auto blockData = [&] {
+		const std::string name = "/korvane-" + detail::hexOf(detail::hashName(core::toLower(eventFile())));
+		const int handle = ::shm_open(name.c_str(), O_RDONLY, 0600);
+		EXPECT_GE(handle, 0);
+		const size_t size = LocalBus::SharedMemorySize + SharedMemoryWin32::HeaderSize;
+		void* view = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, handle, 0);
+		::close(handle);
+		EXPECT_NE(view, MAP_FAILED);
+		int32_t dataSize = 0;
+		std::memcpy(&dataSize, static_cast<uint8_t*>(view) + 8, 4);
+		const std::string data(static_cast<const char*>(view) + 12, size_t(dataSize));
+		::munmap(view, size);
+		return data;
+	};
+
+	LocalBus a(eventFile());
+	LocalBus b(eventFile());
+	const std::string before = blockData();
+	const Guid guids[] = { newGuid(), newGuid(), newGuid() };
+	for (const Guid& guid : guids)
+		ASSERT_TRUE(a.putEvent(PeCommited, guid));
+	const std::string after = blockData();
+	ASSERT_EQ(after.size(), before.size() + 3 * LocalBus::PutRecordSize);
+	EXPECT_EQ(after.substr(0, before.size()), before);
+
+	// A reader registered after the puts gets none of them; the others get all, in order.
+	LocalBus c(eventFile());
+	const Guid late = newGuid();
+	ASSERT_TRUE(b.putEvent(PeRemoved, late));
+	EXPECT_EQ(drain(&b), (std::vector<Received>{ { PeCommited, guids[0], true }, { PeCommited, guids[1], true }, { PeCommited, guids[2], true }, { PeRemoved, late, false } }));
+	EXPECT_EQ(drain(&c), (std::vector<Received>{ { PeRemoved, late, true } }));
+	EXPECT_EQ(drain(&a), (std::vector<Received>{ { PeCommited, guids[0], false }, { PeCommited, guids[1], false }, { PeCommited, guids[2], false }, { PeRemoved, late, true } }));
+
+	// Taken, the events leave the block: it holds the log alone, three readers with nothing pending.
+	std::string data = blockData();
+	Ref<IStream> stream = new MemoryStream(data.data(), int32_t(data.size()), true, false);
+	Ref<EventLog> eventLog = checkedCast<EventLog>(BinarySerializer(stream).readObject());
+	ASSERT_TRUE(eventLog);
+	EXPECT_EQ(stream->available(), 0);
+	ASSERT_EQ(eventLog->getPending().size(), 3u);
+	for (const auto& [reader, entries] : eventLog->getPending())
+		EXPECT_TRUE(entries.empty());
 }
 
 TEST_F(LocalBusTest, AReaderThatStopsTakingEventsIsDroppedInsteadOfFillingTheLog)

@@ -53,10 +53,10 @@ protected:
 	/*! Binary files: the XML reader parses on the job manager's worker threads, which a forked
 	 * child does not inherit.
 	 */
-	Ref<Database> open(const std::wstring& extra = L"") const
+	Ref<Database> open(const std::wstring& extra = L"", const std::string& folder = "db") const
 	{
 		Ref<Database> database = new Database();
-		const std::wstring text = L"provider=korvane.db.LocalDatabase;binary=yes;eventFile=no;groupPath=" + m_folder.wide("db") + extra;
+		const std::wstring text = L"provider=korvane.db.LocalDatabase;binary=yes;eventFile=no;groupPath=" + m_folder.wide(folder) + extra;
 		if (!database->create(ConnectionString(text)))
 			return nullptr;
 		return database;
@@ -68,6 +68,43 @@ protected:
 		return instance->setObject(makeThing(version, L"v" + std::to_wstring(version)))
 			&& writeData(instance, L"Data", payload(version, 'd'))
 			&& writeData(instance, L"Tail", payload(version, 't'));
+	}
+
+	//! Props/Crate at version 1, committed; its GUID.
+	Guid commitFirstVersion() const
+	{
+		Ref<Database> database = open();
+		Ref<Instance> instance = database ? database->createInstance(L"Props/Crate") : nullptr;
+		EXPECT_TRUE(instance && writeVersion(instance, 1) && instance->commit());
+		const Guid guid = instance ? instance->getGuid() : Guid();
+		if (database)
+			database->close();
+		return guid;
+	}
+
+	/*! A process that commits version 2 of Props/Crate (a replacement, or a change) and is
+	 * killed at the first call of the store's hook for a file with the suffix.
+	 */
+	void killInsideCommit(const wchar_t* hook, const wchar_t* suffix, bool replace) const
+	{
+		Child committer = startChild([&](int toParent, int fromParent) {
+			FaultFileStore::plan().stopHook = hook;
+			FaultFileStore::plan().stopSuffix = suffix;
+			FaultFileStore::plan().stopPipe = toParent;
+			Ref<Database> database = open(L";fileStore=test.db.FaultFileStore");
+			if (!database)
+				return 2;
+			Ref<Instance> instance = replace ? database->createInstance(L"Props/Crate", CifReplaceExisting | CifKeepExistingGuid)
+				: database->getInstanceByPath(L"Props/Crate");
+			if (!instance || (!replace && !instance->checkout()) || !writeVersion(instance, 2))
+				return 3;
+			instance->commit();
+			return 4;
+		});
+		std::string line;
+		EXPECT_TRUE(readLine(committer.fromChild, line, Deadline));
+		EXPECT_EQ(line, "stopped");
+		committer.kill();
 	}
 
 	//! The version the instance holds whole, or -1 (with the reason) when its files disagree.
@@ -115,35 +152,9 @@ TEST_F(LocalCrashTest, AProcessKilledAnywhereInACommitLeavesTheOldOrTheNewInstan
 	{
 		SCOPED_TRACE(c.what);
 		std::filesystem::remove_all(root());
-		Guid guid;
-		{
-			Ref<Database> database = open();
-			ASSERT_TRUE(database);
-			Ref<Instance> instance = database->createInstance(L"Props/Crate");
-			ASSERT_TRUE(instance && writeVersion(instance, 1) && instance->commit());
-			guid = instance->getGuid();
-			database->close();
-		}
+		const Guid guid = commitFirstVersion();
 		const auto before = snapshot(root());
-
-		Child committer = startChild([&](int toParent, int fromParent) {
-			FaultFileStore::plan().stopHook = c.stopHook;
-			FaultFileStore::plan().stopSuffix = c.stopSuffix;
-			FaultFileStore::plan().stopPipe = toParent;
-			Ref<Database> database = open(L";fileStore=test.db.FaultFileStore");
-			if (!database)
-				return 2;
-			Ref<Instance> instance = c.replace ? database->createInstance(L"Props/Crate", CifReplaceExisting | CifKeepExistingGuid)
-				: database->getInstanceByPath(L"Props/Crate");
-			if (!instance || (!c.replace && !instance->checkout()) || !writeVersion(instance, 2))
-				return 3;
-			instance->commit();
-			return 4;
-		});
-		std::string line;
-		ASSERT_TRUE(readLine(committer.fromChild, line, Deadline));
-		ASSERT_EQ(line, "stopped");
-		committer.kill();
+		killInsideCommit(c.stopHook, c.stopSuffix, c.replace);
 
 		korvane::test::LogCapture warnings(log::warning);
 		Ref<Database> database = open();
@@ -166,6 +177,77 @@ TEST_F(LocalCrashTest, AProcessKilledAnywhereInACommitLeavesTheOldOrTheNewInstan
 		EXPECT_EQ(versionOf(instance), 3);
 		database->close();
 	}
+}
+
+TEST_F(LocalCrashTest, AFolderCopiedWithAHalfDoneCommitIsRepairedWhereItNowIs)
+{
+	commitFirstVersion();
+	const auto before = snapshot(root());
+	// Killed once the old files are gone and the new meta file is written.
+	killInsideCommit(L"add", L"Crate.xdm", true);
+
+	std::filesystem::copy(root(), m_folder.native("copy"), std::filesystem::copy_options::recursive);
+	const auto original = snapshot(root());
+	ASSERT_NE(original, before);
+
+	Ref<Database> database = open(L"", "copy");
+	ASSERT_TRUE(database);
+	Ref<Instance> instance = database->getInstanceByPath(L"Props/Crate");
+	ASSERT_TRUE(instance);
+	EXPECT_EQ(versionOf(instance), 1);
+	EXPECT_EQ(snapshot(m_folder.native("copy")), before);
+	// The folder it was copied from is left for its own next opening.
+	EXPECT_EQ(snapshot(root()), original);
+	database->close();
+}
+
+TEST_F(LocalCrashTest, AJournalNamingFilesOutsideTheFolderTouchesNone)
+{
+	commitFirstVersion();
+	std::filesystem::create_directories(m_folder.native("outside"));
+	for (const char* name : { "created", "editing", "editing~", "removing~", "edited", "edited~", "removed~", "relative", "legacy" })
+		korvane::test::writeFile(m_folder.native(std::string("outside/") + name), name);
+	std::filesystem::create_directory_symlink(m_folder.native("outside"), root("Linked"));
+	const auto outside = snapshot(m_folder.native("outside"));
+	const auto inside = snapshot(root());
+
+	// Absolute paths outside, steps out, a link out; and an old journal's absolute path inside.
+	const auto record = [](const std::string& kind, const std::string& path) {
+		return kind + " " + std::to_string(path.size()) + " " + path + "\n";
+	};
+	const std::string journal = record("created", m_folder.native("outside/created"))
+		+ record("editing", m_folder.native("outside/editing"))
+		+ record("removing", m_folder.native("outside/removing"))
+		+ record("edited", m_folder.native("outside/edited"))
+		+ record("removed", "../outside/removed")
+		+ record("created", "Props/../../outside/relative")
+		+ record("created", "Linked/legacy")
+		+ record("created", "/Props/Crate_Data.xdd")
+		+ record("created", root("Props/Stray.xdd"));
+	korvane::test::writeFile(root("Props/Stray.xdd"), "stray");
+	korvane::test::writeFile(root("Commit.journal~"), journal);
+
+	korvane::test::LogCapture errors;
+	Ref<Database> database = open();
+	ASSERT_TRUE(database);
+	std::vector<std::wstring> refused;
+	for (const std::wstring& error : errors.lines())
+	{
+		if (error.find(L"Local database recovery failed; the journal names ") == 0)
+			refused.push_back(error);
+	}
+	ASSERT_EQ(refused.size(), 8u);
+	EXPECT_EQ(refused[0], L"Local database recovery failed; the journal names \"/Props/Crate_Data.xdd\", which is not inside the database folder");
+	EXPECT_EQ(refused[7], L"Local database recovery failed; the journal names \"" + m_folder.wide("outside/created") + L"\", which is not inside the database folder");
+	EXPECT_EQ(snapshot(m_folder.native("outside")), outside);
+	// Only the file it names inside is undone.
+	EXPECT_EQ(snapshot(root()), inside);
+	EXPECT_FALSE(std::filesystem::exists(root("Props/Stray.xdd")));
+	EXPECT_FALSE(std::filesystem::exists(root("Commit.journal~")));
+	Ref<Instance> instance = database->getInstanceByPath(L"Props/Crate");
+	ASSERT_TRUE(instance);
+	EXPECT_EQ(versionOf(instance), 1);
+	database->close();
 }
 
 TEST_F(LocalCrashTest, ProcessesKilledAgainAndAgainWhileCommittingLeaveEveryInstanceWhole)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include "Common/LogCapture.h"
@@ -287,8 +288,7 @@ TEST_F(LocalDatabaseTest, HostileNamesAreRefusedAndNothingOutsideTheRootIsTouche
 {
 	Ref<Database> database = open(L";eventFile=no", true);
 	ASSERT_TRUE(database);
-	makeCrate(database);
-	Ref<Instance> crate = database->getInstanceByPath(L"Props/Crate");
+	Ref<Instance> crate = database->getInstance(makeCrate(database));
 	ASSERT_TRUE(crate);
 	writeFile(m_folder.native("outside.xdm"), "keep");
 	const auto before = snapshot(m_folder.native());
@@ -319,6 +319,44 @@ TEST_F(LocalDatabaseTest, HostileNamesAreRefusedAndNothingOutsideTheRootIsTouche
 
 	auto after = snapshot(m_folder.native());
 	EXPECT_EQ(after, before);
+	database->close();
+}
+
+TEST_F(LocalDatabaseTest, TheCommitJournalsNameIsNoGroupOrInstanceName)
+{
+	Ref<Database> database = open(L";eventFile=no", true);
+	ASSERT_TRUE(database);
+	Ref<Instance> crate = database->getInstance(makeCrate(database));
+	ASSERT_TRUE(crate);
+	Ref<LocalDatabase> provider = openProvider(L";eventFile=no");
+	ASSERT_TRUE(provider);
+	Ref<IProviderGroup> rootGroup = provider->getRootGroup();
+	Ref<IProviderGroup> other = rootGroup->createGroup(L"Other");
+	ASSERT_TRUE(other);
+
+	Guid guid;
+	guid.create();
+	for (const wchar_t* name : { L"Commit.journal~", L"COMMIT.Journal~" })
+	{
+		SCOPED_TRACE(narrow(name));
+		korvane::test::LogCapture errors;
+		EXPECT_FALSE(rootGroup->createGroup(name));
+		EXPECT_FALSE(rootGroup->createInstance(name, guid));
+		EXPECT_FALSE(other->rename(name));
+		ASSERT_TRUE(crate->checkout());
+		EXPECT_FALSE(crate->setName(name));
+		EXPECT_TRUE(crate->revert());
+		EXPECT_EQ(errors.lines().size(), 4u);
+	}
+	EXPECT_FALSE(database->createGroup(L"Commit.journal~"));
+	EXPECT_FALSE(std::filesystem::exists(root("Commit.journal~")));
+
+	// Commits still have their journal.
+	ASSERT_TRUE(crate->checkout());
+	ASSERT_TRUE(crate->setObject(makeThing(8, L"oak")));
+	EXPECT_TRUE(crate->commit());
+	EXPECT_EQ(crate->getObject<test::Thing>()->number, 8);
+	provider->close();
 	database->close();
 }
 

@@ -51,7 +51,12 @@ using remotetest::ScriptedPeer;
 using remotetest::WireRequest;
 using remotetest::WireWriter;
 using remotetest::sendBytes;
+//! The time limit of an exchange whose reply never comes (or stops), which the test waits out.
 const int32_t Timeout = 200;
+//! That of a reply that stops short: the part sent must be read well within it.
+const int32_t StallTimeout = 1000;
+//! That of every exchange the peer answers: a loaded machine may take long to run the peer.
+const int32_t Generous = 120000;
 
 /*! Runs the call and waits for it on the event of its return, up to a generous ceiling; should it
  * hang, the peer hangs up so that it returns, and the test fails.
@@ -68,10 +73,11 @@ auto withinCeiling(ScriptedPeer& peer, Call call)
 	return result.get();
 }
 
+//! Opened with the generous limit; a test that waits out a limit sets it for that exchange.
 Ref<RemoteDatabase> openPeer(const ScriptedPeer& peer)
 {
 	Ref<RemoteDatabase> database = new RemoteDatabase();
-	database->setReplyTimeout(Timeout);
+	database->setReplyTimeout(Generous);
 	EXPECT_TRUE(database->open(ConnectionString(L"host=" + peer.host() + L";database=Content")));
 	return database;
 }
@@ -115,35 +121,45 @@ TEST(RemoteBadPeerTest, EveryBadAnswerToARequestFailsItWithOneErrorLine)
 		ScriptedPeer::Script script;
 		const wchar_t* line;
 		bool connectionKept;
+		//! Waiting before the request is sent, so that the limit only times what never comes.
+		std::vector<uint8_t> sentBefore;
+		int32_t timeout;
 	};
 	const std::vector<uint8_t> reply = handleReply(3);
+	const ScriptedPeer::Script silent = [](int, const WireRequest&) { return true; };
 	const Case cases[] = {
-		{ "silent", [](int, const WireRequest&) { return true; },
-			L"Remote database exchange failed; no reply to \"korvane.db.DbmGetRootGroup\" within 200 ms; connection closed", false },
-		{ "truncated", [&](int handle, const WireRequest&) { sendBytes(handle, std::vector<uint8_t>(reply.begin(), reply.begin() + 20)); return true; },
-			L"Remote database exchange failed; the reply to \"korvane.db.DbmGetRootGroup\" stopped short for 200 ms; connection closed", false },
-		{ "cut in its member", [&](int handle, const WireRequest&) { sendBytes(handle, std::vector<uint8_t>(reply.begin(), reply.end() - 1)); return true; },
-			L"Remote database exchange failed; the reply to \"korvane.db.DbmGetRootGroup\" stopped short for 200 ms; connection closed", false },
+		{ "silent", silent,
+			L"Remote database exchange failed; no reply to \"korvane.db.DbmGetRootGroup\" within 200 ms; connection closed", false, {}, Timeout },
+		{ "truncated", silent,
+			L"Remote database exchange failed; the reply to \"korvane.db.DbmGetRootGroup\" stopped short for 1000 ms; connection closed", false,
+			std::vector<uint8_t>(reply.begin(), reply.begin() + 20), StallTimeout },
+		{ "cut in its member", silent,
+			L"Remote database exchange failed; the reply to \"korvane.db.DbmGetRootGroup\" stopped short for 1000 ms; connection closed", false,
+			std::vector<uint8_t>(reply.begin(), reply.end() - 1), StallTimeout },
 		{ "closing", [](int, const WireRequest&) { return false; },
-			L"Remote database exchange failed; the server closed the connection before answering \"korvane.db.DbmGetRootGroup\"; connection closed", false },
+			L"Remote database exchange failed; the server closed the connection before answering \"korvane.db.DbmGetRootGroup\"; connection closed", false, {}, Generous },
 		{ "closing mid-reply", [&](int handle, const WireRequest&) { sendBytes(handle, std::vector<uint8_t>(reply.begin(), reply.begin() + 30)); return false; },
-			L"Remote database exchange failed; the server closed the connection before answering \"korvane.db.DbmGetRootGroup\"; connection closed", false },
+			L"Remote database exchange failed; the server closed the connection before answering \"korvane.db.DbmGetRootGroup\"; connection closed", false, {}, Generous },
 		{ "unknown type", [](int handle, const WireRequest&) { sendBytes(handle, WireWriter("korvane.db.NoSuchReply").u32(3).data()); return true; },
-			L"Remote database exchange failed; invalid reply to \"korvane.db.DbmGetRootGroup\"; connection closed", false },
+			L"Remote database exchange failed; invalid reply to \"korvane.db.DbmGetRootGroup\"; connection closed", false, {}, Generous },
 		{ "not a message", [](int handle, const WireRequest&) { sendBytes(handle, WireWriter("test.db.remote.Probe").data()); return true; },
-			L"Remote database exchange failed; invalid reply to \"korvane.db.DbmGetRootGroup\"; connection closed", false },
+			L"Remote database exchange failed; invalid reply to \"korvane.db.DbmGetRootGroup\"; connection closed", false, {}, Generous },
 		{ "type by index", [](int handle, const WireRequest&) {
 				sendBytes(handle, std::vector<uint8_t>{ 0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x00, 0x80, 0, 0, 0, 0, 3, 0, 0, 0 });
 				return true; },
-			L"Remote database exchange failed; invalid reply to \"korvane.db.DbmGetRootGroup\"; connection closed", false },
+			L"Remote database exchange failed; invalid reply to \"korvane.db.DbmGetRootGroup\"; connection closed", false, {}, Generous },
 		{ "wrong class", [](int handle, const WireRequest&) { sendBytes(handle, WireWriter("korvane.db.MsgStatus").i32(0).data()); return true; },
-			L"Remote database exchange failed; reply \"korvane.db.MsgStatus\" to \"korvane.db.DbmGetRootGroup\" where \"korvane.db.MsgHandleResult\" was expected", true },
+			L"Remote database exchange failed; reply \"korvane.db.MsgStatus\" to \"korvane.db.DbmGetRootGroup\" where \"korvane.db.MsgHandleResult\" was expected", true, {}, Generous },
 	};
 	for (const Case& c : cases)
 	{
 		remotetest::Probe::made = 0;
 		ScriptedPeer peer(c.script);
 		Ref<RemoteDatabase> database = openPeer(peer);
+		ASSERT_TRUE(database->getConnection()) << c.what;
+		database->getConnection()->setReplyTimeout(c.timeout);
+		if (!c.sentBefore.empty())
+			ASSERT_TRUE(peer.sendNow(c.sentBefore)) << c.what;
 		test::LogCapture errors;
 		EXPECT_FALSE(withinCeiling(peer, [&] { return database->getRootGroup(); })) << c.what;
 		ASSERT_EQ(errors.lines().size(), 1u) << c.what;
@@ -176,6 +192,7 @@ TEST(RemoteBadPeerTest, LateReplyIsNeverTakenForTheNextOne)
 		return true;
 	});
 	Ref<RemoteDatabase> database = openPeer(peer);
+	database->getConnection()->setReplyTimeout(Timeout);
 	test::LogCapture errors;
 	EXPECT_FALSE(database->getRootGroup());
 	clientGaveUp.set_value();
@@ -221,6 +238,8 @@ TEST(RemoteBadPeerTest, CountsBeyondWhatArrivesFailWithinTheLimit)
 	{
 		ScriptedPeer peer([&](int handle, const WireRequest&) { sendBytes(handle, c.reply); return true; });
 		Ref<RemoteDatabase> database = openPeer(peer);
+		// The reply stops short of its count: that wait is timed out.
+		database->getConnection()->setReplyTimeout(Timeout);
 		test::LogCapture errors;
 		DbmGetGroupName request(1);
 		EXPECT_FALSE(withinCeiling(peer, [&] { return database->getConnection()->sendMessage<MsgStringResult>(&request); })) << c.what;
@@ -352,9 +371,9 @@ TEST(RemoteBadPeerTest, AReplyTrickledPastItsDeadlineDropsTheConnection)
 		}
 		return true;
 	});
-	Ref<RemoteDatabase> database = new RemoteDatabase();
-	database->setReplyTimeout(timeout);
-	ASSERT_TRUE(database->open(ConnectionString(L"host=" + peer.host() + L";database=Content")));
+	Ref<RemoteDatabase> database = openPeer(peer);
+	ASSERT_TRUE(database->getConnection());
+	database->getConnection()->setReplyTimeout(timeout);
 
 	test::LogCapture errors;
 	EXPECT_FALSE(withinCeiling(peer, [&] { return database->getRootGroup(); }));
@@ -373,18 +392,19 @@ TEST(RemoteBadPeerTest, AFailedOpenWritesOneLine)
 	{
 		const char* what;
 		ScriptedPeer::Script script;
+		int32_t timeout;
 	};
 	const Case cases[] = {
-		{ "silent", [](int, const WireRequest&) { return true; } },
-		{ "closing", [](int, const WireRequest&) { return false; } },
-		{ "declining", [](int handle, const WireRequest&) { sendBytes(handle, WireWriter("korvane.db.MsgStatus").i32(3).data()); return true; } },
-		{ "invalid", [](int handle, const WireRequest&) { sendBytes(handle, WireWriter("korvane.db.NoSuchReply").data()); return true; } },
+		{ "silent", [](int, const WireRequest&) { return true; }, Timeout },
+		{ "closing", [](int, const WireRequest&) { return false; }, Generous },
+		{ "declining", [](int handle, const WireRequest&) { sendBytes(handle, WireWriter("korvane.db.MsgStatus").i32(3).data()); return true; }, Generous },
+		{ "invalid", [](int handle, const WireRequest&) { sendBytes(handle, WireWriter("korvane.db.NoSuchReply").data()); return true; }, Generous },
 	};
 	for (const Case& c : cases)
 	{
 		ScriptedPeer peer(c.script, true);
 		Ref<RemoteDatabase> database = new RemoteDatabase();
-		database->setReplyTimeout(Timeout);
+		database->setReplyTimeout(c.timeout);
 		test::LogCapture errors;
 		EXPECT_FALSE(withinCeiling(peer, [&] { return database->open(ConnectionString(L"host=" + peer.host() + L";database=Content")); })) << c.what;
 		EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ L"Failed to open database; unable to open server database \"Content\"" }) << c.what;
@@ -394,14 +414,15 @@ TEST(RemoteBadPeerTest, AFailedOpenWritesOneLine)
 
 TEST(RemoteBadPeerTest, AStreamWhoseStatusGetsNoReplyIsNotHandedOut)
 {
+	// The stream's handle waits before it is asked for; its status never comes.
 	ScriptedPeer peer([](int handle, const WireRequest& request) {
-		if (request.type == "korvane.db.DbmReadData")
-			sendBytes(handle, handleReply(9));
-		else if (request.type != "korvane.db.StmGetStat")
+		if (request.type != "korvane.db.DbmReadData" && request.type != "korvane.db.StmGetStat")
 			sendBytes(handle, WireWriter("korvane.db.MsgStatus").i32(0).data());
 		return true;
 	});
 	Ref<RemoteDatabase> database = openPeer(peer);
+	database->getConnection()->setReplyTimeout(Timeout);
+	ASSERT_TRUE(peer.sendNow(handleReply(9)));
 	Ref<RemoteInstance> instance = new RemoteInstance(database->getConnection(), 5);
 	test::LogCapture errors;
 	EXPECT_FALSE(withinCeiling(peer, [&] { return instance->readData(L"Data"); }));

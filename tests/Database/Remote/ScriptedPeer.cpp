@@ -27,6 +27,12 @@ void ScriptedPeer::hangUp()
 		::shutdown(handle, SHUT_RDWR);
 }
 
+bool ScriptedPeer::sendNow(const std::vector<uint8_t>& bytes)
+{
+	const int handle = m_handle.load();
+	return handle != -1 && sendBytes(handle, bytes);
+}
+
 std::wstring ScriptedPeer::host() const
 {
 	return L"127.0.0.1:" + std::to_wstring(m_listener.port());

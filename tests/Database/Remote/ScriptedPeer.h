@@ -33,6 +33,11 @@ public:
 	//! Ends the connection from this side, which ends any wait of the client on it.
 	void hangUp();
 
+	/*! Sends the bytes now, from the calling thread, once the client is connected: a reply
+	 * already waiting when the client asks, so that only a wait for what never comes is timed.
+	 */
+	bool sendNow(const std::vector<uint8_t>& bytes);
+
 private:
 	LoopbackListener m_listener;
 	Script m_script;
