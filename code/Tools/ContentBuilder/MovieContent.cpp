@@ -387,6 +387,8 @@ void fadeToBlack(MovieWriter& w, uint16_t depth, int32_t width, int32_t height)
 bool writeLoader(ContentDatabase& database)
 {
 	MovieWriter w(1280, 720);
+	// The load state clears the view with it: white text on the default white would not show.
+	w.background(Black);
 	w.place(w.text(0, 320, 1280, 60, 40, White, "", MovieWriter::AlignCenter), 20, "caption");
 	// A dot runs along under the caption while the level loads.
 	const int32_t Steps = 8;

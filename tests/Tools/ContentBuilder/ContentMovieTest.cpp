@@ -394,6 +394,18 @@ TEST_F(ContentMovieTest, HudShowsTheScoreAndItsMenusSendTheGameStatesCommands)
 	EXPECT_TRUE(hud.keys({ KeyJ, KeyH, KeyDown }).empty());
 }
 
+// The load state draws the loading movie clearing the view with the movie's background: the
+// caption and the running dot show on black.
+TEST_F(ContentMovieTest, LoadingMovieShowsItsCaptionAndDotOnBlack)
+{
+	ContentMovie& loading = play(guids::loaderMovie(), 1280, 720);
+	loading.frames(2);
+	EXPECT_GT(countPixels(loading, 0, 0, 1280, 720, 0, 0, 0), 1280 * 700);
+	EXPECT_GT(countPixels(loading, 400, 310, 880, 390, 255, 255, 255), 500);
+	EXPECT_GT(countPixels(loading, 550, 395, 730, 420, 255, 220, 80), 100);
+	EXPECT_TRUE(allTextsKnown(loading.text(L"caption")));
+}
+
 // The game draws the head-up movie over the view's whole height and crops the sides of a view
 // narrower than the stage. On screens from 21:9 down to 5:4 the score and the menus stay whole: as
 // many text pixels as on the widest, none at the view's sides.
@@ -562,8 +574,12 @@ TEST_F(ContentMovieTest, EndMovieSwitchesScenesAndFadesStopAtTheirEnd)
 		SCOPED_TRACE(core::wideToNative(label));
 		ContentMovie& fading = play(guid, 1280, 720);
 		fading.frames(3);
-		// Not black before the fade.
-		EXPECT_EQ(0, countPixels(fading, 0, 0, 1280, 720, 0, 0, 0));
+		// Not black before the fade: the overlay shows nothing on its background, the loading movie
+		// its caption on its own black.
+		if (guid == guids::loaderMovie())
+			EXPECT_GT(countPixels(fading, 0, 300, 1280, 400, 255, 255, 255), 100);
+		else
+			EXPECT_EQ(0, countPixels(fading, 0, 0, 1280, 720, 0, 0, 0));
 		fading.player->gotoAndPlay(label);
 		fading.frames(30);
 		// Stopped on black.
