@@ -43,6 +43,7 @@ Ref<IResourceHandle> ResourceManager::bind(const TypeInfo& productType, const Gu
 
 	Ref<IResourceFactory> factory;
 	Ref<ResourceHandle> handle;
+	bool failedBefore = false;
 	{
 		ScopedLock lock(m_lock);
 		factory = findFactory(productType);
@@ -64,8 +65,10 @@ Ref<IResourceHandle> ResourceManager::bind(const TypeInfo& productType, const Gu
 				handle = new ResourceHandle(productType);
 				handles.push_back(handle);
 			}
+			failedBefore = m_failed.count({ guid, &productType }) > 0;
 		}
 	}
+	const bool cached = handle != nullptr;
 	if (!handle)
 		handle = new ResourceHandle(productType);
 
@@ -73,8 +76,8 @@ Ref<IResourceHandle> ResourceManager::bind(const TypeInfo& productType, const Gu
 	// and without waiting on the handle, which could deadlock against a reload whose factory
 	// binds this GUID. Two threads may then both create; the first object stays, and a reload
 	// that filled the handle meanwhile is not overwritten with an older object.
-	if (!handle->get())
-		createResource(factory, guid, handle, true);
+	if (!handle->get() && !failedBefore)
+		createResource(factory, guid, handle, true, cached);
 
 	return handle;
 }
@@ -86,6 +89,7 @@ void ResourceManager::reload(const Guid& guid, bool force)
 	auto it = m_handles.find(guid);
 	if (it == m_handles.end())
 		return;
+	forgetFailures(guid);
 
 	// A copy: a factory may bind the same GUID under another type and so add to the list.
 	const std::vector<Ref<ResourceHandle>> handles = it->second;
@@ -94,13 +98,14 @@ void ResourceManager::reload(const Guid& guid, bool force)
 		if (!force && handle->get())
 			continue;
 		if (Ref<IResourceFactory> factory = findFactory(handle->getProductType()))
-			createResource(factory, guid, handle, false);
+			createResource(factory, guid, handle, false, true);
 	}
 }
 
 void ResourceManager::flush()
 {
 	ScopedLock lock(m_lock);
+	m_failed.clear();
 	for (auto& entry : m_handles)
 	{
 		for (ResourceHandle* handle : entry.second)
@@ -111,6 +116,7 @@ void ResourceManager::flush()
 void ResourceManager::flush(const Guid& guid)
 {
 	ScopedLock lock(m_lock);
+	forgetFailures(guid);
 	auto it = m_handles.find(guid);
 	if (it == m_handles.end())
 		return;
@@ -129,7 +135,7 @@ Ref<IResourceFactory> ResourceManager::findFactory(const TypeInfo& productType) 
 	return nullptr;
 }
 
-bool ResourceManager::createResource(IResourceFactory* factory, const Guid& guid, ResourceHandle* handle, bool onlyIfEmpty)
+bool ResourceManager::createResource(IResourceFactory* factory, const Guid& guid, ResourceHandle* handle, bool onlyIfEmpty, bool cached)
 {
 	const TypeInfo& productType = handle->getProductType();
 	Ref<Object> object = factory->create(this, productType, guid);
@@ -138,6 +144,11 @@ bool ResourceManager::createResource(IResourceFactory* factory, const Guid& guid
 	if (!object || !isTypeOf(object->getTypeInfo(), productType))
 	{
 		log::error << L"Unable to create resource \"" << guid.format() << L"\" (" << productType.getName() << L")" << Endl;
+		if (cached)
+		{
+			ScopedLock lock(m_lock);
+			m_failed.insert({ guid, &productType });
+		}
 		return false;
 	}
 
@@ -150,6 +161,11 @@ bool ResourceManager::createResource(IResourceFactory* factory, const Guid& guid
 	// Creating is heavy; let the other threads (renderer, loader) have the processor.
 	std::this_thread::yield();
 	return true;
+}
+
+void ResourceManager::forgetFailures(const Guid& guid)
+{
+	std::erase_if(m_failed, [&](const std::pair<Guid, const TypeInfo*>& failed) { return failed.first == guid; });
 }
 
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 #include "Core/RefArray.h"
 #include "Core/Thread/Semaphore.h"
@@ -15,6 +17,10 @@ class ResourceHandle;
 /*! The resource manager. Handles of cacheable factories are kept per GUID and product type, one
  * each, for as long as the manager lives; binding one GUID under two types gives two handles, so
  * no holder is ever handed an object of another class than it asked for.
+ *
+ * A cached handle whose creation failed is not created again, and so not logged again, at later
+ * binds: a damaged asset that is bound every frame would otherwise fill the log. A reload or a
+ * flush of its GUID tries it again.
  *
  * Lock order: this manager's lock, then the database's. A factory may bind its dependencies
  * through the manager from within create.
@@ -49,12 +55,18 @@ private:
 	Ref<EmptyResourceHandle> m_emptyHandle;
 	// One handle per product type bound for the GUID.
 	std::map<Guid, std::vector<Ref<ResourceHandle>>> m_handles;
+	// The GUIDs and product types of cached handles whose creation failed.
+	std::set<std::pair<Guid, const TypeInfo*>> m_failed;
 	Semaphore m_lock;
 
 	Ref<IResourceFactory> findFactory(const TypeInfo& productType) const;
 
-	//! With `onlyIfEmpty` the new object is dropped when the handle was filled meanwhile.
-	bool createResource(IResourceFactory* factory, const Guid& guid, ResourceHandle* handle, bool onlyIfEmpty);
+	/*! With `onlyIfEmpty` the new object is dropped when the handle was filled meanwhile; with
+	 * `cached` a failure is remembered.
+	 */
+	bool createResource(IResourceFactory* factory, const Guid& guid, ResourceHandle* handle, bool onlyIfEmpty, bool cached);
+
+	void forgetFailures(const Guid& guid);
 };
 
 }

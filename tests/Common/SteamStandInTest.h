@@ -8,7 +8,9 @@
 namespace korvane::test
 {
 
-//! The Steam stand-in over an empty store in a temporary folder, with every switch at its default.
+/*! The Steam stand-in over an empty store in a temporary folder, with every switch at its default;
+ * the game declares nothing unless a test writes the declaration file (appFile).
+ */
 class SteamStandInTest : public ::testing::Test
 {
 protected:
@@ -19,12 +21,16 @@ protected:
 		ASSERT_TRUE(m_folder.valid());
 		steam::resetSwitches();
 		steam::setStoreFolder(m_folder.native());
+		steam::setAppFile(appFile());
 	}
+
+	std::string appFile() const { return m_folder.native("steam_app.txt"); }
 
 	void TearDown() override
 	{
 		steam::resetSwitches();
 		steam::setStoreFolder("");
+		steam::setAppFile("");
 	}
 
 	//! Changes the stand-in's switches: the function edits a copy of the current ones.

@@ -1,18 +1,31 @@
-// Loaded into the launcher by the end-to-end test (LD_PRELOAD): keys as a player presses them.
+// Loaded into the launcher by the end-to-end test (LD_PRELOAD): keys as a player presses them, and
+// the frames the player sees.
 // The test writes lines into the pipe named by GAMETEST_KEY_PIPE, each "down <key>" or "up <key>"
 // with an SDL key name ("Return", "Up"); the next message pump that finds the game's window hands
 // them on as SDL events, the way the platform layer receives real keys: one per message pump, and
 // each no sooner than 100 ms after the one before, as fingers do, so that the game's fixed steps
 // (60 a second, however many frames run between them) see every press and every release; a key
 // released and pressed again within one step would show no new press.
+// A line "shot <file>" asks for the next frame the game shows in its window: as it is handed to the
+// window, its pixels are written to the file as a binary PPM image, preceded by a comment line
+// "# ticks <milliseconds since start>", and the file appears complete (written aside, then renamed).
+// The pixels are read from the frame the game copies into the window (it looks its GL functions up
+// through SDL, so the copy is seen on its way), which a window without a visible surface (the
+// offscreen video driver) would not give back.
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
+#include <atomic>
+#include <cstring>
 #include <deque>
+#include <mutex>
 #include <string>
+#include <vector>
 #include <SDL.h>
+#include <GL/glcorearb.h>
 
 namespace
 {
@@ -29,6 +42,10 @@ int openPipe()
 	return path && *path ? ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
 }
 
+// Frames asked for: read by the message pump, taken by the presenting thread (the render thread, when there is one).
+std::mutex s_shotLock;
+std::deque<std::string> s_shots;
+
 //! Takes the complete lines the test has written so far.
 void readCommands(int pipe, std::string& pending, std::deque<KeyEvent>& events)
 {
@@ -44,10 +61,85 @@ void readCommands(int pipe, std::string& pending, std::deque<KeyEvent>& events)
 		const size_t blank = line.find(' ');
 		if (blank == std::string::npos)
 			continue;
+		if (line.compare(0, blank, "shot") == 0)
+		{
+			std::lock_guard<std::mutex> lock(s_shotLock);
+			s_shots.push_back(line.substr(blank + 1));
+			continue;
+		}
 		const SDL_Keycode key = SDL_GetKeyFromName(line.substr(blank + 1).c_str());
 		if (key != SDLK_UNKNOWN)
 			events.push_back({ line.compare(0, blank, "down") == 0, key });
 	}
+}
+
+using GetProcAddress = void* (*)(const char*);
+
+GetProcAddress realGetProcAddress()
+{
+	static const GetProcAddress get = reinterpret_cast<GetProcAddress>(dlsym(RTLD_NEXT, "SDL_GL_GetProcAddress"));
+	return get;
+}
+
+template <typename Function>
+Function glFunction(const char* name)
+{
+	return realGetProcAddress() ? reinterpret_cast<Function>(realGetProcAddress()(name)) : nullptr;
+}
+
+// The framebuffer and size of the last frame copied into the window, rows stored top first.
+PFNGLBLITNAMEDFRAMEBUFFERPROC s_blit = nullptr;
+std::atomic<GLuint> s_shown{ 0 };
+std::atomic<GLint> s_shownWidth{ 0 };
+std::atomic<GLint> s_shownHeight{ 0 };
+
+void APIENTRY blitNamedFramebuffer(GLuint read, GLuint draw, GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0, GLint dstY0,
+	GLint dstX1, GLint dstY1, GLbitfield mask, GLenum filter)
+{
+	if (draw == 0 && read != 0)
+	{
+		s_shown = read;
+		s_shownWidth = srcX1 - srcX0;
+		s_shownHeight = srcY1 - srcY0;
+	}
+	s_blit(read, draw, srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, filter);
+}
+
+//! The frame the game has just copied into the window, read without disturbing the game's own bindings.
+void writeShot(const std::string& fileName)
+{
+	const auto getIntegerv = glFunction<PFNGLGETINTEGERVPROC>("glGetIntegerv");
+	const auto bindFramebuffer = glFunction<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
+	const auto bindBuffer = glFunction<PFNGLBINDBUFFERPROC>("glBindBuffer");
+	const auto pixelStorei = glFunction<PFNGLPIXELSTOREIPROC>("glPixelStorei");
+	const auto readPixels = glFunction<PFNGLREADPIXELSPROC>("glReadPixels");
+	const GLuint shown = s_shown;
+	const int width = s_shownWidth;
+	const int height = s_shownHeight;
+	if (!getIntegerv || !bindFramebuffer || !bindBuffer || !pixelStorei || !readPixels || shown == 0 || width <= 0 || height <= 0)
+		return;
+	GLint readFramebuffer = 0, packBuffer = 0, packAlignment = 4;
+	getIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+	getIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+	getIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+	bindFramebuffer(GL_READ_FRAMEBUFFER, shown);
+	bindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+	pixelStorei(GL_PACK_ALIGNMENT, 1);
+	std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 3);
+	readPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+	pixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+	bindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(packBuffer));
+	bindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
+
+	const std::string part = fileName + ".part";
+	FILE* file = std::fopen(part.c_str(), "wb");
+	if (!file)
+		return;
+	std::fprintf(file, "P6\n# ticks %u\n%d %d\n255\n", unsigned(SDL_GetTicks()), width, height);
+	std::fwrite(pixels.data(), 1, pixels.size(), file);
+	const bool written = std::fclose(file) == 0;
+	if (written)
+		std::rename(part.c_str(), fileName.c_str());
 }
 
 SDL_Window* gameWindow()
@@ -100,4 +192,34 @@ extern "C" int SDL_PollEvent(SDL_Event* event)
 	if (!result)
 		handedThisPump = false;
 	return result;
+}
+
+extern "C" void SDL_GL_SwapWindow(SDL_Window* window)
+{
+	using SwapWindow = void (*)(SDL_Window*);
+	static const SwapWindow swap = reinterpret_cast<SwapWindow>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
+	std::string shot;
+	{
+		std::lock_guard<std::mutex> lock(s_shotLock);
+		if (!s_shots.empty())
+		{
+			shot = s_shots.front();
+			s_shots.pop_front();
+		}
+	}
+	if (!shot.empty())
+		writeShot(shot);
+	if (swap)
+		swap(window);
+}
+
+extern "C" void* SDL_GL_GetProcAddress(const char* name)
+{
+	void* function = realGetProcAddress() ? realGetProcAddress()(name) : nullptr;
+	if (function && name && std::strcmp(name, "glBlitNamedFramebuffer") == 0)
+	{
+		s_blit = reinterpret_cast<PFNGLBLITNAMEDFRAMEBUFFERPROC>(function);
+		return reinterpret_cast<void*>(&blitNamedFramebuffer);
+	}
+	return function;
 }

@@ -191,11 +191,12 @@ TEST_F(ResourceManagerTest, ObjectOfAnotherClassThanAskedForIsAFailure)
 	EXPECT_EQ(handle->get(), nullptr);
 	EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ failedLine(guid, L"test.resource.TextureResource") });
 
-	// A class derived from the product type is that type.
+	// A class derived from the product type is that type (tried again once the GUID is reloaded).
 	textures->make = [](resource::IResourceManager*, const TypeInfo&, const Guid&, int32_t serial) -> Ref<Object> {
 		return new DetailTextureResource(serial);
 	};
 	LogCapture infos(log::info);
+	manager->reload(guid, false);
 	EXPECT_EQ(manager->bind(textureType(), guid), handle);
 	EXPECT_NE(checkedCast<DetailTextureResource>(handle->get()), nullptr);
 	EXPECT_EQ(infos.lines(), std::vector<std::wstring>{ createdLine(guid, L"test.resource.DetailTextureResource") });
@@ -230,24 +231,69 @@ TEST_F(ResourceManagerTest, FirstRegisteredFactoryOfATypeServesIt)
 	EXPECT_EQ(textures->callCount(), 2);
 }
 
-TEST_F(ResourceManagerTest, FailingFactoryLeavesTheHandleEmptyAndIsAskedAgain)
+// A damaged asset bound every frame: its factory is asked once and the failure logged once, until
+// a reload or a flush of the GUID lets it be tried again.
+TEST_F(ResourceManagerTest, FailedCreationIsLoggedOnceAndTriedAgainOnlyAfterAReloadOrAFlush)
 {
 	textures->fail = true;
 	manager->addFactory(textures);
 	const Guid guid = makeGuid(1);
+	const std::wstring line = failedLine(guid, L"test.resource.TextureResource");
 
 	LogCapture errors;
 	Ref<IResourceHandle> handle = manager->bind(textureType(), guid);
 	ASSERT_NE(handle, nullptr);
 	EXPECT_EQ(handle->get(), nullptr);
-	EXPECT_EQ(manager->bind(textureType(), guid), handle);
-	const std::wstring line = failedLine(guid, L"test.resource.TextureResource");
-	EXPECT_EQ(errors.lines(), (std::vector<std::wstring>{ line, line }));
+	for (int32_t frame = 0; frame < 100; ++frame)
+		EXPECT_EQ(manager->bind(textureType(), guid), handle);
+	EXPECT_EQ(textures->callCount(), 1);
+	EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ line });
 
-	textures->fail = false;
-	EXPECT_EQ(manager->bind(textureType(), guid), handle);
-	EXPECT_EQ(serialOf(handle), 3);
+	// The same asset under another type is another resource, tried on its own.
+	Ref<IResourceHandle> detail = manager->bind(detailType(), guid);
+	EXPECT_NE(detail, handle);
+	EXPECT_EQ(textures->callCount(), 2);
 	EXPECT_EQ(errors.lines().size(), 2u);
+
+	// A mended asset is not seen until the GUID is reloaded.
+	textures->fail = false;
+	EXPECT_EQ(manager->bind(textureType(), guid)->get(), nullptr);
+	EXPECT_EQ(textures->callCount(), 2);
+	manager->reload(guid, false);
+	EXPECT_EQ(serialOf(handle), 3);
+	EXPECT_EQ(serialOf(detail), 4);
+	EXPECT_EQ(errors.lines().size(), 2u);
+
+	// After a flush, of the GUID or of everything, the next bind asks the factory again.
+	const Guid other = makeGuid(2);
+	textures->fail = true;
+	manager->bind(textureType(), other);
+	manager->bind(textureType(), other);
+	EXPECT_EQ(textures->callCount(), 5);
+	manager->flush(other);
+	manager->bind(textureType(), other);
+	EXPECT_EQ(textures->callCount(), 6);
+	manager->flush();
+	textures->fail = false;
+	EXPECT_EQ(serialOf(manager->bind(textureType(), other)), 7);
+	EXPECT_EQ(errors.lines().size(), 4u);
+}
+
+// Every bind through a factory that caches nothing makes a fresh object, so each is tried and a
+// failure logged each time.
+TEST_F(ResourceManagerTest, FactoryThatCachesNothingIsAskedAtEveryBindEvenAfterAFailure)
+{
+	Ref<TestFactory> contexts = new TestFactory({ &soundType() }, false);
+	contexts->fail = true;
+	manager->addFactory(contexts);
+	const Guid guid = makeGuid(1);
+
+	LogCapture errors;
+	EXPECT_EQ(manager->bind(soundType(), guid)->get(), nullptr);
+	EXPECT_EQ(manager->bind(soundType(), guid)->get(), nullptr);
+	EXPECT_EQ(errors.lines().size(), 2u);
+	contexts->fail = false;
+	EXPECT_EQ(serialOf(manager->bind(soundType(), guid)), 3);
 }
 
 TEST_F(ResourceManagerTest, FlushEmptiesCachedHandlesWhichTheNextBindRefills)

@@ -16,6 +16,7 @@ namespace
 const AppId_t GameId = 0;
 const char* const AccountFileName = "account.txt";
 const char* const RemoteFolderName = "remote";
+const char* const AppFileName = "steam_app.txt";
 
 std::string homeFolder()
 {
@@ -151,6 +152,12 @@ bool SteamPlatform::init()
 	std::filesystem::create_directories(std::filesystem::path(m_folder) / RemoteFolderName, error);
 	if (error || !m_account.load(accountFile()))
 		return false;
+	// The game's declared statistics and achievements, at their start values where the account has none yet.
+	SteamAccount declared;
+	declared.load(m_appFileOverride.empty() ? AppFileName : m_appFileOverride);
+	m_account.stats.merge(declared.stats);
+	for (const auto& [name, achieved] : declared.achievements)
+		m_account.achievements.emplace(name, false);
 	if (m_account.personaName.empty())
 		m_account.personaName = systemUserName();
 	removeUnfinishedWrites(remoteFolder());

@@ -43,6 +43,7 @@ public:
 	// The stand-in's control functions set these under the lock.
 	std::mutex m_lock;
 	std::string m_folderOverride;
+	std::string m_appFileOverride;
 	Switches m_switches;
 
 	bool init();

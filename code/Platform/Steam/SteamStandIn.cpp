@@ -17,6 +17,13 @@ void setStoreFolder(const std::string& folder)
 	standIn.m_folderOverride = folder;
 }
 
+void setAppFile(const std::string& fileName)
+{
+	SteamPlatform& standIn = SteamPlatform::get();
+	std::lock_guard<std::mutex> lock(standIn.m_lock);
+	standIn.m_appFileOverride = fileName;
+}
+
 Switches getSwitches()
 {
 	SteamPlatform& standIn = SteamPlatform::get();

@@ -9,6 +9,13 @@
 // leaderboards with their entries; see SteamAccount.h for its lines) and the folder "remote"
 // with one file per remote-storage file. SteamAPI_Init reads the account; everything the
 // platform would keep on its servers is written back as soon as it changes.
+//
+// The statistics and achievements the game declares to the platform, which the real service
+// knows from the game's own configuration, come from the game's folder: the file "steam_app.txt"
+// in the current folder (the one given to setAppFile instead), in the account's line format,
+// "stat <name> <start value>" and "achievement <name> 0". Each declared name the account does not
+// list yet starts there at its start value, so a new account records what the game awards. A
+// missing declaration file declares nothing.
 
 #include <set>
 #include <string>
@@ -22,6 +29,9 @@ std::string getStoreFolder();
 
 //! Another store folder from the next SteamAPI_Init on; empty gives the environment's choice back.
 void setStoreFolder(const std::string& folder);
+
+//! The declaration file the next SteamAPI_Init reads; empty gives "steam_app.txt" in the current folder back.
+void setAppFile(const std::string& fileName);
 
 struct Switches
 {

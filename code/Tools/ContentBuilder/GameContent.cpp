@@ -1,6 +1,9 @@
 #include "Tools/ContentBuilder/GameContent.h"
 
+#include <fstream>
 #include <string>
+#include "Core/Log/Log.h"
+#include "Core/System/NativeString.h"
 #include "Shared/Data/AchivementInfo.h"
 #include "Shared/Data/GameInfo.h"
 #include "Shared/Data/LevelGroup.h"
@@ -53,6 +56,47 @@ Guid GameContent::themeVoxaSet(int32_t theme)
 	return theme == 0 ? guids::levelVoxaSet() : guids::make(guids::AreaVoxaSet, uint16_t(theme + 1));
 }
 
+RefArray<AchivementInfo> GameContent::achievements()
+{
+	RefArray<AchivementInfo> out;
+	out.push_back(achievement(L"ACHIEVEMENT_ONE_QUIBRA", L"Rolling", L"Score in five levels.", 10));
+	out.push_back(achievement(L"ACHIEVEMENT_REPLAY", L"Once More", L"Score 190 in the first level of the second group.", 20));
+	out.push_back(achievement(L"ACHIEVEMENT_SCORE_100", L"Hundred", L"Score 100 in one run.", 10));
+	out.push_back(achievement(L"ACHIEVEMENT_SCORE_250", L"Two Fifty", L"Score 250 in one run.", 20));
+	out.push_back(achievement(L"ACHIEVEMENT_SCORE_500", L"Five Hundred", L"Score 500 in one run.", 30));
+	out.push_back(achievement(L"ACHIEVEMENT_SCORE_1000", L"Thousand", L"Score 1000 in one run.", 50, true));
+	for (size_t g = 0; g < LevelContent::groups().size(); ++g)
+	{
+		const std::wstring number = std::to_wstring(g);
+		out.push_back(achievement((L"ACHIEVEMENT_CLUSTER_" + number).c_str(), (L"Group " + number).c_str(),
+			(L"Complete every level of " + LevelContent::groups()[g].name + L".").c_str(), 25));
+	}
+	out.push_back(achievement(L"ACHIEVEMENT_PIXELATE", L"Pixel Perfect", L"Pixelate every block of the game.", 100, true));
+	return out;
+}
+
+std::vector<std::string> GameContent::statistics()
+{
+	// No statistic number 4 is counted.
+	return { "stat_1", "stat_2", "stat_3", "stat_5", "stat_6" };
+}
+
+bool GameContent::writeOnlineDeclarations(const std::wstring& fileName)
+{
+	std::ofstream out(core::wideToNative(fileName), std::ios::binary | std::ios::trunc);
+	for (const std::string& statistic : statistics())
+		out << "stat\t" << statistic << "\t0\n";
+	for (const AchivementInfo* achievementInfo : achievements())
+		out << "achievement\t" << core::wideToNative(achievementInfo->m_idName) << "\t0\n";
+	out.flush();
+	if (!out)
+	{
+		log::error << L"Content builder failed; unable to write \"" << fileName << L"\"" << Endl;
+		return false;
+	}
+	return true;
+}
+
 bool GameContent::write(ContentDatabase& database)
 {
 	Ref<GameInfo> info = new GameInfo();
@@ -98,19 +142,8 @@ bool GameContent::write(ContentDatabase& database)
 		info->m_themes.push_back(theme);
 	}
 
-	info->m_achivementInfo.push_back(achievement(L"ACHIEVEMENT_ONE_QUIBRA", L"Rolling", L"Score in five levels.", 10));
-	info->m_achivementInfo.push_back(achievement(L"ACHIEVEMENT_REPLAY", L"Once More", L"Score 190 in the first level of the second group.", 20));
-	info->m_achivementInfo.push_back(achievement(L"ACHIEVEMENT_SCORE_100", L"Hundred", L"Score 100 in one run.", 10));
-	info->m_achivementInfo.push_back(achievement(L"ACHIEVEMENT_SCORE_250", L"Two Fifty", L"Score 250 in one run.", 20));
-	info->m_achivementInfo.push_back(achievement(L"ACHIEVEMENT_SCORE_500", L"Five Hundred", L"Score 500 in one run.", 30));
-	info->m_achivementInfo.push_back(achievement(L"ACHIEVEMENT_SCORE_1000", L"Thousand", L"Score 1000 in one run.", 50, true));
-	for (size_t g = 0; g < LevelContent::groups().size(); ++g)
-	{
-		const std::wstring number = std::to_wstring(g);
-		info->m_achivementInfo.push_back(achievement((L"ACHIEVEMENT_CLUSTER_" + number).c_str(), (L"Group " + number).c_str(),
-			(L"Complete every level of " + LevelContent::groups()[g].name + L".").c_str(), 25));
-	}
-	info->m_achivementInfo.push_back(achievement(L"ACHIEVEMENT_PIXELATE", L"Pixel Perfect", L"Pixelate every block of the game.", 100, true));
+	for (AchivementInfo* achievementInfo : achievements())
+		info->m_achivementInfo.push_back(achievementInfo);
 
 	// The levels of the first group keep no results, so their flowers never count: both groups are
 	// open from the start, and the second theme waits for every flower of the second group.

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <string>
+#include <vector>
 #include "Core/Guid.h"
+#include "Core/RefArray.h"
+#include "Shared/Data/AchivementInfo.h"
 
 namespace game::content
 {
@@ -23,6 +27,18 @@ public:
 	static korvane::Guid themeVoxaSet(int32_t theme);
 
 	static bool write(ContentDatabase& database);
+
+	//! The achievements the description lists, in its order.
+	static korvane::RefArray<AchivementInfo> achievements();
+
+	//! The online statistics the game counts.
+	static std::vector<std::string> statistics();
+
+	/*! The statistics and achievements the game declares to the online platform, in the platform
+	 * stand-in's declaration format: a "stat" line for each statistic, starting at 0, and an
+	 * "achievement" line for each achievement, not reached.
+	 */
+	static bool writeOnlineDeclarations(const std::wstring& fileName);
 };
 
 }

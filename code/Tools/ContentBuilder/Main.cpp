@@ -4,12 +4,14 @@
 #include "Core/Log/Log.h"
 #include "Core/System/NativeString.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/GameContent.h"
 #include "Tools/ContentBuilder/SettingsContent.h"
 
 using namespace korvane;
 
-// ContentBuilder <output folder>: writes "Halvorn.compact" and "Application.config" there, and
-// "Headless/Application.config" for tests that run the game without a display.
+// ContentBuilder <output folder>: writes "Halvorn.compact", "Application.config" and the online
+// platform's declarations "steam_app.txt" there, and "Headless/Application.config" for tests that
+// run the game without a display.
 int main(int argc, char** argv)
 {
 	if (argc != 2)
@@ -36,7 +38,8 @@ int main(int argc, char** argv)
 	}
 
 	if (!game::content::SettingsContent::write(core::nativeToWide((folder / "Application.config").string()), database, false) ||
-		!game::content::SettingsContent::write(core::nativeToWide((folder / "Headless" / "Application.config").string()), database, true))
+		!game::content::SettingsContent::write(core::nativeToWide((folder / "Headless" / "Application.config").string()), database, true) ||
+		!game::content::GameContent::writeOnlineDeclarations(core::nativeToWide((folder / "steam_app.txt").string())))
 		return 1;
 
 	log::info << L"Content written to \"" << database << L"\"" << Endl;

@@ -37,6 +37,10 @@ const swf::Color Black{ 0, 0, 0, 255 };
 
 const int32_t FadeFrames = 15;
 
+// The part of a 1280 by 720 stage that a 5:4 view shows: 900 pixels around the middle, less a margin.
+const int32_t HudSafeLeft = 200;
+const int32_t HudSafeWidth = 880;
+
 Value root(const std::string& name)
 {
 	return S::member(S::var("_root"), name);
@@ -84,6 +88,37 @@ Value game(const std::string& method, std::vector<Value> arguments = {})
 Value levelStats(const std::string& method, std::vector<Value> arguments = {})
 {
 	return S::call(S::path("qel.quibra.LevelStats"), method, std::move(arguments));
+}
+
+//! The options screen's rows and the shadow qualities it offers (Configure's 0 to 2: low, medium, high).
+const int32_t OptionRows = 4;
+const int32_t ShadowQualities = 3;
+
+//! A volume from 0 to 1 as a whole percentage.
+Value percent(Value volume)
+{
+	return concat({ S::call(S::var("Math"), "round", { S::multiply(volume, S::num(100.0f)) }), S::str("%") });
+}
+
+//! Sets the variable to the volume moved by a tenth in the direction of the local "step", kept within 0 to 1.
+Block stepVolume(const std::string& variable, Value volume)
+{
+	return [variable, volume](MovieScript& s) {
+		s.local(variable, S::add(volume, S::multiply(S::var("step"), S::num(0.1f))));
+		s.ifThen(S::less(S::var(variable), S::num(0.0f)), [variable](MovieScript& t) { t.set(variable, S::num(0.0f)); });
+		s.ifThen(S::less(S::num(1.0f), S::var(variable)), [variable](MovieScript& t) { t.set(variable, S::num(1.0f)); });
+	};
+}
+
+//! Sets the variable to the options' shadow quality, brought within the qualities offered.
+Block shadowQuality(const std::string& variable)
+{
+	return [variable](MovieScript& s) {
+		s.local(variable, S::call(root("cfg"), "getShadowQuality"));
+		s.ifThen(S::less(S::var(variable), S::num(0.0f)), [variable](MovieScript& t) { t.set(variable, S::num(0.0f)); });
+		s.ifThen(S::less(S::num(float(ShadowQualities - 1)), S::var(variable)),
+			[variable](MovieScript& t) { t.set(variable, S::num(float(ShadowQualities - 1))); });
+	};
 }
 
 //! Sets the variable to the number of levels of the group held by `group`.
@@ -223,9 +258,11 @@ bool writeHud(ContentDatabase& database)
 	MovieWriter w(1280, 720);
 	const std::string info = "info";
 
-	// Frame 0: the score line and the menu text, the key listener, the score listener.
-	w.place(w.text(24, 16, 1232, 40, 24, Yellow, ""), 20, "score");
-	w.placeLines(140, 200, 1000, 40, TextLines, 32, White, MovieWriter::AlignCenter, 30, info);
+	// Frame 0: the score line and the menu text, the key listener, the score listener. The view
+	// shows the stage's whole height and crops its sides on a screen narrower than 16:9, so the
+	// texts stay in the middle that a 5:4 screen still shows.
+	w.place(w.text(HudSafeLeft, 16, HudSafeWidth, 40, 24, Yellow, "", MovieWriter::AlignCenter), 20, "score");
+	w.placeLines(HudSafeLeft + 10, 200, HudSafeWidth - 20, 40, TextLines, 32, White, MovieWriter::AlignCenter, 30, info);
 	{
 		MovieScript s;
 		s.setMember(S::var("_root"), "screen", S::str("none"));
@@ -312,7 +349,7 @@ bool writeHud(ContentDatabase& database)
 	screen("EmptyFrame", "none", clear);
 	screen("CameraMode", "camera", setLines(info, text("HUD_CAMERA_3D")));
 	// The panel behind the menus appears from the preview on; the frames before it go without.
-	w.place(w.rectangle(120, 180, 1040, 360, Panel), 10);
+	w.place(w.rectangle(HudSafeLeft, 180, HudSafeWidth, 360, Panel), 10);
 	screen("LevelPreview", "preview", [info](MovieScript& s) {
 		globalLevelOf("index", game("getCurrentGroup"), game("getCurrentLevel"))(s);
 		setLines(info, concat({ text(concat({ S::str("LEVEL_"), S::var("index"), S::str("_NAME") })), S::str("\n\n"),
@@ -350,6 +387,8 @@ void fadeToBlack(MovieWriter& w, uint16_t depth, int32_t width, int32_t height)
 bool writeLoader(ContentDatabase& database)
 {
 	MovieWriter w(1280, 720);
+	// The load state clears the view with it: white text on the default white would not show.
+	w.background(Black);
 	w.place(w.text(0, 320, 1280, 60, 40, White, "", MovieWriter::AlignCenter), 20, "caption");
 	// A dot runs along under the caption while the level loads.
 	const int32_t Steps = 8;
@@ -442,16 +481,22 @@ bool writeMenu(ContentDatabase& database)
 			levelStats("getSavedFlowers", { root("group"), root("level") }) }))(s);
 		s.setMember(root("footer"), "text", S::str("ENTER: PLAY   ESC: BACK   UP/DOWN: WORLD"));
 	};
+	// The options: sound volume, music volume, shadows and display mode, one row each.
 	const Block drawOptions = [](MovieScript& s) {
 		s.setMember(root("title"), "text", text("MENU_OPTIONS"));
 		s.local("mode", S::call(root("cfg"), "getDisplayMode"));
-		s.local("volume", concat({ text("MENU_SOUND_VOLUME"), S::str(" "),
-			S::call(S::var("Math"), "round", { S::multiply(S::call(root("cfg"), "getMasterVolume"), S::num(100.0f)) }), S::str("%") }));
-		s.local("display", concat({ text("MENU_DISPLAY_MODE"), S::str(" "), S::member(S::var("mode"), "width"), S::str("X"),
+		shadowQuality("shadows")(s);
+		s.local("row0", concat({ text("MENU_SOUND_VOLUME"), S::str(" "), percent(S::call(root("cfg"), "getMasterVolume")) }));
+		s.local("row1", concat({ text("MENU_MUSIC_VOLUME"), S::str(" "), percent(levelStats("getMusicVolume")) }));
+		s.local("row2", concat({ text("MENU_SHADOWS"), S::str(" "), text(concat({ S::str("MENU_QUALITY_"), S::var("shadows") })) }));
+		s.local("row3", concat({ text("MENU_DISPLAY_MODE"), S::str(" "), S::member(S::var("mode"), "width"), S::str("X"),
 			S::member(S::var("mode"), "height") }));
-		s.ifThen(S::equals(root("sel"), S::num(0.0f)), [](MovieScript& t) { t.set("volume", concat({ S::str("< "), S::var("volume"), S::str(" >") })); },
-			[](MovieScript& t) { t.set("display", concat({ S::str("< "), S::var("display"), S::str(" >") })); });
-		setLines("body", concat({ S::var("volume"), S::str("\n"), S::var("display") }))(s);
+		for (int32_t row = 0; row < OptionRows; ++row)
+		{
+			const std::string name = "row" + std::to_string(row);
+			s.ifThen(S::equals(root("sel"), S::num(float(row))), [name](MovieScript& t) { t.set(name, concat({ S::str("< "), S::var(name), S::str(" >") })); });
+		}
+		setLines("body", concat({ S::var("row0"), S::str("\n"), S::var("row1"), S::str("\n"), S::var("row2"), S::str("\n"), S::var("row3") }))(s);
 		s.setMember(root("footer"), "text", S::str("ENTER: APPLY   ESC: BACK"));
 	};
 
@@ -477,6 +522,8 @@ bool writeMenu(ContentDatabase& database)
 					s.setMember(S::var("_root"), "cfg", S::create(S::path("qel.palisar"), "Configure"));
 					s.setMember(S::var("_root"), "modes", S::call(root("cfg"), "getAvailableDisplayModes"));
 					s.setMember(S::var("_root"), "mode", S::num(0.0f));
+					// The music volume changes at once, so it can be heard; back without applying restores it.
+					s.setMember(S::var("_root"), "musicBefore", levelStats("getMusicVolume"));
 					s.fsCommand("PlayMenuSoundEnter");
 					drawOptions(s);
 				} },
@@ -527,33 +574,50 @@ bool writeMenu(ContentDatabase& database)
 	};
 
 	const Block optionKeys = [drawOptions, toMain](MovieScript& s) {
-		s.ifThen(keyIsEither(KeyUp, KeyDown), [&](MovieScript& t) {
-			t.setMember(S::var("_root"), "sel", S::subtract(S::num(1.0f), root("sel")));
+		s.ifThen(keyIs(KeyUp), [&](MovieScript& t) {
+			t.setMember(S::var("_root"), "sel", S::subtract(root("sel"), S::num(1.0f)));
+			t.ifThen(S::less(root("sel"), S::num(0.0f)), [](MovieScript& u) { u.setMember(S::var("_root"), "sel", S::num(float(OptionRows - 1))); });
+			t.fsCommand("PlayMenuSoundSelect");
+			drawOptions(t);
+		});
+		s.ifThen(keyIs(KeyDown), [&](MovieScript& t) {
+			t.setMember(S::var("_root"), "sel", S::add(root("sel"), S::num(1.0f)));
+			t.ifThen(S::logicalNot(S::less(root("sel"), S::num(float(OptionRows)))), [](MovieScript& u) { u.setMember(S::var("_root"), "sel", S::num(0.0f)); });
 			t.fsCommand("PlayMenuSoundSelect");
 			drawOptions(t);
 		});
 		s.ifThen(keyIsEither(KeyLeft, KeyRight), [&](MovieScript& t) {
 			t.local("step", S::num(1.0f));
 			t.ifThen(keyIs(KeyLeft), [](MovieScript& u) { u.set("step", S::num(-1.0f)); });
-			t.ifThen(S::equals(root("sel"), S::num(0.0f)),
-				[](MovieScript& u) {
-					u.local("v", S::add(S::call(root("cfg"), "getMasterVolume"), S::multiply(S::var("step"), S::num(0.1f))));
-					u.ifThen(S::less(S::var("v"), S::num(0.0f)), [](MovieScript& x) { x.set("v", S::num(0.0f)); });
-					u.ifThen(S::less(S::num(1.0f), S::var("v")), [](MovieScript& x) { x.set("v", S::num(1.0f)); });
-					u.evaluate(S::call(root("cfg"), "setMasterVolume", { S::var("v") }));
-					u.fsCommand("PlayMenuSoundTest");
-				},
-				[](MovieScript& u) {
-					// The next of the render system's display modes, when it offers any.
-					u.local("count", S::member(root("modes"), "length"));
-					u.ifThen(S::less(S::num(0.0f), S::var("count")), [](MovieScript& x) {
-						x.setMember(S::var("_root"), "mode", S::add(root("mode"), S::var("step")));
-						x.ifThen(S::less(root("mode"), S::num(0.0f)), [](MovieScript& y) { y.setMember(S::var("_root"), "mode", S::subtract(S::var("count"), S::num(1.0f))); });
-						x.ifThen(S::logicalNot(S::less(root("mode"), S::var("count"))), [](MovieScript& y) { y.setMember(S::var("_root"), "mode", S::num(0.0f)); });
-						x.evaluate(S::call(root("cfg"), "setDisplayMode", { S::at(root("modes"), root("mode")) }));
-					});
-					u.fsCommand("PlayMenuSoundChange");
+			t.ifThen(S::equals(root("sel"), S::num(0.0f)), [](MovieScript& u) {
+				stepVolume("v", S::call(root("cfg"), "getMasterVolume"))(u);
+				u.evaluate(S::call(root("cfg"), "setMasterVolume", { S::var("v") }));
+				u.fsCommand("PlayMenuSoundTest");
+			});
+			t.ifThen(S::equals(root("sel"), S::num(1.0f)), [](MovieScript& u) {
+				stepVolume("v", levelStats("getMusicVolume"))(u);
+				u.evaluate(levelStats("setMusicVolume", { S::var("v") }));
+				u.fsCommand("PlayMenuSoundChange");
+			});
+			t.ifThen(S::equals(root("sel"), S::num(2.0f)), [](MovieScript& u) {
+				shadowQuality("q")(u);
+				u.set("q", S::add(S::var("q"), S::var("step")));
+				u.ifThen(S::less(S::var("q"), S::num(0.0f)), [](MovieScript& x) { x.set("q", S::num(float(ShadowQualities - 1))); });
+				u.ifThen(S::logicalNot(S::less(S::var("q"), S::num(float(ShadowQualities)))), [](MovieScript& x) { x.set("q", S::num(0.0f)); });
+				u.evaluate(S::call(root("cfg"), "setShadowQuality", { S::var("q") }));
+				u.fsCommand("PlayMenuSoundChange");
+			});
+			t.ifThen(S::equals(root("sel"), S::num(3.0f)), [](MovieScript& u) {
+				// The next of the render system's display modes, when it offers any.
+				u.local("count", S::member(root("modes"), "length"));
+				u.ifThen(S::less(S::num(0.0f), S::var("count")), [](MovieScript& x) {
+					x.setMember(S::var("_root"), "mode", S::add(root("mode"), S::var("step")));
+					x.ifThen(S::less(root("mode"), S::num(0.0f)), [](MovieScript& y) { y.setMember(S::var("_root"), "mode", S::subtract(S::var("count"), S::num(1.0f))); });
+					x.ifThen(S::logicalNot(S::less(root("mode"), S::var("count"))), [](MovieScript& y) { y.setMember(S::var("_root"), "mode", S::num(0.0f)); });
+					x.evaluate(S::call(root("cfg"), "setDisplayMode", { S::at(root("modes"), root("mode")) }));
 				});
+				u.fsCommand("PlayMenuSoundChange");
+			});
 			drawOptions(t);
 		});
 		s.ifThen(keyIsEither(KeyJ, KeyK), [&](MovieScript& t) {
@@ -562,6 +626,7 @@ bool writeMenu(ContentDatabase& database)
 			toMain(t);
 		});
 		s.ifThen(keyIsEither(KeyH, KeyL), [&](MovieScript& t) {
+			t.evaluate(levelStats("setMusicVolume", { root("musicBefore") }));
 			t.fsCommand("PlayMenuSoundBack");
 			toMain(t);
 		});

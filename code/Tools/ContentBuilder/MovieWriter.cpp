@@ -108,6 +108,12 @@ void MovieWriter::label(const std::string& name)
 	m_tags.push_back(swf::frameLabel(name));
 }
 
+void MovieWriter::background(swf::Color colour)
+{
+	// SetBackgroundColor: an RGB record.
+	m_tags.push_back(swf::tag(9, { colour.r, colour.g, colour.b }));
+}
+
 void MovieWriter::actions(MovieScript& script)
 {
 	const std::vector<uint8_t> code = script.code();

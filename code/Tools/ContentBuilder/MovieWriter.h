@@ -49,6 +49,9 @@ public:
 
 	void label(const std::string& name);
 
+	//! The colour a renderer that clears the view clears it with (white when a movie names none).
+	void background(korvane::swf::Color colour);
+
 	void actions(MovieScript& script);
 
 	void showFrame();

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include "Platform/Steam/StandInTestSupport.h"
 
 namespace korvane::test
@@ -75,6 +76,83 @@ TEST_F(StandInTest, StatsAreKnownByNameAndPersistOnlyWhenStored)
 	EXPECT_EQ(2.5f, value);
 	ASSERT_TRUE(SteamUserStats()->GetAchievement("ACHIEVEMENT_REPLAY", &done));
 	EXPECT_TRUE(done);
+}
+
+// A new account knows what the game declares, as the real service knows the game's own
+// configuration: the declared names are recorded, undeclared ones still refused.
+TEST_F(StandInTest, NewAccountRecordsTheNamesTheGameDeclares)
+{
+	std::ofstream(appFile()) << "stat\tstat_1\t0\n"
+								"stat\tstat_2\t3.5\n"
+								"achievement\tACHIEVEMENT_SCORE_100\t0\n"
+								// Declared as reached: a declaration only names it, the account starts without it.
+								"achievement\tACHIEVEMENT_PIXELATE\t1\n"
+								"stat\tdamaged\n"
+								"achievement\tACHIEVEMENT_DAMAGED\t7\n";
+	ASSERT_TRUE(SteamAPI_Init());
+	CallbackRecorder<UserStatsStored_t> stored;
+	CallbackRecorder<UserAchievementStored_t> achieved;
+	ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
+	SteamAPI_RunCallbacks();
+
+	float value = 0.0f;
+	bool done = true;
+	ASSERT_TRUE(SteamUserStats()->GetStat("stat_2", &value));
+	EXPECT_EQ(3.5f, value);
+	ASSERT_TRUE(SteamUserStats()->GetAchievement("ACHIEVEMENT_PIXELATE", &done));
+	EXPECT_FALSE(done);
+	EXPECT_TRUE(SteamUserStats()->SetStat("stat_1", 4.0f));
+	EXPECT_TRUE(SteamUserStats()->SetAchievement("ACHIEVEMENT_SCORE_100"));
+	EXPECT_FALSE(SteamUserStats()->SetAchievement("ACHIEVEMENT_DAMAGED"));
+	EXPECT_FALSE(SteamUserStats()->SetAchievement("ACHIEVEMENT_UNKNOWN"));
+	EXPECT_FALSE(SteamUserStats()->SetStat("damaged", 1.0f));
+	ASSERT_TRUE(SteamUserStats()->StoreStats());
+	SteamAPI_RunCallbacks();
+	ASSERT_EQ(1u, stored.answers.size());
+	EXPECT_EQ(k_EResultOK, stored.answers[0].m_eResult);
+	ASSERT_EQ(1u, achieved.answers.size());
+	EXPECT_STREQ("ACHIEVEMENT_SCORE_100", achieved.answers[0].m_rgchAchievementName);
+	const std::string account = readFile(m_folder.native("account.txt"));
+	EXPECT_NE(std::string::npos, account.find("achievement\tACHIEVEMENT_SCORE_100\t1\n")) << account;
+	EXPECT_NE(std::string::npos, account.find("stat\tstat_1\t4\n")) << account;
+
+	// What the account holds wins over the start values at the next run.
+	SteamAPI_Shutdown();
+	ASSERT_TRUE(SteamAPI_Init());
+	ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
+	SteamAPI_RunCallbacks();
+	ASSERT_TRUE(SteamUserStats()->GetStat("stat_1", &value));
+	EXPECT_EQ(4.0f, value);
+	ASSERT_TRUE(SteamUserStats()->GetAchievement("ACHIEVEMENT_SCORE_100", &done));
+	EXPECT_TRUE(done);
+}
+
+// The failure switches hold for declared names as for listed ones; without a declaration file a new
+// account knows nothing.
+TEST_F(StandInTest, DeclaredNamesFollowTheSwitchesAndAMissingDeclarationDeclaresNothing)
+{
+	std::ofstream(appFile()) << "achievement\tACHIEVEMENT_SCORE_100\t0\n";
+	switches([](steam::Switches& s) { s.statsReceivedResult = k_EResultFail; });
+	ASSERT_TRUE(SteamAPI_Init());
+	ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
+	SteamAPI_RunCallbacks();
+	EXPECT_FALSE(SteamUserStats()->SetAchievement("ACHIEVEMENT_SCORE_100")) << "no statistics arrived";
+
+	switches([](steam::Switches& s) { s.statsReceivedResult = k_EResultOK; s.storeStatsRefused = true; });
+	ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
+	SteamAPI_RunCallbacks();
+	EXPECT_TRUE(SteamUserStats()->SetAchievement("ACHIEVEMENT_SCORE_100"));
+	EXPECT_FALSE(SteamUserStats()->StoreStats());
+	EXPECT_EQ(std::string::npos, readFile(m_folder.native("account.txt")).find("ACHIEVEMENT_SCORE_100\t1"));
+	SteamAPI_Shutdown();
+
+	std::filesystem::remove(appFile());
+	std::filesystem::remove(m_folder.native("account.txt"));
+	switches([](steam::Switches& s) { s.storeStatsRefused = false; });
+	ASSERT_TRUE(SteamAPI_Init());
+	ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
+	SteamAPI_RunCallbacks();
+	EXPECT_FALSE(SteamUserStats()->SetAchievement("ACHIEVEMENT_SCORE_100"));
 }
 
 TEST_F(StandInTest, FailedStoreKeepsNothing)

@@ -19,6 +19,7 @@
 #include "I18n/Dictionary.h"
 #include "Resource/ResourceManager.h"
 #include "Script/Script.h"
+#include "Shared/Data/AchivementInfo.h"
 #include "Shared/Data/GameInfo.h"
 #include "Shared/Data/LevelGroup.h"
 #include "Shared/Data/LevelInfo.h"
@@ -427,4 +428,35 @@ TEST(BuiltContentTest, BuildFolderHoldsTheDatabaseAndBothSettingsFiles)
 	ASSERT_TRUE(database->open(db::ConnectionString(play->getProperty<PropertyString>(L"Palisar.Database"))));
 	EXPECT_TRUE(database->getObjectReadOnly<StaticGameInfo>(content::guids::staticGameInfo()));
 	database->close();
+}
+
+// The online platform learns the game's statistics and achievements from the build folder's
+// declaration file: every achievement of the game description, none reached, and the five
+// statistics the game counts, at 0. Those are the names the game awards, so a new account records them.
+TEST(BuiltContentTest, BuildFolderDeclaresTheGamesAchievementsAndStatisticsToThePlatform)
+{
+	const std::filesystem::path folder(KORVANE_CONTENT_FOLDER);
+	std::ifstream in(folder / "steam_app.txt", std::ios::binary);
+	ASSERT_TRUE(in);
+	std::vector<std::string> declared;
+	for (std::string line; std::getline(in, line);)
+		declared.push_back(line);
+
+	Ref<db::Database> database = new db::Database();
+	forceLinkType(db::CompactDatabase::getClassTypeInfo());
+	ASSERT_TRUE(database->open(db::ConnectionString(L"provider=korvane.db.CompactDatabase;fileName=" +
+		core::nativeToWide((folder / "Halvorn.compact").string()))));
+	Ref<StaticGameInfo> description = database->getObjectReadOnly<StaticGameInfo>(content::guids::staticGameInfo());
+	ASSERT_TRUE(description && description->getGameInfo());
+	std::vector<std::string> expected = { "stat\tstat_1\t0", "stat\tstat_2\t0", "stat\tstat_3\t0", "stat\tstat_5\t0", "stat\tstat_6\t0" };
+	for (const AchivementInfo* achievement : description->getGameInfo()->m_achivementInfo)
+		expected.push_back("achievement\t" + core::wideToNative(achievement->m_idName) + "\t0");
+	database->close();
+	EXPECT_EQ(expected, declared);
+
+	// What the level completion awards in the sample content: the score thresholds, the second
+	// group's replay and completion, and the pixelation.
+	for (const char* awarded : { "ACHIEVEMENT_SCORE_100", "ACHIEVEMENT_SCORE_1000", "ACHIEVEMENT_REPLAY", "ACHIEVEMENT_CLUSTER_1",
+			 "ACHIEVEMENT_ONE_QUIBRA", "ACHIEVEMENT_PIXELATE" })
+		EXPECT_NE(std::find(declared.begin(), declared.end(), std::string("achievement\t") + awarded + "\t0"), declared.end()) << awarded;
 }

@@ -1,4 +1,5 @@
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,17 @@
 #include "Flash/FlashMovieResourceFactory.h"
 #include "Flash/FlashSprite.h"
 #include "Flash/FlashSpriteInstance.h"
+#include "Core/Settings/PropertyFloat.h"
+#include "Core/Settings/PropertyInteger.h"
+#include "Core/Settings/Settings.h"
+#include "Framework/Environment.h"
+#include "Shared/Data/DynamicGameData.h"
+#include "Shared/Data/SaveGameData.h"
+#include "Shared/Data/StaticGameInfo.h"
+#include "Shared/GameEnvironment.h"
+#include "Shared/Movie/As_qel_palisar_Configure.h"
+#include "Shared/Movie/As_qel_palisar_DisplayMode.h"
+#include "Shared/Movie/As_qel_quibra_LevelStats.h"
 #include "I18n/Dictionary.h"
 #include "I18n/I18N.h"
 #include "Render/Dx9/RenderFixture.h"
@@ -29,6 +41,7 @@
 #include "BuiltContent.h"
 
 using namespace korvane;
+using namespace game;
 using namespace game::content;
 
 namespace
@@ -104,6 +117,8 @@ struct ContentMovie
 	Ref<flash::FlashMoviePlayer> player;
 	int32_t width = 0;
 	int32_t height = 0;
+	//! As the game states draw their movies: the stage's proportions kept in a view of other proportions, over what the view shows.
+	bool keepAspect = false;
 
 	~ContentMovie()
 	{
@@ -118,7 +133,7 @@ struct ContentMovie
 		for (int32_t i = 0; i < count; ++i)
 		{
 			EXPECT_TRUE(player->progressFrame(1.0f / 30.0f));
-			renderer->build(0, false);
+			renderer->build(0, keepAspect);
 			player->renderFrame();
 		}
 		Commands commands;
@@ -226,16 +241,20 @@ protected:
 		RenderFixture::TearDown();
 	}
 
-	//! The movie at the GUID on a stage of the size given, with "qel" in place and its first frame run.
-	ContentMovie& play(const Guid& guid, int32_t width, int32_t height)
+	/*! The movie at the GUID in a view of the size given (its stage's, unless the proportions are
+	 * kept), with "qel" in place and its first frame run.
+	 */
+	ContentMovie& play(const Guid& guid, int32_t width, int32_t height, bool keepAspect = false)
 	{
 		movies.push_back(std::make_unique<ContentMovie>());
 		ContentMovie& movie = *movies.back();
 		movie.width = width;
 		movie.height = height;
+		movie.keepAspect = keepAspect;
 		resource::ResourceRef<flash::FlashMovie> reference(guid);
 		EXPECT_TRUE(resourceManager->bind(reference) && reference.validate()) << core::wideToNative(guid.format());
-		EXPECT_TRUE(movie.renderer->create(resourceManager, m_renderSystem, float(width), float(height), 1, true));
+		// Kept proportions as the game draws its movies over a scene: without clearing the view first.
+		EXPECT_TRUE(movie.renderer->create(resourceManager, m_renderSystem, float(width), float(height), 1, !keepAspect));
 		movie.player = new flash::FlashMoviePlayer(movie.renderer);
 		if (reference.get())
 			movie.player->create(reference.get());
@@ -243,7 +262,7 @@ protected:
 		return movie;
 	}
 
-	/*! Draws the movie's recorded frame into a target of its stage size and counts the pixels of
+	/*! Draws the movie's recorded frame into a target of its view size and counts the pixels of
 	 * the colour within the rectangle.
 	 */
 	int32_t countPixels(ContentMovie& movie, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t r, uint8_t g, uint8_t b)
@@ -321,7 +340,7 @@ TEST_F(ContentMovieTest, HudShowsTheScoreAndItsMenusSendTheGameStatesCommands)
 	EXPECT_TRUE(hud.frames(2).empty());
 	EXPECT_TRUE(contains(hud.text(L"score"), L"120")) << core::wideToNative(hud.text(L"score"));
 	// The score line is drawn in the pixel font.
-	EXPECT_GT(countPixels(hud, 0, 0, 640, 60, 255, 220, 80), 100);
+	EXPECT_GT(countPixels(hud, 0, 0, 1280, 60, 255, 220, 80), 100);
 
 	// Pause: J resumes; H resumes; three down and J quits.
 	hud.player->gotoAndPlay(L"PauseMenu");
@@ -375,6 +394,138 @@ TEST_F(ContentMovieTest, HudShowsTheScoreAndItsMenusSendTheGameStatesCommands)
 	EXPECT_TRUE(hud.keys({ KeyJ, KeyH, KeyDown }).empty());
 }
 
+// The load state draws the loading movie clearing the view with the movie's background: the
+// caption and the running dot show on black.
+TEST_F(ContentMovieTest, LoadingMovieShowsItsCaptionAndDotOnBlack)
+{
+	ContentMovie& loading = play(guids::loaderMovie(), 1280, 720);
+	loading.frames(2);
+	EXPECT_GT(countPixels(loading, 0, 0, 1280, 720, 0, 0, 0), 1280 * 700);
+	EXPECT_GT(countPixels(loading, 400, 310, 880, 390, 255, 255, 255), 500);
+	EXPECT_GT(countPixels(loading, 550, 395, 730, 420, 255, 220, 80), 100);
+	EXPECT_TRUE(allTextsKnown(loading.text(L"caption")));
+}
+
+// The game draws the head-up movie over the view's whole height and crops the sides of a view
+// narrower than the stage. On screens from 21:9 down to 5:4 the score and the menus stay whole: as
+// many text pixels as on the widest, none at the view's sides.
+TEST_F(ContentMovieTest, HudTextsStayWholeOnScreensFromWideTo5By4)
+{
+	// The sample's longest hint: the first group's last level.
+	s_level = 9.0f;
+	const int32_t height = 800;
+	const int32_t widths[] = { 1867, 1422, 1280, 1067, 1000 };
+	const struct
+	{
+		const char* name;
+		uint8_t r, g, b;
+	} colours[] = { { "score", 255, 220, 80 }, { "menu", 255, 255, 255 } };
+	for (const wchar_t* label : { L"LevelPreview", L"PauseMenu", L"WinMenu" })
+	{
+		int32_t widest[2] = { 0, 0 };
+		for (const int32_t width : widths)
+		{
+			SCOPED_TRACE(core::wideToNative(label) + " at " + std::to_string(width) + " by " + std::to_string(height));
+			ContentMovie& hud = play(guids::hudMovie(), width, height, true);
+			hud.frames(1);
+			hud.player->gotoAndPlay(label);
+			hud.frames(1);
+			for (size_t c = 0; c < 2; ++c)
+			{
+				const auto& colour = colours[c];
+				SCOPED_TRACE(colour.name);
+				const int32_t pixels = countPixels(hud, 0, 0, width, height, colour.r, colour.g, colour.b);
+				EXPECT_EQ(0, countPixels(hud, 0, 0, 3, height, colour.r, colour.g, colour.b) +
+						countPixels(hud, width - 3, 0, width, height, colour.r, colour.g, colour.b));
+				if (width == widths[0])
+				{
+					widest[c] = pixels;
+					EXPECT_GT(pixels, 500);
+				}
+				else
+					EXPECT_NEAR(widest[c], pixels, widest[c] / 10);
+			}
+			movies.clear();
+		}
+	}
+}
+
+// The options: sound volume, music volume, shadows and display mode, through the game's own
+// Configure and LevelStats classes. Enter applies the settings; Escape applies nothing and puts the
+// music volume, which changes at once to be heard, back.
+TEST_F(ContentMovieTest, OptionsSetTheSoundAndMusicVolumesTheShadowsAndTheDisplayMode)
+{
+	Ref<Settings> settings = new Settings();
+	settings->setProperty<PropertyFloat>(L"Audio.MasterVolume", 0.5f);
+	settings->setProperty<PropertyInteger>(L"World.ShadowQuality", 3);
+	Ref<palisar::Environment> environment =
+		new palisar::Environment(settings, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+	Ref<StaticGameInfo> description = database->getObjectReadOnly<StaticGameInfo>(guids::staticGameInfo());
+	ASSERT_TRUE(description);
+	Ref<SaveGameData> saveGame = description->createSaveGame();
+	saveGame->m_musicVolume = 0.7f;
+	Ref<GameEnvironment> gameEnvironment = new GameEnvironment(description, new DynamicGameData(saveGame, description), nullptr);
+
+	ContentMovie& menu = play(MovieContent::menuMovieGuid(), MovieContent::MenuWidth, MovieContent::MenuHeight);
+	Ref<flash::ActionObject> palisarClasses = objectOf({ { L"DisplayMode", flash::ActionValue(getDisplayModeClass()) },
+		{ L"Configure", flash::ActionValue(createConfigureClass(environment)) } });
+	Ref<flash::ActionObject> quibra = objectOf({ { L"LevelStats", flash::ActionValue(createLevelStatsClass(gameEnvironment)) } });
+	menu.player->setGlobal(L"qel", flash::ActionValue(objectOf({ { L"palisar", flash::ActionValue(palisarClasses) }, { L"quibra", flash::ActionValue(quibra) } })));
+	menu.frames(1);
+	// The screen's lines, each followed by "|".
+	const auto body = [&] {
+		std::string shown;
+		std::istringstream in(core::wideToNative(menu.text(L"body")));
+		for (std::string line; std::getline(in, line);)
+			shown += line.empty() ? std::string() : line + "|";
+		return shown;
+	};
+
+	EXPECT_EQ((Commands{ { L"PlayMenuSoundSelect", L"" } }), menu.key(KeyDown));
+	EXPECT_EQ((Commands{ { L"PlayMenuSoundEnter", L"" } }), menu.key(KeyJ));
+	EXPECT_EQ("< Sound volume 50% >|Music volume 70%|Shadows High|Display mode 1280X720|", body());
+	EXPECT_TRUE(allTextsKnown(menu.text(L"title") + menu.text(L"body") + menu.text(L"footer")));
+
+	menu.key(KeyDown);
+	EXPECT_EQ((Commands{ { L"PlayMenuSoundChange", L"" } }), menu.key(KeyRight));
+	EXPECT_NEAR(0.8f, saveGame->m_musicVolume, 1e-4f);
+	EXPECT_EQ("Sound volume 50%|< Music volume 80% >|Shadows High|Display mode 1280X720|", body());
+	menu.keys({ KeyRight, KeyRight, KeyRight });
+	EXPECT_NEAR(1.0f, saveGame->m_musicVolume, 1e-4f) << "kept within 0 to 1";
+
+	// Shadows go round low, medium and high.
+	menu.key(KeyDown);
+	const struct
+	{
+		int32_t key;
+		const char* shown;
+	} shadows[] = { { KeyLeft, "Medium" }, { KeyLeft, "Low" }, { KeyLeft, "High" }, { KeyRight, "Low" }, { KeyRight, "Medium" } };
+	for (const auto& step : shadows)
+	{
+		EXPECT_EQ((Commands{ { L"PlayMenuSoundChange", L"" } }), menu.key(step.key));
+		EXPECT_NE(std::string::npos, body().find(std::string("< Shadows ") + step.shown + " >")) << body();
+	}
+	// Down past the display mode comes round to the sound volume.
+	menu.keys({ KeyDown, KeyDown });
+	EXPECT_EQ((Commands{ { L"PlayMenuSoundTest", L"" } }), menu.key(KeyLeft));
+	EXPECT_EQ("< Sound volume 40% >|Music volume 100%|Shadows Medium|Display mode 1280X720|", body());
+	EXPECT_FALSE(environment->isReconfigurePending());
+
+	EXPECT_EQ((Commands{ { L"PlayMenuSoundConfirm", L"" } }), menu.key(KeyJ));
+	EXPECT_NEAR(0.4f, settings->getProperty<PropertyFloat>(L"Audio.MasterVolume", 0.0f), 1e-4f);
+	EXPECT_EQ(2, settings->getProperty<PropertyInteger>(L"World.ShadowQuality", 0));
+	EXPECT_TRUE(environment->isReconfigurePending());
+	EXPECT_NE(std::string::npos, body().find("> Play <")) << body();
+
+	// Back without applying: the music volume as it was, the settings untouched.
+	menu.keys({ KeyDown, KeyJ, KeyDown, KeyLeft, KeyLeft, KeyDown, KeyLeft });
+	EXPECT_NEAR(0.8f, saveGame->m_musicVolume, 1e-4f);
+	EXPECT_EQ((Commands{ { L"PlayMenuSoundBack", L"" } }), menu.key(KeyH));
+	EXPECT_NEAR(1.0f, saveGame->m_musicVolume, 1e-4f);
+	EXPECT_EQ(2, settings->getProperty<PropertyInteger>(L"World.ShadowQuality", 0));
+	EXPECT_NE(std::string::npos, body().find("> Play <")) << body();
+}
+
 // The key sequence the front end's test posts: Return (J) twice from the first screen.
 TEST_F(ContentMovieTest, MenuLoadsTheFirstLevelWithJTwiceAndGoesAboutItsScreens)
 {
@@ -423,8 +574,12 @@ TEST_F(ContentMovieTest, EndMovieSwitchesScenesAndFadesStopAtTheirEnd)
 		SCOPED_TRACE(core::wideToNative(label));
 		ContentMovie& fading = play(guid, 1280, 720);
 		fading.frames(3);
-		// Not black before the fade.
-		EXPECT_EQ(0, countPixels(fading, 0, 0, 1280, 720, 0, 0, 0));
+		// Not black before the fade: the overlay shows nothing on its background, the loading movie
+		// its caption on its own black.
+		if (guid == guids::loaderMovie())
+			EXPECT_GT(countPixels(fading, 0, 300, 1280, 400, 255, 255, 255), 100);
+		else
+			EXPECT_EQ(0, countPixels(fading, 0, 0, 1280, 720, 0, 0, 0));
 		fading.player->gotoAndPlay(label);
 		fading.frames(30);
 		// Stopped on black.

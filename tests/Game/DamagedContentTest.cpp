@@ -1,0 +1,125 @@
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+#include "Core/Io/Path.h"
+#include "Core/Serialization/ISerializable.h"
+#include "Core/Settings/PropertyString.h"
+#include "Core/Settings/Settings.h"
+#include "Core/System/NativeString.h"
+#include "Database/ConnectionString.h"
+#include "Database/Database.h"
+#include "Database/Instance.h"
+#include "Framework/Launch/Launcher.h"
+#include "Script/Script.h"
+#include "Shared/GameTypes.h"
+#include "GameRun.h"
+
+namespace game::test
+{
+namespace
+{
+
+using namespace korvane;
+
+// The first level of the first group, which the menu's first choices load.
+const wchar_t* const FirstLevelScript = L"Levels/Meadow/First Roll/Script";
+
+struct DamagedScript
+{
+	const char* name;
+	const wchar_t* text;
+};
+
+// Each runs as soon as the level's script is.
+const DamagedScript DamagedScripts[] = {
+	// Recursion through a C function that calls back into the script: deeper than any C stack.
+	{ "CStackOverflowThroughGsub", L"local function deeper(s) return (string.gsub(s, \".\", deeper)) end\ndeeper(\"x\")\n" },
+	// One call into the pattern matcher that backtracks for longer than any player waits.
+	{ "HangInAPattern", L"local subject = string.rep(\"a\", 100000)\nstring.find(subject, string.rep(\"a-\", 24) .. \"b\")\n" },
+	// A gigabyte of strings kept alive, a megabyte at a time.
+	{ "MemoryHog", L"local kept = {}\nfor i = 1, 1024 do kept[i] = string.rep(\"x\", 1048576 - 16) .. i end\n" },
+};
+
+void PrintTo(const DamagedScript& script, std::ostream* out)
+{
+	*out << script.name;
+}
+
+/*! The sample game with one asset replaced, in a copy of the database that test settings of the
+ * game's folder name.
+ */
+class DamagedContentTest : public GameRunTest
+{
+protected:
+	bool prepare(const std::wstring& path, ISerializable* object)
+	{
+		Ref<ISerializable> replacement = object;
+		const std::string copy = m_work.native("Halvorn.compact");
+		std::filesystem::copy_file(GAMETEST_DATABASE, copy);
+		registerGameTypes();
+		const std::wstring connection = L"provider=korvane.db.CompactDatabase;fileName=" + core::nativeToWide(copy);
+		Ref<db::Database> database = new db::Database();
+		if (!database->open(db::ConnectionString(connection)))
+			return false;
+		Ref<db::Instance> instance = database->getInstanceByPath(path);
+		const bool replaced = instance && instance->checkout() && instance->setObject(replacement) && instance->commit();
+		database->close();
+		if (!replaced)
+			return false;
+
+		Ref<Settings> settings = palisar::readSettings(Path(core::nativeToWide(GAMETEST_SETTINGS)));
+		if (!settings)
+			return false;
+		settings->setProperty<PropertyString>(L"Palisar.Database", connection);
+		const Path settingsPath(m_work.wide("Application.config"));
+		palisar::writeSettings(settings, settingsPath);
+		return palisar::readSettings(settingsPath) != nullptr;
+	}
+};
+
+class LevelScriptTest : public DamagedContentTest, public ::testing::WithParamInterface<DamagedScript>
+{
+protected:
+	//! An error line about a script: the level's failure said on the log.
+	bool scriptFailureLogged() const
+	{
+		for (std::string line : lines(log()))
+		{
+			std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+			const bool aboutScript = line.find("script") != std::string::npos || line.find("lua") != std::string::npos;
+			const bool failure = line.find("fail") != std::string::npos || line.find("error") != std::string::npos ||
+				line.find("unable") != std::string::npos;
+			if (aboutScript && failure)
+				return true;
+		}
+		return false;
+	}
+};
+
+}
+
+// A level pack's damaged script neither crashes nor hangs the game: the level is given up, the game
+// says why on its log and goes back to the front end, from which "Quit" still ends it with 0.
+TEST_P(LevelScriptTest, DamagedLevelScriptSendsTheGameBackToTheFrontEnd)
+{
+	ASSERT_TRUE(prepare(FirstLevelScript, new script::Script(GetParam().text)));
+	start(m_work.native("Application.config"));
+	ASSERT_TRUE(waitForFrontEnd(1)) << log();
+	pressLevelChoice(0);
+	// The script runs as the level is loaded or started; the game's own limits come first, the
+	// ceiling only ends a test that would hang.
+	waitFor([&] { return frontEndsEntered() >= 2; }, std::chrono::seconds(80));
+	ASSERT_EQ(2u, frontEndsEntered()) << (!running() ? "the program ended" : levelEntered() ? "still in the level" : "still loading")
+									  << "; status " << m_earlyStatus << "\n" << log();
+	EXPECT_TRUE(scriptFailureLogged()) << log();
+	quitFromTheFrontEnd();
+	EXPECT_FALSE(logHas("LUA PANIC")) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LevelScriptTest, ::testing::ValuesIn(DamagedScripts),
+	[](const ::testing::TestParamInfo<DamagedScript>& info) { return std::string(info.param.name); });
+
+}
