@@ -84,8 +84,10 @@ endfunction()
 # file's namespaces are open). Regular expressions on the path below the project folder. Found by
 # compiling every target as one batch, so they hold for any batch size.
 set(KORVANE_UNITY_EXCLUDED
-  # The shader graph nodes each name their pin tables InputPins and OutputPins.
-  "^code/Render/Shader/"
+  "^bench/Render/RenderContextBench\\.cpp$"
+  "^bench/Shared/PlayerBench\\.cpp$"
+  "^bench/Sound/SoundSystemBench\\.cpp$"
+  "^code/Animation/RagDoll/RagDollPoseController\\.cpp$"
   "^code/Core/Io/DynamicMemoryStream\\.cpp$"
   "^code/Core/System/OS\\.cpp$"
   "^code/Core/System/ProcessWin32\\.cpp$"
@@ -94,14 +96,24 @@ set(KORVANE_UNITY_EXCLUDED
   "^code/Core/Thread/ThreadManager\\.cpp$"
   "^code/Drawing/ImageFormatPcx\\.cpp$"
   "^code/Drawing/ImageFormatTga\\.cpp$"
+  "^code/Flash/Acc/AccGradientCache\\.cpp$"
   "^code/Flash/Action/Classes/AsMovieClipProperties\\.cpp$"
+  "^code/Flash/FlashSpriteInstance\\.cpp$"
   "^code/Input/Xi/InputDeviceXi\\.cpp$"
   "^code/Physics/Desc/HingeJointDesc\\.cpp$"
   "^code/Platform/Input/XInput\\.cpp$"
   "^code/Render/Dx9/Hlsl/HlslExpressionEmitters\\.cpp$"
   "^code/Render/Resource/MeshReader\\.cpp$"
   "^code/Render/Resource/TextureFactory\\.cpp$"
+  # The shader graph nodes each name their pin tables InputPins and OutputPins.
+  "^code/Render/Shader/"
+  "^code/Script/Lua/ScriptContextLua\\.cpp$"
+  "^code/Shared/Level/LevelBuilder\\.cpp$"
+  "^code/Shared/State/FrontEndState\\.cpp$"
   "^code/Shared/State/GameState\\.cpp$"
+  "^code/Shared/State/LoadState\\.cpp$"
+  "^code/Shared/State/TheEndState\\.cpp$"
+  "^code/Shared/State/UnloadState\\.cpp$"
   "^code/Sound/Decoders/OggStreamDecoder\\.cpp$"
   "^code/Weather/CloudParticleCluster\\.cpp$"
   "^tests/Core/MathQuaternionTest\\.cpp$"
