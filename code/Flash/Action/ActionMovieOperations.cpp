@@ -184,7 +184,8 @@ void opCloneSprite(ActionExecution& x)
 	FlashSpriteInstance* original = source.isObject() ? checkedCast<FlashSpriteInstance>(static_cast<Object*>(source.getObject())) : nullptr;
 	if (!clip || !original)
 		return;
-	Ref<FlashSpriteInstance> copy = original->clone();
+	// The copy lives in the target's display list, whatever its parent: its nesting counts from there.
+	Ref<FlashSpriteInstance> copy = original->clone(clip);
 	if (!copy)
 		return;
 	copy->setName(name);
