@@ -18,13 +18,13 @@ FlashCharacterInstance::FlashCharacterInstance(ActionContext* context, const Act
 ,	m_nestingDepth(parent ? parent->m_nestingDepth + 1 : 0)
 {
 	if (m_context)
-		m_context->countInstance(+1);
+		m_context->addInstance(this);
 }
 
 FlashCharacterInstance::~FlashCharacterInstance()
 {
 	if (m_context)
-		m_context->countInstance(-1);
+		m_context->removeInstance(this);
 	m_eventScripts.clear();
 	m_parent = nullptr;
 	m_context = nullptr;

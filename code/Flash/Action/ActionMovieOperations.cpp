@@ -86,7 +86,7 @@ void opGotoFrame2(ActionExecution& x)
 	}
 	if (index < 0)
 	{
-		log::warning << L"No such frame" << Endl;
+		x.context->warning(L"No such frame");
 		return;
 	}
 	const uint8_t flags = x.length >= 1 ? x.data[0] : 0;
