@@ -4,17 +4,16 @@
 #include "Flash/Acc/AccGlyph.h"
 #include "Flash/FlashShape.h"
 
+// Glyph batches drawn on the device: every batch a frame records keeps its own vertices until the
+// frame is drawn, and an atlas cell keeps its glyph until the batch that samples it is drawn.
+
 using namespace korvane;
 using namespace korvane::flash;
 using namespace korvane::flash::test;
 
-// Glyph batches drawn on the device: every batch a frame records keeps its own vertices until the
-// frame is drawn, and an atlas cell keeps its glyph until the batch that samples it is drawn.
-
 namespace
 {
 
-const Rgb Background{ 0, 0, 128 };
 const Color Red{ 255, 0, 0, 255 };
 
 class AccGlyphTest : public AccRenderingFixture
