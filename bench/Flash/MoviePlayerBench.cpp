@@ -136,4 +136,40 @@ void BM_MovieFrameOf500Clips(benchmark::State& state)
 }
 BENCHMARK(BM_MovieFrameOf500Clips)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+/*! A root of two frames whose actions loop for ever, calling a function that does not exist (a
+ * warning each call): each movie frame runs until the interpreter's time budget stops it, so a
+ * frame takes that long however costly its actions, and the warning is written once.
+ */
+void BM_MovieFrameThatLoopsForEver(benchmark::State& state)
+{
+	Code loop;
+	std::vector<uint8_t> operands;
+	Code::number(operands, 0.0f);
+	Code::string(operands, "nowhere");
+	loop.action(0x96, operands);
+	loop.op(0x3D);	// CallFunction
+	loop.op(0x17);	// Pop
+	operands.clear();
+	Code::number(operands, 1.0f);
+	loop.action(0x96, operands);
+	loop.ifBackTo(0);
+	loop.op(0x00);
+
+	Ref<FlashSprite> root = new FlashSprite(0, 30);
+	for (int32_t i = 0; i < 2; ++i)
+	{
+		Ref<FlashFrame> frame = new FlashFrame();
+		frame->addActionScript(scriptOf(loop));
+		root->addFrame(frame);
+	}
+	Ref<NoDisplayRenderer> renderer = new NoDisplayRenderer();
+	Ref<FlashMoviePlayer> player = new FlashMoviePlayer(renderer);
+	player->create(new FlashMovie(SwfRect{ 0, 0, 1000, 1000 }, root));
+	for (auto _ : state)
+		player->executeFrame();
+	state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+	player->destroy();
+}
+BENCHMARK(BM_MovieFrameThatLoopsForEver)->Unit(benchmark::kMillisecond);
+
 }

@@ -14,7 +14,7 @@ FlashButton::FlashButton(uint16_t id)
 
 Ref<FlashCharacterInstance> FlashButton::createInstance(ActionContext* context, FlashCharacterInstance* parent)
 {
-	if (!admitInstance(context, parent, L"button"))
+	if (!admitInstance(context, parent ? parent->getNestingDepth() + 1 : 0, L"button"))
 		return nullptr;
 	// The character instances hold the button as their parent, so they are made once it is held.
 	Ref<FlashButtonInstance> instance(new FlashButtonInstance(context, parent, this));

@@ -30,10 +30,10 @@ Ref<FlashCharacterInstance> FlashCharacter::createInstance(ActionContext* /*cont
 	return nullptr;
 }
 
-bool FlashCharacter::admitInstance(ActionContext* context, const FlashCharacterInstance* parent, const wchar_t* kind) const
+bool FlashCharacter::admitInstance(ActionContext* context, int32_t nestingDepth, const wchar_t* kind) const
 {
 	// Each bound is reported once per movie: a tree that keeps running into it would repeat the line for every leaf.
-	if (parent && parent->getNestingDepth() + 1 >= FlashSprite::MaxInstanceDepth)
+	if (nestingDepth >= FlashSprite::MaxInstanceDepth)
 	{
 		if (!context || context->firstReport(c_nestingReported))
 			log::warning << L"Unable to place " << kind << L" " << int32_t(m_id) << L"; clips nested deeper than "

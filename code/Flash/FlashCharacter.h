@@ -28,11 +28,12 @@ public:
 	virtual Ref<FlashCharacterInstance> createInstance(ActionContext* context, FlashCharacterInstance* parent);
 
 protected:
-	/*! Whether an instance of this character may be made below the parent within the bounds of
-	 * FlashSprite (nesting depth, instances per context). A refusal writes a warning line naming
-	 * the kind ("sprite", "button") and the id, once per movie and bound.
+	/*! Whether an instance of this character may be made at that nesting depth (levels below the
+	 * root where it will live) within the bounds of FlashSprite (nesting depth, instances per
+	 * context). A refusal writes a warning line naming the kind ("sprite", "button") and the id,
+	 * once per movie and bound.
 	 */
-	bool admitInstance(ActionContext* context, const FlashCharacterInstance* parent, const wchar_t* kind) const;
+	bool admitInstance(ActionContext* context, int32_t nestingDepth, const wchar_t* kind) const;
 
 private:
 	uint16_t m_id;

@@ -15,15 +15,16 @@ FlashCharacterInstance::FlashCharacterInstance(ActionContext* context, const Act
 :	ActionObject(classObject)
 ,	m_context(context)
 ,	m_parent(parent)
+,	m_nestingDepth(parent ? parent->m_nestingDepth + 1 : 0)
 {
 	if (m_context)
-		m_context->countInstance(+1);
+		m_context->addInstance(this);
 }
 
 FlashCharacterInstance::~FlashCharacterInstance()
 {
 	if (m_context)
-		m_context->countInstance(-1);
+		m_context->removeInstance(this);
 	m_eventScripts.clear();
 	m_parent = nullptr;
 	m_context = nullptr;
@@ -90,14 +91,6 @@ bool FlashCharacterInstance::isRemoved() const
 			return true;
 	}
 	return false;
-}
-
-int32_t FlashCharacterInstance::getNestingDepth() const
-{
-	int32_t depth = 0;
-	for (const FlashCharacterInstance* instance = m_parent; instance; instance = instance->m_parent)
-		++depth;
-	return depth;
 }
 
 SwfRect FlashCharacterInstance::mapBounds(const Matrix33& transform, const SwfRect& bounds)

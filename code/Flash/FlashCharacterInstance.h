@@ -113,8 +113,13 @@ public:
 	//! True once this instance or one of its ancestors has been detached.
 	bool isRemoved() const;
 
-	//! Number of ancestors: 0 for a root.
-	int32_t getNestingDepth() const;
+	/*! Levels below the root where the instance lives: one more than the instance whose display
+	 * list holds it (its parent, but for a clone that CloneSprite placed elsewhere); 0 for a root.
+	 */
+	int32_t getNestingDepth() const { return m_nestingDepth; }
+
+	//! For the maker of the instance, before the instance makes children of its own.
+	void setNestingDepth(int32_t nestingDepth) { m_nestingDepth = nestingDepth; }
 
 protected:
 	//! The rectangle's minimum and maximum corners each mapped by the matrix; the result is not re-sorted.
@@ -136,6 +141,7 @@ private:
 	SwfCxTransform m_cxform;
 	Matrix33 m_transform;
 	EventMap m_eventScripts;
+	int32_t m_nestingDepth = 0;
 	bool m_detached = false;
 };
 

@@ -160,7 +160,8 @@ int32_t FlashDisplayList::getNextHighestDepth() const
 	if (m_layers.empty())
 		return 0;
 	const int32_t highest = m_layers.rbegin()->first;
-	return highest < 0 ? 0 : highest + 1;
+	// A layer at the largest depth (a script may swap one there) has no depth above it: that depth is answered.
+	return highest < 0 ? 0 : highest == INT32_MAX ? INT32_MAX : highest + 1;
 }
 
 FlashDisplayList::LayerMap::const_iterator FlashDisplayList::findByName(const std::wstring& name) const

@@ -79,7 +79,7 @@ public:
 	//! Key of the first layer that holds the instance; 0 when none does.
 	int32_t getObjectDepth(const FlashCharacterInstance* instance) const;
 
-	//! One more than the largest key, but at least 0.
+	//! One more than the largest key, but at least 0; a layer at INT32_MAX gives INT32_MAX.
 	int32_t getNextHighestDepth() const;
 
 	//! The first layer in ascending depth whose instance has exactly that name; the end when none has.

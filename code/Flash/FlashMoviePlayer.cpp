@@ -1,5 +1,6 @@
 #include "Flash/FlashMoviePlayer.h"
 
+#include <vector>
 #include "Core/Log/Log.h"
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionFunction.h"
@@ -8,6 +9,7 @@
 #include "Flash/Action/NativeMethodBinder.h"
 #include "Flash/Action/Classes/AsKey.h"
 #include "Flash/Action/Classes/AsMouse.h"
+#include "Flash/FlashCharacterInstance.h"
 #include "Flash/FlashMovie.h"
 #include "Flash/FlashMovieRenderer.h"
 #include "Flash/FlashSprite.h"
@@ -60,6 +62,7 @@ FlashMoviePlayer::FlashMoviePlayer(IDisplayRenderer* displayRenderer)
 :	m_displayRenderer(displayRenderer)
 ,	m_movieRenderer(new FlashMovieRenderer(displayRenderer))
 {
+	m_timer.start();
 }
 
 FlashMoviePlayer::~FlashMoviePlayer()
@@ -72,9 +75,18 @@ FlashMoviePlayer::~FlashMoviePlayer()
 	m_mouse = nullptr;
 }
 
+void FlashMoviePlayer::setClock(Clock clock)
+{
+	m_clock = std::move(clock);
+	if (ActionVM1* vm = checkedCast<ActionVM1>(m_actionVM.ptr()))
+		vm->setClock(m_clock);
+}
+
 bool FlashMoviePlayer::create(FlashMovie* movie)
 {
-	m_actionVM = new ActionVM1();
+	Ref<ActionVM1> vm = new ActionVM1();
+	vm->setClock(m_clock);
+	m_actionVM = vm;
 	m_movie = movie;
 	m_movieInstance = movie ? movie->createMovieClipInstance(m_actionVM) : nullptr;
 
@@ -128,6 +140,16 @@ void FlashMoviePlayer::destroy()
 		context->clearFrameListeners();
 		if (ActionObject* global = context->getGlobal())
 			global->clearMembers();
+		// Instances off the stage (a removed clip that a script gave a child or a member naming
+		// itself) hold one another too, and their parents: every instance still alive is torn down.
+		std::vector<Ref<ActionObject>> instances;
+		context->getInstances(instances);
+		for (const Ref<ActionObject>& instance : instances)
+		{
+			if (FlashCharacterInstance* character = checkedCast<FlashCharacterInstance>(instance.ptr()))
+				character->destroy();
+		}
+		instances.clear();
 		context->getPool().flush();
 	}
 
@@ -191,12 +213,26 @@ bool FlashMoviePlayer::progressFrame(float deltaTime)
 	m_timeCurrent += double(deltaTime);
 	if (!m_movieInstance || m_timeCurrent < m_timeNext)
 		return false;
+	const double started = readClock();
 	executeFrame();
-	// A rate of 0 puts the next frame out of reach. The schedule is absolute: a caller that fell
-	// behind by several periods gets one frame per call until it has caught up.
+	double spent = readClock() - started;
+	// A rate of 0 puts the next frame out of reach. The frame's run time is taken off the next due
+	// time, but never more than a period: a slow frame makes the next one due at once, not a
+	// backlog of frames that would all run late. A caller that fell behind by several periods
+	// gets one frame per call until it has caught up.
 	const uint16_t rate = m_movie && m_movie->getMovieClip() ? m_movie->getMovieClip()->getFrameRate() : 0;
-	m_timeNext += 1.0 / double(rate);
+	const double period = 1.0 / double(rate);
+	if (!(spent > 0.0))
+		spent = 0.0;
+	else if (spent > period)
+		spent = period;
+	m_timeNext += period - spent;
 	return true;
+}
+
+double FlashMoviePlayer::readClock() const
+{
+	return m_clock ? m_clock() : m_timer.getElapsedTime();
 }
 
 void FlashMoviePlayer::executeFrame()

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
 #include "Core/Object.h"
+#include "Core/Timer/Timer.h"
 #include "Core/Rtti/TypeInfo.h"
 #include "Flash/Action/ActionValue.h"
 #include "Flash/Action/CallArgs.h"
@@ -28,7 +30,9 @@ class IDisplayRenderer;
  * progressFrame, which runs at most one movie frame when one is due at the root sprite's frame
  * rate, posts key and mouse events, which wait for the next movie frame, and reads back the
  * FSCommand requests the movie made (getUrl with a URL that begins with "FSCommand:"). The player
- * reads no clock and no device.
+ * reads no device; it reads a clock only to measure how long each movie frame ran, and takes that
+ * time off the next frame's due time (at most one period), so slow frames do not slow the movie
+ * down. The clock can be replaced, so that tests are not at the machine's mercy.
  *
  * One movie frame, in order: intervals, display-list update, first-time init and load events
  * and the choice of the next frame, the queued input events, enter-frame (onEnterFrame, frame
@@ -87,7 +91,15 @@ public:
 
 	void postMouseUp(int32_t x, int32_t y, int32_t button);
 
-	//! Adds the elapsed time; runs one movie frame when one is due. True when a frame ran.
+	//! Seconds on a monotonic clock.
+	using Clock = std::function<double()>;
+
+	//! The clock that measures each movie frame's run time and the interpreter's time budget; empty gives back the system's own.
+	void setClock(Clock clock);
+
+	/*! Adds the elapsed time; runs one movie frame when one is due. True when a frame ran. The
+	 * next frame is due one period later, less the time the frame ran (at most one period).
+	 */
 	bool progressFrame(float deltaTime);
 
 	//! Runs one movie frame now.
@@ -146,6 +158,8 @@ private:
 
 	void gotoLabel(const std::wstring& label, bool play);
 
+	double readClock() const;
+
 	Ref<IDisplayRenderer> m_displayRenderer;
 	Ref<FlashMovieRenderer> m_movieRenderer;
 	Ref<IActionVM> m_actionVM;
@@ -159,6 +173,8 @@ private:
 	uint32_t m_nextIntervalId = 1;
 	double m_timeCurrent = 0.0;
 	double m_timeNext = 0.0;
+	Timer m_timer;
+	Clock m_clock;
 	Ref<NativeBinder> m_natives[3];
 };
 

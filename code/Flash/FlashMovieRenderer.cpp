@@ -64,6 +64,8 @@ void FlashMovieRenderer::renderFrame(const FlashMovie* movie, const FlashSpriteI
 	m_drawsLeft = MaxDrawCount;
 	m_maskDepth = 0;
 	m_drawLimitReported = false;
+	m_nesting = 0;
+	m_nestingReported = false;
 	m_maskCycleReported = false;
 	m_maskDepthReported = false;
 
@@ -79,6 +81,14 @@ void FlashMovieRenderer::renderSprite(const FlashMovie* movie, const FlashSprite
 {
 	if (!forced && !sprite->isVisible())
 		return;
+	if (m_nesting >= MaxNesting)
+	{
+		if (!m_nestingReported)
+			log::warning << L"Movie frame drawn in part; clips nest deeper than " << MaxNesting << L" levels" << Endl;
+		m_nestingReported = true;
+		return;
+	}
+	++m_nesting;
 
 	// No script runs while a frame is drawn, so the layers stay as they are.
 	const FlashDisplayList::LayerMap& layers = sprite->getDisplayList().getLayers();
@@ -123,6 +133,7 @@ void FlashMovieRenderer::renderSprite(const FlashMovie* movie, const FlashSprite
 		}
 		it = clipped;
 	}
+	--m_nesting;
 }
 
 void FlashMovieRenderer::renderCharacter(const FlashMovie* movie, const FlashCharacterInstance* instance, const Matrix33& parentMatrix,

@@ -28,7 +28,9 @@ class IDisplayRenderer;
  * Instances whose composed alpha (multiplier plus addend) is at most 1e-6 are skipped with their
  * subtree. A mask that would be drawn inside itself, or that would nest deeper than
  * MaxMaskDepth masks, is skipped (what it clips is drawn without it) with one warning per frame,
- * and a frame draws at most MaxDrawCount instances, so no movie makes a frame endless.
+ * a frame draws at most MaxDrawCount instances and clips nested at most MaxNesting deep (a frame
+ * that has more is drawn in part, with one warning), so no movie makes a frame endless or its walk
+ * unbounded.
  *
  * Buttons draw the layers of their current state. Edit texts are laid out by renderEditText from a
  * copy of their lines.
@@ -42,6 +44,11 @@ public:
 
 	//! Masks in force at once (clip layers and clip masks); the stencil keeps no more apart.
 	static constexpr int32_t MaxMaskDepth = 16;
+
+	/*! Clips drawn inside one another: a movie's tree is no deeper than FlashSprite allows, and a
+	 * mask's clips may be drawn inside it once more; deeper ones are not drawn.
+	 */
+	static constexpr int32_t MaxNesting = 128;
 
 	explicit FlashMovieRenderer(IDisplayRenderer* displayRenderer);
 
@@ -91,6 +98,8 @@ private:
 	uint32_t m_drawsLeft = 0;
 	int32_t m_maskDepth = 0;
 	bool m_drawLimitReported = false;
+	int32_t m_nesting = 0;
+	bool m_nestingReported = false;
 	bool m_maskCycleReported = false;
 	bool m_maskDepthReported = false;
 };

@@ -38,10 +38,17 @@ void FlashSprite::addInitActionScript(ActionScript* actionScript)
 
 Ref<FlashCharacterInstance> FlashSprite::createInstance(ActionContext* context, FlashCharacterInstance* parent)
 {
-	if (!admitInstance(context, parent, L"sprite"))
+	return Ref<FlashCharacterInstance>(createClip(context, parent, parent ? parent->getNestingDepth() + 1 : 0).ptr());
+}
+
+Ref<FlashSpriteInstance> FlashSprite::createClip(ActionContext* context, FlashCharacterInstance* parent, int32_t nestingDepth)
+{
+	if (!admitInstance(context, nestingDepth, L"sprite"))
 		return nullptr;
 
 	Ref<FlashSpriteInstance> instance(new FlashSpriteInstance(context, parent, this));
+	// Set before frame 0 makes the children, which live one level further down.
+	instance->setNestingDepth(nestingDepth);
 
 	FlashMovie* movie = checkedCast<FlashMovie>(context ? context->getMovie() : nullptr);
 	std::wstring exportName;
@@ -56,7 +63,7 @@ Ref<FlashCharacterInstance> FlashSprite::createInstance(ActionContext* context, 
 	}
 
 	instance->updateDisplayList();
-	return Ref<FlashCharacterInstance>(instance.ptr());
+	return instance;
 }
 
 }

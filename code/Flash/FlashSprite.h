@@ -10,10 +10,14 @@
 namespace korvane::flash
 {
 
+class FlashSpriteInstance;
+
 /*! A movie clip definition, the main timeline included: frames in order and the clip's init
  * actions. Movies are untrusted, so the instances sprites and buttons make are bounded: a clip nests
- * at most MaxInstanceDepth levels below its root (a sprite or button that places itself, directly or
- * through others, stops there), and a movie's context holds at most MaxInstanceCount instances.
+ * at most MaxInstanceDepth levels below its root, counted by the display lists that hold one
+ * another (a sprite or button that places itself, directly, through others or by cloning itself
+ * into its own display list, stops there), and a movie's context holds at most MaxInstanceCount
+ * instances.
  */
 class FlashSprite : public FlashCharacter
 {
@@ -47,6 +51,11 @@ public:
 	 * Null beyond the instance limits, which a movie's context reports once each with a warning line.
 	 */
 	Ref<FlashCharacterInstance> createInstance(ActionContext* context, FlashCharacterInstance* parent) override;
+
+	/*! As createInstance, for a clip that will live at the given nesting depth, which need not be
+	 * one below its parent's (a clone placed into another clip's display list).
+	 */
+	Ref<FlashSpriteInstance> createClip(ActionContext* context, FlashCharacterInstance* parent, int32_t nestingDepth);
 
 private:
 	uint16_t m_frameRate;

@@ -153,10 +153,11 @@ SwfRect FlashSpriteInstance::getBounds() const
 	return mapBounds(getTransform(), getLocalBounds());
 }
 
-Ref<FlashSpriteInstance> FlashSpriteInstance::clone()
+Ref<FlashSpriteInstance> FlashSpriteInstance::clone(const FlashCharacterInstance* holder)
 {
-	Ref<FlashCharacterInstance> instance = m_sprite ? m_sprite->createInstance(getContext(), getParent()) : nullptr;
-	Ref<FlashSpriteInstance> copy(checkedCast<FlashSpriteInstance>(instance.ptr()));
+	if (!holder)
+		holder = getParent();
+	Ref<FlashSpriteInstance> copy = m_sprite ? m_sprite->createClip(getContext(), getParent(), holder ? holder->getNestingDepth() + 1 : 0) : nullptr;
 	if (copy)
 		copy->setEvents(getEvents());
 	return copy;

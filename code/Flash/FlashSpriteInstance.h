@@ -86,8 +86,11 @@ public:
 	//! Union of the children's bounds in this clip's space; an empty clip gives the start values (min +3.4e38, max -3.4e38).
 	SwfRect getLocalBounds() const;
 
-	//! A new instance of the same sprite, context and parent with a copy of the clip-event scripts (nothing else).
-	Ref<FlashSpriteInstance> clone();
+	/*! A new instance of the same sprite, context and parent with a copy of the clip-event scripts
+	 * (nothing else), for the display list of the holder (the parent's when null); null beyond the
+	 * instance limits, nesting counted from the holder.
+	 */
+	Ref<FlashSpriteInstance> clone(const FlashCharacterInstance* holder = nullptr);
 
 	void updateDisplayList();
 

@@ -18,7 +18,6 @@ using namespace korvane::flash::test;
 namespace
 {
 
-const Rgb Background{ 0, 0, 128 };
 const Color Red{ 255, 0, 0, 255 };
 const Color Green{ 0, 255, 0, 255 };
 const Color Blue{ 0, 0, 255, 255 };

@@ -30,6 +30,9 @@ struct Rgb
 	int32_t r, g, b;
 };
 
+//! The background colour the tests' frames clear to.
+constexpr Rgb Background{ 0, 0, 128 };
+
 //! DefineBitsLossless2 of 32-bit pixels, rows top first.
 inline Bytes losslessBitmap(uint16_t id, uint16_t width, uint16_t height, const std::vector<Color>& pixels)
 {

@@ -226,6 +226,11 @@ const DepthCase c_depthCases[] = {
 		callOn(a, "a", "getNextHighestDepth", {}).op(op::Trace);
 		callOn(a, "_root", "getDepth", {}).op(op::Trace); },
 		{ { 1, 40001, L"a" }, { 2, 40002, L"b" } }, { L"2", L"3", L"0", L"undefined" } },
+	// A depth beyond the range goes to its largest value, and no depth lies above that one.
+	{ "getNextHighestDepth above the largest depth", [](Asm& a) {
+		callOn(a, "b", "swapDepths", { Asm::num(3e9f) }).op(op::Pop);
+		callOn(a, "this", "getNextHighestDepth", {}).push({ Asm::num(2147483000.0f) }).op(op::Greater).op(op::Trace); },
+		{ { 1, 40001, L"a" }, { 2, 0, L"-" }, { INT32_MAX, 40002, L"b" } }, { L"true" } },
 };
 
 class DepthTest : public testing::TestWithParam<DepthCase>
@@ -256,6 +261,10 @@ TEST(DisplayListTest, ListOperations)
 	EXPECT_EQ(list->getNextHighestDepth(), 0);
 	list->showObject(10, 1, nullptr);
 	EXPECT_EQ(list->getNextHighestDepth(), 11);
+	list->showObject(INT32_MAX - 1, 1, nullptr);
+	EXPECT_EQ(list->getNextHighestDepth(), INT32_MAX);
+	list->showObject(INT32_MAX, 1, nullptr);
+	EXPECT_EQ(list->getNextHighestDepth(), INT32_MAX);
 
 	// Swapping a filled and an empty depth moves the contents and leaves an empty layer.
 	Ref<FlashSprite> sprite = new FlashSprite(3, 0);

@@ -98,8 +98,8 @@ Asm& format(Asm& a, const std::string& id, std::vector<float> values)
 
 }
 
-// The Part's figure: a DefineFont3 glyph advancing 1640 at a height of 240 twips measures
-// (1640 − 640) × 240 × 0.00005 × 0.05 = 0.6 pixels wide and 12 high.
+// How the field's font measures a text: a DefineFont3 glyph advancing 1640 at a height of 240
+// twips is (1640 − 640) × 240 × 0.00005 × 0.05 = 0.6 pixels wide and 12 high.
 TEST(EditTextTest, TextSizeInTheFieldsFont)
 {
 	EditTextTag one;

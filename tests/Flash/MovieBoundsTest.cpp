@@ -298,3 +298,39 @@ TEST(MovieBoundsTest, TextWorkIsBoundedPerFrame)
 	EXPECT_EQ(played.step().size(), 16u);
 	EXPECT_EQ(played.warnings, Lines{ L"Script stopped; more than 16777216 units of text and array work in one execution" });
 }
+
+/*! Frames that loop for ever through costly actions: calls on a clip removed from the stage, calls
+ * of a function that does not exist, setTarget to clips that are not there. Each frame's scripts
+ * stop once the frame has run c_timeBudget seconds on the player's clock (here 1 ms passes at every
+ * reading), and each warning line is written once for the whole movie, not once per call or frame.
+ */
+TEST(MovieBoundsTest, AFramesTimeIsBoundedWarningsIncluded)
+{
+	Asm setup;
+	setup.push({ Asm::str("c"), Asm::num(1), Asm::str("c"), Asm::num(2), Asm::str("this") }).op(op::GetVariable)
+		.push({ Asm::str("createEmptyMovieClip") }).op(op::CallMethod).op(op::SetVariable)
+		.push({ Asm::num(0), Asm::str("c") }).op(op::GetVariable).push({ Asm::str("removeMovieClip") }).op(op::CallMethod).op(op::Pop);
+	Asm endless;
+	endless.label("loop")
+		.push({ Asm::num(0), Asm::str("c") }).op(op::GetVariable).push({ Asm::str("play") }).op(op::CallMethod).op(op::Pop)
+		.push({ Asm::num(0), Asm::str("c") }).op(op::GetVariable).push({ Asm::str("missing") }).op(op::CallMethod).op(op::Pop)
+		.push({ Asm::num(0), Asm::str("nowhere") }).op(op::CallFunction).op(op::Pop)
+		.push({ Asm::str("/gone") }).op(op::SetTarget2).push({ Asm::str("") }).op(op::SetTarget2)
+		.jump("loop");
+	PlayedMovie played(movieOfFrames({ doActions(setup), doActions(endless), showFrame(), doActions(endless), showFrame() }, 2));
+	double now = 0.0;
+	played.player->setClock([&now] { return now += 0.001; });
+
+	for (int32_t frame = 0; frame < 4; ++frame)
+	{
+		const double start = now;
+		played.step();
+		EXPECT_TRUE(played.ran);
+		// The budget's reading at its start, one reading every c_clockInterval actions, the player's two.
+		EXPECT_LE(now - start, ActionVM1::c_timeBudget + 0.0055) << "frame " << frame;
+		EXPECT_GT(now - start, ActionVM1::c_timeBudget) << "frame " << frame;
+		const Lines expected = frame == 0 ? Lines{ L"Undefined method \"missing\"", L"Undefined function \"nowhere\"",
+			L"Script stopped; more than 50 ms of actions in one execution" } : Lines{};
+		EXPECT_EQ(played.warnings, expected) << "frame " << frame;
+	}
+}

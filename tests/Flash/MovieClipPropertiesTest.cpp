@@ -127,6 +127,25 @@ TEST_P(PropertyTest, RoundTrips)
 
 INSTANTIATE_TEST_SUITE_P(Properties, PropertyTest, testing::ValuesIn(c_cases), caseName<PropertyCase>);
 
+// SetProperty writes positions as pixels times 20 and scales as percent over 100, to the last bit:
+// 5/7 is a number whose division by 0.05 and multiplication by 20 differ.
+TEST(MovieClipTest, SetPropertyWritesTwipsAndScalesExactly)
+{
+	const float value = 5.0f / 7.0f;
+	Asm script;
+	setProperty(script, 0, value);
+	setProperty(script, 1, -value);
+	setProperty(script, 2, value);
+	setProperty(script, 3, 3.0f * value);
+	PlayedMovie played(propertyMovie(script));
+	played.step();
+	const Matrix33& transform = played.root()->getTransform();
+	EXPECT_EQ(transform[2], value * 20.0f);
+	EXPECT_EQ(transform[5], -value * 20.0f);
+	EXPECT_EQ(transform[0], value / 100.0f);
+	EXPECT_EQ(transform[4], 3.0f * value / 100.0f);
+}
+
 // A jump made by a frame script of the clip itself waits for the end of the dispatch and skips
 // the next onEnterFrame once; the frame reached by _currentframe shows then.
 TEST(MovieClipTest, JumpsDuringTheDispatchTakeEffectAtItsEnd)

@@ -189,3 +189,46 @@ TEST(MovieLifetimeTest, MoviesPlayedOneAfterAnother)
 			EXPECT_EQ(tracesOf(debug.lines()), std::vector<std::wstring>(runs, L"from " + std::to_wstring(i - 1))) << i;
 	}
 }
+
+// Clips off the stage hold one another as well: a removed clip that a script gives a child (the
+// child names it as parent, its display list holds the child), or a member naming itself. The
+// teardown frees them with the rest; only the context, held here, is left.
+TEST(MovieLifetimeTest, RemovedClipsAreFreedAtTeardown)
+{
+	auto call = [](Asm& a, const char* clip, const char* method, std::initializer_list<Asm::Item> args) -> Asm& {
+		const std::vector<Asm::Item> items(args);
+		for (auto it = items.rbegin(); it != items.rend(); ++it)
+			a.push({ *it });
+		return a.push({ Asm::num(float(items.size())), Asm::str(clip) }).op(op::GetVariable).push({ Asm::str(method) }).op(op::CallMethod);
+	};
+	// c = createEmptyMovieClip("c", 1); c.removeMovieClip(); c.createEmptyMovieClip("d", 1);
+	// e = createEmptyMovieClip("e", 2); e.removeMovieClip(); e.self = e;
+	Asm script;
+	script.push({ Asm::str("c") });
+	call(script, "this", "createEmptyMovieClip", { Asm::str("c"), Asm::num(1) }).op(op::SetVariable);
+	call(script, "c", "removeMovieClip", {}).op(op::Pop);
+	call(script, "c", "createEmptyMovieClip", { Asm::str("d"), Asm::num(1) }).op(op::Pop);
+	script.push({ Asm::str("e") });
+	call(script, "this", "createEmptyMovieClip", { Asm::str("e"), Asm::num(2) }).op(op::SetVariable);
+	call(script, "e", "removeMovieClip", {}).op(op::Pop);
+	script.push({ Asm::str("e") }).op(op::GetVariable).push({ Asm::str("self"), Asm::str("e") }).op(op::GetVariable).op(op::SetMember);
+	script.end();
+
+	Ref<ActionContext> context;
+	{
+		Ref<RecordingDisplayRenderer> renderer = new RecordingDisplayRenderer();
+		Ref<FlashMovie> movie = readMovie(file(movieOf({ doAction(actions(script.code())) })));
+		ASSERT_TRUE(movie);
+		Ref<FlashMoviePlayer> player = new FlashMoviePlayer(renderer);
+		player->create(movie);
+		player->progressFrame(1.0f / 30.0f);
+		context = player->getContext();
+		ASSERT_TRUE(context);
+		// The root and the clips c, d and e; c and e are off the stage.
+		EXPECT_EQ(context->getInstanceCount(), 4);
+		EXPECT_EQ(player->getMovieInstance()->getDisplayList().getLayers().size(), 0u);
+		player->destroy();
+	}
+	EXPECT_EQ(context->getInstanceCount(), 0);
+	EXPECT_EQ(context->getReferenceCount(), 1);
+}

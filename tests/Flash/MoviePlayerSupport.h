@@ -69,6 +69,8 @@ public:
 		movie = readMovie(file);
 		EXPECT_TRUE(movie) << "movie did not read";
 		player = new FlashMoviePlayer(renderer);
+		// Frames take no time on the harness's clock: the pacing does not depend on the machine's load.
+		player->setClock([] { return 0.0; });
 		player->create(movie);
 		errors = errorLines.lines();
 	}

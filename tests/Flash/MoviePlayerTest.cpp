@@ -154,6 +154,59 @@ TEST(MoviePlayerTest, FramesArePacedByTheRootFrameRate)
 	EXPECT_FALSE(still.ran);
 }
 
+// The time a frame runs, measured on the player's clock, is taken off the next frame's due time,
+// up to one period. At 8 frames per second (periods of 0.125 s) and calls of 0.0625 s:
+struct PacingCase
+{
+	const char* name;
+	//! Seconds each frame runs on the clock.
+	std::vector<double> runTimes;
+	std::vector<bool> ran;
+};
+
+const PacingCase c_pacingCases[] = {
+	// Frames that take no time are due every 0.125 s: at 0, 0.125, 0.25 …
+	{ "instant frames", { 0, 0, 0, 0 }, { true, true, false, true, false, true, false } },
+	// Half a period each: the next frame is due half a period later, at the next call.
+	{ "frames of half a period", { 0.0625, 0.0625, 0.0625, 0.0625, 0.0625, 0.0625 }, { true, true, true, true, true, true } },
+	// A frame longer than a period makes the next one due at once, not earlier: once frames are
+	// fast again, the movie is back on its own pace instead of running a backlog.
+	{ "slow frames, then instant ones", { 10, 10, 0, 0, 0, 0 }, { true, true, true, true, true, true, false, true } },
+};
+
+class PacingTest : public testing::TestWithParam<PacingCase>
+{
+};
+
+TEST_P(PacingTest, AFramesRunTimeIsTakenOffTheNextDueTime)
+{
+	const PacingCase& c = GetParam();
+	PlayedMovie played(movieOfFrames({ doActions(traced("frame")), showFrame() }, 1, 8));
+	// Within a call, the clock's first reading (the player's, before the frame) gives the time
+	// before the frame, every later one the time after it.
+	double now = 0.0;
+	double runTime = 0.0;
+	int32_t readings = 0;
+	played.player->setClock([&] { return readings++ == 0 ? now : now + runTime; });
+	std::vector<bool> ran;
+	size_t frames = 0;
+	for (size_t i = 0; i < c.ran.size(); ++i)
+	{
+		readings = 0;
+		runTime = frames < c.runTimes.size() ? c.runTimes[frames] : 0.0;
+		played.step(0.0625f);
+		ran.push_back(played.ran);
+		if (played.ran)
+		{
+			now += runTime;
+			++frames;
+		}
+	}
+	EXPECT_EQ(ran, c.ran);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PacingTest, testing::ValuesIn(c_pacingCases), caseName<PacingCase>);
+
 TEST(MoviePlayerTest, FsCommandsAreQueuedInOrderAndOtherUrlsDropped)
 {
 	Asm program;

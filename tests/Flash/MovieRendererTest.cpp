@@ -298,6 +298,77 @@ TEST(MovieRendererGuardTest, MaskNestingIsBounded)
 	}
 }
 
+/*! A root whose one action clones the root into its own display list (CloneSprite with "this" as
+ * the source): each copy does the same in its first frame. The copies live one level further down
+ * each time, whatever their parent, so the chain stops at the nesting limit with one warning, and
+ * the frame is run and drawn with every copy.
+ */
+TEST(MovieRendererGuardTest, ASpriteThatClonesItselfStopsAtTheNestingLimit)
+{
+	Asm clone;
+	clone.push({ Asm::str("this") }).op(op::GetVariable).push({ Asm::str("copy"), Asm::num(1) }).op(op::CloneSprite);
+	const Bytes swf = file(movieOfFrames({ rectangleShape(1, 0, 0, 100, 100, { 200, 0, 0, 255 }), placeShape(2, 1), doActions(clone),
+		showFrame() }, 1));
+	PlayedMovie played(swf);
+	played.step();
+	EXPECT_EQ(played.warnings, (Lines{ L"Unable to place sprite 0; clips nested deeper than 64 levels" }));
+
+	int32_t copies = 0;
+	const FlashSpriteInstance* clip = played.root();
+	for (;;)
+	{
+		const auto it = clip->getDisplayList().findByName(L"copy");
+		if (it == clip->getDisplayList().getLayers().end())
+			break;
+		clip = checkedCast<FlashSpriteInstance>(it->second.instance.ptr());
+		ASSERT_TRUE(clip);
+		++copies;
+		EXPECT_EQ(clip->getNestingDepth(), copies);
+		EXPECT_EQ(clip->getParent(), nullptr) << "a copy of the root has the root's parent";
+	}
+	EXPECT_EQ(copies, FlashSprite::MaxInstanceDepth - 1);
+
+	played.player->renderFrame();
+	EXPECT_EQ(countOf(played.renderer->outline(), "shape 1"), size_t(FlashSprite::MaxInstanceDepth));
+	// Later frames run every copy again and add none; the limit was reported once.
+	played.step();
+	played.step();
+	EXPECT_TRUE(played.warnings.empty());
+	EXPECT_EQ(played.player->getContext()->getInstanceCount(), 2 * FlashSprite::MaxInstanceDepth);
+}
+
+// Clips nested deeper than the renderer walks (a tree made by hand, past the movie's own bounds)
+// are drawn down to MaxNesting levels, with one warning per frame.
+TEST(MovieRendererGuardTest, ClipNestingIsBoundedInTheWalk)
+{
+	Ref<FlashMovie> movie = readMovie(movieOf({ rectangleShape(1, 0, 0, 100, 100, { 200, 0, 0, 255 }) }));
+	ASSERT_TRUE(movie);
+	Ref<FlashSprite> sprite = new FlashSprite(3, 0);
+	Ref<FlashSpriteInstance> root = sprite->createClip(nullptr, nullptr, 0);
+	FlashSpriteInstance* level = root;
+	const int32_t levels = FlashMovieRenderer::MaxNesting + 72;
+	for (int32_t k = 0; k < levels; ++k)
+	{
+		level->getDisplayList().showObject(1, 1, movie->getCharacter(1)->createInstance(nullptr, nullptr));
+		Ref<FlashSpriteInstance> child = sprite->createClip(nullptr, nullptr, 0);
+		level->getDisplayList().showObject(2, 3, child);
+		level = child;
+	}
+
+	Ref<RecordingDisplayRenderer> recorder = new RecordingDisplayRenderer();
+	Ref<FlashMovieRenderer> renderer = new FlashMovieRenderer(recorder);
+	for (int32_t frame = 0; frame < 2; ++frame)
+	{
+		korvane::test::LogCapture warnings(log::warning);
+		recorder->calls.clear();
+		renderer->renderFrame(movie, root);
+		EXPECT_EQ(countOf(recorder->outline(), "shape 1"), size_t(FlashMovieRenderer::MaxNesting));
+		EXPECT_EQ(recorder->outline().back(), "end");
+		EXPECT_EQ(warnings.lines(), (Lines{ L"Movie frame drawn in part; clips nest deeper than 128 levels" }));
+	}
+	root->destroy();
+}
+
 namespace
 {
 

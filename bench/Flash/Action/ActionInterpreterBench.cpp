@@ -19,6 +19,8 @@ constexpr int32_t c_loopCount = 1000000;
 void runProgram(benchmark::State& state, const Code& code, int64_t actionsPerRun)
 {
 	Ref<ActionVM1> vm(new ActionVM1());
+	// A loop of a million turns runs longer than a frame's time budget: no time passes on this clock.
+	vm->setClock([] { return 0.0; });
 	Ref<ActionContext> context(new ActionContext(nullptr, vm, Ref<ActionGlobal>(new ActionGlobal())));
 	Ref<ActionObject> self(new ActionObject());
 	for (auto _ : state)

@@ -56,7 +56,7 @@ bool AccDisplayRenderer::create(resource::IResourceManager* resourceManager, ren
 	m_viewSize = Vector4(width, height, 1.0f / width, 1.0f / height);
 
 	m_glyph = new AccGlyph();
-	if (!m_glyph->create(resourceManager, renderSystem))
+	if (!m_glyph->create(resourceManager, renderSystem, frameCount))
 		return false;
 	m_quad = new AccQuad();
 	if (!m_quad->create(resourceManager, renderSystem))
@@ -85,6 +85,9 @@ void AccDisplayRenderer::build(int32_t frameIndex, bool keepAspect)
 	m_currentContext = getRenderContext(frameIndex);
 	if (m_currentContext)
 		m_currentContext->flush();
+	if (m_glyph)
+		m_glyph->beginFrame(frameIndex);
+	m_pendingCells = 0;
 	m_frameFull = false;
 	m_aspect = keepAspect && m_viewSize.y != 0.0f ? m_viewSize.x / m_viewSize.y : 0.0f;
 	m_viewOffset = Vector4(0.0f, 0.0f, 1.0f, 1.0f);
@@ -222,6 +225,9 @@ void AccDisplayRenderer::renderGlyph(const FlashMovie* movie, const Matrix33& tr
 	{
 		slot = m_slotCounter % AtlasSlotCount;
 		m_slotCounter = (m_slotCounter + 1) % AtlasSlotCount;
+		// The waiting batch samples the cell as it is now: it is drawn before the cell takes another glyph.
+		if (m_pendingCells & (uint64_t(1) << slot))
+			flushGlyphs();
 		for (auto held = m_glyphSlots.begin(); held != m_glyphSlots.end(); ++held)
 		{
 			if (held->second.slot == slot)
@@ -248,6 +254,7 @@ void AccDisplayRenderer::renderGlyph(const FlashMovie* movie, const Matrix33& tr
 	const Vector4 rect(float(slot % 8) * CellSize + 2.0f * Texel, float(slot / 8) * CellSize + 2.0f * Texel, CellSize - 4.0f * Texel,
 		CellSize - 4.0f * Texel);
 	m_glyph->add(transform, quadColor, box, rect);
+	m_pendingCells |= uint64_t(1) << slot;
 }
 
 void AccDisplayRenderer::end()
@@ -314,6 +321,7 @@ bool AccDisplayRenderer::isVisible(const SwfRect& bounds, const Matrix33& transf
 
 void AccDisplayRenderer::flushGlyphs()
 {
+	m_pendingCells = 0;
 	if (!m_glyph || !m_currentContext)
 		return;
 	// A full frame still takes the pending glyphs out of the batcher: they must not reach the next frame.

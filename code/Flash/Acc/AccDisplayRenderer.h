@@ -37,7 +37,8 @@ class AccShape;
  * The render thread draws a frame's context with render while the main thread records the next.
  *
  * Caches live as long as the renderer: shapes (dropped once the cache holds more than 63 and a
- * shape was not drawn for 40 frames), atlas cells (handed out in turn) and the gradient and
+ * shape was not drawn for 40 frames), atlas cells (handed out in turn; a cell that the waiting
+ * glyph batch samples gets a new glyph only after that batch is drawn) and the gradient and
  * bitmap textures. Each entry holds the character it was made from, so that no later
  * character can take its address while the entry lives.
  *
@@ -148,6 +149,8 @@ private:
 	std::map<uint64_t, CachedShape> m_shapeCache;
 	std::map<uint64_t, GlyphSlot> m_glyphSlots;
 	int32_t m_slotCounter = 0;
+	// Atlas cells the glyphs waiting in the batcher sample, one bit per cell.
+	uint64_t m_pendingCells = 0;
 	Vector4 m_frameSize;
 	Vector4 m_viewSize;
 	Vector4 m_viewOffset;

@@ -1,5 +1,6 @@
 #include "Flash/Acc/AccGlyph.h"
 
+#include <algorithm>
 #include "Core/Log/Log.h"
 #include "Flash/Acc/AccRecording.h"
 #include "Flash/Acc/AccShaders.h"
@@ -30,6 +31,13 @@ uint8_t toByte(float channel)
 	return scaled >= 255.0f ? uint8_t(255) : scaled > 0.0f ? uint8_t(int32_t(scaled)) : uint8_t(0);
 }
 
+Ref<render::VertexBuffer> createBuffer(render::IRenderSystem* renderSystem)
+{
+	const render::VertexElements layout = { render::VertexElement(render::DuPosition, render::DtFloat2, 0),
+		render::VertexElement(render::DuCustom, render::DtFloat2, 8, 0), render::VertexElement(render::DuColor, render::DtByte4N, 16) };
+	return renderSystem->createVertexBuffer(layout, AccGlyph::BufferQuads * 4 * sizeof(AccGlyph::Vertex), true);
+}
+
 }
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.AccGlyph", AccGlyph, Object)
@@ -39,7 +47,7 @@ const Vector4& AccGlyph::getCorner(int32_t index)
 	return Corners[index & 3];
 }
 
-bool AccGlyph::create(resource::IResourceManager* resourceManager, render::IRenderSystem* renderSystem)
+bool AccGlyph::create(resource::IResourceManager* resourceManager, render::IRenderSystem* renderSystem, uint32_t frameCount)
 {
 	acc::parameterHandles();
 	if (!resourceManager || !renderSystem)
@@ -49,22 +57,22 @@ bool AccGlyph::create(resource::IResourceManager* resourceManager, render::IRend
 	if (!resourceManager->bind(m_shader) || !m_shader.validate() || !resourceManager->bind(m_maskedShader) || !m_maskedShader.validate())
 		return false;
 
-	const render::VertexElements layout = { render::VertexElement(render::DuPosition, render::DtFloat2, 0),
-		render::VertexElement(render::DuCustom, render::DtFloat2, 8, 0), render::VertexElement(render::DuColor, render::DtByte4N, 16) };
-	m_vertexBuffers.resize(0);
-	for (int32_t i = 0; i < BufferCount; ++i)
+	m_renderSystem = renderSystem;
+	m_frames.assign(std::max<uint32_t>(frameCount, 1), RefArray<render::VertexBuffer>());
+	for (RefArray<render::VertexBuffer>& buffers : m_frames)
 	{
-		Ref<render::VertexBuffer> buffer = renderSystem->createVertexBuffer(layout, BatchSize * 4 * sizeof(Vertex), true);
+		Ref<render::VertexBuffer> buffer = createBuffer(renderSystem);
 		if (!buffer)
 			return false;
-		m_vertexBuffers.push_back(buffer);
+		buffers.push_back(buffer);
 	}
 
-	m_indexBuffer = renderSystem->createIndexBuffer(render::ItUInt16, BatchSize * 6 * sizeof(uint16_t), false);
+	// One index list over a whole buffer: a batch draws from the first index of its first quad.
+	m_indexBuffer = renderSystem->createIndexBuffer(render::ItUInt16, BufferQuads * 6 * sizeof(uint16_t), false);
 	uint16_t* indices = m_indexBuffer ? static_cast<uint16_t*>(m_indexBuffer->lock()) : nullptr;
 	if (!indices)
 		return false;
-	for (int32_t i = 0; i < BatchSize; ++i)
+	for (int32_t i = 0; i < BufferQuads; ++i)
 	{
 		const uint16_t base = uint16_t(i * 4);
 		const uint16_t quad[6] = { base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3) };
@@ -72,28 +80,67 @@ bool AccGlyph::create(resource::IResourceManager* resourceManager, render::IRend
 			*indices++ = quad[k];
 	}
 	m_indexBuffer->unlock();
-	m_currentBuffer = 0;
+	m_frame = 0;
+	m_buffer = 0;
+	m_firstQuad = 0;
 	m_write = nullptr;
 	m_glyphCount = 0;
 	return true;
 }
 
+void AccGlyph::beginFrame(int32_t frameIndex)
+{
+	// Glyphs still waiting belong to no frame any more.
+	if (m_write)
+		m_frames[m_frame][m_buffer]->unlock();
+	m_write = nullptr;
+	m_glyphCount = 0;
+	m_frame = frameIndex >= 0 && uint32_t(frameIndex) < m_frames.size() ? uint32_t(frameIndex) : 0;
+	m_buffer = 0;
+	m_firstQuad = 0;
+}
+
+uint32_t AccGlyph::getBufferCount() const
+{
+	uint32_t count = 0;
+	for (const RefArray<render::VertexBuffer>& buffers : m_frames)
+		count += buffers.size();
+	return count;
+}
+
+bool AccGlyph::beginBatch()
+{
+	RefArray<render::VertexBuffer>& buffers = m_frames[m_frame];
+	if (m_firstQuad + BatchSize > BufferQuads)
+	{
+		m_buffer += 1;
+		m_firstQuad = 0;
+	}
+	if (m_buffer >= buffers.size())
+	{
+		Ref<render::VertexBuffer> buffer = m_renderSystem ? createBuffer(m_renderSystem) : nullptr;
+		if (!buffer)
+			return false;
+		buffers.push_back(buffer);
+		m_buffer = buffers.size() - 1;
+	}
+	// A ranged lock: the batches before this one in the buffer are recorded and wait to be drawn.
+	m_write = static_cast<Vertex*>(buffers[m_buffer]->lock(uint32_t(m_firstQuad * 4), uint32_t(BatchSize * 4)));
+	m_glyphCount = 0;
+	return m_write != nullptr;
+}
+
 void AccGlyph::add(const Matrix33& transform, const SwfCxTransform& color, const Vector4& box, const Vector4& rect)
 {
-	if (m_vertexBuffers.size() != uint32_t(BufferCount))
+	if (m_frames.empty())
 		return;
 	if (m_write && m_glyphCount >= BatchSize)
 	{
 		log::warning << L"Too many glyphs cached; skipped" << Endl;
 		return;
 	}
-	if (!m_write)
-	{
-		m_write = static_cast<Vertex*>(m_vertexBuffers[m_currentBuffer]->lock());
-		m_glyphCount = 0;
-		if (!m_write)
-			return;
-	}
+	if (!m_write && !beginBatch())
+		return;
 
 	const float width = box.z - box.x;
 	const float height = box.w - box.y;
@@ -117,12 +164,13 @@ bool AccGlyph::render(render::RenderContext* renderContext, const Vector4& frame
 {
 	if (!m_write || m_glyphCount == 0)
 		return true;
-	render::VertexBuffer* buffer = m_vertexBuffers[m_currentBuffer];
+	render::VertexBuffer* buffer = m_frames[m_frame][m_buffer];
 	buffer->unlock();
+	const int32_t firstQuad = m_firstQuad;
 	const int32_t glyphs = m_glyphCount;
 	m_write = nullptr;
 	m_glyphCount = 0;
-	m_currentBuffer = (m_currentBuffer + 1) % BufferCount;
+	m_firstQuad += glyphs;
 
 	const acc::ParameterHandles& h = acc::parameterHandles();
 	render::ProgramParameters* parameters = acc::beginParameters(renderContext);
@@ -143,26 +191,33 @@ bool AccGlyph::render(render::RenderContext* renderContext, const Vector4& frame
 	block->indexBuffer = m_indexBuffer;
 	block->vertexBuffer = buffer;
 	block->primitive = render::PtTriangles;
-	block->offset = 0;
+	block->offset = firstQuad * 6;
 	block->count = glyphs * 2;
-	block->minIndex = 0;
-	block->maxIndex = BatchSize * 4;
+	block->minIndex = firstQuad * 4;
+	block->maxIndex = (firstQuad + glyphs) * 4;
 	renderContext->draw(render::RqOverlay, block);
 	return true;
 }
 
 void AccGlyph::destroy()
 {
-	if (m_write && !m_vertexBuffers.empty())
-		m_vertexBuffers[m_currentBuffer]->unlock();
+	if (m_write)
+		m_frames[m_frame][m_buffer]->unlock();
 	m_write = nullptr;
 	m_glyphCount = 0;
 	if (m_indexBuffer)
 		m_indexBuffer->destroy();
 	m_indexBuffer = nullptr;
-	for (uint32_t i = 0; i < m_vertexBuffers.size(); ++i)
-		m_vertexBuffers[i]->destroy();
-	m_vertexBuffers.resize(0);
+	for (RefArray<render::VertexBuffer>& buffers : m_frames)
+	{
+		for (uint32_t i = 0; i < buffers.size(); ++i)
+			buffers[i]->destroy();
+	}
+	m_frames.clear();
+	m_renderSystem = nullptr;
+	m_frame = 0;
+	m_buffer = 0;
+	m_firstQuad = 0;
 }
 
 }

@@ -1,6 +1,7 @@
 #include "Flash/Action/ActionContext.h"
 
 #include <algorithm>
+#include "Core/Log/Log.h"
 #include "Flash/Action/ActionFunction.h"
 #include "Flash/Action/ActionObject.h"
 #include "Flash/Action/IActionVM.h"
@@ -35,6 +36,28 @@ bool ActionContext::admitText(uint64_t length)
 bool ActionContext::chargeWork(uint64_t units)
 {
 	return !m_vm || m_vm->chargeWork(units);
+}
+
+void ActionContext::warning(const std::wstring& line)
+{
+	if (m_warnings.size() >= MaxWarningLines || !m_warnings.insert(line).second)
+		return;
+	log::warning << line << Endl;
+	if (m_warnings.size() == MaxWarningLines)
+		log::warning << L"Script warnings of this movie beyond " << int32_t(MaxWarningLines) << L" different lines are not written" << Endl;
+}
+
+void scriptWarning(ActionContext* context, const std::wstring& line)
+{
+	if (context)
+		context->warning(line);
+	else
+		log::warning << line << Endl;
+}
+
+void ActionContext::getInstances(std::vector<Ref<ActionObject>>& outInstances) const
+{
+	outInstances.assign(m_instances.begin(), m_instances.end());
 }
 
 void ActionContext::clearFrameListeners()

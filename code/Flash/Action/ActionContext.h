@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_set>
 #include <vector>
 #include "Core/Object.h"
 #include "Core/Rtti/TypeInfo.h"
@@ -59,10 +61,24 @@ public:
 	//! Drops the frame listeners, for the teardown of a movie.
 	void clearFrameListeners();
 
-	//! Character instances alive in this context, which the movie player bounds; each instance counts itself.
-	int32_t getInstanceCount() const { return m_instanceCount; }
+	//! Character instances alive in this context, which the movie player bounds; each instance enters and leaves itself.
+	int32_t getInstanceCount() const { return int32_t(m_instances.size()); }
 
-	void countInstance(int32_t change) { m_instanceCount += change; }
+	void addInstance(ActionObject* instance) { m_instances.insert(instance); }
+
+	void removeInstance(ActionObject* instance) { m_instances.erase(instance); }
+
+	//! The instances alive, held, for the teardown of a movie: also those no display list holds any more.
+	void getInstances(std::vector<Ref<ActionObject>>& outInstances) const;
+
+	//! Distinct script warning lines a movie writes; further ones are dropped, with one line that says so.
+	static constexpr size_t MaxWarningLines = 1024;
+
+	/*! Writes a script's warning line to the warning log once per movie: a script that fails the
+	 * same way in a loop or every frame writes its line once, so warnings cannot outweigh the
+	 * work a frame may do.
+	 */
+	void warning(const std::wstring& line);
 
 	//! True only the first time for each of the caller's bits: a movie that keeps running into a bound is reported once.
 	bool firstReport(uint32_t bit)
@@ -78,8 +94,12 @@ private:
 	Ref<ActionObject> m_global;
 	ActionValuePool m_pool;
 	std::vector<FrameListener> m_frameListeners;
-	int32_t m_instanceCount = 0;
+	std::unordered_set<ActionObject*> m_instances;
+	std::unordered_set<std::wstring> m_warnings;
 	uint32_t m_reported = 0;
 };
+
+//! The context's warning (once per movie), or a plain warning line where there is no context.
+void scriptWarning(ActionContext* context, const std::wstring& line);
 
 }

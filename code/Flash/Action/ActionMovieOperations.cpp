@@ -86,7 +86,7 @@ void opGotoFrame2(ActionExecution& x)
 	}
 	if (index < 0)
 	{
-		log::warning << L"No such frame" << Endl;
+		x.context->warning(L"No such frame");
 		return;
 	}
 	const uint8_t flags = x.length >= 1 ? x.data[0] : 0;
@@ -100,14 +100,18 @@ void opGotoFrame2(ActionExecution& x)
 // 6 _alpha, 7 _visible, 8 _width, 9 _height.
 constexpr int32_t c_propertyCount = 10;
 
-// The matrix element and factor of the properties a SetProperty writes: _x, _y, _xscale, _yscale.
+// The matrix element of the properties a SetProperty writes (_x, _y, _xscale, _yscale), the factor
+// it is read with, and how it is written: positions times 20 (pixels to twips), scales over 100.
 struct MatrixProperty
 {
 	int element;
 	float readFactor;
+	float writeFactor;
+	bool writeDivides;
 };
 
-constexpr MatrixProperty c_matrixProperties[] = { { 2, 0.05f }, { 5, 0.05f }, { 0, 100.0f }, { 4, 100.0f } };
+constexpr MatrixProperty c_matrixProperties[] = { { 2, 0.05f, 20.0f, false }, { 5, 0.05f, 20.0f, false }, { 0, 100.0f, 100.0f, true },
+	{ 4, 100.0f, 100.0f, true } };
 
 void opGetProperty(ActionExecution& x)
 {
@@ -166,7 +170,8 @@ void opSetProperty(ActionExecution& x)
 		return;
 	const MatrixProperty& property = c_matrixProperties[index];
 	Matrix33 transform = clip->getTransform();
-	transform[property.element] = value.asNumber() / property.readFactor;
+	const float number = value.asNumber();
+	transform[property.element] = property.writeDivides ? number / property.writeFactor : number * property.writeFactor;
 	clip->setTransform(transform);
 }
 
@@ -179,7 +184,8 @@ void opCloneSprite(ActionExecution& x)
 	FlashSpriteInstance* original = source.isObject() ? checkedCast<FlashSpriteInstance>(static_cast<Object*>(source.getObject())) : nullptr;
 	if (!clip || !original)
 		return;
-	Ref<FlashSpriteInstance> copy = original->clone();
+	// The copy lives in the target's display list, whatever its parent: its nesting counts from there.
+	Ref<FlashSpriteInstance> copy = original->clone(clip);
 	if (!copy)
 		return;
 	copy->setName(name);

@@ -153,7 +153,7 @@ void opCallFunction(ActionExecution& x)
 		x.stack->push(result);
 		return;
 	}
-	log::warning << L"Undefined function \"" << name << L"\"" << Endl;
+	x.context->warning(L"Undefined function \"" + name + L"\"");
 	x.dropArguments();
 	x.stack->push(ActionValue());
 }
@@ -181,7 +181,7 @@ void opCallMethod(ActionExecution& x)
 		x.stack->push(result);
 		return;
 	}
-	log::warning << L"Undefined method \"" << nameValue.asString() << L"\"" << Endl;
+	x.context->warning(L"Undefined method \"" + nameValue.asString() + L"\"");
 	x.dropArguments();
 	x.stack->push(ActionValue());
 }
@@ -329,7 +329,7 @@ bool takeBody(ActionExecution& x, const wchar_t* action, uint16_t bodySize)
 {
 	if (bodySize > x.size - x.next)
 	{
-		log::warning << action << L" body of " << int32_t(bodySize) << L" bytes runs past the script block" << Endl;
+		x.context->warning(std::wstring(action) + L" body of " + std::to_wstring(bodySize) + L" bytes runs past the script block");
 		x.stop = true;
 		return false;
 	}

@@ -174,11 +174,11 @@ void integerBinary(ActionExecution& x, Op op)
 
 void opModulo(ActionExecution& x)
 {
-	integerBinary(x, [](int32_t a, int32_t b)
+	integerBinary(x, [&x](int32_t a, int32_t b)
 	{
 		if (b == 0)
 		{
-			log::warning << L"Modulo by zero gives NaN" << Endl;
+			x.context->warning(L"Modulo by zero gives NaN");
 			return ActionValue(std::numeric_limits<float>::quiet_NaN());
 		}
 		// The smallest integer by -1 overflows the quotient; the remainder is 0 all the same.
@@ -274,7 +274,8 @@ ActionValue readRegister(ActionExecution& x, uint8_t index)
 {
 	if (index >= x.frame->getRegisterCount())
 	{
-		log::warning << L"Register " << int32_t(index) << L" read beyond the frame's " << int32_t(x.frame->getRegisterCount()) << L" registers" << Endl;
+		x.context->warning(L"Register " + std::to_wstring(index) + L" read beyond the frame's " + std::to_wstring(x.frame->getRegisterCount())
+			+ L" registers");
 		return ActionValue();
 	}
 	return x.frame->getRegister(index);
@@ -286,7 +287,7 @@ ActionValue readConstant(ActionExecution& x, uint16_t index)
 	const char* text = dictionary ? dictionary->get(index) : nullptr;
 	if (!text)
 	{
-		log::warning << L"Constant " << int32_t(index) << L" is not in the constant pool" << Endl;
+		x.context->warning(L"Constant " + std::to_wstring(index) + L" is not in the constant pool");
 		return ActionValue();
 	}
 	return ActionValue(core::narrowToWide(text));
@@ -302,13 +303,13 @@ void opPush(ActionExecution& x)
 		const uint8_t type = x.data[position++];
 		if (type > 9)
 		{
-			log::warning << L"Unknown data type " << wchar_t(type) << L", out of sync" << Endl;
+			x.context->warning(L"Unknown data type " + std::wstring(1, wchar_t(type)) + L", out of sync");
 			x.stack->push(ActionValue());
 			continue;
 		}
 		if (x.length - position < c_payloadSize[type])
 		{
-			log::warning << L"Push stopped; an item of type " << int32_t(type) << L" runs past the action's data" << Endl;
+			x.context->warning(L"Push stopped; an item of type " + std::to_wstring(type) + L" runs past the action's data");
 			return;
 		}
 		const uint8_t* p = x.data + position;
@@ -383,7 +384,8 @@ void opStoreRegister(ActionExecution& x)
 	const uint8_t index = x.data[0];
 	if (index >= x.frame->getRegisterCount())
 	{
-		log::warning << L"Register " << int32_t(index) << L" written beyond the frame's " << int32_t(x.frame->getRegisterCount()) << L" registers" << Endl;
+		x.context->warning(L"Register " + std::to_wstring(index) + L" written beyond the frame's " + std::to_wstring(x.frame->getRegisterCount())
+			+ L" registers");
 		return;
 	}
 	x.frame->setRegister(index, x.stack->top(0));
@@ -394,7 +396,8 @@ void opConstantPool(ActionExecution& x)
 	Ref<ActionDictionary> dictionary(new ActionDictionary(x.data, x.length, x.frame->getCodeOwner()));
 	const uint32_t declared = x.length >= 2 ? uint32_t(x.data[0] | (x.data[1] << 8)) : 0;
 	if (dictionary->size() < declared)
-		log::warning << L"ConstantPool holds " << int32_t(dictionary->size()) << L" of its " << int32_t(declared) << L" strings inside the action" << Endl;
+		x.context->warning(L"ConstantPool holds " + std::to_wstring(dictionary->size()) + L" of its " + std::to_wstring(declared)
+			+ L" strings inside the action");
 	x.frame->setDictionary(dictionary);
 }
 

@@ -78,7 +78,7 @@ void ActionExecution::jump(int32_t offset)
 	const int64_t position = int64_t(next) + offset;
 	if (position < 0)
 	{
-		log::warning << L"Script stopped; jump to " << int32_t(position) << L" lies before its block" << Endl;
+		context->warning(L"Script stopped; jump to " + std::to_wstring(position) + L" lies before its block");
 		stop = true;
 	}
 	else if (position >= int64_t(size))
@@ -121,8 +121,19 @@ ActionVM1::ActionVM1()
 	resetBudget();
 }
 
+double ActionVM1::readClock() const
+{
+	return m_clock ? m_clock() : m_timer.getElapsedTime();
+}
+
+void ActionVM1::warn(const std::wstring& line) const
+{
+	scriptWarning(m_context, line);
+}
+
 void ActionVM1::resetBudget()
 {
+	m_budgetStart = readClock();
 	m_actionsLeft = c_actionBudget;
 	m_workLeft = c_workBudget;
 	m_traceLines = 0;
@@ -134,7 +145,7 @@ void ActionVM1::resetBudget()
 void ActionVM1::stop(const std::wstring& reason)
 {
 	if (!m_stopped)
-		log::warning << L"Script stopped; " << reason << Endl;
+		warn(L"Script stopped; " + reason);
 	m_stopped = true;
 }
 
@@ -180,8 +191,8 @@ void ActionVM1::trace(const std::wstring& text)
 		return;
 	if (m_traceLines >= c_maxTraceLines || text.size() > c_maxTraceLength - m_traceLength)
 	{
-		log::warning << L"Trace output stopped; more than " << int32_t(c_maxTraceLines) << L" lines or "
-			<< int32_t(c_maxTraceLength) << L" characters in one execution" << Endl;
+		warn(L"Trace output stopped; more than " + std::to_wstring(c_maxTraceLines) + L" lines or " + std::to_wstring(c_maxTraceLength)
+			+ L" characters in one execution");
 		m_traceStopped = true;
 		return;
 	}
@@ -227,6 +238,10 @@ void ActionVM1::execute(ActionFrame* frame)
 	x.stop = false;
 
 	const auto& table = handlerTable();
+	// The outermost execution's context writes the interpreter's warnings, nested ones included.
+	ActionContext* const outerContext = m_context;
+	if (m_depth == 0)
+		m_context = context;
 	++m_depth;
 
 	uint32_t pc = 0;
@@ -240,6 +255,11 @@ void ActionVM1::execute(ActionFrame* frame)
 			break;
 		}
 		--m_actionsLeft;
+		if (m_actionsLeft % c_clockInterval == 0 && readClock() - m_budgetStart > c_timeBudget)
+		{
+			stop(L"more than " + std::to_wstring(int32_t(c_timeBudget * 1000.0)) + L" ms of actions in one execution");
+			break;
+		}
 
 		const uint8_t code = x.code[pc];
 		if (code == 0x00 || code == 0x3E)
@@ -249,13 +269,13 @@ void ActionVM1::execute(ActionFrame* frame)
 		{
 			if (x.size - pc < 3)
 			{
-				log::warning << L"Script block ends inside the header of action " << int32_t(code) << Endl;
+				warn(L"Script block ends inside the header of action " + std::to_wstring(code));
 				break;
 			}
 			x.length = uint32_t(x.code[pc + 1]) | (uint32_t(x.code[pc + 2]) << 8);
 			if (x.length > x.size - pc - 3)
 			{
-				log::warning << L"Script block ends inside the data of action " << int32_t(code) << Endl;
+				warn(L"Script block ends inside the data of action " + std::to_wstring(code));
 				break;
 			}
 			x.data = x.code + pc + 3;
@@ -275,6 +295,7 @@ void ActionVM1::execute(ActionFrame* frame)
 	}
 
 	--m_depth;
+	m_context = outerContext;
 }
 
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include "Core/Timer/Timer.h"
 #include "Flash/Action/IActionVM.h"
 
 namespace korvane::flash
 {
+
+class ActionContext;
 
 /*! The interpreter of action byte code. Holds nothing between executions but its clock (GetTime)
  * and the guards of the execution in progress: untrusted code is stopped, with one warning line,
@@ -18,7 +21,13 @@ namespace korvane::flash
  *
  * A budget is one outermost execution, or everything between beginBudget and endBudget: the
  * player runs a whole movie frame (its actions, events and intervals) in one budget, so a frame
- * cannot do more work than one execution could, however many clips it has.
+ * cannot do more work than one execution could, however many clips it has. A budget also lasts at
+ * most c_timeBudget seconds on the interpreter's clock (read every c_clockInterval actions), so
+ * that actions which cost much each (lookups through long chains, warnings) bound a frame's time
+ * as well as cheap ones do. The clock can be replaced, so that tests are not at the machine's mercy.
+ *
+ * The interpreter's own warning lines (a stopped script, trace output cut) go through the
+ * executing context, which writes each line once per movie.
  */
 class ActionVM1 : public IActionVM
 {
@@ -38,7 +47,19 @@ public:
 	//! Executions that may be nested in one another.
 	static constexpr int32_t c_maxCallDepth = 256;
 
+	//! Seconds one budget may run.
+	static constexpr double c_timeBudget = 0.05;
+
+	//! Actions between two readings of the clock.
+	static constexpr uint64_t c_clockInterval = 4096;
+
+	//! Seconds on a monotonic clock.
+	using Clock = std::function<double()>;
+
 	ActionVM1();
+
+	//! The clock the time budget is measured on; empty gives back the system's own.
+	void setClock(Clock clock) { m_clock = std::move(clock); }
 
 	void execute(ActionFrame* frame) override;
 
@@ -66,7 +87,15 @@ private:
 	// Stops the budget's script with one warning line.
 	void stop(const std::wstring& reason);
 
+	// A warning of the interpreter, through the executing context when there is one.
+	void warn(const std::wstring& line) const;
+
+	double readClock() const;
+
 	Timer m_timer;
+	Clock m_clock;
+	double m_budgetStart = 0.0;
+	ActionContext* m_context = nullptr;
 	int32_t m_depth = 0;
 	bool m_budgetOpen = false;
 	uint64_t m_actionsLeft = 0;

@@ -104,7 +104,8 @@ TEST(MalformedCodeTest, TenThousandDeepRecursionStopsEveryLevel)
 	// The next execution starts afresh.
 	runner.run(Asm().push({ Asm::num(0), Asm::num(1), Asm::str("r") }).op(op::CallFunction).op(op::Pop)
 		.push({ Asm::str("again") }).op(op::Trace).end());
-	EXPECT_EQ(runner.warnings.size(), 1u);
+	// Stopped again, without the line: the movie wrote it before.
+	EXPECT_TRUE(runner.warnings.empty());
 	EXPECT_TRUE(runner.traces.empty());
 	runner.run(Asm().push({ Asm::str("fresh") }).op(op::Trace).end());
 	EXPECT_EQ(runner.traces, Traces{ L"fresh" });

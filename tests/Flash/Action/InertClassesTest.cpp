@@ -258,10 +258,11 @@ ActionValue newObjectOf(ActionClass* classObject, ActionContext* context)
 
 TEST(NoBehaviourClassesTest, EachMemberWarnsOnceAndAnswersItsFixedValue)
 {
-	Ref<ActionContext> context = makeContext();
 	for (const InertMember& row : c_inertMembers)
 	{
 		SCOPED_TRACE(std::string(row.member, row.member + std::wcslen(row.member)));
+		// A movie writes each warning line once: every row is a movie of its own.
+		Ref<ActionContext> context = makeContext();
 		ActionClass* classObject = classNamed(context, row.className);
 		ASSERT_TRUE(classObject);
 		const ActionValue object = newObjectOf(classObject, context);
@@ -292,6 +293,12 @@ TEST(NoBehaviourClassesTest, EachMemberWarnsOnceAndAnswersItsFixedValue)
 		if (row.kind == InertMember::Write && row.warning)
 			expected.push_back(std::wstring(row.warning).replace(std::wstring(row.warning).find(L"(set)"), 5, L"(get)"));
 		EXPECT_EQ(warnings.lines(), expected);
+		// The same call again, as a movie makes it every frame, writes nothing more.
+		if (row.kind == InertMember::Method)
+		{
+			callMethod(context, object.getObject(), row.member, { number(50), text(L"x") });
+			EXPECT_EQ(warnings.lines(), expected);
+		}
 		EXPECT_TRUE(errors.lines().empty());
 	}
 }

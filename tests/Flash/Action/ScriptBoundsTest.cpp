@@ -92,7 +92,8 @@ TEST(ScriptBoundsTest, TraceOutputStopsAtItsLimit)
 		longLines.push({ Asm::str("s") }).op(op::GetVariable).op(op::Trace);
 	longLines.end();
 	EXPECT_EQ(runner.run(longLines).size(), 4u);
-	EXPECT_EQ(runner.warnings, Traces{ L"Trace output stopped; more than 1000 lines or 262144 characters in one execution" });
+	// The movie wrote that line before: it is not written again.
+	EXPECT_TRUE(runner.warnings.empty());
 
 	// Every execution has its own trace output.
 	Asm one;

@@ -29,6 +29,8 @@ public:
 	,	context(new flash::ActionContext(nullptr, vm, global))
 	,	self(new flash::ActionObject())
 	{
+		// No time passes on the runner's clock: the scripts' bounds do not depend on the machine's load.
+		vm->setClock([] { return 0.0; });
 	}
 
 	//! The trace texts, in order.

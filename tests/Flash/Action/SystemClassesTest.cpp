@@ -83,11 +83,13 @@ TEST(SystemClassesTest, SystemSecurityAndAccessibilityAnswerWithoutDoingAnything
 
 	for (const wchar_t* name : { L"allowDomain", L"allowInsecureDomain", L"loadPolicyFile" })
 	{
+		// A movie writes the line once, however often its scripts call: each member in a movie of its own.
+		Ref<ActionContext> movie = makeContext();
 		LogCapture warnings(log::warning);
 		LogCapture errors(log::error);
-		EXPECT_TRUE(callMethod(context, AsSecurity::getInstance(), name, { text(L"*"), number(1.0f) }).isUndefined()) << name;
-		EXPECT_TRUE(callMethod(context, AsSecurity::getInstance(), name).isUndefined()) << name;
-		EXPECT_EQ(warnings.lines(), (std::vector<std::wstring>{ L"Security.allowDomain not implemented", L"Security.allowDomain not implemented" })) << name;
+		EXPECT_TRUE(callMethod(movie, AsSecurity::getInstance(), name, { text(L"*"), number(1.0f) }).isUndefined()) << name;
+		EXPECT_TRUE(callMethod(movie, AsSecurity::getInstance(), name).isUndefined()) << name;
+		EXPECT_EQ(warnings.lines(), (std::vector<std::wstring>{ L"Security.allowDomain not implemented" })) << name;
 		EXPECT_TRUE(errors.lines().empty());
 	}
 

@@ -47,7 +47,7 @@ void jump(FlashSpriteInstance* clip, const ActionValue& frame, bool play)
 		if (index >= 0)
 			clip->gotoFrame(uint32_t(index));
 		else
-			log::warning << L"No such frame, \"" << label << L"\"" << Endl;
+			scriptWarning(clip->getContext(), L"No such frame, \"" + label + L"\"");
 	}
 	clip->setPlaying(play);
 }

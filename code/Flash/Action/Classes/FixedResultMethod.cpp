@@ -1,6 +1,6 @@
 #include "Flash/Action/Classes/FixedResultMethod.h"
 
-#include "Core/Log/Log.h"
+#include "Flash/Action/ActionContext.h"
 
 namespace korvane::flash
 {
@@ -14,7 +14,7 @@ FixedResultMethod::FixedResultMethod(const std::wstring& warning, const ActionVa
 void FixedResultMethod::call(CallArgs& callArgs)
 {
 	if (!m_warning.empty())
-		log::warning << m_warning << Endl;
+		scriptWarning(callArgs.context, m_warning);
 	callArgs.ret = m_result;
 }
 
