@@ -1,6 +1,7 @@
 #include "Flash/Action/ActionVM1.h"
 
 #include <array>
+#include <ctime>
 #include "Core/Log/Log.h"
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionExecution.h"
@@ -123,7 +124,13 @@ ActionVM1::ActionVM1()
 
 double ActionVM1::readClock() const
 {
-	return m_clock ? m_clock() : m_timer.getElapsedTime();
+	if (m_clock)
+		return m_clock();
+	// The thread's own processor time: a loaded machine that leaves the thread waiting must not
+	// stop a script that did little work.
+	timespec now{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+	return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 void ActionVM1::warn(const std::wstring& line) const

@@ -22,7 +22,7 @@ class ActionContext;
  * A budget is one outermost execution, or everything between beginBudget and endBudget: the
  * player runs a whole movie frame (its actions, events and intervals) in one budget, so a frame
  * cannot do more work than one execution could, however many clips it has. A budget also lasts at
- * most c_timeBudget seconds on the interpreter's clock (read every c_clockInterval actions), so
+ * most c_timeBudget seconds of the thread's processor time (read every c_clockInterval actions), so
  * that actions which cost much each (lookups through long chains, warnings) bound a frame's time
  * as well as cheap ones do. The clock can be replaced, so that tests are not at the machine's mercy.
  *
@@ -47,13 +47,13 @@ public:
 	//! Executions that may be nested in one another.
 	static constexpr int32_t c_maxCallDepth = 256;
 
-	//! Seconds one budget may run.
-	static constexpr double c_timeBudget = 0.05;
+	//! Seconds of processor time one budget may use.
+	static constexpr double c_timeBudget = 0.1;
 
 	//! Actions between two readings of the clock.
 	static constexpr uint64_t c_clockInterval = 4096;
 
-	//! Seconds on a monotonic clock.
+	//! Seconds on a clock that only moves forward.
 	using Clock = std::function<double()>;
 
 	ActionVM1();
