@@ -330,7 +330,7 @@ TEST(MovieBoundsTest, AFramesTimeIsBoundedWarningsIncluded)
 		EXPECT_LE(now - start, ActionVM1::c_timeBudget + 0.0055) << "frame " << frame;
 		EXPECT_GT(now - start, ActionVM1::c_timeBudget) << "frame " << frame;
 		const Lines expected = frame == 0 ? Lines{ L"Undefined method \"missing\"", L"Undefined function \"nowhere\"",
-			L"Script stopped; more than 50 ms of actions in one execution" } : Lines{};
+			L"Script stopped; more than 100 ms of actions in one execution" } : Lines{};
 		EXPECT_EQ(played.warnings, expected) << "frame " << frame;
 	}
 }

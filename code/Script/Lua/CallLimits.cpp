@@ -1,4 +1,4 @@
-#include <chrono>
+#include <ctime>
 #include <string>
 #include <pthread.h>
 #include "Core/Thread/Thread.h"
@@ -24,9 +24,13 @@ thread_local uintptr_t t_stackBottom = 1;
 const std::string s_instructionsMessage = "script stopped after " + std::to_string(CallLimits::InstructionLimit) + " instructions";
 const std::string s_timeMessage = "script stopped after " + std::to_string(CallLimits::TimeLimit) + " seconds";
 
+//! The thread's own processor time: a loaded machine that leaves the thread waiting must not stop
+//! a script that did little work.
 int64_t now()
 {
-	return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+	timespec time{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+	return int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
 uintptr_t stackBottom()

@@ -35,7 +35,8 @@ public:
 	//! Lua instructions one call from native code may run, nested calls included.
 	static constexpr int64_t InstructionLimit = 10'000'000;
 
-	//! Seconds one call may take, for work that is slow without being charged (comparing long strings).
+	//! Seconds of processor time one call may take, for work that is slow without being charged
+	//! (comparing long strings).
 	static constexpr int32_t TimeLimit = 2;
 
 	//! Bytes of C stack one call may take at most; less on a thread with a small stack.
