@@ -86,6 +86,8 @@ endfunction()
 set(KORVANE_UNITY_EXCLUDED
   # The shader graph nodes each name their pin tables InputPins and OutputPins.
   "^code/Render/Shader/"
+  # The game states each name their action codes and helpers file-locally, with differing values.
+  "^code/Shared/State/"
   "^code/Core/Io/DynamicMemoryStream\\.cpp$"
   "^code/Core/System/OS\\.cpp$"
   "^code/Core/System/ProcessWin32\\.cpp$"
@@ -102,7 +104,12 @@ set(KORVANE_UNITY_EXCLUDED
   "^code/Render/Resource/MeshReader\\.cpp$"
   "^code/Render/Resource/TextureFactory\\.cpp$"
   "^code/Sound/Decoders/OggStreamDecoder\\.cpp$"
+  "^code/Weather/CloudParticleCluster\\.cpp$"
+  "^bench/Render/RenderContextBench\\.cpp$"
   "^tests/Core/MathQuaternionTest\\.cpp$"
+  # The movie player's tests each name their helpers and constants file-locally.
+  "^tests/Flash/"
+  "^tests/Theater/TheaterSceneTest\\.cpp$"
   "^tests/Core/MathTransformTest\\.cpp$"
   "^tests/Core/MathVectorTest\\.cpp$"
   "^tests/Core/ObjectTest\\.cpp$"
