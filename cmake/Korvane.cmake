@@ -107,8 +107,9 @@ set(KORVANE_UNITY_EXCLUDED
   "^code/Weather/CloudParticleCluster\\.cpp$"
   "^bench/Render/RenderContextBench\\.cpp$"
   "^tests/Core/MathQuaternionTest\\.cpp$"
-  # The movie player's tests each name their helpers and constants file-locally.
+  # The movie player's and the game's tests each name their helpers and constants file-locally.
   "^tests/Flash/"
+  "^tests/Shared/"
   "^tests/Theater/TheaterSceneTest\\.cpp$"
   "^tests/Core/MathTransformTest\\.cpp$"
   "^tests/Core/MathVectorTest\\.cpp$"
