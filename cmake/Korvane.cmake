@@ -130,6 +130,9 @@ set(KORVANE_UNITY_EXCLUDED
   "^tests/Drawing/ImageFormatReaderTest\\.cpp$"
   # The movie player's tests each name their helpers and constants file-locally.
   "^tests/Flash/"
+  "^tests/Flash/Action/ActionObjectActionsTest\\.cpp$"
+  "^tests/Flash/DefinitionTagTest\\.cpp$"
+  "^tests/Flash/MovieResourceTest\\.cpp$"
   "^tests/Mesh/MeshFrameworkTest\\.cpp$"
   "^tests/Mesh/StreamMeshTest\\.cpp$"
   "^tests/Render/Resource/ShaderTest\\.cpp$"
@@ -137,6 +140,7 @@ set(KORVANE_UNITY_EXCLUDED
   "^tests/Render/Shader/HlslGenerationRulesTest\\.cpp$"
   "^tests/Render/Shader/HlslGeneratorTest\\.cpp$"
   "^tests/Render/Shader/NodeTest\\.cpp$"
+  "^tests/Shared/"
   "^tests/Shared/ClothTest\\.cpp$"
   "^tests/Shared/GameStateTest\\.cpp$"
   "^tests/Shared/LevelEntityTest\\.cpp$"

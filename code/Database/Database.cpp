@@ -49,7 +49,13 @@ KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.db.Database", Database, Object)
 
 Database::Database() = default;
 
-Database::~Database() = default;
+// Groups and instances hold their parents: a database released without close still frees its tree.
+// The provider is left as it is; it may be shared.
+Database::~Database()
+{
+	if (m_rootGroup)
+		m_rootGroup->destroy();
+}
 
 bool Database::open(const ConnectionString& connectionString)
 {

@@ -171,6 +171,8 @@ Ref<ISerializable> Instance::getObject()
 
 bool Instance::setObject(ISerializable* object)
 {
+	// Held for the call, so an object handed over without a reference is freed on every path.
+	Ref<ISerializable> held(object);
 	ScopedLock lock(m_lock);
 	if (!object || !m_providerInstance)
 		return false;

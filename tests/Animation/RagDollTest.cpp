@@ -49,6 +49,8 @@ protected:
 
 	Ref<RagDollPoseController> create(RagDollPoseControllerData* data, const Skeleton* skeleton, const Transform& world)
 	{
+		// Held, so data made for the call is freed after it.
+		Ref<RagDollPoseControllerData> held(data);
 		return checkedCast<RagDollPoseController>(data->createInstance(nullptr, m_physics, skeleton, world));
 	}
 

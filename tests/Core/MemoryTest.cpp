@@ -361,6 +361,13 @@ TEST(AlignedArray, GrowthRule)
 		{ 0, 0, "resize", 128, 192 },
 		{ 10, 64, "insert", 60, 128 },
 		{ 0, 0, "reserve", 10, 10 },
+		// Past the first steps the capacity at least doubles.
+		{ 128, 128, "push_back", 0, 256 },
+		{ 256, 256, "push_back", 0, 512 },
+		{ 0, 256, "resize", 257, 512 },
+		{ 0, 256, "resize", 700, 704 },
+		{ 1000, 1000, "push_back", 0, 2000 },
+		{ 5, 128, "insert", 300, 320 },
 	};
 	for (const Case& c : cases)
 	{
@@ -403,6 +410,28 @@ TEST(AlignedArray, ValuesSurviveGrowth)
 	EXPECT_EQ(array.capacity(), 256u);
 	array.resize(5, 42);
 	EXPECT_EQ(std::vector<int64_t>(array.begin(), array.end()), (std::vector<int64_t>{ 0, 3, 6, 42, 42 }));
+}
+
+TEST(AlignedArray, AppendingOneByOneMovesTheStorageLogarithmicallyOften)
+{
+	AlignedArray<Vec4> array;
+	uint32_t moves = 0;
+	const Vec4* storage = nullptr;
+	for (uint32_t i = 0; i < 100000; ++i)
+	{
+		array.push_back(Vec4{ float(i), 0, 0, 1 });
+		if (array.begin() != storage)
+		{
+			storage = array.begin();
+			++moves;
+		}
+	}
+	// 64, 128, 256, ... 131072: twelve allocations, where steps of 64 would take 1563.
+	EXPECT_EQ(moves, 12u);
+	EXPECT_EQ(array.capacity(), 131072u);
+	for (uint32_t i = 0; i < 100000; i += 997)
+		ASSERT_EQ(array[i].x, float(i));
+	EXPECT_EQ(array.back().x, 99999.0f);
 }
 
 TEST(AlignedArray, InsertOpensGap)

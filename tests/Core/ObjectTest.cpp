@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
+#include "Core/Memory/ObjectAllocator.h"
 #include "Core/Object.h"
 #include "Core/Ref.h"
 #include "Core/RefArray.h"
@@ -147,6 +149,21 @@ TEST_F(ObjectTest, HeapObjectDiesAtLastRelease)
 	object->release();
 	EXPECT_EQ(g_destroyed, 1);
 }
+
+#if defined(KORVANE_ADDRESS_SANITIZER)
+TEST_F(ObjectTest, UseOfAReleasedSmallObjectIsReported)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_DEATH(
+		{
+			Counted* object = new Counted();
+			object->addReference();
+			object->release();
+			std::fprintf(stderr, "%d\n", object->getReferenceCount());
+		},
+		"heap-use-after-free");
+}
+#endif
 
 TEST_F(ObjectTest, StackAndStaticObjectsSurviveLastRelease)
 {

@@ -201,14 +201,14 @@ TEST(WorldContextTest, RemembersTheLastTypeAndItsRenderer)
 	EXPECT_TRUE(log.empty());
 
 	// Another type in between makes it search again.
-	context->render(view, new TestOtherEntity());
+	context->render(view, Ref<TestOtherEntity>(new TestOtherEntity()));
 	context->render(view, second);
 	EXPECT_EQ((Log{ "leaf 2" }), log);
 
 	// A later renderer for the same type is not seen until the type changes.
 	renderers->add(recorder("late", { &TestLeafEntity::getClassTypeInfo() }, &log));
 	context->render(view, first);
-	context->render(view, new TestOtherEntity());
+	context->render(view, Ref<TestOtherEntity>(new TestOtherEntity()));
 	context->render(view, first);
 	EXPECT_EQ((Log{ "leaf 2", "leaf 1", "late 1" }), log);
 }
@@ -217,7 +217,7 @@ TEST(WorldContextTest, ContextWithoutRenderersDrawsNothing)
 {
 	Ref<WorldContext> context = new WorldContext(nullptr, nullptr);
 	Ref<WorldRenderView> view = new WorldRenderView();
-	context->render(view, new TestLeafEntity(1));
+	context->render(view, Ref<TestLeafEntity>(new TestLeafEntity(1)));
 	context->flush(view);
 	EXPECT_EQ(0u, context->getRenderContext()->getQueuedCount(render::RqOverlay));
 }

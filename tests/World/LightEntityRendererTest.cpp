@@ -167,7 +167,7 @@ TEST_F(LightEntityRendererTest, FlickerDimsFlickeringLights)
 
 TEST_F(LightEntityRendererTest, OtherEntitiesAreIgnored)
 {
-	m_lights->render(m_context, m_view, new NullEntity(Transform()));
+	m_lights->render(m_context, m_view, Ref<NullEntity>(new NullEntity(Transform())));
 	m_lights->render(m_context, m_view, nullptr);
 	EXPECT_EQ(0, m_view->getLightCount());
 	const IEntityRenderer::TypeSet types = m_lights->getEntityTypes();

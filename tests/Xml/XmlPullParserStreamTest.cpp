@@ -29,7 +29,7 @@ class ScriptedStream : public IStream
 public:
 	explicit ScriptedStream(std::string bytes) : m_bytes(std::move(bytes)) {}
 
-	// The read that starts at `offset` waits for release(); reaching it is announced.
+	// The read that starts at `offset` waits for unblock(); reaching it is announced.
 	void stallAt(size_t offset) { m_stallAt = offset; }
 
 	// The read that starts at `offset` fails.
@@ -41,7 +41,9 @@ public:
 		m_changed.wait(lock, [this] { return m_stalled; });
 	}
 
-	void release()
+	// Not named release: that would hide the reference count's release from Ref, which then
+	// never frees the stream.
+	void unblock()
 	{
 		std::lock_guard<std::mutex> lock(m_lock);
 		m_released = true;
@@ -261,7 +263,7 @@ TEST(XmlPullParser, SlowStreamIsWaitedFor)
 			std::this_thread::yield();
 		for (int i = 0; i < 10000; ++i)
 			std::this_thread::yield();
-		stream->release();
+		stream->unblock();
 	});
 
 	XmlPullParser parser(stream, 0);

@@ -14,8 +14,8 @@ namespace korvane
 
 // Growable array of values in 16-byte aligned storage (vectors, transforms, keys), so that its
 // elements can be loaded with aligned SIMD instructions. Grows to the needed count rounded down
-// to a multiple of 64, plus 64. When storage cannot be had an assertion is reported and the
-// operation leaves the array as it was.
+// to a multiple of 64, plus 64, or to twice the capacity when that is more. When storage cannot be
+// had an assertion is reported and the operation leaves the array as it was.
 template <typename T>
 class AlignedArray
 {
@@ -171,7 +171,10 @@ private:
 	{
 		if (needed <= m_capacity)
 			return true;
-		const uint64_t capacity = (uint64_t(needed) & ~uint64_t(63)) + 64;
+		// At least doubling keeps appending amortised constant time; steps of 64 alone made
+		// filling an array one element at a time quadratic.
+		const uint64_t stepped = (uint64_t(needed) & ~uint64_t(63)) + 64;
+		const uint64_t capacity = std::max(stepped, uint64_t(m_capacity) * 2);
 		return reallocate(capacity > UINT32_MAX ? UINT32_MAX : uint32_t(capacity));
 	}
 

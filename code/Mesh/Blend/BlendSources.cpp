@@ -34,6 +34,8 @@ BlendSources& BlendSources::operator=(BlendSources&& other) noexcept
 
 bool BlendSources::add(render::Mesh* mesh)
 {
+	// Held for the call, so a mesh handed over without a reference is freed when it is refused.
+	Ref<render::Mesh> held(mesh);
 	render::VertexBuffer* vertexBuffer = mesh ? mesh->getVertexBuffer() : nullptr;
 	const void* vertices = vertexBuffer ? vertexBuffer->lock() : nullptr;
 	if (!vertices)
