@@ -258,7 +258,10 @@ TEST_F(LeaderboardTest, GameCallsFromAnotherThreadWhileFramesRun)
 		frames(1);
 	game.join();
 
-	// Whatever interleaving happened, the last score and value reach the platform.
+	// Whatever interleaving happened, the last score and value reach the platform: an upload still
+	// under way takes the last score on its answer, so frames run until it is there (or many have).
+	for (int32_t i = 0; i < 200 && board->getScore() != 200; ++i)
+		frames(1);
 	frames(3);
 	EXPECT_EQ(200, board->getScore());
 	EXPECT_EQ(1, board->getRank());

@@ -563,7 +563,8 @@ TEST_F(SwfMeshDeviceTest, TheGamesEntityFactoryMakesTheMeshWithTheAcceleratedRen
 	EXPECT_EQ(32, entity->getRenderTarget()->getWidth());
 	EXPECT_EQ(16, entity->getRenderTarget()->getHeight());
 	ASSERT_TRUE(entity->getMoviePlayer());
-	auto* display = checkedCast<SwfMeshAccDisplayRenderer>(entity->getMoviePlayer()->getMovieRenderer()->getDisplayRenderer());
+	// Held here: the entity lets go of it when destroyed.
+	Ref<SwfMeshAccDisplayRenderer> display = checkedCast<SwfMeshAccDisplayRenderer>(entity->getMoviePlayer()->getMovieRenderer()->getDisplayRenderer());
 	ASSERT_TRUE(display);
 	EXPECT_TRUE(display->getAccRenderer());
 	entity->destroy();
