@@ -157,6 +157,9 @@ set(KORVANE_UNITY_EXCLUDED
   "^tests/Sound/SoundSystemTest\\.cpp$"
   "^tests/Sound/WavDecoderTest\\.cpp$"
   "^tests/Theater/TheaterSceneTest\\.cpp$"
+  "^tests/Tools/ContentBuilder/ContentLevelTest\\.cpp$"
+  "^tests/Tools/ContentBuilder/ContentMovieTest\\.cpp$"
+  "^tests/Tools/ContentBuilder/ContentRenderTest\\.cpp$"
   "^tests/World/WorldRenderSettingsTest\\.cpp$"
   "^tests/World/WorldRenderViewTest\\.cpp$"
 )
