@@ -103,8 +103,7 @@ protected:
 
 // A level pack's damaged script neither crashes nor hangs the game: the level is given up, the game
 // says why on its log and goes back to the front end, from which "Quit" still ends it with 0.
-// Disabled: a level whose script context cannot be made is still built and played without it.
-TEST_P(LevelScriptTest, DISABLED_DamagedLevelScriptSendsTheGameBackToTheFrontEnd)
+TEST_P(LevelScriptTest, DamagedLevelScriptSendsTheGameBackToTheFrontEnd)
 {
 	ASSERT_TRUE(prepare(FirstLevelScript, new script::Script(GetParam().text)));
 	start(m_work.native("Application.config"));

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cwchar>
 #include "Common/LogCapture.h"
 #include "Script/IScriptContext.h"
 #include "Shared/Entity/PickupEntity.h"
@@ -245,6 +246,67 @@ TEST(LevelBuilderTest, AnEmptyLevelHasNoSlotsAndEmptyBoundsButItsBall)
 	Transform spawn;
 	level.rig.player->getSpawnTransform(spawn);
 	expectNear(Vector4(1.0f, 2.0f, 3.0f, 1.0f), spawn.getTranslation(), 0.0f, "spawn");
+}
+
+// A level is not played without the script it names: each of these stops its context as it is made.
+TEST(LevelBuilderTest, ALevelWhoseScriptCannotBeMadeIsNotBuilt)
+{
+	const wchar_t* const damaged[] = {
+		L"function eventInit(self, context",
+		L"local function deeper(s) return (string.gsub(s, \".\", deeper)) end\ndeeper(\"x\")\n",
+		L"local kept = {}\nfor i = 1, 1024 do kept[i] = string.rep(\"x\", 1048576 - 16) .. i end\n",
+	};
+	for (const wchar_t* text : damaged)
+	{
+		korvane::test::LogCapture errors;
+		PlayerRig rig([text] {
+			RigDesc desc;
+			desc.buildLevel = [text](PlayerRig& r) {
+				r.database.resourceManager->addFactory(new VoxaSetResourceFactory(r.database.database));
+				const Guid voxaSet = r.database.store(L"Sets/Blocks", makeVoxaSet(Guid(), Guid(), Guid()));
+				r.builder->begin(nullptr);
+				Ref<LevelEntityData> data = makeDozenLevel(voxaSet, r.storeScript(text));
+				EXPECT_FALSE(buildLevel(data, r.builder, r.database.resourceManager));
+				EXPECT_FALSE(r.builder->create(data));
+
+				// A script that is not there at all is no better.
+				data->m_script = Guid(L"{11111111-2222-3333-4444-555555555555}");
+				EXPECT_FALSE(buildLevel(data, r.builder, r.database.resourceManager));
+
+				// Without a script the same level is built.
+				data->m_script = Guid();
+				r.level = buildLevel(data, r.builder, r.database.resourceManager);
+				r.builder->end();
+				EXPECT_TRUE(r.level);
+			};
+			return desc;
+		}());
+		EXPECT_FALSE(errors.lines().empty()) << "no line for " << std::string(text, text + std::wcslen(text));
+	}
+}
+
+// A level script that fails in an event is stopped for that call only; the level plays on.
+TEST(LevelBuilderTest, ALevelScriptThatFailsInAnEventKeepsTheLevel)
+{
+	const wchar_t* const levelScript = LR"(
+local ticks = 0
+local function deeper(s) return (string.gsub(s, ".", deeper)) end
+function eventTick(self, context, dt)
+	ticks = ticks + 1
+	recorder:noteText("tick " .. ticks)
+	if ticks == 1 then deeper("x") end
+	if ticks == 2 then local subject = string.rep("a", 100000) string.find(subject, string.rep("a-", 24) .. "b") end
+	if ticks == 3 then error("broken") end
+end
+)";
+	korvane::test::LogCapture errors;
+	LevelRig level({ L"", L"", L"", levelScript, L"" }, makeDozenLevel(Guid(), Guid()));
+	ASSERT_TRUE(level.rig.level);
+	for (int32_t i = 0; i < 4; ++i)
+		level.rig.level->fireTickEvent(level.rig.context, 1.0f / 60.0f);
+	EXPECT_EQ((std::vector<std::wstring>{ L"tick 1", L"tick 2", L"tick 3", L"tick 4" }), level.recorder->lines);
+	EXPECT_GE(errors.lines().size(), 3u);
+	EXPECT_TRUE(level.rig.level->getScriptContext());
 }
 
 TEST(LevelBuilderTest, WithoutItsBlockSetNoLevelIsBuilt)

@@ -143,8 +143,12 @@ Ref<LevelEntity> buildLevel(const LevelEntityData* levelEntityData, world::IEnti
 	if (!levelEntityData || !builder || !resourceManager)
 		return nullptr;
 
+	// A level that names a script is not played without it: a script whose context cannot be made
+	// (damaged, or stopped as it first ran) fails the level; the manager has said why.
 	resource::ResourceRef<script::IScriptContext> script(levelEntityData->m_script);
-	if (!resourceManager->bind(script))
+	const Guid& scriptGuid = script.getGuid();
+	const bool namesScript = scriptGuid.isValid() && !scriptGuid.isNull();
+	if (!resourceManager->bind(script) || (namesScript && !script.validate()))
 		return nullptr;
 	resource::ResourceRef<VoxaSet> voxaSetRef = levelEntityData->m_voxaSet;
 	if (!resourceManager->bind(voxaSetRef) || !voxaSetRef.validate())
