@@ -103,13 +103,11 @@ TEST_F(EndToEndTest, TheShippedSettingsReachTheFrontEndAndPlayALevel)
 }
 
 
-// Disabled: with the render thread on, the loading movie stays on its first frame without its caption
-// while the level loads, and the pause menu's text is missing from some frames.
 // The game as it ships: the build's own settings (render thread, sound, the default window). The
 // loading movie is seen while the level loads, and the pause menu that Escape opens stays until
 // its first choice, "resume" (Return), closes it; then the level is played, scored and rewarded on
 // the new account as with the test settings.
-TEST_F(EndToEndTest, DISABLED_TheShippedSettingsShowTheLoadingMovieAndAPauseMenuThatStaysUntilResumed)
+TEST_F(EndToEndTest, TheShippedSettingsShowTheLoadingMovieAndAPauseMenuThatStaysUntilResumed)
 {
 	start(GAMETEST_SHIPPED_SETTINGS);
 	ASSERT_TRUE(waitForFrontEnd(1)) << log();

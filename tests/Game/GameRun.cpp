@@ -45,7 +45,7 @@ const char* const ShaderLine = "(korvane.render.Shader) created";
 
 const char* const SceneLine = "(korvane.scene.Scene) created";
 
-const char* const MovieLine = "(korvane.flash.FlashMovie) created";
+const char* const SoundLine = "(korvane.sound.Sound) created";
 
 std::vector<std::string> fields(const std::string& line)
 {
@@ -220,7 +220,11 @@ void GameRunTest::press(const std::string& name)
 	key("up " + name);
 }
 
-Guid GameRunTest::levelGuid(size_t group, size_t level)
+namespace
+{
+
+//! What pick takes from the sample database's game description; null without one.
+Guid fromGameInfo(const std::function<Guid(const GameInfo&)>& pick)
 {
 	registerGameTypes();
 	Ref<db::Database> database = new db::Database();
@@ -228,11 +232,20 @@ Guid GameRunTest::levelGuid(size_t group, size_t level)
 		return Guid();
 	Ref<StaticGameInfo> description = database->getObjectReadOnly<StaticGameInfo>(VoxaStateFactory::StaticGameInfoGuid);
 	const GameInfo* gameInfo = description ? description->getGameInfo() : nullptr;
-	Guid guid;
-	if (gameInfo && group < gameInfo->m_levelGroups.size() && level < gameInfo->m_levelGroups[group]->m_levelInfos.size())
-		guid = gameInfo->m_levelGroups[group]->m_levelInfos[level]->m_guid;
+	const Guid guid = gameInfo ? pick(*gameInfo) : Guid();
 	database->close();
 	return guid;
+}
+
+}
+
+Guid GameRunTest::levelGuid(size_t group, size_t level)
+{
+	return fromGameInfo([&](const GameInfo& gameInfo) {
+		if (group < gameInfo.m_levelGroups.size() && level < gameInfo.m_levelGroups[group]->m_levelInfos.size())
+			return gameInfo.m_levelGroups[group]->m_levelInfos[level]->m_guid;
+		return Guid();
+	});
 }
 
 Guid GameRunTest::assetGuid(const std::wstring& path)
@@ -245,6 +258,11 @@ Guid GameRunTest::assetGuid(const std::wstring& path)
 	const Guid guid = instance ? instance->getGuid() : Guid();
 	database->close();
 	return guid;
+}
+
+Guid GameRunTest::menuEnterSoundGuid()
+{
+	return fromGameInfo([](const GameInfo& gameInfo) { return gameInfo.m_menuSoundEnter.getGuid(); });
 }
 
 Ref<SaveGameData> GameRunTest::readSaveGame() const
@@ -448,10 +466,10 @@ bool GameRunTest::chooseLevel(size_t group)
 
 bool GameRunTest::levelEntered() const
 {
-	static const std::string hud = "\"" + core::wideToNative(assetGuid(L"Movies/Hud").format()) + "\" " + MovieLine;
+	static const std::string sound = "\"" + core::wideToNative(menuEnterSoundGuid().format()) + "\" " + SoundLine;
 	const std::string text = log();
 	const size_t level = text.rfind(LevelLoadLine);
-	return level != std::string::npos && text.find(hud, level) != std::string::npos;
+	return level != std::string::npos && text.find(sound, level) != std::string::npos;
 }
 
 bool GameRunTest::playToTheGoal()

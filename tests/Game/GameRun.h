@@ -86,6 +86,9 @@ protected:
 	//! An asset of the sample database by its path.
 	static korvane::Guid assetGuid(const std::wstring& path);
 
+	//! The game description's menu sound for entering a menu: the game state binds it as it enters.
+	static korvane::Guid menuEnterSoundGuid();
+
 	korvane::Ref<SaveGameData> readSaveGame() const;
 
 	//! The launcher built with this test, or another build of it (a sanitizer build) named by GAMETEST_HALVORN.
@@ -140,7 +143,9 @@ protected:
 	 */
 	bool chooseLevel(size_t group);
 
-	//! Whether the game state runs a level: its head-up movie was made after the level's scene.
+	/*! Whether the game state runs a level: its menu sounds were made after the level's scene. Not
+	 * its head-up movie, which the loader makes while the loading movie still plays.
+	 */
 	bool levelEntered() const;
 
 	/*! The sample content's first level of a group is a straight way to the goal: holding the Up
