@@ -83,26 +83,6 @@ TEST_F(EndToEndTest, ALevelOfTheSecondGroupIsScoredSavedPostedAndRewarded)
 	EXPECT_GT(statistic(account(), "stat_2").value_or(0.0f), 0.0f) << account();
 }
 
-// The game as it ships: the build's own settings (render thread, sound, the default window). It
-// reaches the front end without the render thread being taken for stuck, and the level is played,
-// scored and rewarded on the new account as with the test settings.
-TEST_F(EndToEndTest, TheShippedSettingsReachTheFrontEndAndPlayALevel)
-{
-	start(GAMETEST_SHIPPED_SETTINGS);
-	ASSERT_TRUE(waitForFrontEnd(1)) << log();
-	EXPECT_FALSE(logHas("render thread seems to be stuck")) << log();
-	pressLevelChoice(1);
-	ASSERT_TRUE(waitFor([&] { return levelEntered(); }, std::chrono::seconds(90))) << log();
-	ASSERT_TRUE(playToTheGoal()) << log();
-	ASSERT_TRUE(winMenuToFrontEnd()) << log();
-	quitFromTheFrontEnd();
-	expectACleanLog();
-	EXPECT_FALSE(logHas("render thread seems to be stuck")) << log();
-	EXPECT_EQ(std::vector<int32_t>{ 125 }, leaderboards(account())["LB_CLUSTER_SCORE_1"]);
-	EXPECT_TRUE(achieved(account(), "ACHIEVEMENT_SCORE_100")) << account();
-}
-
-
 // The game as it ships: the build's own settings (render thread, sound, the default window). The
 // loading movie is seen while the level loads, and the pause menu that Escape opens stays until
 // its first choice, "resume" (Return), closes it; then the level is played, scored and rewarded on
