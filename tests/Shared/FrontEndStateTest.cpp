@@ -41,6 +41,7 @@
 #include "World/Entity/GroupEntity.h"
 #include "PlayerTestSupport.h"
 #include "SharedTestSupport.h"
+#include "StateDeviceFixture.h"
 #include "StateMachine.h"
 
 namespace game::test
@@ -283,7 +284,7 @@ public:
 
 
 //! The front end on the device (headless): its overlay movie drawn over the view it is given.
-class FrontEndDeviceTest : public swf::AccRenderingFixture
+class FrontEndDeviceTest : public StateDeviceFixture<FrontEndState>
 {
 public:
 	void SetUp() override
@@ -303,47 +304,10 @@ public:
 		assets.resourceManager->addFactory(new flash::FlashMovieResourceFactory(assets.database));
 		assets.resourceManager->addFactory(scenes);
 
-		Ref<StaticGameInfo> description = makeDescription({ 3, 10 });
-		gameEnvironment = new GameEnvironment(description, new DynamicGameData(description->createSaveGame(), description), nullptr);
-		environment = new palisar::Environment(new Settings(), assets.database, nullptr, nullptr, nullptr, nullptr,
-			new ViewRenderServer(m_renderSystem, m_view), new TestResourceServer(assets.resourceManager), nullptr, nullptr);
-	}
-
-	void TearDown() override
-	{
-		machine.reset();
-		state = nullptr;
-		swf::AccRenderingFixture::TearDown();
-	}
-
-	static swf::Bytes stopAction()
-	{
-		korvane::test::ActionAssembler code;
-		code.op(korvane::test::op::Stop);
-		return swf::doAction(swf::actions(code.code()));
-	}
-
-	//! Builds and draws frame 0 over a view cleared to blue; the view's pixels.
-	std::vector<uint8_t> drawFrame()
-	{
-		EXPECT_EQ(0, state->build(0, machine->info));
-		EXPECT_TRUE(m_view->begin());
-		const render::Color4f blue{ 0.0f, 0.0f, 1.0f, 1.0f };
-		m_view->clear(render::ClearColor | render::ClearDepth | render::ClearStencil, &blue, 1.0f, 0);
-		EXPECT_TRUE(state->render(0, machine->info));
-		// A stencil clear binds the view's own target again, so the device's target 0 is the one to read.
-		m_view->clear(render::ClearStencil, nullptr, 1.0f, 0);
-		m_view->end();
-		std::vector<uint8_t> pixels = readBackBuffer();
-		m_view->present();
-		return pixels;
+		makeEnvironment({ 3, 10 });
 	}
 
 	Ref<SceneFactory> scenes = new SceneFactory();
-	Ref<GameEnvironment> gameEnvironment;
-	Ref<palisar::Environment> environment;
-	Ref<FrontEndState> state;
-	std::unique_ptr<StateMachine> machine;
 };
 
 }

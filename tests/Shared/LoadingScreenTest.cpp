@@ -23,6 +23,7 @@
 #include "Shared/State/UnloadState.h"
 #include "PlayerTestSupport.h"
 #include "SharedTestSupport.h"
+#include "StateDeviceFixture.h"
 #include "StateMachine.h"
 
 namespace game::test
@@ -38,7 +39,7 @@ const swf::Rgb Yellow{ 255, 255, 0 };
 const swf::Rgb Blue{ 0, 0, 255 };
 
 //! The load and unload states on the device (headless): the loading movie drawn into the view.
-class LoadingScreenTest : public swf::AccRenderingFixture
+class LoadingScreenTest : public StateDeviceFixture<palisar::IState>
 {
 public:
 	void SetUp() override
@@ -57,40 +58,7 @@ public:
 		assets.store(L"Movies/Loading", new flash::FlashMovieResource(), &bytes, &LoadingScreen::MovieGuid);
 		assets.resourceManager->addFactory(new flash::FlashMovieResourceFactory(assets.database));
 
-		Ref<StaticGameInfo> description = makeDescription({ 10, 10 });
-		gameEnvironment = new GameEnvironment(description, new DynamicGameData(description->createSaveGame(), description), nullptr);
-		environment = new palisar::Environment(new Settings(), assets.database, nullptr, nullptr, nullptr, nullptr,
-			new ViewRenderServer(m_renderSystem, m_view), new TestResourceServer(assets.resourceManager), nullptr, nullptr);
-	}
-
-	void TearDown() override
-	{
-		machine.reset();
-		state = nullptr;
-		swf::AccRenderingFixture::TearDown();
-	}
-
-	static swf::Bytes stopAction()
-	{
-		korvane::test::ActionAssembler code;
-		code.op(korvane::test::op::Stop);
-		return swf::doAction(swf::actions(code.code()));
-	}
-
-	//! Builds and draws frame 0 over a view cleared to blue; the view's pixels.
-	std::vector<uint8_t> drawFrame()
-	{
-		EXPECT_EQ(0, state->build(0, machine->info));
-		EXPECT_TRUE(m_view->begin());
-		const render::Color4f blue{ 0.0f, 0.0f, 1.0f, 1.0f };
-		m_view->clear(render::ClearColor | render::ClearDepth | render::ClearStencil, &blue, 1.0f, 0);
-		EXPECT_TRUE(state->render(0, machine->info));
-		// A stencil clear binds the view's own target again, so the device's target 0 is the one to read.
-		m_view->clear(render::ClearStencil, nullptr, 1.0f, 0);
-		m_view->end();
-		std::vector<uint8_t> pixels = readBackBuffer();
-		m_view->present();
-		return pixels;
+		makeEnvironment({ 10, 10 });
 	}
 
 	void start(palisar::IState* loading)
@@ -100,11 +68,6 @@ public:
 		machine->start(state);
 		machine->frame();
 	}
-
-	Ref<GameEnvironment> gameEnvironment;
-	Ref<palisar::Environment> environment;
-	Ref<palisar::IState> state;
-	std::unique_ptr<StateMachine> machine;
 };
 
 }
