@@ -258,9 +258,9 @@ TEST(PhysicsManagerTest, PairsStayApartWhileAnyJointJoinsThem)
 	Ref<Body> a = test::placeBody(manager, test::sphereDesc(0.5f), translation(0, 0, 0));
 	Ref<Body> b = test::placeBody(manager, test::sphereDesc(0.5f), translation(0.5f, 0, 0));
 	Ref<Body> c = test::placeBody(manager, test::sphereDesc(0.5f), translation(-0.5f, 0, 0));
-	Ref<Joint> first = manager->createJoint(new BallJointDesc(), Transform(), a, b);
-	Ref<Joint> second = manager->createJoint(new BallJointDesc(), Transform(), b, a);
-	Ref<Joint> toWorld = manager->createJoint(new BallJointDesc(), Transform(), a, nullptr);
+	Ref<Joint> first = manager->createJoint(Ref<BallJointDesc>(new BallJointDesc()), Transform(), a, b);
+	Ref<Joint> second = manager->createJoint(Ref<BallJointDesc>(new BallJointDesc()), Transform(), b, a);
+	Ref<Joint> toWorld = manager->createJoint(Ref<BallJointDesc>(new BallJointDesc()), Transform(), a, nullptr);
 	ASSERT_TRUE(first && second && toWorld);
 
 	auto heard = [&](Body* x, Body* y) {
@@ -560,7 +560,7 @@ TEST(PhysicsManagerTest, CreationFailuresWriteOneLine)
 		Ref<Body> body = manager->createBody(test::sphereDesc(1.0f));
 		EXPECT_FALSE(manager->createJoint(nullptr, Transform(), body, nullptr));
 		EXPECT_TRUE(errors.lines().empty());
-		EXPECT_FALSE(manager->createJoint(new JointDescOfNoKind(), Transform(), body, nullptr));
+		EXPECT_FALSE(manager->createJoint(Ref<JointDescOfNoKind>(new JointDescOfNoKind()), Transform(), body, nullptr));
 		ASSERT_EQ(1u, errors.lines().size());
 		EXPECT_EQ(L"Unable to create joint, unknown joint type \"test.physics.JointDescOfNoKind\"", errors.lines()[0]);
 	}
@@ -605,7 +605,7 @@ TEST(PhysicsManagerTest, JointsRefuseBodiesOfAnotherManager)
 	step(other, 10);
 	EXPECT_LT(own->getTransform().getTranslation().y, 0.0f);
 	EXPECT_LT(foreign->getTransform().getTranslation().y, 2.0f);
-	Ref<Joint> joint = manager->createJoint(new BallJointDesc(), Transform(), own, ownStatic);
+	Ref<Joint> joint = manager->createJoint(Ref<BallJointDesc>(new BallJointDesc()), Transform(), own, ownStatic);
 	EXPECT_TRUE(joint);
 	other->destroy();
 	manager->destroy();
@@ -616,7 +616,7 @@ TEST(PhysicsManagerTest, DestroyEndsEveryBodyAndJoint)
 	Ref<PhysicsManagerBullet> manager = test::createManager();
 	Ref<Body> a = test::placeBody(manager, test::sphereDesc(0.5f), translation(0, 0, 0));
 	Ref<Body> b = test::placeBody(manager, test::boxDesc(Vector4(1, 1, 1, 0)), translation(0, 3, 0));
-	Ref<Joint> joint = manager->createJoint(new BallJointDesc(), Transform(), a, b);
+	Ref<Joint> joint = manager->createJoint(Ref<BallJointDesc>(new BallJointDesc()), Transform(), a, b);
 	joint->setEnable(true);
 	manager->destroy();
 	EXPECT_FALSE(a->isEnable());
@@ -653,7 +653,7 @@ TEST(PhysicsManagerTest, ReleasingTheManagerDestroysWhatIsLeft)
 {
 	Ref<PhysicsManagerBullet> manager = test::createManager();
 	Ref<Body> body = test::placeBody(manager, test::sphereDesc(0.5f), Transform());
-	Ref<Joint> joint = manager->createJoint(new BallJointDesc(), Transform(), body, nullptr);
+	Ref<Joint> joint = manager->createJoint(Ref<BallJointDesc>(new BallJointDesc()), Transform(), body, nullptr);
 	joint->setEnable(true);
 	manager = nullptr;
 	EXPECT_FALSE(body->isEnable());

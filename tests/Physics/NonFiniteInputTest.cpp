@@ -193,9 +193,9 @@ TEST(PhysicsNonFiniteInputTest, ManagerRefusesItAtCreationAndInQueries)
 		const wchar_t* jointLine = L"Creating joint failed; its transform or a value of its description is not finite";
 		for (const JointDesc* desc : jointDescs)
 			expectOneLine([&]() { EXPECT_FALSE(manager->createJoint(desc, Transform(), a, b)); }, jointLine);
-		expectOneLine([&]() { EXPECT_FALSE(manager->createJoint(new BallJointDesc(), translation(v, 0, 0), a, b)); }, jointLine);
+		expectOneLine([&]() { EXPECT_FALSE(manager->createJoint(Ref<BallJointDesc>(new BallJointDesc()), translation(v, 0, 0), a, b)); }, jointLine);
 
-		Ref<BallJoint> joint = checkedCast<BallJoint>(manager->createJoint(new BallJointDesc(), translation(0, 1, 0), a, b));
+		Ref<BallJoint> joint = checkedCast<BallJoint>(manager->createJoint(Ref<BallJointDesc>(new BallJointDesc()), translation(0, 1, 0), a, b));
 		ASSERT_TRUE(joint);
 		expectOneLine([&]() { joint->setAnchor(Vector4(v, 1, 0, 1)); }, L"Setting joint anchor failed; anchor is not finite");
 		expectNear(Vector4(0, 1, 0, 1), joint->getAnchor(), 1e-6f);
@@ -345,7 +345,7 @@ TEST(PhysicsInvalidInputTest, ManagerRefusesItAtCreation)
 	// A joint placed with a rotation of no length.
 	Ref<Body> a = test::placeBody(manager, test::sphereDesc(0.5f), translation(0, 0, 0));
 	Ref<Body> b = test::placeBody(manager, test::sphereDesc(0.5f), translation(0, 2, 0));
-	expectOneLine([&]() { EXPECT_FALSE(manager->createJoint(new BallJointDesc(), Transform(Vector4(0, 1, 0, 0), Quaternion(0, 0, 0, 0)), a, b)); },
+	expectOneLine([&]() { EXPECT_FALSE(manager->createJoint(Ref<BallJointDesc>(new BallJointDesc()), Transform(Vector4(0, 1, 0, 0), Quaternion(0, 0, 0, 0)), a, b)); },
 		L"Creating joint failed; its rotation has no length");
 
 	// Sizes of zero and a step of zero are still taken: a flat box, a world that stands still.

@@ -168,7 +168,8 @@ inline Ref<physics::Mesh> readMesh(const ByteWriter& w)
 {
 	std::vector<uint8_t> bytes = w.bytes();
 	Ref<physics::Mesh> mesh = new physics::Mesh();
-	return mesh->read(new MemoryStream(bytes.data(), int32_t(bytes.size()), true, false)) ? mesh : nullptr;
+	Ref<MemoryStream> stream = new MemoryStream(bytes.data(), int32_t(bytes.size()), true, false);
+	return mesh->read(stream) ? mesh : nullptr;
 }
 
 }

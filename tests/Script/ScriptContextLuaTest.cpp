@@ -368,6 +368,9 @@ TEST_F(ScriptContextLuaTest, ScriptsCallEachOtherThroughNativeObjects)
 	EXPECT_TRUE(first->getContext()->executeMethod(first, L"ask", 1, argv).getBoolean());
 	ASSERT_EQ(1u, errors.lines().size());
 	EXPECT_NE(std::wstring::npos, errors.lines()[0].find(L"deep"));
+	// Each context holds the actors its script was handed, and each actor its context.
+	first->dropContext();
+	second->dropContext();
 }
 
 TEST_F(ScriptContextLuaTest, EndlessRecursionThroughNativeCodeStopsAtTheNestingLimit)
@@ -381,6 +384,7 @@ TEST_F(ScriptContextLuaTest, EndlessRecursionThroughNativeCodeStopsAtTheNestingL
 	// The nesting count is back to zero: the next call runs.
 	EXPECT_TRUE(actor->getContext()->executeScript(L"function ping() return 'again' end", false, nullptr));
 	EXPECT_EQ(L"again", actor->getContext()->executeMethod(actor, L"ping", 0, nullptr).getWideString());
+	actor->dropContext();
 }
 
 TEST_F(ScriptContextLuaTest, AContextDroppedByItsOwnScriptLivesUntilTheCallReturns)
