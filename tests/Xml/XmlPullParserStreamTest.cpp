@@ -8,7 +8,6 @@
 #include <vector>
 #include <gtest/gtest.h>
 #include "Core/Io/IStream.h"
-#include "Core/System/OS.h"
 #include "Core/Thread/FunctorMember.h"
 #include "Core/Thread/Job.h"
 #include "Core/Thread/JobManager.h"
@@ -278,7 +277,7 @@ class BusyWorkers
 {
 public:
 	BusyWorkers()
-		: m_count(OS::getInstance().getCPUCoreCount())
+		: m_count(JobManager::getUsableProcessorCount())
 		, m_jobs(size_t(m_count))
 	{
 		for (Job& job : m_jobs)
@@ -400,7 +399,7 @@ private:
 
 TEST(XmlPullParser, ParsersOnEveryBusyWorkerReadTheirDocuments)
 {
-	const int32_t workers = OS::getInstance().getCPUCoreCount();
+	const int32_t workers = JobManager::getUsableProcessorCount();
 	ParsersOnEveryWorker parsers(workers, 3000);
 	const int32_t complete = parsers.waitForEnds();
 	if (complete < 0)
