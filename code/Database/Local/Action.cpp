@@ -31,8 +31,13 @@ bool Action::undo(Context* context)
 				result = false;
 			}
 		}
-		else if (root->exists(it->path) && !root->remove(it->path))
-			result = false;
+		else
+		{
+			// A file the step made; one that cannot be looked at now is left to the journal's repair.
+			const RootFolder::Entry entry = root->lookup(it->path);
+			if (entry == RootFolder::Entry::Unreachable || (entry == RootFolder::Entry::Present && !root->remove(it->path)))
+				result = false;
+		}
 	}
 	return result;
 }
@@ -51,7 +56,11 @@ bool Action::editFile(Context* context, const Path& filePath)
 {
 	if (!context->checkInside(filePath, L"Transaction step"))
 		return false;
-	const bool existed = context->getRoot()->exists(filePath);
+	// A file that cannot be looked at is not taken for a new one, which undo would delete.
+	const RootFolder::Entry entry = context->getRoot()->lookup(filePath);
+	if (entry == RootFolder::Entry::Unreachable)
+		return false;
+	const bool existed = entry == RootFolder::Entry::Present;
 	if (context->isKeptInCommit(filePath))
 	{
 		// An earlier step of this commit has the store keep the file: it restores it.
@@ -75,7 +84,10 @@ bool Action::removeFile(Context* context, const Path& filePath)
 	if (!context->checkInside(filePath, L"Transaction step"))
 		return false;
 	RootFolder* root = context->getRoot();
-	const bool existed = root->exists(filePath);
+	const RootFolder::Entry entry = root->lookup(filePath);
+	if (entry == RootFolder::Entry::Unreachable)
+		return false;
+	const bool existed = entry == RootFolder::Entry::Present;
 	CommitJournal* journal = context->getJournal();
 	if (context->isKeptInCommit(filePath))
 		return !existed || (journal->sync() && root->remove(filePath));
@@ -94,13 +106,13 @@ bool Action::copyToNewFile(Context* context, const Path& destination, const Path
 	if (!context->checkInside(destination, L"Transaction step") || !context->checkInside(source, L"Transaction step"))
 		return false;
 	RootFolder* root = context->getRoot();
-	if (root->exists(destination))
+	if (root->lookup(destination) != RootFolder::Entry::Missing)
 		return false;
 	CommitJournal* journal = context->getJournal();
 	if (!journal->note(CommitJournal::Change::Created, destination) || !journal->sync())
 		return false;
 	const bool result = root->copy(destination, source, false);
-	if (root->exists(destination))
+	if (result || root->lookup(destination) != RootFolder::Entry::Missing)
 	{
 		m_changes.push_back({ destination, false, false, false });
 		context->markKeptInCommit(destination);

@@ -38,8 +38,9 @@ bool DefaultFileStore::remove(const Path& filePath)
 {
 	if (!staysInside(filePath))
 		return false;
-	if (!m_root->exists(filePath))
-		return true;
+	const RootFolder::Entry entry = m_root->lookup(filePath);
+	if (entry != RootFolder::Entry::Present)
+		return entry == RootFolder::Entry::Missing;
 	return m_root->move(getBackupPath(filePath), filePath);
 }
 
@@ -47,8 +48,9 @@ bool DefaultFileStore::edit(const Path& filePath)
 {
 	if (!staysInside(filePath))
 		return false;
-	if (!m_root->exists(filePath))
-		return true;
+	const RootFolder::Entry entry = m_root->lookup(filePath);
+	if (entry != RootFolder::Entry::Present)
+		return entry == RootFolder::Entry::Missing;
 	if (m_root->isReadOnly(filePath))
 		return false;
 	return m_root->copy(getBackupPath(filePath), filePath, true) && m_root->syncChanged();

@@ -111,12 +111,16 @@ Ref<IStream> RootFolder::openRead(const Path& filePath)
 	return handle >= 0 ? new NativeStream(handle, OpenRead) : nullptr;
 }
 
-bool RootFolder::exists(const Path& filePath)
+RootFolder::Entry RootFolder::lookup(const Path& filePath)
 {
 	std::string name, folderKey;
 	Handle folder(openParent(filePath, name, folderKey));
+	if (folder.get() < 0)
+		return errno == ENOENT ? Entry::Missing : Entry::Unreachable;
 	struct stat info;
-	return folder.get() >= 0 && ::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+	if (::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+		return Entry::Present;
+	return errno == ENOENT ? Entry::Missing : Entry::Unreachable;
 }
 
 bool RootFolder::isReadOnly(const Path& filePath)
@@ -286,6 +290,7 @@ bool RootFolder::syncChanged()
 int RootFolder::openParent(const Path& filePath, std::string& outName, std::string& outFolder)
 {
 	const std::wstring text = filePath.getPathName();
+	errno = EXDEV;
 	if (m_handle < 0 || text.size() <= m_rootText.size() + 1 || text.compare(0, m_rootText.size(), m_rootText) != 0 || text[m_rootText.size()] != L'/')
 		return -1;
 
@@ -298,7 +303,10 @@ int RootFolder::openParent(const Path& filePath, std::string& outName, std::stri
 			end = relative.size();
 		const std::string part = relative.substr(start, end - start);
 		if (part.empty() || part == "." || part == "..")
+		{
+			errno = EXDEV;
 			return -1;
+		}
 		parts.push_back(part);
 		start = end + 1;
 	}
@@ -317,8 +325,13 @@ int RootFolder::openParent(const Path& filePath, std::string& outName, std::stri
 				::close(next);
 				next = -1;
 			}
+			// Not reached through a link is not the same as missing.
+			if (next < 0)
+				errno = EXDEV;
 		}
+		const int error = errno;
 		::close(folder);
+		errno = error;
 		folder = next;
 		outFolder += "/" + parts[i];
 	}

@@ -43,8 +43,19 @@ public:
 	//! Null when the file cannot be opened or lies outside.
 	Ref<IStream> openRead(const Path& filePath);
 
+	enum class Entry
+	{
+		Missing,
+		Present,
+		//! Outside the root, behind a link that leads out, or not to be looked at.
+		Unreachable
+	};
+
+	//! What stands at the path, a link included, without following it.
+	Entry lookup(const Path& filePath);
+
 	//! Whether the entry exists, a link included, without following it.
-	bool exists(const Path& filePath);
+	bool exists(const Path& filePath) { return lookup(filePath) == Entry::Present; }
 
 	//! Whether the file exists and no one may write it.
 	bool isReadOnly(const Path& filePath);
@@ -91,7 +102,8 @@ private:
 	std::set<std::string> m_changed;
 
 	/*! A handle to the folder that holds the file (walked from the root), and the file's name;
-	 * -1 when the path lies outside the root or a folder on its way cannot be opened.
+	 * -1 when the path lies outside the root or a folder on its way cannot be opened, with errno
+	 * ENOENT only where a folder on the way is missing.
 	 */
 	int openParent(const Path& filePath, std::string& outName, std::string& outFolder);
 
