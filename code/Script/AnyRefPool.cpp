@@ -52,12 +52,7 @@ void AnyRefPool::release(Ref<Object>* holder)
 
 uint32_t AnyRefPool::getFreeCount() const
 {
-	// Walks a copy of the list; only tests ask.
-	uint32_t count = 0;
-	FixedBlockPool walker = m_freeList;
-	while (walker.allocate())
-		++count;
-	return count;
+	return m_freeList.getFreeCount();
 }
 
 void AnyRefPool::destroy()

@@ -18,6 +18,11 @@
 #include "AssertTestMode.h"
 #include "Core/Object.h"
 
+#if defined(KORVANE_ADDRESS_SANITIZER)
+#	include <cstdio>
+#	include <sanitizer/asan_interface.h>
+#endif
+
 // Huge requests must come back as null under the sanitizers too, not end the run.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
@@ -265,6 +270,41 @@ TEST(FixedBlockPool, GivesEachBlockOnceInAddressOrderThenLastFreedFirst)
 	EXPECT_EQ(pool.allocate(), blocks[1]);
 	EXPECT_EQ(pool.allocate(), nullptr);
 }
+
+TEST(FixedBlockPool, CountsItsFreeBlocksWithoutTakingThem)
+{
+	alignas(16) uint8_t buffer[4 * 16];
+	FixedBlockPool pool(4, buffer, 16);
+	EXPECT_EQ(pool.getFreeCount(), 4u);
+	void* first = pool.allocate();
+	void* second = pool.allocate();
+	EXPECT_EQ(pool.getFreeCount(), 2u);
+	EXPECT_TRUE(pool.free(first));
+	EXPECT_EQ(pool.getFreeCount(), 3u);
+	EXPECT_EQ(pool.allocate(), first);
+	EXPECT_TRUE(pool.free(second));
+	EXPECT_EQ(pool.getFreeCount(), 3u);
+}
+
+#if defined(KORVANE_ADDRESS_SANITIZER)
+TEST(FixedBlockPool, AFreeBlockIsPoisonedUntilItIsTakenAgain)
+{
+	std::vector<uint8_t> buffer(3 * 32);
+	FixedBlockPool pool(3, buffer.data(), 32);
+	for (uint32_t i = 0; i < 3; ++i)
+		EXPECT_TRUE(__asan_region_is_poisoned(buffer.data() + i * 32, 32)) << i;
+
+	uint8_t* block = static_cast<uint8_t*>(pool.allocate());
+	EXPECT_EQ(__asan_region_is_poisoned(block, 32), nullptr);
+	EXPECT_EQ(pool.getFreeCount(), 2u);
+	EXPECT_TRUE(pool.free(block));
+	EXPECT_EQ(__asan_region_is_poisoned(block, 32), block);
+	EXPECT_DEATH(std::fprintf(stderr, "%d\n", int(block[8])), "use-after-poison");
+
+	while (pool.allocate())
+		;
+}
+#endif
 
 TEST(FixedBlockPool, FreeOutsideBufferChangesNothing)
 {

@@ -7,7 +7,8 @@ namespace korvane
 {
 
 // Free list of equal blocks inside one buffer that the pool does not own. Each free block holds
-// the address of the next free one in its first word. Not synchronised.
+// the address of the next free one in its first word. Not synchronised. Under AddressSanitizer a
+// free block is poisoned, so that a use after free through the pool is reported.
 class FixedBlockPool
 {
 public:
@@ -22,6 +23,9 @@ public:
 
 	void* begin() const { return m_begin; }
 
+	// Walks the free list; for tests and statistics.
+	uint32_t getFreeCount() const;
+
 	bool contains(const void* block) const
 	{
 		auto* p = static_cast<const uint8_t*>(block);
@@ -32,6 +36,7 @@ private:
 	uint8_t* m_begin;
 	uint8_t* m_end;
 	void* m_head;
+	uint32_t m_blockSize;
 };
 
 }
