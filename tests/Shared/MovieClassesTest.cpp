@@ -445,7 +445,7 @@ TEST_F(MovieClassesTest, DisplayModesAreMadeWithFourArgumentsOrNone)
 	ActionValue prototype;
 	ASSERT_TRUE(displayModeClass->getMember(L"prototype", prototype) && prototype.isObject());
 	ASSERT_TRUE(prototype.getObject()->getPropertyGetter(L"height", getter) && getter);
-	EXPECT_TRUE(korvane::test::callFunction(context, getter, new ActionObject()).isUndefined());
+	EXPECT_TRUE(korvane::test::callFunction(context, getter, Ref<ActionObject>(new ActionObject())).isUndefined());
 }
 
 TEST_F(MovieClassesTest, ConfigureTakesASnapshotWithTheScreensDefaults)
@@ -573,7 +573,7 @@ TEST_F(MovieClassesTest, ConfigureSettersKeepValuesTheServersCanUse)
 	Ref<ActionFunction> setter = korvane::test::memberFunction(configure, L"setMultiSample");
 	Ref<ActionFunction> getter = korvane::test::memberFunction(configure, L"getMultiSample");
 	ASSERT_TRUE(setter && getter);
-	EXPECT_TRUE(korvane::test::callFunction(context, getter, new ActionObject()).isUndefined());
+	EXPECT_TRUE(korvane::test::callFunction(context, getter, Ref<ActionObject>(new ActionObject())).isUndefined());
 	EXPECT_TRUE(korvane::test::callFunction(context, setter, newMode({}), { number(8) }).isUndefined());
 	EXPECT_EQ(L"number 4", shown(callMethod(context, configure, L"getMultiSample")));
 }

@@ -37,6 +37,11 @@ protected:
 		return korvane::checkedCast<C>(static_cast<korvane::Object*>(ca.self));
 	}
 
+	// Called through this copy: g++ 12 with -fsanitize=undefined miscompiles a call through
+	// `target->*this->method()` in a derived template (it reads an unset register).
+	Method method() const { return m_method; }
+
+private:
 	Method m_method;
 };
 
@@ -49,7 +54,7 @@ public:
 	void call(korvane::flash::CallArgs& ca) override
 	{
 		if (C* target = this->self(ca))
-			ca.ret = korvane::flash::ActionValue((target->*this->m_method)().ptr());
+			ca.ret = korvane::flash::ActionValue((target->*this->method())().ptr());
 	}
 };
 
@@ -64,9 +69,9 @@ public:
 		if (C* target = this->self(ca))
 		{
 			if constexpr (std::is_same_v<R, bool>)
-				ca.ret = korvane::flash::ActionValue((target->*this->m_method)());
+				ca.ret = korvane::flash::ActionValue((target->*this->method())());
 			else
-				ca.ret = korvane::flash::ActionValue(float((target->*this->m_method)()));
+				ca.ret = korvane::flash::ActionValue(float((target->*this->method())()));
 		}
 	}
 };
@@ -84,13 +89,13 @@ public:
 			return;
 		const korvane::flash::ActionValue& argument = ca.args[0];
 		if constexpr (std::is_same_v<A, int32_t>)
-			(target->*this->m_method)(movieInteger(argument));
+			(target->*this->method())(movieInteger(argument));
 		else if constexpr (std::is_same_v<A, float>)
-			(target->*this->m_method)(movieNumber(argument));
+			(target->*this->method())(movieNumber(argument));
 		else if constexpr (std::is_same_v<A, bool>)
-			(target->*this->m_method)(argument.asBoolean());
+			(target->*this->method())(argument.asBoolean());
 		else
-			(target->*this->m_method)(argument.isObject() ? korvane::checkedCast<AsDisplayMode>(static_cast<korvane::Object*>(argument.getObject())) : nullptr);
+			(target->*this->method())(argument.isObject() ? korvane::checkedCast<AsDisplayMode>(static_cast<korvane::Object*>(argument.getObject())) : nullptr);
 	}
 };
 
