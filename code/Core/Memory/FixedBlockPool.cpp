@@ -28,6 +28,11 @@ FixedBlockPool::FixedBlockPool(uint32_t blockCount, void* buffer, uint32_t block
 	}
 }
 
+FixedBlockPool::~FixedBlockPool()
+{
+	KORVANE_UNPOISON(m_begin, std::size_t(m_end - m_begin));
+}
+
 void* FixedBlockPool::allocate()
 {
 	void* block = m_head;

@@ -15,6 +15,12 @@ public:
 	// `blockSize` is at least the size of a pointer; the buffer holds blockCount * blockSize bytes.
 	FixedBlockPool(uint32_t blockCount, void* buffer, uint32_t blockSize);
 
+	// Leaves the whole buffer usable for its owner again.
+	~FixedBlockPool();
+
+	FixedBlockPool(const FixedBlockPool&) = delete;
+	FixedBlockPool& operator=(const FixedBlockPool&) = delete;
+
 	// A free block, or null when all are taken.
 	void* allocate();
 

@@ -16,8 +16,9 @@ SmallBlockAllocator::~SmallBlockAllocator()
 	{
 		if (pool)
 		{
-			m_backingAllocator->free(pool->begin());
+			void* chunk = pool->begin();
 			delete pool;
+			m_backingAllocator->free(chunk);
 			pool = nullptr;
 		}
 	}

@@ -15,15 +15,17 @@ std::atomic<FunctorCache*> s_instance = nullptr;
 }
 
 FunctorCache::FunctorCache()
-	: m_buffer(SystemHeap::allocateAligned(std::size_t(BlockCount) * BlockSize, 16))
-	, m_pool(m_buffer ? BlockCount : 0, m_buffer, BlockSize)
+	: m_buffer{ SystemHeap::allocateAligned(std::size_t(BlockCount) * BlockSize, 16) }
+	, m_pool(m_buffer.memory ? BlockCount : 0, m_buffer.memory, BlockSize)
 {
-	KORVANE_ASSERT_M(m_buffer != nullptr, L"Unable to allocate functor pool");
+	KORVANE_ASSERT_M(m_buffer.memory != nullptr, L"Unable to allocate functor pool");
 }
 
-FunctorCache::~FunctorCache()
+FunctorCache::~FunctorCache() = default;
+
+FunctorCache::Buffer::~Buffer()
 {
-	SystemHeap::deallocateAligned(m_buffer);
+	SystemHeap::deallocateAligned(memory);
 }
 
 FunctorCache& FunctorCache::getInstance()

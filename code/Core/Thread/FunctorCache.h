@@ -38,7 +38,14 @@ public:
 	void free(void* block);
 
 private:
-	void* m_buffer;
+	//! Frees the buffer after the pool that lives in it is gone.
+	struct Buffer
+	{
+		void* memory;
+		~Buffer();
+	};
+
+	Buffer m_buffer;
 	FixedBlockPool m_pool;
 	Semaphore m_lock;  // guards m_pool
 };

@@ -96,6 +96,8 @@ int MessageBoxW(HWND window, LPCWSTR text, LPCWSTR caption, UINT type)
 		}
 		int pressed = 0;
 		const bool shown = SDL_ShowMessageBox(&run->box, &pressed) == 0;
+		// SDL keeps an error text per thread, freed only on its own threads or when asked.
+		SDL_TLSCleanup();
 		std::lock_guard threadLock(state().mutex);
 		run->pressed = shown ? pressed : 0;
 		run->done = true;

@@ -220,7 +220,8 @@ TEST_F(LocalRootTest, ACommitBringsJournalAndNewFilesToTheDiskBeforeRenamingAndI
 	ASSERT_GT(::readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
 	const std::string trace = m_folder.native("trace");
 	::setenv("KORVANE_TRACED_FOLDER", m_folder.native("traced").c_str(), 1);
-	const std::string command = "strace -f -qq -e trace=openat,fcntl,fsync,fdatasync,write,rename,renameat,renameat2,unlinkat -o '" + trace + "' '" + self
+	// The leak checker of sanitizer builds cannot run under a tracer, and fails the child.
+	const std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -qq -e trace=openat,fcntl,fsync,fdatasync,write,rename,renameat,renameat2,unlinkat -o '" + trace + "' '" + self
 		+ "' --gtest_also_run_disabled_tests --gtest_filter=LocalRootTraced.DISABLED_CreateChangeRemoveAndFailToCreate > /dev/null 2>&1";
 	ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
