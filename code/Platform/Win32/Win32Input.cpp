@@ -25,7 +25,6 @@ POINT windowOrigin(HWND window)
 
 void trackMouse(const SDL_Event& event)
 {
-	State& s = state();
 	switch (event.type)
 	{
 	case SDL_MOUSEMOTION: {
@@ -46,7 +45,7 @@ void trackMouse(const SDL_Event& event)
 		else if (event.button.button == SDL_BUTTON_MIDDLE)
 			vk = VK_MBUTTON;
 		if (vk)
-			s.keyDown[vk] = event.type == SDL_MOUSEBUTTONDOWN;
+			setKeyDown(vk, event.type == SDL_MOUSEBUTTONDOWN);
 		HWND window = windowOf(event.button.windowID);
 		if (window)
 		{

@@ -67,11 +67,44 @@ int virtualKey(SDL_Keycode key)
 
 // Key state as the translated messages report it; events pushed into SDL's queue
 // by a program do not move SDL's own keyboard state, so the layer keeps its own.
+void setKeyDown(int vk, bool down)
+{
+	if (vk <= 0 || vk >= 256)
+		return;
+	State& s = state();
+	if (down)
+	{
+		s.keyDown[vk] = true;
+		s.keySeen[vk] = false;
+		s.releasePending[vk] = false;
+	}
+	else if (s.keyDown[vk] && !s.keySeen[vk])
+		s.releasePending[vk] = true;
+	else
+		s.keyDown[vk] = false;
+}
+
+void releaseSeenKeys()
+{
+	State& s = state();
+	bool released = false;
+	for (int vk = 1; vk < 256; ++vk)
+	{
+		if (s.releasePending[vk] && s.keySeen[vk])
+		{
+			s.keyDown[vk] = false;
+			s.releasePending[vk] = false;
+			released = true;
+		}
+	}
+	if (released)
+		trackKey(0, false, SDL_GetModState());
+}
+
 void trackKey(int vk, bool down, Uint16 mod)
 {
 	State& s = state();
-	if (vk > 0 && vk < 256)
-		s.keyDown[vk] = down;
+	setKeyDown(vk, down);
 	s.keyDown[VK_CONTROL] = (mod & KMOD_CTRL) != 0 || s.keyDown[VK_LCONTROL] || s.keyDown[VK_RCONTROL];
 	s.keyDown[VK_MENU] = (mod & KMOD_ALT) != 0 || s.keyDown[VK_LMENU] || s.keyDown[VK_RMENU];
 	s.keyDown[VK_SHIFT] = (mod & KMOD_SHIFT) != 0 || s.keyDown[VK_LSHIFT] || s.keyDown[VK_RSHIFT];
@@ -188,6 +221,8 @@ SHORT GetAsyncKeyState(int virtualKey)
 		return 0;
 	State& s = state();
 	bool down = s.keyDown[virtualKey];
+	if (down)
+		s.keySeen[virtualKey] = true;
 	if (!down && s.videoReady)
 	{
 		SDL_Keymod mod = SDL_GetModState();

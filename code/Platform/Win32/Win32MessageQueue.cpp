@@ -40,6 +40,7 @@ BOOL PeekMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
 	std::lock_guard lock(s.mutex);
 	if (s.videoReady && std::this_thread::get_id() == s.videoThread)
 	{
+		releaseSeenKeys();
 		SDL_Event event;
 		while (SDL_PollEvent(&event))
 			translate(event);

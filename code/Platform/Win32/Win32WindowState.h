@@ -77,6 +77,10 @@ struct State
 	bool videoReady = false;
 	std::thread::id videoThread;
 	bool keyDown[256] = {};
+	// A key released before GetAsyncKeyState saw it down stays down until the next pump after it
+	// was seen, so that a tap shorter than a frame reaches every reader of that frame.
+	bool keySeen[256] = {};
+	bool releasePending[256] = {};
 };
 
 State& state();
@@ -100,6 +104,10 @@ void post(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Key translation and cursor.
 int virtualKey(SDL_Keycode key);
 void trackKey(int vk, bool down, Uint16 mod);
+// Sets a key or button down or up, holding back the release of a press nobody has seen yet.
+void setKeyDown(int vk, bool down);
+// Lets go of the keys whose release was held back and that have been seen down since.
+void releaseSeenKeys();
 void translate(const SDL_Event& event);
 // Mouse buttons and cursor position (Win32Input.cpp).
 void trackMouse(const SDL_Event& event);

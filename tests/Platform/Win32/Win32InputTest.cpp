@@ -143,4 +143,49 @@ TEST_F(Win32InputTest, MouseButtonsAreAsyncKeys)
 	}
 }
 
+
+TEST_F(Win32InputTest, APressReleasedBeforeAnyoneLookedIsSeenDownUntilTheNextPump)
+{
+	ShowWindow(window, SW_SHOW);
+	pump();
+	const struct
+	{
+		Uint32 down;
+		Uint32 up;
+		Uint8 button;
+		SDL_Keycode key;
+		int vk;
+	} table[] = {
+		{ SDL_KEYDOWN, SDL_KEYUP, 0, SDLK_RETURN, VK_RETURN },
+		{ SDL_KEYDOWN, SDL_KEYUP, 0, SDLK_ESCAPE, VK_ESCAPE },
+		{ SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 0, VK_LBUTTON },
+	};
+	for (const auto& row : table)
+	{
+		EXPECT_EQ(GetAsyncKeyState(row.vk), 0) << row.vk;
+		for (Uint32 type : { row.down, row.up })
+		{
+			SDL_Event e = {};
+			e.type = type;
+			if (row.button)
+			{
+				e.button.windowID = sdlId();
+				e.button.button = row.button;
+			}
+			else
+			{
+				e.key.windowID = sdlId();
+				e.key.keysym.sym = row.key;
+			}
+			SDL_PushEvent(&e);
+		}
+		pump();
+		// Both events were handled before anyone looked: every look until the next pump sees the tap.
+		EXPECT_EQ(GetAsyncKeyState(row.vk), SHORT(0x8000)) << row.vk;
+		EXPECT_EQ(GetAsyncKeyState(row.vk), SHORT(0x8000)) << row.vk;
+		pump();
+		EXPECT_EQ(GetAsyncKeyState(row.vk), 0) << row.vk;
+	}
+}
+
 }
