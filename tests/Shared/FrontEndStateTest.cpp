@@ -632,7 +632,8 @@ TEST_F(FrontEndStateTest, TheSceneReloadedOrLostAndAFrontEndWithoutAMenu)
 	frames(2);
 	FakeMusic* music = m_music;
 	const int32_t made = m_scenes->made;
-	EXPECT_TRUE(m_state->take(new palisar::ReconfiguredAction()));
+	Ref<palisar::ReconfiguredAction> reconfigured = new palisar::ReconfiguredAction();
+	EXPECT_TRUE(m_state->take(reconfigured));
 	EXPECT_EQ(made + 1, m_scenes->made);
 	EXPECT_EQ(music, m_state->getMusic());
 	EXPECT_EQ(0.0f, music->crossfade.target);

@@ -82,6 +82,9 @@ protected:
 
 	void TearDown() override
 	{
+		// As the level's end does: a script keeps its entity alive until the entity lets go of the script.
+		for (GameEntity* made : m_made)
+			made->destroy();
 		context->destroy();
 		if (m_soundSystem)
 			m_soundSystem->destroy();
@@ -103,6 +106,7 @@ protected:
 		Ref<TestGameEntity> created = new TestGameEntity(script(text), resources);
 		created->setTransform(Transform(at, Quaternion::identity()));
 		recorder->name(created, name);
+		m_made.push_back(created);
 		return created;
 	}
 
@@ -110,6 +114,8 @@ protected:
 
 	Ref<script::ScriptManagerLua> m_scriptManager = new script::ScriptManagerLua();
 	Ref<EventRecorder> recorder = new EventRecorder();
+	//! Every entity made, destroyed at the end.
+	RefArray<GameEntity> m_made;
 	Ref<input::InputSystem> inputSystem = new input::InputSystem();
 	Ref<RecordingRumblePlayer> rumblePlayer = new RecordingRumblePlayer();
 	Ref<sound::SoundSystem> m_soundSystem;
@@ -362,6 +368,7 @@ TEST_F(GameEntityTest, AReloadedScriptIsPreparedAgain)
 	resource::ResourceRef<script::IScriptContext> reference;
 	reference.setHandle(handle);
 	Ref<TestGameEntity> block = new TestGameEntity(reference);
+	m_made.push_back(block);
 	EXPECT_EQ(GameEntity::EvInit, block->getEventMask());
 	block->eventInit(context);
 

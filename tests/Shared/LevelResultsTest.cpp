@@ -113,11 +113,12 @@ TEST(LevelResultsTest, GroupAndGameCompletionTable)
 		{ "ten empty", onlyFirstGroup, false, false, false, true },
 		{ "nine", nine, false, false, false, false },
 	};
+	const Ref<StaticGameInfo> withoutLevels = new StaticGameInfo();
 	for (const Case& c : cases)
 	{
 		Ref<SaveGameData> saveGame = saveGameWithScores(c.scores);
 		// Without level records nothing is extended, so the counts stay as given.
-		Ref<DynamicGameData> results = new DynamicGameData(saveGame, new StaticGameInfo());
+		Ref<DynamicGameData> results = new DynamicGameData(saveGame, withoutLevels);
 		EXPECT_EQ(c.group0, results->isGroupCompleted(0)) << c.name;
 		EXPECT_EQ(c.group1, results->isGroupCompleted(1)) << c.name;
 		EXPECT_EQ(c.group2, results->isGroupCompleted(2)) << c.name;

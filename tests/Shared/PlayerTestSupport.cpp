@@ -193,6 +193,10 @@ PlayerRig::~PlayerRig()
 	if (context)
 		context->destroy();
 	context = nullptr;
+	// As the scene does at the level's end: effects still running hold the group they live in.
+	if (rootGroup)
+		rootGroup->destroy();
+	rootGroup = nullptr;
 	physicsManager->destroy();
 }
 

@@ -374,18 +374,24 @@ TEST(SwfMeshTest, TheDescriptionAndItsFailures)
 	entity->destroy();
 
 	korvane::test::LogCapture errors(log::error);
+	// A failed creation does not keep the display renderer; the test does.
+	RefArray<SnapshotDisplayRenderer> declined;
+	const auto unkept = [&declined] {
+		declined.push_back(new SnapshotDisplayRenderer());
+		return declined.back();
+	};
 	// No display renderer, a refusing one, a refused target.
 	EXPECT_FALSE(data->createEntity(builder, resourceManager, renderSystem, nullptr));
 	Ref<SnapshotDisplayRenderer> refusing = new SnapshotDisplayRenderer();
 	refusing->refuse = true;
 	EXPECT_FALSE(data->createEntity(builder, resourceManager, renderSystem, refusing));
-	EXPECT_FALSE(data->createEntity(builder, resourceManager, nullptr, new SnapshotDisplayRenderer()));
+	EXPECT_FALSE(data->createEntity(builder, resourceManager, nullptr, unkept()));
 	// A movie that does not load.
 	Ref<SwfMeshEntity> bare = new SwfMeshEntity();
-	EXPECT_FALSE(bare->create(boxMesh(), nullptr, renderSystem, resource::ResourceRef<flash::FlashMovie>(), new SnapshotDisplayRenderer(), 8, 8));
+	EXPECT_FALSE(bare->create(boxMesh(), nullptr, renderSystem, resource::ResourceRef<flash::FlashMovie>(), unkept(), 8, 8));
 	// A texture size out of range.
 	data->m_textureWidth = 0;
-	EXPECT_FALSE(data->createEntity(builder, resourceManager, renderSystem, new SnapshotDisplayRenderer()));
+	EXPECT_FALSE(data->createEntity(builder, resourceManager, renderSystem, unkept()));
 	const std::vector<std::wstring> expected = {
 		L"SWF mesh entity failed; unable to create display renderer",
 		L"SWF mesh entity failed; unable to create display renderer",
@@ -398,7 +404,7 @@ TEST(SwfMeshTest, TheDescriptionAndItsFailures)
 	// A mesh description that makes no mesh entity gives no entity, without a line of its own.
 	data->m_textureWidth = 16;
 	data->m_meshEntityData = new world::NullEntityData();
-	EXPECT_FALSE(data->createEntity(builder, resourceManager, renderSystem, new SnapshotDisplayRenderer()));
+	EXPECT_FALSE(data->createEntity(builder, resourceManager, renderSystem, unkept()));
 	builder->end();
 
 	// Without an inner mesh nothing is drawn, but the movie still plays.

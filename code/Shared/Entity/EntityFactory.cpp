@@ -94,9 +94,13 @@ Ref<world::Entity> EntityFactory::createEntity(world::IEntityBuilder* builder, c
 		return soundData->createEntity(m_resourceManager, m_soundSystem, m_surroundEnvironment);
 	if (const LayerEntityData* layerData = checkedCast<LayerEntityData>(&entityData))
 		return createLayer(builder, *layerData);
-	// Each movie-textured mesh draws through an accelerated display renderer of its own.
+	// Each movie-textured mesh draws through an accelerated display renderer of its own; held here,
+	// since a mesh that fails to be made does not keep it.
 	if (const SwfMeshEntityData* swfMeshData = checkedCast<SwfMeshEntityData>(&entityData))
-		return swfMeshData->createEntity(builder, m_resourceManager, m_renderSystem, new SwfMeshAccDisplayRenderer());
+	{
+		Ref<SwfMeshAccDisplayRenderer> displayRenderer = new SwfMeshAccDisplayRenderer();
+		return swfMeshData->createEntity(builder, m_resourceManager, m_renderSystem, displayRenderer);
+	}
 	if (const TrailEntityData* trailData = checkedCast<TrailEntityData>(&entityData))
 		return trailData->createEntity(m_resourceManager);
 	return nullptr;
