@@ -138,6 +138,8 @@ void FlashMoviePlayer::destroy()
 		if (m_mouse)
 			m_mouse->clearListeners();
 		context->clearFrameListeners();
+		// The intervals' targets and functions are the movie's too; nothing can call them any more.
+		m_intervals.clear();
 		if (ActionObject* global = context->getGlobal())
 			global->clearMembers();
 		// Instances off the stage (a removed clip that a script gave a child or a member naming
@@ -151,6 +153,8 @@ void FlashMoviePlayer::destroy()
 		}
 		instances.clear();
 		context->getPool().flush();
+		// Last the script objects that only hold one another: an array holding itself, objects naming each other.
+		context->collectCycles();
 	}
 
 	m_displayRenderer = nullptr;

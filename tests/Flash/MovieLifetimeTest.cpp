@@ -1,3 +1,4 @@
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
@@ -190,6 +191,31 @@ TEST(MovieLifetimeTest, MoviesPlayedOneAfterAnother)
 	}
 }
 
+namespace
+{
+
+/*! Plays the first frame of a movie whose frame action is the script, lets the check look at the
+ * player and its context, destroys and releases the player, and returns the context (null when the
+ * movie could not be read).
+ */
+Ref<ActionContext> playFirstFrameAndDestroy(const Asm& script, const std::function<void(FlashMoviePlayer*, ActionContext*)>& check)
+{
+	Ref<RecordingDisplayRenderer> renderer = new RecordingDisplayRenderer();
+	Ref<FlashMovie> movie = readMovie(file(movieOf({ doAction(actions(script.code())) })));
+	if (!movie)
+		return nullptr;
+	Ref<FlashMoviePlayer> player = new FlashMoviePlayer(renderer);
+	player->create(movie);
+	player->progressFrame(1.0f / 30.0f);
+	Ref<ActionContext> context = player->getContext();
+	if (context)
+		check(player, context);
+	player->destroy();
+	return context;
+}
+
+}
+
 // Clips off the stage hold one another as well: a removed clip that a script gives a child (the
 // child names it as parent, its display list holds the child), or a member naming itself. The
 // teardown frees them with the rest; only the context, held here, is left.
@@ -214,21 +240,56 @@ TEST(MovieLifetimeTest, RemovedClipsAreFreedAtTeardown)
 	script.push({ Asm::str("e") }).op(op::GetVariable).push({ Asm::str("self"), Asm::str("e") }).op(op::GetVariable).op(op::SetMember);
 	script.end();
 
-	Ref<ActionContext> context;
-	{
-		Ref<RecordingDisplayRenderer> renderer = new RecordingDisplayRenderer();
-		Ref<FlashMovie> movie = readMovie(file(movieOf({ doAction(actions(script.code())) })));
-		ASSERT_TRUE(movie);
-		Ref<FlashMoviePlayer> player = new FlashMoviePlayer(renderer);
-		player->create(movie);
-		player->progressFrame(1.0f / 30.0f);
-		context = player->getContext();
-		ASSERT_TRUE(context);
+	Ref<ActionContext> context = playFirstFrameAndDestroy(script, [](FlashMoviePlayer* player, ActionContext* played) {
 		// The root and the clips c, d and e; c and e are off the stage.
-		EXPECT_EQ(context->getInstanceCount(), 4);
+		EXPECT_EQ(played->getInstanceCount(), 4);
 		EXPECT_EQ(player->getMovieInstance()->getDisplayList().getLayers().size(), 0u);
-		player->destroy();
-	}
+	});
+	ASSERT_TRUE(context);
+	EXPECT_EQ(context->getInstanceCount(), 0);
+	EXPECT_EQ(context->getReferenceCount(), 1);
+}
+
+// Script objects that hold one another outlive every reference count: an array holding itself and
+// a function naming itself on the root, a pair of objects no variable names any more, an array
+// holding itself in a function's local variable, and an interval's target naming itself. The
+// teardown frees them all.
+TEST(MovieLifetimeTest, ScriptObjectsHoldingOneAnotherAreFreedAtTeardown)
+{
+	// a = [1]; a.push(a); function f() {} f.self = f; o = new Object(); p = new Object(); o.p = p; p.o = o;
+	// delete o; delete p; function g() { var l = [1]; l.push(l); } g();
+	// q = new Object(); q.me = q; q.tick = function() {}; setInterval(q, "tick", 1); delete q;
+	Asm script;
+	script.push({ Asm::str("a"), Asm::num(1), Asm::num(1) }).op(op::InitArray).op(op::SetVariable)
+		.push({ Asm::str("a") }).op(op::GetVariable).push({ Asm::num(1), Asm::str("a") }).op(op::GetVariable)
+		.push({ Asm::str("push") }).op(op::CallMethod).op(op::Pop)
+		.defineFunction("f", {}).endFunction()
+		.push({ Asm::str("f") }).op(op::GetVariable).push({ Asm::str("self"), Asm::str("f") }).op(op::GetVariable).op(op::SetMember)
+		.push({ Asm::str("o"), Asm::num(0), Asm::str("Object") }).op(op::NewObject).op(op::SetVariable)
+		.push({ Asm::str("p"), Asm::num(0), Asm::str("Object") }).op(op::NewObject).op(op::SetVariable)
+		.push({ Asm::str("o") }).op(op::GetVariable).push({ Asm::str("p"), Asm::str("p") }).op(op::GetVariable).op(op::SetMember)
+		.push({ Asm::str("p") }).op(op::GetVariable).push({ Asm::str("o"), Asm::str("o") }).op(op::GetVariable).op(op::SetMember)
+		.push({ Asm::str("o") }).op(op::Delete2).op(op::Pop).push({ Asm::str("p") }).op(op::Delete2).op(op::Pop)
+		.defineFunction("g", {})
+			.push({ Asm::str("l"), Asm::num(1), Asm::num(1) }).op(op::InitArray).op(op::DefineLocal)
+			.push({ Asm::str("l") }).op(op::GetVariable).push({ Asm::num(1), Asm::str("l") }).op(op::GetVariable)
+			.push({ Asm::str("push") }).op(op::CallMethod).op(op::Pop)
+		.endFunction()
+		.push({ Asm::num(0), Asm::str("g") }).op(op::CallFunction).op(op::Pop)
+		.push({ Asm::str("q"), Asm::num(0), Asm::str("Object") }).op(op::NewObject).op(op::SetVariable)
+		.push({ Asm::str("q") }).op(op::GetVariable).push({ Asm::str("me"), Asm::str("q") }).op(op::GetVariable).op(op::SetMember)
+		.push({ Asm::str("q") }).op(op::GetVariable).push({ Asm::str("tick") }).defineFunction("", {}).endFunction().op(op::SetMember)
+		.push({ Asm::num(1), Asm::str("tick"), Asm::str("q") }).op(op::GetVariable)
+		.push({ Asm::num(3), Asm::str("setInterval") }).op(op::CallFunction).op(op::Pop)
+		.push({ Asm::str("q") }).op(op::Delete2).op(op::Pop)
+		.end();
+
+	Ref<ActionContext> context = playFirstFrameAndDestroy(script, [](FlashMoviePlayer*, ActionContext* played) {
+		// a, f and its prototype, o, p, g and its prototype, l, q, tick and its prototype.
+		EXPECT_EQ(played->getObjectCount(), 11);
+	});
+	ASSERT_TRUE(context);
+	EXPECT_EQ(context->getObjectCount(), 0);
 	EXPECT_EQ(context->getInstanceCount(), 0);
 	EXPECT_EQ(context->getReferenceCount(), 1);
 }

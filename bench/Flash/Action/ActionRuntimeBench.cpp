@@ -109,4 +109,51 @@ void BM_ArraySortWithCompareFunction(benchmark::State& state)
 }
 BENCHMARK(BM_ArraySortWithCompareFunction)->Arg(100)->Arg(1000);
 
+// An object made and released, outside any script (0) and while a context's code runs (1), which
+// then counts it among the context's objects.
+void BM_ObjectMadeAndReleased(benchmark::State& state)
+{
+	Ref<ActionContext> context = makeContext();
+	ActionContext::ObjectScope scope(state.range(0) ? context.ptr() : nullptr);
+	for (auto _ : state)
+	{
+		Ref<ActionObject> object(new ActionObject());
+		benchmark::DoNotOptimize(object.ptr());
+	}
+}
+BENCHMARK(BM_ObjectMadeAndReleased)->Arg(0)->Arg(1);
+
+// Collection over a context holding N objects still reached from outside, and N pairs that only
+// hold each other (freed at each pass, made again untimed).
+void BM_CollectCycles(benchmark::State& state)
+{
+	const int32_t count = int32_t(state.range(0));
+	Ref<ActionContext> context = makeContext();
+	Ref<Array> kept;
+	{
+		ActionContext::ObjectScope scope(context);
+		kept = new Array();
+		for (int32_t i = 0; i < count; ++i)
+			kept->push(ActionValue(Ref<ActionObject>(new ActionObject())));
+	}
+	for (auto _ : state)
+	{
+		state.PauseTiming();
+		{
+			ActionContext::ObjectScope scope(context);
+			for (int32_t i = 0; i < count; ++i)
+			{
+				Ref<ActionObject> a = new ActionObject();
+				Ref<ActionObject> b = new ActionObject();
+				a->setMember(L"b", ActionValue(b));
+				b->setMember(L"a", ActionValue(a));
+			}
+		}
+		state.ResumeTiming();
+		benchmark::DoNotOptimize(context->collectCycles());
+	}
+	state.SetItemsProcessed(state.iterations() * 3 * count);
+}
+BENCHMARK(BM_CollectCycles)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 }

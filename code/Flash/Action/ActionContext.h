@@ -20,6 +20,11 @@ class IActionVM;
  *
  * The context holds its interpreter, so that instances a script keeps after their player is
  * gone never reach a released one.
+ *
+ * It also knows, without holding them, the script objects made while its code runs: reference
+ * counting never frees an array that holds itself or two objects naming each other, so the
+ * teardown of a movie (collectCycles, and the context's own end) frees those that nothing else
+ * holds.
  */
 class ActionContext : public Object
 {
@@ -30,6 +35,26 @@ public:
 	{
 		Ref<ActionObject> listener;
 		Ref<ActionFunction> onFrame;
+	};
+
+	/*! Open while code of a context runs (the interpreter opens one around each execution): the
+	 * script objects made on this thread meanwhile are that context's. Scopes nest; the innermost
+	 * one decides.
+	 */
+	class ObjectScope
+	{
+	public:
+		explicit ObjectScope(ActionContext* context);
+
+		~ObjectScope();
+
+		ObjectScope(const ObjectScope&) = delete;
+
+		ObjectScope& operator=(const ObjectScope&) = delete;
+
+	private:
+		ActionContext* m_context;
+		ActionContext* m_outer;
 	};
 
 	//! The movie is held as a plain object.
@@ -71,6 +96,17 @@ public:
 	//! The instances alive, held, for the teardown of a movie: also those no display list holds any more.
 	void getInstances(std::vector<Ref<ActionObject>>& outInstances) const;
 
+	//! Script objects alive that were made while this context's code ran.
+	int32_t getObjectCount() const { return int32_t(m_objects.size()); }
+
+	/*! Frees this context's script objects that nothing holds but one another, by dropping their
+	 * references (ActionObject::dropReferences). An object held from anywhere else (an instance, the
+	 * pool, a class shared by every movie, native code, another movie's object) keeps itself and all
+	 * it reaches untouched. Returns the number of objects let go; nothing while code of the context
+	 * runs, since the interpreter holds objects it does not count.
+	 */
+	int32_t collectCycles();
+
 	//! Distinct script warning lines a movie writes; further ones are dropped, with one line that says so.
 	static constexpr size_t MaxWarningLines = 1024;
 
@@ -89,6 +125,16 @@ public:
 	}
 
 private:
+	friend class ActionObject;
+
+	// The object joins the context of the innermost scope open on this thread, if any.
+	static void adoptObject(ActionObject* object);
+
+	void forgetObject(ActionObject* object);
+
+	// collectCycles without holding the context, which its destructor cannot.
+	int32_t breakCycles();
+
 	Ref<IActionVM> m_vm;
 	Ref<Object> m_movie;
 	Ref<ActionObject> m_global;
@@ -97,6 +143,9 @@ private:
 	std::unordered_set<ActionObject*> m_instances;
 	std::unordered_set<std::wstring> m_warnings;
 	uint32_t m_reported = 0;
+	// Each object knows its index here.
+	std::vector<ActionObject*> m_objects;
+	int32_t m_openScopes = 0;
 };
 
 //! The context's warning (once per movie), or a plain warning line where there is no context.

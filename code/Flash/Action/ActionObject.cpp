@@ -1,5 +1,6 @@
 #include "Flash/Action/ActionObject.h"
 
+#include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionFunction.h"
 
 namespace korvane::flash
@@ -21,17 +22,38 @@ ActionObject::PropertyAccessors& ActionObject::PropertyAccessors::operator=(cons
 
 ActionObject::PropertyAccessors::~PropertyAccessors() = default;
 
-ActionObject::ActionObject() = default;
+ActionObject::ActionObject()
+{
+	ActionContext::adoptObject(this);
+}
 
 ActionObject::ActionObject(const ActionObject* classObject)
 {
+	ActionContext::adoptObject(this);
 	ActionValue prototype;
 	if (classObject && classObject->getLocalMember(L"prototype", prototype))
 		m_members[L"__proto__"] = prototype;
 }
 
+ActionObject::ActionObject(const ActionObject& object)
+:	Object(object)
+,	m_members(object.m_members)
+,	m_properties(object.m_properties)
+{
+	ActionContext::adoptObject(this);
+}
+
+ActionObject& ActionObject::operator=(const ActionObject& object)
+{
+	m_members = object.m_members;
+	m_properties = object.m_properties;
+	return *this;
+}
+
 ActionObject::~ActionObject()
 {
+	if (m_owner)
+		m_owner->forgetObject(this);
 	m_properties.clear();
 	m_members.clear();
 }
@@ -150,6 +172,27 @@ void ActionObject::clearMembers()
 	PropertyMap properties;
 	members.swap(m_members);
 	properties.swap(m_properties);
+}
+
+void ActionObject::visitReferences(const ReferenceVisitor& visitor) const
+{
+	for (const auto& member : m_members)
+	{
+		if (member.second.isObject() && member.second.getObject())
+			visitor(member.second.getObject());
+	}
+	for (const auto& property : m_properties)
+	{
+		if (property.second.getter)
+			visitor(property.second.getter.ptr());
+		if (property.second.setter)
+			visitor(property.second.setter.ptr());
+	}
+}
+
+void ActionObject::dropReferences()
+{
+	clearMembers();
 }
 
 const ActionObject::PropertyAccessors* ActionObject::getLocalProperty(const std::wstring& name) const

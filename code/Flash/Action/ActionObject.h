@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include "Core/Object.h"
@@ -9,6 +11,7 @@
 namespace korvane::flash
 {
 
+class ActionContext;
 class ActionFunction;
 
 /*! Base of everything a movie script holds as an object. Two tables keyed by name: members
@@ -46,6 +49,12 @@ public:
 	//! Its "__proto__" is a copy of the class object's own "prototype", when that exists.
 	explicit ActionObject(const ActionObject* classObject);
 
+	//! A new object with the same members and properties; it belongs to no context but the one whose script makes it.
+	ActionObject(const ActionObject& object);
+
+	//! Members and properties only.
+	ActionObject& operator=(const ActionObject& object);
+
 	~ActionObject() override;
 
 	//! Does nothing; nothing keeps interfaces.
@@ -82,13 +91,32 @@ public:
 	//! Drops every own member and property: a movie's teardown breaks the cycles its scripts made this way.
 	void clearMembers();
 
+	using ReferenceVisitor = std::function<void(const ActionObject* held)>;
+
+	/*! Calls the visitor once for every counted reference this object holds to a script object:
+	 * members and properties; classes that hold script objects elsewhere add those. A context's
+	 * collection of cycles relies on every call standing for one reference actually held.
+	 */
+	virtual void visitReferences(const ReferenceVisitor& visitor) const;
+
+	//! Drops what visitReferences names: the collection of cycles breaks a cycle so.
+	virtual void dropReferences();
+
+	//! The context whose scripts made this object while it lives, or null.
+	ActionContext* getOwner() const { return m_owner; }
+
 private:
 	// The three lookup steps over either table; the first object whose table holds the name decides.
 	template <typename Found>
 	bool lookup(const std::wstring& name, Found found) const;
 
+	friend class ActionContext;
+
 	MemberMap m_members;
 	PropertyMap m_properties;
+	// Not counted: the context lets go of its objects first when it goes.
+	ActionContext* m_owner = nullptr;
+	uint32_t m_ownerSlot = 0;
 };
 
 }

@@ -31,6 +31,25 @@ ActionSuper::~ActionSuper()
 	m_superConstructor = nullptr;
 }
 
+void ActionSuper::visitReferences(const ReferenceVisitor& visitor) const
+{
+	ActionFunction::visitReferences(visitor);
+	const ActionObject* const held[] = { m_superConstructor.ptr(), m_superPrototype.ptr(), m_self.ptr() };
+	for (const ActionObject* object : held)
+	{
+		if (object)
+			visitor(object);
+	}
+}
+
+void ActionSuper::dropReferences()
+{
+	ActionFunction::dropReferences();
+	m_self = nullptr;
+	m_superPrototype = nullptr;
+	m_superConstructor = nullptr;
+}
+
 ActionValue ActionSuper::call(ActionFrame* callerFrame, ActionObject* self)
 {
 	return m_superConstructor ? m_superConstructor->call(callerFrame, self) : ActionValue();

@@ -23,6 +23,11 @@ public:
 	//! Undefined.
 	ActionValue callWithArguments(ActionContext* context, ActionObject* self, const ActionValueArray& args) override;
 
+	//! Members, properties, the superclass's constructor and prototype, and self.
+	void visitReferences(const ReferenceVisitor& visitor) const override;
+
+	void dropReferences() override;
+
 	ActionFunction* getSuperConstructor() const { return m_superConstructor; }
 	ActionObject* getSuperPrototype() const { return m_superPrototype; }
 

@@ -229,6 +229,7 @@ void ActionVM1::execute(ActionFrame* frame)
 	}
 
 	Ref<ActionContext> context(frame->getContext());
+	ActionContext::ObjectScope objectScope(context);
 	ActionValuePool& pool = context->getPool();
 
 	ActionExecution x;

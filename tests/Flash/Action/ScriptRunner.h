@@ -19,6 +19,7 @@ namespace korvane::test
 /*! One movie's script context with an interpreter, a global object and a plain object as "this"
  * of the top-level code. run executes a program as frame actions do (4 registers, no constant
  * pool, no callee) and keeps what it left behind: trace lines, warnings and errors, the stack.
+ * Its end tears the scripts' objects down as a player's does.
  */
 class ScriptRunner
 {
@@ -31,6 +32,20 @@ public:
 	{
 		// No time passes on the runner's clock: the scripts' bounds do not depend on the machine's load.
 		vm->setClock([] { return 0.0; });
+	}
+
+	ScriptRunner(const ScriptRunner&) = delete;
+
+	ScriptRunner& operator=(const ScriptRunner&) = delete;
+
+	//! The script side of a player's teardown, with self as the root instance whose members it drops.
+	~ScriptRunner()
+	{
+		context->clearFrameListeners();
+		global->clearMembers();
+		self->clearMembers();
+		context->getPool().flush();
+		context->collectCycles();
 	}
 
 	//! The trace texts, in order.

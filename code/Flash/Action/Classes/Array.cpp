@@ -100,6 +100,24 @@ std::wstring Array::toString() const
 	return text;
 }
 
+void Array::visitReferences(const ReferenceVisitor& visitor) const
+{
+	ActionObject::visitReferences(visitor);
+	for (const ActionValue& element : m_elements)
+	{
+		if (element.isObject() && element.getObject())
+			visitor(element.getObject());
+	}
+}
+
+void Array::dropReferences()
+{
+	ActionObject::dropReferences();
+	// Moved out first: releasing an element may reach back into this array.
+	std::vector<ActionValue> elements;
+	elements.swap(m_elements);
+}
+
 void Array::push(const ActionValue& value)
 {
 	m_elements.push_back(value);

@@ -32,6 +32,11 @@ public:
 	 */
 	std::wstring toString() const override;
 
+	//! Members, properties and the elements.
+	void visitReferences(const ReferenceVisitor& visitor) const override;
+
+	void dropReferences() override;
+
 	uint32_t size() const { return uint32_t(m_elements.size()); }
 
 	const ActionValue& operator[](uint32_t index) const { return m_elements[index]; }

@@ -66,6 +66,25 @@ Tween::~Tween()
 		m_context->removeFrameListener(this);
 }
 
+void Tween::visitReferences(const ReferenceVisitor& visitor) const
+{
+	ActionObject::visitReferences(visitor);
+	const ActionObject* const held[] = { m_target.ptr(), m_setter.ptr(), m_easing.ptr() };
+	for (const ActionObject* object : held)
+	{
+		if (object)
+			visitor(object);
+	}
+}
+
+void Tween::dropReferences()
+{
+	ActionObject::dropReferences();
+	m_target = nullptr;
+	m_setter = nullptr;
+	m_easing = nullptr;
+}
+
 void Tween::start()
 {
 	m_startTime = -1.0f;

@@ -57,6 +57,11 @@ public:
 	//! The frame handler: the first argument is the clock in seconds.
 	void onFrame(CallArgs& ca);
 
+	//! Members, properties, the target, the setter and the easing function.
+	void visitReferences(const ReferenceVisitor& visitor) const override;
+
+	void dropReferences() override;
+
 	bool isPlaying() const { return m_playing; }
 
 	float getPosition() const { return m_position; }
