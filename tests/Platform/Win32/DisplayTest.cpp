@@ -154,7 +154,10 @@ TEST_F(HangingBox, QuitEndsAShownMessageBoxAndItsProcess)
 		answer = MessageBoxW(nullptr, L"text", L"caption", MB_OK | MB_ICONERROR);
 		returned = true;
 	});
-	const bool shown = waitFor([&] { return std::filesystem::exists(pidFile()); });
+	// Looked for without allocating: the box is started with fork, and a child forked while
+	// another thread holds the sanitizer's allocator lock never gets to run it.
+	const std::string pid = pidFile();
+	const bool shown = waitFor([&] { return ::access(pid.c_str(), F_OK) == 0; });
 	EXPECT_TRUE(shown);
 	const pid_t box = shown ? pid_t(std::stol(readText(pidFile()))) : 0;
 	EXPECT_FALSE(returned.load());
