@@ -177,17 +177,24 @@ void ActionObject::clearMembers()
 void ActionObject::visitReferences(const ReferenceVisitor& visitor) const
 {
 	for (const auto& member : m_members)
-	{
-		if (member.second.isObject() && member.second.getObject())
-			visitor(member.second.getObject());
-	}
+		visitValue(visitor, member.second);
 	for (const auto& property : m_properties)
+		visitHeld(visitor, { property.second.getter.ptr(), property.second.setter.ptr() });
+}
+
+void ActionObject::visitHeld(const ReferenceVisitor& visitor, std::initializer_list<const ActionObject*> held)
+{
+	for (const ActionObject* object : held)
 	{
-		if (property.second.getter)
-			visitor(property.second.getter.ptr());
-		if (property.second.setter)
-			visitor(property.second.setter.ptr());
+		if (object)
+			visitor(object);
 	}
+}
+
+void ActionObject::visitValue(const ReferenceVisitor& visitor, const ActionValue& value)
+{
+	if (value.isObject() && value.getObject())
+		visitor(value.getObject());
 }
 
 void ActionObject::dropReferences()

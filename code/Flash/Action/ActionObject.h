@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include "Core/Object.h"
@@ -101,6 +102,15 @@ public:
 
 	//! Drops what visitReferences names: the collection of cycles breaks a cycle so.
 	virtual void dropReferences();
+
+protected:
+	//! For visitReferences: the visitor sees each of the objects that is set.
+	static void visitHeld(const ReferenceVisitor& visitor, std::initializer_list<const ActionObject*> held);
+
+	//! For visitReferences: the visitor sees the value's object, if it holds one.
+	static void visitValue(const ReferenceVisitor& visitor, const ActionValue& value);
+
+public:
 
 	//! The context whose scripts made this object while it lives, or null.
 	ActionContext* getOwner() const { return m_owner; }

@@ -34,12 +34,7 @@ ActionSuper::~ActionSuper()
 void ActionSuper::visitReferences(const ReferenceVisitor& visitor) const
 {
 	ActionFunction::visitReferences(visitor);
-	const ActionObject* const held[] = { m_superConstructor.ptr(), m_superPrototype.ptr(), m_self.ptr() };
-	for (const ActionObject* object : held)
-	{
-		if (object)
-			visitor(object);
-	}
+	visitHeld(visitor, { m_superConstructor.ptr(), m_superPrototype.ptr(), m_self.ptr() });
 }
 
 void ActionSuper::dropReferences()

@@ -104,10 +104,7 @@ void Array::visitReferences(const ReferenceVisitor& visitor) const
 {
 	ActionObject::visitReferences(visitor);
 	for (const ActionValue& element : m_elements)
-	{
-		if (element.isObject() && element.getObject())
-			visitor(element.getObject());
-	}
+		visitValue(visitor, element);
 }
 
 void Array::dropReferences()

@@ -69,12 +69,7 @@ Tween::~Tween()
 void Tween::visitReferences(const ReferenceVisitor& visitor) const
 {
 	ActionObject::visitReferences(visitor);
-	const ActionObject* const held[] = { m_target.ptr(), m_setter.ptr(), m_easing.ptr() };
-	for (const ActionObject* object : held)
-	{
-		if (object)
-			visitor(object);
-	}
+	visitHeld(visitor, { m_target.ptr(), m_setter.ptr(), m_easing.ptr() });
 }
 
 void Tween::dropReferences()
