@@ -199,48 +199,43 @@ bool RootFolder::move(const Path& destination, const Path& source)
 
 bool RootFolder::remove(const Path& filePath)
 {
-	std::string name, folderKey;
-	Handle folder(openParent(filePath, name, folderKey));
-	struct stat info;
-	if (folder.get() < 0 || ::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode))
-		return false;
-	// A read-only file is not deleted, as the flag promises.
-	if (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0)
-		return false;
-	if (::unlinkat(folder.get(), name.c_str(), 0) != 0)
-		return false;
-	noteChanged(folderKey);
-	return true;
+	return changeEntry(filePath, [](int folder, const std::string& name) {
+		struct stat info;
+		if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode))
+			return false;
+		// A read-only file is not deleted, as the flag promises.
+		if (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0)
+			return false;
+		return ::unlinkat(folder, name.c_str(), 0) == 0;
+	});
 }
 
 bool RootFolder::makeFolder(const Path& folderPath)
 {
-	std::string name, folderKey;
-	Handle folder(openParent(folderPath, name, folderKey));
-	if (folder.get() < 0 || ::mkdirat(folder.get(), name.c_str(), 0777) != 0)
-		return false;
-	noteChanged(folderKey);
-	return true;
+	return changeEntry(folderPath, [](int folder, const std::string& name) { return ::mkdirat(folder, name.c_str(), 0777) == 0; });
 }
 
 bool RootFolder::renameFolder(const Path& folderPath, const std::string& newName)
 {
-	std::string name, folderKey;
-	Handle folder(openParent(folderPath, name, folderKey));
-	struct stat info;
-	if (folder.get() < 0 || newName.empty() || newName.find('/') != std::string::npos || ::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode))
+	if (newName.empty() || newName.find('/') != std::string::npos)
 		return false;
-	if (::renameat2(folder.get(), name.c_str(), folder.get(), newName.c_str(), RENAME_NOREPLACE) != 0)
-		return false;
-	noteChanged(folderKey);
-	return true;
+	return changeEntry(folderPath, [&](int folder, const std::string& name) {
+		struct stat info;
+		return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)
+			&& ::renameat2(folder, name.c_str(), folder, newName.c_str(), RENAME_NOREPLACE) == 0;
+	});
 }
 
 bool RootFolder::removeFolder(const Path& folderPath)
 {
+	return changeEntry(folderPath, [](int folder, const std::string& name) { return ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0; });
+}
+
+bool RootFolder::changeEntry(const Path& entryPath, const std::function<bool(int folder, const std::string& name)>& change)
+{
 	std::string name, folderKey;
-	Handle folder(openParent(folderPath, name, folderKey));
-	if (folder.get() < 0 || ::unlinkat(folder.get(), name.c_str(), AT_REMOVEDIR) != 0)
+	Handle folder(openParent(entryPath, name, folderKey));
+	if (folder.get() < 0 || !change(folder.get(), name))
 		return false;
 	noteChanged(folderKey);
 	return true;

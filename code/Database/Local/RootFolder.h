@@ -107,6 +107,9 @@ private:
 	 */
 	int openParent(const Path& filePath, std::string& outName, std::string& outFolder);
 
+	//! Runs the change on the entry in the folder that holds it; the folder is noted changed when it succeeds.
+	bool changeEntry(const Path& entryPath, const std::function<bool(int folder, const std::string& name)>& change);
+
 	//! Whether the opened handle lies inside the root, wherever its path led.
 	bool isInside(int handle) const;
 
