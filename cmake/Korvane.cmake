@@ -281,7 +281,12 @@ function(korvane_tests module)
   korvane_link_modules_whole(${target})
   korvane_unity(${target})
   korvane_pch(${target} test)
-  target_compile_definitions(${target} PRIVATE KORVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  # The data folder comes through a header of the target's own rather than a definition on the
+  # command line: a definition that differs between targets keeps the shared precompiled header out.
+  set(data_header_folder ${CMAKE_CURRENT_BINARY_DIR}/TestDataFolder)
+  file(CONFIGURE OUTPUT ${data_header_folder}/TestDataFolder.h
+    CONTENT "#pragma once\n#define KORVANE_TEST_DATA \"${CMAKE_CURRENT_SOURCE_DIR}/data\"\n")
+  target_include_directories(${target} PRIVATE ${data_header_folder})
   # The environment comes through env(1) as the target's launcher: test discovery splits a list-valued
   # ENVIRONMENT property, so only its first entry would reach the tests.
   set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "env;${KORVANE_TEST_ENVIRONMENT}")

@@ -12,6 +12,7 @@
 #include "Compress/InflateStream.h"
 #include "Core/Io/DynamicMemoryStream.h"
 #include "Core/Io/MemoryStream.h"
+#include "TestDataFolder.h"
 
 using namespace korvane;
 using korvane::compress::InflateStream;

@@ -14,6 +14,7 @@
 
 #include "Core/Io/MemoryStream.h"
 #include "Core/Log/Log.h"
+#include "TestDataFolder.h"
 #include "Drawing/Image.h"
 
 namespace korvane::drawing::test

@@ -15,6 +15,7 @@
 #include "Scene/SceneResource.h"
 #include "Sound/Decoders/WavStreamDecoder.h"
 #include "Sound/Resources/StreamSoundResource.h"
+#include "TestDataFolder.h"
 #include "World/WorldRenderSettings.h"
 
 using namespace korvane;

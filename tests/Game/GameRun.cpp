@@ -14,6 +14,7 @@
 #include <sstream>
 #include "Common/BinaryRoundTrip.h"
 #include "Common/RunTool.h"
+#include "TestDataFolder.h"
 #include "Core/System/NativeString.h"
 #include "Database/ConnectionString.h"
 #include "Database/Database.h"

@@ -6,6 +6,7 @@
 #include "Shared/Data/SaveGameData.h"
 #include "Shared/Level/VoxaSet.h"
 #include "Shared/SharedTestSupport.h"
+#include "TestDataFolder.h"
 
 namespace game::test
 {
