@@ -49,6 +49,9 @@ ActionContext::~ActionContext()
 	m_global = nullptr;
 	m_movie = nullptr;
 	m_vm = nullptr;
+	// A context that ends inside the destruction of an object may have objects whose last release
+	// still waits: they go first, so that the collection below counts only references really held.
+	ActionObject::drainReleases();
 	// Then the cycles no teardown broke; objects still held elsewhere outlive the context and forget it.
 	breakCycles();
 	for (ActionObject* object : m_objects)
