@@ -1,6 +1,7 @@
 #include "Flash/Acc/AccDisplayRenderer.h"
 
 #include <algorithm>
+#include <string>
 #include "Core/Log/Log.h"
 #include "Flash/Acc/AccGlyph.h"
 #include "Flash/Acc/AccGradientCache.h"
@@ -24,6 +25,9 @@ uint64_t keyOf(const void* character)
 {
 	return uint64_t(reinterpret_cast<uintptr_t>(character));
 }
+
+// Movies whose warnings a renderer tells apart; past that, it forgets them all and starts afresh.
+constexpr size_t WarnedMovies = 64;
 
 // Atlas units: a cell is an eighth of the atlas; one texel is 1/1024.
 constexpr float CellSize = 0.125f;
@@ -125,10 +129,21 @@ void AccDisplayRenderer::destroy()
 	m_shapeCache.clear();
 	m_renderContexts.resize(0);
 	m_currentContext = nullptr;
+	m_warnings = nullptr;
+	m_movieWarnings.clear();
 }
 
 void AccDisplayRenderer::begin(const FlashMovie* movie, const SwfColor& backgroundColor)
 {
+	auto warnings = m_movieWarnings.find(keyOf(movie));
+	if (warnings == m_movieWarnings.end())
+	{
+		if (m_movieWarnings.size() >= WarnedMovies)
+			m_movieWarnings.clear();
+		warnings = m_movieWarnings.emplace(keyOf(movie), std::make_unique<MovieWarnings>()).first;
+	}
+	m_warnings = warnings->second.get();
+
 	const SwfRect& bounds = movie->getFrameBounds();
 	m_frameSize = Vector4(bounds.xmin, bounds.ymin, bounds.xmax, bounds.ymax);
 	// A frame without height (damaged bounds) keeps the last view offset rather than dividing by zero.
@@ -335,7 +350,11 @@ void AccDisplayRenderer::stopFrame()
 		return;
 	m_frameFull = true;
 	m_statistics.framesCut += 1;
-	log::warning << L"Movie frame drawn in part; its render blocks do not fit in " << int32_t(FrameArenaSize) << L" bytes" << Endl;
+	const std::wstring line = L"Movie frame drawn in part; its render blocks do not fit in " + std::to_wstring(FrameArenaSize) + L" bytes";
+	if (m_warnings)
+		m_warnings->write(line);
+	else
+		log::warning << line << Endl;
 }
 
 bool AccDisplayRenderer::renderIntoAtlas(AccShape* shape, const Vector4& box, int32_t slot)

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include "Core/Math/Vector4.h"
 #include "Core/Ref.h"
 #include "Core/RefArray.h"
 #include "Core/Rtti/TypeInfo.h"
 #include "Flash/IDisplayRenderer.h"
+#include "Flash/MovieWarnings.h"
 
 namespace korvane::render
 {
@@ -43,7 +45,7 @@ class AccShape;
  * character can take its address while the entry lives.
  *
  * A frame whose blocks do not fit in a context's arena is recorded in part: recording stops at
- * the first block that does not fit, with one warning, and the next build starts afresh.
+ * the first block that does not fit, with one warning per movie, and the next build starts afresh.
  */
 class AccDisplayRenderer : public IDisplayRenderer
 {
@@ -162,6 +164,9 @@ private:
 	// Set when the arena ran out: nothing more is recorded until the next build.
 	bool m_frameFull = false;
 	Statistics m_statistics;
+	// The warnings of each movie drawn, by its address, and those of the movie being drawn.
+	std::map<uint64_t, std::unique_ptr<MovieWarnings>> m_movieWarnings;
+	MovieWarnings* m_warnings = nullptr;
 
 	// The cached shape of a character, made on first use; null when it cannot be made.
 	AccShape* getShape(const FlashMovie* movie, const FlashShape* shape);
@@ -174,7 +179,7 @@ private:
 
 	bool isRecording() const { return m_currentContext && !m_frameFull; }
 
-	// Stops recording the frame, with a warning the first time in the frame.
+	// Stops recording the frame, with a warning the first time in the movie.
 	void stopFrame();
 
 	// Renders a glyph shape into an atlas cell; false when the frame ran out of room on the way.

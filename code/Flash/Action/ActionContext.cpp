@@ -169,15 +169,6 @@ bool ActionContext::chargeWork(uint64_t units)
 	return !m_vm || m_vm->chargeWork(units);
 }
 
-void ActionContext::warning(const std::wstring& line)
-{
-	if (m_warnings.size() >= MaxWarningLines || !m_warnings.insert(line).second)
-		return;
-	log::warning << line << Endl;
-	if (m_warnings.size() == MaxWarningLines)
-		log::warning << L"Script warnings of this movie beyond " << int32_t(MaxWarningLines) << L" different lines are not written" << Endl;
-}
-
 void scriptWarning(ActionContext* context, const std::wstring& line)
 {
 	if (context)
