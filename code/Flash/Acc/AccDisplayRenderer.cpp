@@ -268,6 +268,13 @@ void AccDisplayRenderer::renderGlyph(const FlashMovie* movie, const Matrix33& tr
 	quadColor.redAdd = quadColor.greenAdd = quadColor.blueAdd = quadColor.alphaAdd = 0.0f;
 	const Vector4 rect(float(slot % 8) * CellSize + 2.0f * Texel, float(slot / 8) * CellSize + 2.0f * Texel, CellSize - 4.0f * Texel,
 		CellSize - 4.0f * Texel);
+	// A full batch is drawn before the glyph joins the next one: a text of more glyphs than a batch holds loses none.
+	if (m_glyph->getGlyphCount() >= AccGlyph::BatchSize)
+	{
+		flushGlyphs();
+		if (!isRecording())
+			return;
+	}
 	m_glyph->add(transform, quadColor, box, rect);
 	m_pendingCells |= uint64_t(1) << slot;
 }
