@@ -600,6 +600,33 @@ TEST_F(AccDisplayRendererTest, AFrameOfMoreGlyphsThanCellsDrawsThemAll)
 	}
 }
 
+// A frame built again before it was drawn (a dropped frame) never wrote the glyphs it put into
+// atlas cells: the next recording puts them into a cell again, and they show.
+TEST_F(AccDisplayRendererTest, GlyphsOfADroppedFrameGoIntoTheAtlasAgain)
+{
+	Ref<FlashMovie> movie = readMovie(squareMovie({ filledRectangleShape(1, 0, 0, 200, 200, Fill::solid(Red)),
+		filledRectangleShape(2, 0, 0, 200, 200, Fill::solid(Red)) }));
+	ASSERT_TRUE(movie);
+	auto frame = [&](uint16_t glyph) {
+		renderer->build(0, false);
+		renderer->begin(movie, SwfColor{ 0, 0, 128, 255 });
+		renderer->renderGlyph(movie, Matrix33(0.25f, 0, 0, 0, 0.25f, 0, 0, 0, 1), checkedCast<FlashShape>(movie->getCharacter(glyph)),
+			SwfColor{ 0, 255, 0, 255 }, SwfCxTransform());
+		renderer->end();
+	};
+	// A first frame drawn, so that the atlas holds what was drawn into it.
+	frame(1);
+	EXPECT_TRUE(near(drawScreen(), 1, 1, { 0, 255, 0 }, 10));
+	frame(2);
+	frame(2);
+	EXPECT_EQ(renderer->getStatistics().glyphsRendered, 3u);
+	EXPECT_TRUE(near(drawScreen(), 1, 1, { 0, 255, 0 }, 10));
+	// Drawn, the frame's cells are kept: the glyph is not rendered into the atlas again.
+	frame(2);
+	EXPECT_EQ(renderer->getStatistics().glyphsRendered, 3u);
+	EXPECT_TRUE(near(drawScreen(), 1, 1, { 0, 255, 0 }, 10));
+}
+
 // A movie whose frames keep passing the arena says so once; another movie drawn by the same
 // renderer says so once too.
 TEST_F(AccDisplayRendererTest, ACutFrameIsReportedOncePerMovie)

@@ -81,6 +81,7 @@ bool AccDisplayRenderer::create(resource::IResourceManager* resourceManager, ren
 	m_renderContexts.resize(0);
 	for (uint32_t i = 0; i < frameCount; ++i)
 		m_renderContexts.push_back(new render::RenderContext(FrameArenaSize));
+	m_cellsUnrendered = std::vector<std::atomic<uint64_t>>(frameCount);
 	return true;
 }
 
@@ -88,7 +89,16 @@ void AccDisplayRenderer::build(int32_t frameIndex, bool keepAspect)
 {
 	m_currentContext = getRenderContext(frameIndex);
 	if (m_currentContext)
+	{
 		m_currentContext->flush();
+		m_frame = uint32_t(frameIndex);
+		// The frame's last recording was not rendered: the cells it filled hold something else.
+		if (const uint64_t lost = m_cellsUnrendered[m_frame].exchange(0))
+		{
+			for (auto it = m_glyphSlots.begin(); it != m_glyphSlots.end();)
+				it = (lost & (uint64_t(1) << it->second.slot)) ? m_glyphSlots.erase(it) : std::next(it);
+		}
+	}
 	if (m_glyph)
 		m_glyph->beginFrame(frameIndex);
 	m_pendingCells = 0;
@@ -100,7 +110,10 @@ void AccDisplayRenderer::build(int32_t frameIndex, bool keepAspect)
 void AccDisplayRenderer::render(render::IRenderView* renderView, int32_t frameIndex)
 {
 	if (render::RenderContext* context = getRenderContext(frameIndex))
+	{
 		context->render(renderView, render::RqOverlay);
+		m_cellsUnrendered[uint32_t(frameIndex)].store(0);
+	}
 }
 
 render::RenderContext* AccDisplayRenderer::getRenderContext(int32_t frameIndex) const
@@ -128,6 +141,7 @@ void AccDisplayRenderer::destroy()
 		cached.shape->destroy();
 	m_shapeCache.clear();
 	m_renderContexts.resize(0);
+	m_cellsUnrendered.clear();
 	m_currentContext = nullptr;
 	m_warnings = nullptr;
 	m_movieWarnings.clear();
@@ -257,6 +271,7 @@ void AccDisplayRenderer::renderGlyph(const FlashMovie* movie, const Matrix33& tr
 			return;
 		}
 		m_glyphSlots[keyOf(glyphShape)] = GlyphSlot{ slot, Ref<const FlashShape>(glyphShape) };
+		m_cellsUnrendered[m_frame].fetch_or(uint64_t(1) << slot);
 		m_statistics.glyphsRendered += 1;
 	}
 
