@@ -75,7 +75,7 @@ void FlashDisplayList::applyPlace(FlashCharacterInstance* owner, const FlashFram
 		FlashMovie* movie = checkedCast<FlashMovie>(m_context ? m_context->getMovie() : nullptr);
 		FlashCharacter* character = movie ? movie->getCharacter(place.characterId) : nullptr;
 		if (!character)
-			log::warning << L"Unable to find character " << int32_t(place.characterId) << L" in dictionary" << Endl;
+			scriptWarning(m_context, L"Unable to find character " + std::to_wstring(place.characterId) + L" in dictionary");
 		else if (Ref<FlashCharacterInstance> instance = character->createInstance(m_context, owner))
 		{
 			const Matrix33 transform = layer.instance ? layer.instance->getTransform() : Matrix33();

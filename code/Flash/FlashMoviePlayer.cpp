@@ -364,7 +364,7 @@ void FlashMoviePlayer::Player_getUrl(CallArgs& ca)
 		return;
 	if (m_fsCommands.size() >= MaxFsCommands)
 	{
-		log::warning << L"FSCommand dropped; more than " << int32_t(MaxFsCommands) << L" requests wait" << Endl;
+		scriptWarning(getContext(), L"FSCommand dropped; more than " + std::to_wstring(MaxFsCommands) + L" requests wait");
 		return;
 	}
 	m_fsCommands.emplace_back(text.substr(c_fsCommandPrefixLength), ca.args[1].asString());
@@ -383,7 +383,7 @@ void FlashMoviePlayer::Player_setInterval(CallArgs& ca)
 		return;
 	if (m_intervals.size() >= MaxIntervals)
 	{
-		log::warning << L"setInterval refused; more than " << int32_t(MaxIntervals) << L" intervals" << Endl;
+		scriptWarning(getContext(), L"setInterval refused; more than " + std::to_wstring(MaxIntervals) + L" intervals");
 		return;
 	}
 	Interval interval;

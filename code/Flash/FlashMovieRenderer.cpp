@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "Core/Log/Log.h"
 #include "Core/Misc/String.h"
+#include "Flash/Action/ActionContext.h"
 #include "Flash/FlashButtonInstance.h"
 #include "Flash/FlashEdit.h"
 #include "Flash/FlashEditInstance.h"
@@ -69,11 +70,14 @@ void FlashMovieRenderer::renderFrame(const FlashMovie* movie, const FlashSpriteI
 	m_maskCycleReported = false;
 	m_maskDepthReported = false;
 
+	m_context = root->getContext();
+
 	m_displayRenderer->begin(movie, root->getDisplayList().getBackgroundColor());
 	// The root's own matrix is not applied; its colour transform is.
 	if (root->isVisible())
 		renderSprite(movie, root, Matrix33::identity(), root->getColorTransform(), true);
 	m_displayRenderer->end();
+	m_context = nullptr;
 }
 
 void FlashMovieRenderer::renderSprite(const FlashMovie* movie, const FlashSpriteInstance* sprite, const Matrix33& parentMatrix,
@@ -83,9 +87,7 @@ void FlashMovieRenderer::renderSprite(const FlashMovie* movie, const FlashSprite
 		return;
 	if (m_nesting >= MaxNesting)
 	{
-		if (!m_nestingReported)
-			log::warning << L"Movie frame drawn in part; clips nest deeper than " << MaxNesting << L" levels" << Endl;
-		m_nestingReported = true;
+		warnDrawnInPart(m_nestingReported, L"Movie frame drawn in part; clips nest deeper than " + std::to_wstring(MaxNesting) + L" levels");
 		return;
 	}
 	++m_nesting;
@@ -141,9 +143,7 @@ void FlashMovieRenderer::renderCharacter(const FlashMovie* movie, const FlashCha
 {
 	if (m_drawsLeft == 0)
 	{
-		if (!m_drawLimitReported)
-			log::warning << L"Movie frame drawn in part; more than " << int32_t(MaxDrawCount) << L" instances" << Endl;
-		m_drawLimitReported = true;
+		warnDrawnInPart(m_drawLimitReported, L"Movie frame drawn in part; more than " + std::to_wstring(MaxDrawCount) + L" instances");
 		return;
 	}
 	--m_drawsLeft;
@@ -183,7 +183,7 @@ void FlashMovieRenderer::renderCharacter(const FlashMovie* movie, const FlashCha
 		// A mask already being drawn further out (through a cycle of masks) is not drawn inside itself.
 		if (mask && std::find(m_masksDrawing.begin(), m_masksDrawing.end(), mask) != m_masksDrawing.end())
 		{
-			warnOnce(m_maskCycleReported, L"it would be drawn inside itself");
+			warnOnce(m_maskCycleReported, L"Movie clip mask skipped; it would be drawn inside itself");
 			mask = nullptr;
 		}
 		if (mask && !admitMask())
@@ -206,14 +206,21 @@ bool FlashMovieRenderer::admitMask()
 {
 	if (m_maskDepth < MaxMaskDepth)
 		return true;
-	warnOnce(m_maskDepthReported, L"masks nest deeper than 16");
+	warnOnce(m_maskDepthReported, L"Movie clip mask skipped; masks nest deeper than " + std::to_wstring(MaxMaskDepth));
 	return false;
 }
 
-void FlashMovieRenderer::warnOnce(bool& reported, const wchar_t* reason)
+void FlashMovieRenderer::warnOnce(bool& reported, const std::wstring& line)
 {
 	if (!reported)
-		log::warning << L"Movie clip mask skipped; " << reason << Endl;
+		log::warning << line << Endl;
+	reported = true;
+}
+
+void FlashMovieRenderer::warnDrawnInPart(bool& reported, const std::wstring& line)
+{
+	if (!reported)
+		scriptWarning(m_context, line);
 	reported = true;
 }
 

@@ -11,6 +11,7 @@
 namespace korvane::flash
 {
 
+class ActionContext;
 class FlashCharacterInstance;
 class FlashEditInstance;
 class FlashEdit;
@@ -29,7 +30,7 @@ class IDisplayRenderer;
  * subtree. A mask that would be drawn inside itself, or that would nest deeper than
  * MaxMaskDepth masks, is skipped (what it clips is drawn without it) with one warning per frame,
  * a frame draws at most MaxDrawCount instances and clips nested at most MaxNesting deep (a frame
- * that has more is drawn in part, with one warning), so no movie makes a frame endless or its walk
+ * that has more is drawn in part, with one warning per movie), so no movie makes a frame endless or its walk
  * unbounded.
  *
  * Buttons draw the layers of their current state. Edit texts are laid out by renderEditText from a
@@ -86,7 +87,10 @@ private:
 	bool admitMask();
 
 	// One warning line per frame and reason.
-	void warnOnce(bool& reported, const wchar_t* reason);
+	void warnOnce(bool& reported, const std::wstring& line);
+
+	// A frame drawn in part: the line once per movie, through the movie's warnings.
+	void warnDrawnInPart(bool& reported, const std::wstring& line);
 
 	void renderStaticText(const FlashMovie* movie, const FlashTextInstance* text, const Matrix33& matrix, const SwfCxTransform& cxform);
 
@@ -94,6 +98,8 @@ private:
 	void renderEditText(const FlashMovie* movie, const FlashEditInstance* edit, const Matrix33& matrix, const SwfCxTransform& cxform);
 
 	Ref<IDisplayRenderer> m_displayRenderer;
+	// The context of the root being drawn, for warnings; only while a frame is drawn.
+	ActionContext* m_context = nullptr;
 	std::vector<const FlashSpriteInstance*> m_masksDrawing;
 	uint32_t m_drawsLeft = 0;
 	int32_t m_maskDepth = 0;

@@ -5,6 +5,7 @@
 
 #include "AccRenderingSupport.h"
 #include "Common/LogCapture.h"
+#include "Flash/Acc/AccGlyph.h"
 #include "Flash/Acc/AccGradientCache.h"
 #include "Flash/Acc/AccShape.h"
 #include "Flash/FlashEdit.h"
@@ -543,9 +544,9 @@ TEST_F(AccDisplayRendererTest, DamagedMoviesReadPlayAndDraw)
 		EXPECT_TRUE(near(screen, probe.x, probe.y, probe.color, probe.tolerance)) << probe.what;
 }
 
-// A batch holds 300 glyph quads: the 301st before a flush is dropped with one warning, and the
-// batch still draws.
-TEST_F(AccDisplayRendererTest, GlyphBatchesHoldThreeHundredQuads)
+// A batch holds 300 glyph quads: a text of more glyphs with no shape or mask in between is drawn
+// whole, each full batch drawn before the next glyph, without a warning.
+TEST_F(AccDisplayRendererTest, GlyphsPastAFullBatchAreDrawnInTheNext)
 {
 	Ref<FlashMovie> movie = readMovie(squareMovie({ filledRectangleShape(1, 0, 0, 200, 200, Fill::solid(Red)) }));
 	ASSERT_TRUE(movie);
@@ -553,16 +554,105 @@ TEST_F(AccDisplayRendererTest, GlyphBatchesHoldThreeHundredQuads)
 	korvane::test::LogCapture warnings(log::warning);
 	renderer->build(0, false);
 	renderer->begin(movie, SwfColor{ 0, 0, 128, 255 });
-	for (int32_t i = 0; i < 301; ++i)
+	for (int32_t i = 0; i < 320; ++i)
 	{
 		const float x = float((i % 20) * 60), y = float((i / 20) * 60);
 		renderer->renderGlyph(movie, Matrix33(0.25f, 0, x, 0, 0.25f, y, 0, 0, 1), glyph, SwfColor{ 0, 255, 0, 255 }, SwfCxTransform());
 	}
+	EXPECT_EQ(renderer->getGlyphBatcher()->getGlyphCount(), 20);
 	renderer->end();
-	EXPECT_EQ(warnings.lines(), std::vector<std::wstring>{ L"Too many glyphs cached; skipped" });
+	EXPECT_TRUE(warnings.lines().empty());
 	const std::vector<uint8_t> screen = drawScreen();
-	// Glyph 0 at the top left and glyph 299 (row 14, column 19) are drawn; glyph 300 (row 15, column 0) is not.
+	// Glyph 0 at the top left, glyph 299 (row 14, column 19), glyph 300 (row 15, column 0) and glyph 319 (row 15, column 19).
 	EXPECT_TRUE(near(screen, 1, 1, { 0, 255, 0 }, 10));
 	EXPECT_TRUE(near(screen, 57, 43, { 0, 255, 0 }, 10));
-	EXPECT_TRUE(near(screen, 1, 46, Background, 2));
+	EXPECT_TRUE(near(screen, 1, 46, { 0, 255, 0 }, 10));
+	EXPECT_TRUE(near(screen, 57, 46, { 0, 255, 0 }, 10));
+	EXPECT_TRUE(near(screen, 1, 49, Background, 2));
+}
+
+// More distinct glyphs than the atlas has cells: every glyph is drawn from its own cell, though
+// cells are taken again within the frame.
+TEST_F(AccDisplayRendererTest, AFrameOfMoreGlyphsThanCellsDrawsThemAll)
+{
+	std::vector<Bytes> tags;
+	for (uint32_t i = 0; i < 100; ++i)
+		tags.push_back(filledRectangleShape(uint16_t(100 + i), 0, 0, 200, 200, Fill::solid(Red)));
+	Ref<FlashMovie> movie = readMovie(squareMovie(tags));
+	ASSERT_TRUE(movie);
+	korvane::test::LogCapture warnings(log::warning);
+	renderer->build(0, false);
+	renderer->begin(movie, SwfColor{ 0, 0, 128, 255 });
+	for (int32_t i = 0; i < 200; ++i)
+	{
+		const FlashShape* glyph = checkedCast<FlashShape>(movie->getCharacter(uint16_t(100 + (i * 7) % 100)));
+		const float x = float((i % 20) * 60), y = float((i / 20) * 60);
+		renderer->renderGlyph(movie, Matrix33(0.25f, 0, x, 0, 0.25f, y, 0, 0, 1), glyph, SwfColor{ 0, 255, 0, 255 }, SwfCxTransform());
+	}
+	renderer->end();
+	EXPECT_TRUE(warnings.lines().empty());
+	EXPECT_EQ(renderer->getStatistics().framesCut, 0u);
+	const std::vector<uint8_t> screen = drawScreen();
+	for (int32_t i = 0; i < 200; ++i)
+	{
+		const int32_t x = (i % 20) * 3 + 1, y = (i / 20) * 3 + 1;
+		EXPECT_TRUE(near(screen, x, y, { 0, 255, 0 }, 10)) << "glyph " << i;
+	}
+}
+
+// A frame built again before it was drawn (a dropped frame) never wrote the glyphs it put into
+// atlas cells: the next recording puts them into a cell again, and they show.
+TEST_F(AccDisplayRendererTest, GlyphsOfADroppedFrameGoIntoTheAtlasAgain)
+{
+	Ref<FlashMovie> movie = readMovie(squareMovie({ filledRectangleShape(1, 0, 0, 200, 200, Fill::solid(Red)),
+		filledRectangleShape(2, 0, 0, 200, 200, Fill::solid(Red)) }));
+	ASSERT_TRUE(movie);
+	auto frame = [&](uint16_t glyph) {
+		renderer->build(0, false);
+		renderer->begin(movie, SwfColor{ 0, 0, 128, 255 });
+		renderer->renderGlyph(movie, Matrix33(0.25f, 0, 0, 0, 0.25f, 0, 0, 0, 1), checkedCast<FlashShape>(movie->getCharacter(glyph)),
+			SwfColor{ 0, 255, 0, 255 }, SwfCxTransform());
+		renderer->end();
+	};
+	// A first frame drawn, so that the atlas holds what was drawn into it.
+	frame(1);
+	EXPECT_TRUE(near(drawScreen(), 1, 1, { 0, 255, 0 }, 10));
+	frame(2);
+	frame(2);
+	EXPECT_EQ(renderer->getStatistics().glyphsRendered, 3u);
+	EXPECT_TRUE(near(drawScreen(), 1, 1, { 0, 255, 0 }, 10));
+	// Drawn, the frame's cells are kept: the glyph is not rendered into the atlas again.
+	frame(2);
+	EXPECT_EQ(renderer->getStatistics().glyphsRendered, 3u);
+	EXPECT_TRUE(near(drawScreen(), 1, 1, { 0, 255, 0 }, 10));
+}
+
+// A movie whose frames keep passing the arena says so once; another movie drawn by the same
+// renderer says so once too.
+TEST_F(AccDisplayRendererTest, ACutFrameIsReportedOncePerMovie)
+{
+	std::vector<Ref<FlashMovie>> movies;
+	for (int32_t i = 0; i < 2; ++i)
+	{
+		movies.push_back(readMovie(squareMovie({ filledRectangleShape(1, 0, 0, 320, 320, Fill::solid(Red)) })));
+		ASSERT_TRUE(movies.back());
+	}
+	auto frame = [&](const FlashMovie* movie) {
+		const FlashShape* solid = checkedCast<FlashShape>(movie->getCharacter(1));
+		renderer->build(0, false);
+		renderer->begin(movie, SwfColor{ 0, 0, 128, 255 });
+		for (uint32_t i = 0; i < 10000; ++i)
+			renderer->renderShape(movie, Matrix33::identity(), solid, SwfCxTransform());
+		renderer->end();
+	};
+	korvane::test::LogCapture warnings(log::warning);
+	for (int32_t i = 0; i < 3; ++i)
+	{
+		frame(movies[0]);
+		frame(movies[1]);
+	}
+	EXPECT_EQ(renderer->getStatistics().framesCut, 6u);
+	ASSERT_EQ(warnings.lines().size(), 2u);
+	EXPECT_EQ(warnings.lines()[0], warnings.lines()[1]);
+	EXPECT_NE(warnings.lines()[0].find(L"Movie frame drawn in part"), std::wstring::npos);
 }

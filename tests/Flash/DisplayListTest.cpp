@@ -125,6 +125,20 @@ TEST_P(TimelineTest, DisplayListHoldsTheLayers)
 
 INSTANTIATE_TEST_SUITE_P(Records, TimelineTest, testing::ValuesIn(c_timelines), caseName<TimelineCase>);
 
+// A timeline that places a character its movie lacks on every loop says so once; the repeats are only counted.
+TEST(DisplayListTest, AMissingCharacterIsReportedOncePerMovie)
+{
+	PlayedMovie played(movieOfFrames(withShapes({ place(2, 5), showFrame(), place(2, 99), showFrame(), removeObject2(2), showFrame() }), 3));
+	std::vector<std::wstring> warnings;
+	for (int32_t i = 0; i < 30; ++i)
+	{
+		played.step();
+		warnings.insert(warnings.end(), played.warnings.begin(), played.warnings.end());
+	}
+	EXPECT_EQ(warnings, std::vector<std::wstring>{ L"Unable to find character 99 in dictionary" });
+	EXPECT_GE(played.root()->getContext()->getWarnings().getHeldBack(), 5u);
+}
+
 }
 
 TEST(DisplayListTest, ReplacingKeepsThePositionAndReplacingTheSameCharacterKeepsTheInstance)

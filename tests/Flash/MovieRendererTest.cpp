@@ -369,6 +369,33 @@ TEST(MovieRendererGuardTest, ClipNestingIsBoundedInTheWalk)
 	root->destroy();
 }
 
+// A movie whose every frame is drawn in part says so once; the later frames are only counted.
+TEST(MovieRendererGuardTest, AFrameDrawnInPartIsReportedOncePerMovie)
+{
+	Ref<FlashMovie> movie = readMovie(movieOf({ rectangleShape(1, 0, 0, 100, 100, { 200, 0, 0, 255 }) }));
+	ASSERT_TRUE(movie);
+	Ref<ActionContext> context = new ActionContext(nullptr, nullptr, nullptr);
+	Ref<FlashSprite> sprite = new FlashSprite(3, 0);
+	Ref<FlashSpriteInstance> root = sprite->createClip(context, nullptr, 0);
+	ASSERT_TRUE(root);
+	FlashSpriteInstance* level = root;
+	for (int32_t k = 0; k < FlashMovieRenderer::MaxNesting + 8; ++k)
+	{
+		Ref<FlashSpriteInstance> child = sprite->createClip(context, nullptr, 0);
+		level->getDisplayList().showObject(2, 3, child);
+		level = child;
+	}
+
+	Ref<RecordingDisplayRenderer> recorder = new RecordingDisplayRenderer();
+	Ref<FlashMovieRenderer> renderer = new FlashMovieRenderer(recorder);
+	korvane::test::LogCapture warnings(log::warning);
+	for (int32_t frame = 0; frame < 3; ++frame)
+		renderer->renderFrame(movie, root);
+	EXPECT_EQ(warnings.lines(), (Lines{ L"Movie frame drawn in part; clips nest deeper than 128 levels" }));
+	EXPECT_EQ(context->getWarnings().getHeldBack(), 2u);
+	root->destroy();
+}
+
 namespace
 {
 

@@ -1,6 +1,7 @@
 #include "Flash/Acc/AccDisplayRenderer.h"
 
 #include <algorithm>
+#include <string>
 #include "Core/Log/Log.h"
 #include "Flash/Acc/AccGlyph.h"
 #include "Flash/Acc/AccGradientCache.h"
@@ -24,6 +25,9 @@ uint64_t keyOf(const void* character)
 {
 	return uint64_t(reinterpret_cast<uintptr_t>(character));
 }
+
+// Movies whose warnings a renderer tells apart; past that, it forgets them all and starts afresh.
+constexpr size_t WarnedMovies = 64;
 
 // Atlas units: a cell is an eighth of the atlas; one texel is 1/1024.
 constexpr float CellSize = 0.125f;
@@ -77,6 +81,7 @@ bool AccDisplayRenderer::create(resource::IResourceManager* resourceManager, ren
 	m_renderContexts.resize(0);
 	for (uint32_t i = 0; i < frameCount; ++i)
 		m_renderContexts.push_back(new render::RenderContext(FrameArenaSize));
+	m_cellsUnrendered = std::vector<std::atomic<uint64_t>>(frameCount);
 	return true;
 }
 
@@ -84,7 +89,16 @@ void AccDisplayRenderer::build(int32_t frameIndex, bool keepAspect)
 {
 	m_currentContext = getRenderContext(frameIndex);
 	if (m_currentContext)
+	{
 		m_currentContext->flush();
+		m_frame = uint32_t(frameIndex);
+		// The frame's last recording was not rendered: the cells it filled hold something else.
+		if (const uint64_t lost = m_cellsUnrendered[m_frame].exchange(0))
+		{
+			for (auto it = m_glyphSlots.begin(); it != m_glyphSlots.end();)
+				it = (lost & (uint64_t(1) << it->second.slot)) ? m_glyphSlots.erase(it) : std::next(it);
+		}
+	}
 	if (m_glyph)
 		m_glyph->beginFrame(frameIndex);
 	m_pendingCells = 0;
@@ -96,7 +110,10 @@ void AccDisplayRenderer::build(int32_t frameIndex, bool keepAspect)
 void AccDisplayRenderer::render(render::IRenderView* renderView, int32_t frameIndex)
 {
 	if (render::RenderContext* context = getRenderContext(frameIndex))
+	{
 		context->render(renderView, render::RqOverlay);
+		m_cellsUnrendered[uint32_t(frameIndex)].store(0);
+	}
 }
 
 render::RenderContext* AccDisplayRenderer::getRenderContext(int32_t frameIndex) const
@@ -124,11 +141,23 @@ void AccDisplayRenderer::destroy()
 		cached.shape->destroy();
 	m_shapeCache.clear();
 	m_renderContexts.resize(0);
+	m_cellsUnrendered.clear();
 	m_currentContext = nullptr;
+	m_warnings = nullptr;
+	m_movieWarnings.clear();
 }
 
 void AccDisplayRenderer::begin(const FlashMovie* movie, const SwfColor& backgroundColor)
 {
+	auto warnings = m_movieWarnings.find(keyOf(movie));
+	if (warnings == m_movieWarnings.end())
+	{
+		if (m_movieWarnings.size() >= WarnedMovies)
+			m_movieWarnings.clear();
+		warnings = m_movieWarnings.emplace(keyOf(movie), std::make_unique<MovieWarnings>()).first;
+	}
+	m_warnings = warnings->second.get();
+
 	const SwfRect& bounds = movie->getFrameBounds();
 	m_frameSize = Vector4(bounds.xmin, bounds.ymin, bounds.xmax, bounds.ymax);
 	// A frame without height (damaged bounds) keeps the last view offset rather than dividing by zero.
@@ -242,6 +271,7 @@ void AccDisplayRenderer::renderGlyph(const FlashMovie* movie, const Matrix33& tr
 			return;
 		}
 		m_glyphSlots[keyOf(glyphShape)] = GlyphSlot{ slot, Ref<const FlashShape>(glyphShape) };
+		m_cellsUnrendered[m_frame].fetch_or(uint64_t(1) << slot);
 		m_statistics.glyphsRendered += 1;
 	}
 
@@ -253,6 +283,13 @@ void AccDisplayRenderer::renderGlyph(const FlashMovie* movie, const Matrix33& tr
 	quadColor.redAdd = quadColor.greenAdd = quadColor.blueAdd = quadColor.alphaAdd = 0.0f;
 	const Vector4 rect(float(slot % 8) * CellSize + 2.0f * Texel, float(slot / 8) * CellSize + 2.0f * Texel, CellSize - 4.0f * Texel,
 		CellSize - 4.0f * Texel);
+	// A full batch is drawn before the glyph joins the next one: a text of more glyphs than a batch holds loses none.
+	if (m_glyph->getGlyphCount() >= AccGlyph::BatchSize)
+	{
+		flushGlyphs();
+		if (!isRecording())
+			return;
+	}
 	m_glyph->add(transform, quadColor, box, rect);
 	m_pendingCells |= uint64_t(1) << slot;
 }
@@ -335,7 +372,11 @@ void AccDisplayRenderer::stopFrame()
 		return;
 	m_frameFull = true;
 	m_statistics.framesCut += 1;
-	log::warning << L"Movie frame drawn in part; its render blocks do not fit in " << int32_t(FrameArenaSize) << L" bytes" << Endl;
+	const std::wstring line = L"Movie frame drawn in part; its render blocks do not fit in " + std::to_wstring(FrameArenaSize) + L" bytes";
+	if (m_warnings)
+		m_warnings->write(line);
+	else
+		log::warning << line << Endl;
 }
 
 bool AccDisplayRenderer::renderIntoAtlas(AccShape* shape, const Vector4& box, int32_t slot)

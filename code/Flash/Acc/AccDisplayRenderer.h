@@ -1,12 +1,16 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <vector>
 #include "Core/Math/Vector4.h"
 #include "Core/Ref.h"
 #include "Core/RefArray.h"
 #include "Core/Rtti/TypeInfo.h"
 #include "Flash/IDisplayRenderer.h"
+#include "Flash/MovieWarnings.h"
 
 namespace korvane::render
 {
@@ -40,10 +44,13 @@ class AccShape;
  * shape was not drawn for 40 frames), atlas cells (handed out in turn; a cell that the waiting
  * glyph batch samples gets a new glyph only after that batch is drawn) and the gradient and
  * bitmap textures. Each entry holds the character it was made from, so that no later
- * character can take its address while the entry lives.
+ * character can take its address while the entry lives. A glyph goes into its cell through the
+ * frame's recording: when a frame is built again before its recording was rendered (the frame was
+ * dropped), the cells that recording filled were never written, so their glyphs are forgotten and
+ * go into a cell again when next drawn.
  *
  * A frame whose blocks do not fit in a context's arena is recorded in part: recording stops at
- * the first block that does not fit, with one warning, and the next build starts afresh.
+ * the first block that does not fit, with one warning per movie, and the next build starts afresh.
  */
 class AccDisplayRenderer : public IDisplayRenderer
 {
@@ -151,6 +158,10 @@ private:
 	int32_t m_slotCounter = 0;
 	// Atlas cells the glyphs waiting in the batcher sample, one bit per cell.
 	uint64_t m_pendingCells = 0;
+	// For each frame, the cells its recording fills that the render thread has not drawn yet.
+	std::vector<std::atomic<uint64_t>> m_cellsUnrendered;
+	// The frame being recorded.
+	uint32_t m_frame = 0;
 	Vector4 m_frameSize;
 	Vector4 m_viewSize;
 	Vector4 m_viewOffset;
@@ -162,6 +173,9 @@ private:
 	// Set when the arena ran out: nothing more is recorded until the next build.
 	bool m_frameFull = false;
 	Statistics m_statistics;
+	// The warnings of each movie drawn, by its address, and those of the movie being drawn.
+	std::map<uint64_t, std::unique_ptr<MovieWarnings>> m_movieWarnings;
+	MovieWarnings* m_warnings = nullptr;
 
 	// The cached shape of a character, made on first use; null when it cannot be made.
 	AccShape* getShape(const FlashMovie* movie, const FlashShape* shape);
@@ -174,7 +188,7 @@ private:
 
 	bool isRecording() const { return m_currentContext && !m_frameFull; }
 
-	// Stops recording the frame, with a warning the first time in the frame.
+	// Stops recording the frame, with a warning the first time in the movie.
 	void stopFrame();
 
 	// Renders a glyph shape into an atlas cell; false when the frame ran out of room on the way.

@@ -127,6 +127,7 @@ bool AccGlyph::beginBatch()
 	// A ranged lock: the batches before this one in the buffer are recorded and wait to be drawn.
 	m_write = static_cast<Vertex*>(buffers[m_buffer]->lock(uint32_t(m_firstQuad * 4), uint32_t(BatchSize * 4)));
 	m_glyphCount = 0;
+	m_dropReported = false;
 	return m_write != nullptr;
 }
 
@@ -136,7 +137,10 @@ void AccGlyph::add(const Matrix33& transform, const SwfCxTransform& color, const
 		return;
 	if (m_write && m_glyphCount >= BatchSize)
 	{
-		log::warning << L"Too many glyphs cached; skipped" << Endl;
+		// Once per batch: the glyphs after it are dropped the same way.
+		if (!m_dropReported)
+			log::warning << L"Too many glyphs cached; skipped" << Endl;
+		m_dropReported = true;
 		return;
 	}
 	if (!m_write && !beginBatch())

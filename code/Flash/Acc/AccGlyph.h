@@ -31,7 +31,8 @@ namespace korvane::flash
 
 /*! Batches glyph quads: add computes a glyph's four corners on the CPU into the vertex buffer of
  * the frame being recorded, render draws what was added with one indexed draw. At most BatchSize
- * glyphs wait between two renders; more are dropped with a warning.
+ * glyphs wait between two renders; more are dropped, with one warning per batch (the display
+ * renderer draws a full batch before it adds more, so it loses none).
  *
  * Each frame in flight has vertex buffers of its own, and a frame's batches follow one another in
  * them, so every batch recorded in a frame keeps its own vertices until the render thread has drawn
@@ -102,6 +103,8 @@ private:
 	int32_t m_firstQuad = 0;
 	Vertex* m_write = nullptr;
 	int32_t m_glyphCount = 0;
+	// Whether the batch being filled has dropped a glyph and said so.
+	bool m_dropReported = false;
 };
 
 }

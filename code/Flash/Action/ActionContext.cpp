@@ -49,6 +49,9 @@ ActionContext::~ActionContext()
 	m_global = nullptr;
 	m_movie = nullptr;
 	m_vm = nullptr;
+	// A context that ends inside the destruction of an object may have objects whose last release
+	// still waits: they go first, so that the collection below counts only references really held.
+	ActionObject::drainReleases();
 	// Then the cycles no teardown broke; objects still held elsewhere outlive the context and forget it.
 	breakCycles();
 	for (ActionObject* object : m_objects)
@@ -164,15 +167,6 @@ bool ActionContext::admitText(uint64_t length)
 bool ActionContext::chargeWork(uint64_t units)
 {
 	return !m_vm || m_vm->chargeWork(units);
-}
-
-void ActionContext::warning(const std::wstring& line)
-{
-	if (m_warnings.size() >= MaxWarningLines || !m_warnings.insert(line).second)
-		return;
-	log::warning << line << Endl;
-	if (m_warnings.size() == MaxWarningLines)
-		log::warning << L"Script warnings of this movie beyond " << int32_t(MaxWarningLines) << L" different lines are not written" << Endl;
 }
 
 void scriptWarning(ActionContext* context, const std::wstring& line)

@@ -7,6 +7,7 @@
 #include "Core/Object.h"
 #include "Core/Rtti/TypeInfo.h"
 #include "Flash/Action/ActionValuePool.h"
+#include "Flash/MovieWarnings.h"
 
 namespace korvane::flash
 {
@@ -107,14 +108,14 @@ public:
 	 */
 	int32_t collectCycles();
 
-	//! Distinct script warning lines a movie writes; further ones are dropped, with one line that says so.
-	static constexpr size_t MaxWarningLines = 1024;
-
-	/*! Writes a script's warning line to the warning log once per movie: a script that fails the
-	 * same way in a loop or every frame writes its line once, so warnings cannot outweigh the
-	 * work a frame may do.
+	/*! Writes a warning line of the movie (its scripts, its display lists, its drawing) to the
+	 * warning log once per movie: one that fails the same way in a loop or every frame writes its
+	 * line once, so warnings cannot outweigh the work a frame may do (MovieWarnings).
 	 */
-	void warning(const std::wstring& line);
+	void warning(const std::wstring& line) { m_warnings.write(line); }
+
+	//! Lines warning wrote or held back.
+	const MovieWarnings& getWarnings() const { return m_warnings; }
 
 	//! True only the first time for each of the caller's bits: a movie that keeps running into a bound is reported once.
 	bool firstReport(uint32_t bit)
@@ -141,7 +142,7 @@ private:
 	ActionValuePool m_pool;
 	std::vector<FrameListener> m_frameListeners;
 	std::unordered_set<ActionObject*> m_instances;
-	std::unordered_set<std::wstring> m_warnings;
+	MovieWarnings m_warnings;
 	uint32_t m_reported = 0;
 	// Each object knows its index here.
 	std::vector<ActionObject*> m_objects;

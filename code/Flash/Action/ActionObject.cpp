@@ -8,6 +8,17 @@ namespace korvane::flash
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.ActionObject", ActionObject, Object)
 
+namespace
+{
+
+// The objects whose last reference waits to be let go, linked through the objects themselves (so
+// that waiting allocates nothing and the list outlasts any thread's end), and whether a release on
+// this thread destroys an object now.
+thread_local const ActionObject* t_waitingRelease = nullptr;
+thread_local bool t_releasing = false;
+
+}
+
 ActionObject::PropertyAccessors::PropertyAccessors() = default;
 
 ActionObject::PropertyAccessors::PropertyAccessors(ActionFunction* getter_, ActionFunction* setter_)
@@ -56,6 +67,38 @@ ActionObject::~ActionObject()
 		m_owner->forgetObject(this);
 	m_properties.clear();
 	m_members.clear();
+}
+
+void ActionObject::release() const
+{
+	if (t_releasing)
+	{
+		// Only a last reference waits: the others destroy nothing. The reference stays counted
+		// meanwhile, so the object stays whole for whoever else takes it now.
+		if (getReferenceCount() == 1 && isOnObjectHeap())
+		{
+			m_nextWaiting = t_waitingRelease;
+			t_waitingRelease = this;
+			return;
+		}
+		Object::release();
+		return;
+	}
+	t_releasing = true;
+	Object::release();
+	drainReleases();
+	t_releasing = false;
+}
+
+void ActionObject::drainReleases()
+{
+	// Each destruction may add more; they are taken one at a time, at this depth of the stack.
+	while (const ActionObject* object = t_waitingRelease)
+	{
+		t_waitingRelease = object->m_nextWaiting;
+		object->m_nextWaiting = nullptr;
+		object->Object::release();
+	}
 }
 
 void ActionObject::addInterface(ActionObject* /*object*/)

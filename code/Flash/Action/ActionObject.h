@@ -58,6 +58,17 @@ public:
 
 	~ActionObject() override;
 
+	/*! A last reference let go while another script object is being destroyed on this thread waits
+	 * until that destruction is over: a chain of objects holding one another (o = {p: o} a million
+	 * times) is then destroyed one object after the other, not each inside the one before, which
+	 * would take the thread's stack as deep as the chain. The outermost release returns when all
+	 * that it let go is gone.
+	 */
+	void release() const override;
+
+	//! Destroys now the objects whose last release waits on this thread (see release).
+	static void drainReleases();
+
 	//! Does nothing; nothing keeps interfaces.
 	virtual void addInterface(ActionObject* object);
 
@@ -127,6 +138,8 @@ private:
 	// Not counted: the context lets go of its objects first when it goes.
 	ActionContext* m_owner = nullptr;
 	uint32_t m_ownerSlot = 0;
+	// The next object whose last release waits on this thread (see release).
+	mutable const ActionObject* m_nextWaiting = nullptr;
 };
 
 }

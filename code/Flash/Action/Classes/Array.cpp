@@ -1,7 +1,9 @@
 #include "Flash/Action/Classes/Array.h"
 
 #include <algorithm>
+#include <string>
 #include "Core/Misc/String.h"
+#include "Flash/Action/ActionContext.h"
 #include "Flash/Action/Classes/AsArray.h"
 
 namespace korvane::flash
@@ -11,6 +13,10 @@ KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.Array", Array, ActionObject)
 
 namespace
 {
+
+// Arrays being turned into text on this thread, one inside the other, and whether the outermost conversion has been cut short.
+thread_local int32_t t_textDepth = 0;
+thread_local bool t_textCut = false;
 
 /* Bottom-up merge sort into a new vector. Every step is bounded by the element count whatever
  * the predicate answers, so a predicate that contradicts itself (or a script that changes the
@@ -81,12 +87,35 @@ bool Array::getMember(const std::wstring& name, ActionValue& outValue) const
 	return ActionObject::getMember(name, outValue);
 }
 
-std::wstring Array::toString() const
+bool Array::beginText() const
 {
 	// An array that holds itself, directly or deeper down, prints as empty text there.
 	if (m_printing)
-		return std::wstring();
+		return false;
+	// Each level of nesting is a level of this thread's stack.
+	if (t_textDepth >= c_maxTextDepth)
+	{
+		if (!t_textCut)
+			scriptWarning(getOwner(), L"Array text cut short; arrays nested deeper than " + std::to_wstring(c_maxTextDepth) + L" levels");
+		t_textCut = true;
+		return false;
+	}
 	m_printing = true;
+	++t_textDepth;
+	return true;
+}
+
+void Array::endText() const
+{
+	m_printing = false;
+	if (--t_textDepth == 0)
+		t_textCut = false;
+}
+
+std::wstring Array::toString() const
+{
+	if (!beginText())
+		return std::wstring();
 	std::wstring text;
 	for (const ActionValue& element : m_elements)
 	{
@@ -96,7 +125,7 @@ std::wstring Array::toString() const
 		if (text.size() > ActionValue::c_maxTextLength)
 			break;
 	}
-	m_printing = false;
+	endText();
 	return text;
 }
 
@@ -201,9 +230,8 @@ Ref<Array> Array::concat(const ActionValue* values, uint32_t count) const
 
 std::wstring Array::join(const std::wstring& separator) const
 {
-	if (m_printing)
+	if (!beginText())
 		return std::wstring();
-	m_printing = true;
 	std::wstring text;
 	for (size_t i = 0; i < m_elements.size(); ++i)
 	{
@@ -213,7 +241,7 @@ std::wstring Array::join(const std::wstring& separator) const
 		if (text.size() > ActionValue::c_maxTextLength)
 			break;
 	}
-	m_printing = false;
+	endText();
 	return text;
 }
 

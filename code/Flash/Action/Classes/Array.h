@@ -26,9 +26,12 @@ public:
 
 	bool getMember(const std::wstring& name, ActionValue& outValue) const override;
 
+	//! Arrays turned into text inside one another; a deeper one adds empty text, with one warning line.
+	static constexpr int32_t c_maxTextDepth = 256;
+
 	/*! The elements as text, each after ", " unless the text so far is empty. Stops adding
 	 * elements once the text is longer than a script may build (callers refuse it then); an array
-	 * met again inside itself adds empty text.
+	 * met again inside itself, or deeper than c_maxTextDepth arrays down, adds empty text.
 	 */
 	std::wstring toString() const override;
 
@@ -77,6 +80,11 @@ public:
 private:
 	// Index of the element a name addresses, or -1.
 	int32_t findElement(const std::wstring& name) const;
+
+	// Brackets one conversion to text; false when this array may not be converted now (see toString).
+	bool beginText() const;
+
+	void endText() const;
 
 	std::vector<ActionValue> m_elements;
 	mutable bool m_printing = false;

@@ -1,0 +1,33 @@
+#include "Flash/MovieWarnings.h"
+
+#include "Core/Log/Log.h"
+
+namespace korvane::flash
+{
+
+MovieWarnings::~MovieWarnings()
+{
+	finish();
+}
+
+void MovieWarnings::write(const std::wstring& line)
+{
+	if (m_lines.size() >= MaxLines || !m_lines.insert(line).second)
+	{
+		++m_heldBack;
+		return;
+	}
+	log::warning << line << Endl;
+	if (m_lines.size() == MaxLines)
+		log::warning << L"Warnings of this movie beyond " << int32_t(MaxLines) << L" different lines are not written" << Endl;
+}
+
+void MovieWarnings::finish()
+{
+	if (m_heldBack > 0)
+		log::warning << L"Warnings of this movie repeated; " << m_heldBack << L" lines not written" << Endl;
+	m_lines.clear();
+	m_heldBack = 0;
+}
+
+}

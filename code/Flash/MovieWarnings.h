@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+
+namespace korvane::flash
+{
+
+/*! The warning lines of one movie, each written once: a fault that repeats in a loop or every
+ * frame writes its line the first time and is only counted after that, so that warnings cannot
+ * outweigh the work a frame does. At most MaxLines different lines are written, the last of them
+ * saying so; further ones are counted too. finish, and the end of the object, write how many
+ * lines were held back, when any were, and start afresh for another movie.
+ */
+class MovieWarnings
+{
+public:
+	static constexpr size_t MaxLines = 1024;
+
+	MovieWarnings() = default;
+
+	~MovieWarnings();
+
+	MovieWarnings(const MovieWarnings&) = delete;
+
+	MovieWarnings& operator=(const MovieWarnings&) = delete;
+
+	//! Writes the line to the warning log unless this movie wrote it before.
+	void write(const std::wstring& line);
+
+	//! Lines not written: repeats, and lines past MaxLines.
+	uint64_t getHeldBack() const { return m_heldBack; }
+
+	void finish();
+
+private:
+	std::unordered_set<std::wstring> m_lines;
+	uint64_t m_heldBack = 0;
+};
+
+}
