@@ -188,9 +188,11 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 			// create made goes first. The user file is set aside only when the shared settings do
 			// start: when they fail too, the fault lies elsewhere (no display, no content).
 			application = createApplication(settings, stateFactory, serverFactory, clock, fromUserFile);
-			if (!application && fromUserFile && discardLeftoverMessages())
+			const bool retry = !application && fromUserFile;
+			// What the failed application left in the queue goes first, its window's quit with it.
+			if (retry && discardLeftoverMessages())
 				log::warning << L"Unable to create application with the user settings; asked to end, so the shared settings are not tried" << Endl;
-			else if (!application && fromUserFile)
+			else if (retry)
 			{
 				log::warning << L"Unable to create application with the user settings; trying the shared settings" << Endl;
 				settings = readSettings(Path(sharedPath));
