@@ -31,6 +31,7 @@ protected:
 		steam::resetSwitches();
 		steam::setStoreFolder("");
 		steam::setAppFile("");
+		steam::setGameFolder("");
 	}
 
 	//! Changes the stand-in's switches: the function edits a copy of the current ones.

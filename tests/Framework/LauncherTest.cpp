@@ -26,7 +26,12 @@
 #include "Framework/Launch/Entry.h"
 #include "Framework/Launch/Launcher.h"
 #include "Framework/Launch/StartOptions.h"
+#include "Framework/RealServers.h"
+#include "Framework/ServerFactory.h"
 #include "Framework/TestServers.h"
+#include "Platform/Steam/SteamApi.h"
+#include "Platform/Steam/SteamStandIn.h"
+#include "Platform/Win32/Win32Window.h"
 
 using namespace korvane;
 using namespace palisar;
@@ -60,6 +65,29 @@ std::vector<std::string> logLines(const std::string& path)
 		start = end + 2;
 	}
 	return lines;
+}
+
+//! A physics manager whose start is where a terminate request arrives, and which then fails.
+class QuitRequestingPhysicsManager : public physics::PhysicsManagerBullet
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	bool create(float) override
+	{
+		requestQuit();
+		return false;
+	}
+};
+
+KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"palisar.test.QuitRequestingPhysicsManager", 0, QuitRequestingPhysicsManager, physics::PhysicsManagerBullet)
+
+//! Takes every message waiting, a quit included: what one test's windows posted stays with it.
+void discardMessages()
+{
+	MSG message;
+	while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+		;
 }
 
 size_t indexOf(const std::vector<std::string>& lines, const std::string& line)
@@ -136,6 +164,45 @@ private:
 	std::filesystem::path m_oldDirectory;
 	Ref<IVolume> m_volume;
 	Path m_oldVolumeDirectory;
+};
+
+/*! The launcher over this machine's servers: a real window, platform and physics, with the online
+ * platform's store in a folder of its own. Messages the windows posted do not outlive a test.
+ */
+class LauncherMachineTest : public LauncherTest
+{
+protected:
+	void SetUp() override
+	{
+		LauncherTest::SetUp();
+		palisar::test::registerTestTypes();
+		ASSERT_TRUE(store.valid());
+		steam::setStoreFolder(store.native());
+		discardMessages();
+	}
+
+	void TearDown() override
+	{
+		discardMessages();
+		steam::setStoreFolder("");
+		LauncherTest::TearDown();
+	}
+
+	Ref<Settings> machineSettings() const
+	{
+		return palisar::test::machineSettings(baseSettings()->getProperty<PropertyString>(L"Palisar.Database"));
+	}
+
+	int32_t launchOnMachine(const std::wstring& commandLine)
+	{
+		const Ref<palisar::test::TestStateFactory> factory = new palisar::test::TestStateFactory(journal, state);
+		const int32_t exitCode = launch(CommandLine(L"Halvorn", commandLine), factory, realServers);
+		discardMessages();
+		return exitCode;
+	}
+
+	korvane::test::TempFolder store;
+	const Ref<ServerFactory> realServers = new ServerFactory();
 };
 
 }
@@ -434,4 +501,114 @@ TEST_F(LauncherTest, LauncherBinaryStartsLogsAndStopsWithoutSettings)
 	EXPECT_EQ("Log file \"Application.log\" created", lines[0]);
 	EXPECT_NE(std::string::npos, lines[1].find("Unable to read application settings;"));
 	EXPECT_EQ(std::string::npos, readFile(file("stderr.txt")).find("The game is not built yet"));
+}
+
+// Per-user settings that fail once the window exists: that window's destruction posts a quit, which
+// the retry with the shared settings must not take for its own. The retry runs until its state ends it.
+TEST_F(LauncherMachineTest, SharedSettingsRunAfterUserSettingsFailedWithAWindow)
+{
+	writeSettings(machineSettings(), Path(L"Application.config"));
+	writeSettings(machineSettings(), Path(L"Own.config"));
+	const std::string good = readFile(file("Own.config"));
+	const auto flipped = [&](const std::string& word) {
+		std::string text = good;
+		const size_t at = text.find(word);
+		EXPECT_NE(std::string::npos, at) << word;
+		text[at + word.size() - 1] ^= 0x01;
+		return text;
+	};
+	// Both servers are made after the render system, whose window comes first.
+	const std::string cases[] = { flipped("Physics.Type"), flipped("korvane.script.ScriptManagerLua") };
+	for (const std::string& text : cases)
+	{
+		SCOPED_TRACE(text);
+		std::filesystem::remove(file(userFile() + ".damaged"));
+		std::ofstream(file(userFile()), std::ios::binary) << text;
+		state = new ScriptedState(journal, "A");
+		state->onUpdate = [](IStateManager*, IUpdateControl&, const IUpdateInfo& info) {
+			return info.getFrame() >= 3 ? int32_t(IState::UrExit) : 0;
+		};
+		EXPECT_EQ(ExitSuccess, launchOnMachine(L""));
+		const std::string log = readFile(file("Application.log"));
+		EXPECT_NE(std::string::npos, log.find("trying the shared settings")) << log;
+		EXPECT_GE(state->updates.load(), 3) << "the retry ended before its state did\n" << log;
+		EXPECT_EQ(text, readFile(file(userFile() + ".damaged")));
+	}
+}
+
+// A terminate request while the per-user settings fail still ends the program: its quit is not
+// discarded with the failed window's, and the shared settings are not tried.
+TEST_F(LauncherMachineTest, TerminateRequestDuringTheFailedFirstTryEndsTheProgram)
+{
+	forceLinkType(QuitRequestingPhysicsManager::getClassTypeInfo());
+	writeSettings(machineSettings(), Path(L"Application.config"));
+	Ref<Settings> own = machineSettings();
+	own->setProperty<PropertyString>(L"Physics.Type", L"palisar.test.QuitRequestingPhysicsManager");
+	writeSettings(own, Path(core::nativeToWide(userFile())));
+	const std::string kept = readFile(file(userFile()));
+
+	state = new ScriptedState(journal, "A");
+	EXPECT_EQ(ExitFailure, launchOnMachine(L""));
+	const std::string log = readFile(file("Application.log"));
+	EXPECT_NE(std::string::npos, log.find("asked to end, so the shared settings are not tried")) << log;
+	EXPECT_EQ(std::string::npos, log.find("trying the shared settings")) << log;
+	EXPECT_NE(std::string::npos, log.find("FATAL ERROR \"Unable to create application;")) << log;
+	EXPECT_EQ(0u, journal->count("enter A"));
+	EXPECT_EQ(kept, readFile(file(userFile()))) << "not to blame: the program was asked to end";
+
+	// The request ended that run only: the next one retries as before.
+	writeSettings(machineSettings(), Path(core::nativeToWide(userFile())));
+	std::string text = readFile(file(userFile()));
+	text[text.find("Physics.Type") + 3] ^= 0x01;
+	std::ofstream(file(userFile()), std::ios::binary) << text;
+	state->onUpdate = [](IStateManager*, IUpdateControl&, const IUpdateInfo&) { return int32_t(IState::UrExit); };
+	EXPECT_EQ(ExitSuccess, launchOnMachine(L""));
+	EXPECT_EQ(1u, journal->count("enter A"));
+}
+
+// What the game declares to the online platform lies beside its content, and is found there from
+// any working folder.
+TEST_F(LauncherMachineTest, DeclarationsBesideTheContentAreFoundFromAnyWorkingFolder)
+{
+	std::ofstream(database.folder.native("steam_app.txt"), std::ios::binary) << "achievement\tACHIEVEMENT_DECLARED\t0\n";
+	writeSettings(machineSettings(), Path(L"Application.config"));
+
+	bool declared = false;
+	state = new ScriptedState(journal, "A");
+	state->onUpdate = [&](IStateManager*, IUpdateControl&, const IUpdateInfo&) {
+		// The online server has started the platform.
+		if (SteamUserStats()->RequestCurrentStats())
+			SteamAPI_RunCallbacks();
+		declared = SteamUserStats()->SetAchievement("ACHIEVEMENT_DECLARED");
+		return int32_t(IState::UrExit);
+	};
+	EXPECT_EQ(ExitSuccess, launchOnMachine(L"-s"));
+	EXPECT_TRUE(declared) << readFile(file("Application.log"));
+	EXPECT_EQ(1, state->updates.load());
+}
+
+// Files the launcher writes replace what is at their names: a link there is not written through.
+TEST_F(LauncherTest, SettingsAndLogAreNeverWrittenThroughLinks)
+{
+	Ref<Settings> shared = baseSettings();
+	// Written back as 4 (the count the options offer): a write through the link would change the shared file.
+	shared->setProperty<PropertyInteger>(L"Render.MultiSample", 3);
+	writeSettings(shared, Path(L"Application.config"));
+	const std::string sharedText = readFile(file("Application.config"));
+	std::filesystem::create_symlink(file("Application.config"), file(userFile()));
+	std::ofstream(file("victim"), std::ios::binary) << "kept";
+	std::filesystem::create_symlink(file("victim"), file("Application.log"));
+	std::filesystem::create_symlink(file("planted"), file(userFile() + ".new"));
+
+	EXPECT_EQ(ExitSuccess, run(L""));
+	EXPECT_EQ(sharedText, readFile(file("Application.config")));
+	EXPECT_EQ("kept", readFile(file("victim")));
+	EXPECT_FALSE(std::filesystem::exists(file("planted")));
+	EXPECT_FALSE(std::filesystem::is_symlink(file(userFile())));
+	EXPECT_FALSE(std::filesystem::is_symlink(file("Application.log")));
+	EXPECT_EQ(0u, readFile(file("Application.log")).find("Log file \"Application.log\" created"));
+	const Ref<Settings> written = readSettings(Path(core::nativeToWide(file(userFile()))));
+	ASSERT_TRUE(written);
+	EXPECT_EQ(4, written->getProperty<PropertyInteger>(L"Render.MultiSample", 0));
+	EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file(userFile() + ".new"))));
 }

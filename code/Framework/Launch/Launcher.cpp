@@ -1,5 +1,6 @@
 #include "Framework/Launch/Launcher.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <string_view>
@@ -8,18 +9,24 @@
 #include <vector>
 
 #include "Core/Assert.h"
+#include "Core/Io/DynamicMemoryStream.h"
+#include "Core/Io/FileReplacement.h"
 #include "Core/Io/FileSystem.h"
 #include "Core/Io/IStream.h"
 #include "Core/Io/MemoryStream.h"
+#include "Core/Io/NativeStream.h"
 #include "Core/Io/Path.h"
 #include "Core/Log/Log.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Misc/String.h"
 #include "Core/System/NativeString.h"
 #include "Core/System/OS.h"
+#include "Database/ConnectionString.h"
 #include "Framework/Application.h"
 #include "Framework/Launch/CommandLine.h"
+#include "Framework/SettingsKeys.h"
 #include "Framework/SettingsValidation.h"
+#include "Platform/Steam/SteamStandIn.h"
 #include "Platform/Win32/Win32Window.h"
 #include "Xml/XmlDeserializer.h"
 #include "Xml/XmlSerializer.h"
@@ -33,6 +40,7 @@ namespace
 
 const wchar_t* const LogFileName = L"Application.log";
 const wchar_t* const SharedSettingsName = L"Application.config";
+const wchar_t* const CompactProvider = L"korvane.db.CompactDatabase";
 // Settings files are a few kilobytes; anything near this is not one.
 constexpr off_t MaxSettingsSize = 16 * 1024 * 1024;
 // Names tried for a damaged user file before the last one is replaced.
@@ -66,16 +74,60 @@ void setAsideUserSettings(const std::wstring& userPath, const std::wstring& reas
 			<< int32_t(errno) << L"); starting from the shared settings" << Endl;
 }
 
+/*! The log is always a new file: a link or a file linked elsewhere in its place is removed, not
+ * written through.
+ */
+Ref<IStream> createLogFile()
+{
+	const int handle = createNewFile(nativePath(Path(LogFileName)));
+	return handle >= 0 ? new NativeStream(handle, OpenWrite) : nullptr;
+}
+
 //! Fatal lines point to the log only when there is one.
 std::wstring furtherInformation(bool haveLogFile)
 {
 	return haveLogFile ? L"see Application.log for further information" : L"see the error output for further information";
 }
 
+//! Set by requestQuit before it posts the quit.
+std::atomic<bool> s_quitRequested{ false };
+
+/*! Empties the message queue after a failed application: its window posted the quit as it was
+ * destroyed, and the next application must not take that quit on its first message pump. Answers
+ * whether a quit was asked for all the same (requestQuit), which then stays posted.
+ */
+bool discardLeftoverMessages()
+{
+	MSG message;
+	while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+		;
+	// Read only once the queue is empty: a request is either seen here or posted after the drain.
+	if (!s_quitRequested.load())
+		return false;
+	PostQuitMessage(0);
+	return true;
+}
+
+/*! The folder of the content database file the settings name, resolved as the database resolves
+ * it; empty when the content is no such file.
+ */
+std::string contentFolder(const Settings& settings)
+{
+	const db::ConnectionString connection(keys::Database.read(settings));
+	if (connection.get(L"provider") != CompactProvider || connection.get(L"fileName").empty())
+		return std::string();
+	const std::string file = nativePath(Path(connection.get(L"fileName")));
+	const size_t slash = file.rfind('/');
+	return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+}
+
 //! A created application, or none; a failed one is destroyed when asked, else only released.
 Ref<Application> createApplication(Settings* settings, IStateFactory* stateFactory, IServerFactory* serverFactory, IClock* clock,
 	bool destroyOnFailure)
 {
+	// The game's own files lie beside its content, wherever the game is started from: the online
+	// platform reads what the game declares there.
+	steam::setGameFolder(contentFolder(*settings));
 	Ref<Application> application = new Application(serverFactory, clock);
 	if (application->create(settings, stateFactory))
 		return application;
@@ -94,7 +146,7 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 		return ExitNoSse;
 	}
 
-	Ref<IStream> logFile = FileSystem::getInstance().open(Path(LogFileName), OpenWrite);
+	Ref<IStream> logFile = createLogFile();
 	if (logFile)
 	{
 		log::attachFile(logFile);
@@ -136,7 +188,11 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 			// create made goes first. The user file is set aside only when the shared settings do
 			// start: when they fail too, the fault lies elsewhere (no display, no content).
 			application = createApplication(settings, stateFactory, serverFactory, clock, fromUserFile);
-			if (!application && fromUserFile)
+			const bool retry = !application && fromUserFile;
+			// What the failed application left in the queue goes first, its window's quit with it.
+			if (retry && discardLeftoverMessages())
+				log::warning << L"Unable to create application with the user settings; asked to end, so the shared settings are not tried" << Endl;
+			else if (retry)
 			{
 				log::warning << L"Unable to create application with the user settings; trying the shared settings" << Endl;
 				settings = readSettings(Path(sharedPath));
@@ -183,7 +239,15 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 		log::detachFile();
 		logFile->close();
 	}
+	// A request has ended this run; another launch in the process starts afresh.
+	s_quitRequested.store(false);
 	return exitCode;
+}
+
+void requestQuit()
+{
+	s_quitRequested.store(true);
+	PostQuitMessage(0);
 }
 
 bool haveSse()
@@ -249,12 +313,14 @@ void writeSettings(const Settings* settings, const Path& path)
 {
 	if (!settings)
 		return;
-	Ref<IStream> stream = FileSystem::getInstance().open(path, OpenWrite);
-	if (!stream)
-		return;
-	xml::XmlSerializer serializer(stream);
-	settings->write(serializer);
-	stream->close();
+	Ref<DynamicMemoryStream> text = new DynamicMemoryStream();
+	{
+		xml::XmlSerializer serializer(text);
+		settings->write(serializer);
+	}
+	// A link in the file's place (a user file linked to the shared one) is replaced, never written through.
+	const std::vector<uint8_t>& bytes = text->getBuffer();
+	replaceFile(nativePath(path), bytes.data(), bytes.size());
 }
 
 std::wstring getUserSettingsPath(const std::wstring& sharedPath, const std::wstring& userName)

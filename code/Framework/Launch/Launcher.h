@@ -40,6 +40,13 @@ enum ExitCode : int32_t
  */
 int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, IServerFactory* serverFactory, IClock* clock = nullptr);
 
+/*! Asks the program to end, from any thread, as closing the game's window does: the window system's
+ * quit ends the running application at its next message pump. A quit left behind by a window
+ * destroyed while an application failed to start is discarded before the launcher tries again;
+ * a quit asked for here is not, and no further application is started.
+ */
+void requestQuit();
+
 bool haveSse();
 
 /*! Writes FATAL ERROR and the quoted message to the error log (and to standard error once the log
@@ -53,7 +60,10 @@ void showFatalError(const std::wstring& message);
  */
 korvane::Ref<korvane::Settings> readSettings(const korvane::Path& path);
 
-//! Creates or replaces the file; a file that cannot be opened is silently skipped.
+/*! Creates or replaces the file: the settings are written in full to "<file>.new", which then takes
+ * the file's name, so a link in its place is replaced rather than written through. A file that
+ * cannot be written is silently skipped and the old one stays.
+ */
 void writeSettings(const korvane::Settings* settings, const korvane::Path& path);
 
 /*! The shared settings path with the user name inserted before the file name's extension

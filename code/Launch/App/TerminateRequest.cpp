@@ -1,7 +1,7 @@
 #include <csignal>
 #include <pthread.h>
 #include "Launch/App/TerminateRequest.h"
-#include "Platform/Win32/Win32Window.h"
+#include "Framework/Launch/Launcher.h"
 
 namespace palisar
 {
@@ -43,9 +43,10 @@ void TerminateRequest::watch()
 		int signal = 0;
 		if (sigwait(&signals, &signal) != 0 || m_stopping.load())
 			return;
-		// What the window's destruction posts: the update loop ends at its next message pump.
-		// Repeated requests (timeout signals the process and then its group) post it again.
-		PostQuitMessage(0);
+		// The quit a closed window posts, marked as asked for so that a launcher retrying after a
+		// failed start does not take it for the failed window's: the update loop ends at its next
+		// message pump. Repeated requests (timeout signals the process and then its group) post it again.
+		requestQuit();
 	}
 }
 

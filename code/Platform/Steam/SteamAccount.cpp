@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
+#include "Core/Io/FileReplacement.h"
 #include "Platform/Steam/SteamAccount.h"
 
 namespace korvane::steam
@@ -139,18 +139,9 @@ bool SteamAccount::save(const std::string& fileName) const
 	}
 
 	const std::string text = out.str();
-	const std::string temporary = fileName + ".new";
-	{
-		std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-		file.write(text.data(), std::streamsize(text.size()));
-		file.flush();
-		if (!file)
-		{
-			std::remove(temporary.c_str());
-			return false;
-		}
-	}
-	return std::rename(temporary.c_str(), fileName.c_str()) == 0;
+	// Not flushed to the disk: stores and uploads run in the game's frames, which a flush would stall.
+	FileReplacement replacement(fileName, fileName + ".new");
+	return replacement.write(text.data(), text.size()) && replacement.commit(false);
 }
 
 SteamAccount::Board* SteamAccount::findBoard(const std::string& name)

@@ -65,7 +65,7 @@ struct SteamAccount
 	//! Replaces the contents with the file's; a missing file gives an empty account (true).
 	bool load(const std::string& fileName);
 
-	//! Writes a new file and puts it in place of the old one only once it is complete.
+	//! Writes a new file and puts it in place of the old one only once it is complete; a link in its place is replaced, not written through.
 	bool save(const std::string& fileName) const;
 
 	Board* findBoard(const std::string& name);

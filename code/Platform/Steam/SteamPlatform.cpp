@@ -6,6 +6,7 @@
 #include <fstream>
 #include <pwd.h>
 #include <unistd.h>
+#include "Core/Io/FileReplacement.h"
 #include "Platform/Steam/SteamPlatform.h"
 
 namespace korvane::steam
@@ -68,30 +69,6 @@ std::string encodeFileName(const std::string& name)
 //! A write in progress: its file is renamed to the stored name once complete.
 const char* const TemporaryPrefix = "/.new-";
 
-bool writeAll(int handle, const char* data, size_t size)
-{
-	while (size > 0)
-	{
-		const ssize_t count = ::write(handle, data, size);
-		if (count < 0 && errno == EINTR)
-			continue;
-		if (count <= 0)
-			return false;
-		data += count;
-		size -= size_t(count);
-	}
-	return true;
-}
-
-bool syncFolder(const std::string& folder)
-{
-	const int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (handle < 0)
-		return false;
-	const bool synced = ::fsync(handle) == 0;
-	return ::close(handle) == 0 && synced;
-}
-
 /*! A process ended between a write and its rename leaves the write's file behind; the stored
  * file it was to replace is intact, so the unfinished one goes.
  */
@@ -101,7 +78,8 @@ void removeUnfinishedWrites(const std::string& folder)
 	for (const auto& entry : std::filesystem::directory_iterator(folder, error))
 	{
 		const std::string file = entry.path().filename().string();
-		if (file.rfind(TemporaryPrefix + 1, 0) == 0 && entry.is_regular_file(error))
+		// A link of that name goes too: it is removed, never followed.
+		if (file.rfind(TemporaryPrefix + 1, 0) == 0 && (entry.is_symlink(error) || entry.is_regular_file(error)))
 			std::filesystem::remove(entry.path(), error);
 	}
 }
@@ -154,7 +132,7 @@ bool SteamPlatform::init()
 		return false;
 	// The game's declared statistics and achievements, at their start values where the account has none yet.
 	SteamAccount declared;
-	declared.load(m_appFileOverride.empty() ? AppFileName : m_appFileOverride);
+	declared.load(appFile());
 	m_account.stats.merge(declared.stats);
 	for (const auto& [name, achieved] : declared.achievements)
 		m_account.achievements.emplace(name, false);
@@ -185,13 +163,19 @@ void SteamPlatform::runCallbacks()
 		std::lock_guard<std::mutex> lock(m_lock);
 		for (auto it = m_answers.begin(); it != m_answers.end();)
 		{
-			if (it->runsLeft-- <= 0)
+			// A request's answer waits for its call result, as the service keeps it until it is
+			// fetched: a caller registers only once the request has returned, and a run on another
+			// thread may come first.
+			const bool claimed = it->call == k_uAPICallInvalid || m_callResults.count(it->call) != 0;
+			if (it->runsLeft <= 0 && claimed)
 			{
 				due.push_back(std::move(*it));
 				it = m_answers.erase(it);
+				continue;
 			}
-			else
-				++it;
+			if (it->runsLeft > 0)
+				--it->runsLeft;
+			++it;
 		}
 	}
 
@@ -272,7 +256,23 @@ void SteamPlatform::unregisterCallResult(CCallbackBase* callback, SteamAPICall_t
 	std::lock_guard<std::mutex> lock(m_lock);
 	auto it = m_callResults.find(call);
 	if (it != m_callResults.end() && it->second == callback)
+	{
 		m_callResults.erase(it);
+		// Given up by its caller: the answer is not kept for anyone else.
+		std::erase_if(m_answers, [&](const Answer& answer) { return answer.call == call; });
+	}
+}
+
+std::string SteamPlatform::appFile() const
+{
+	if (!m_appFileOverride.empty())
+		return m_appFileOverride;
+	std::error_code error;
+	if (!m_gameFolder.empty() && std::filesystem::exists(std::filesystem::path(m_gameFolder) / AppFileName, error))
+		return (std::filesystem::path(m_gameFolder) / AppFileName).string();
+	// Never the working folder: what the game declares must not depend on where it was started.
+	const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+	return error ? std::string() : (program.parent_path() / AppFileName).string();
 }
 
 std::string SteamPlatform::storeFolder() const
@@ -587,21 +587,12 @@ bool SteamPlatform::FileWrite(const char* name, const void* data, int32 size)
 	std::lock_guard<std::mutex> lock(m_lock);
 	if (!m_initialised || !name || !*name || size < 0 || (size > 0 && !data) || m_switches.fileWriteFails)
 		return false;
-	const std::string file = remoteFile(name);
-	const std::string temporary = remoteFolder() + TemporaryPrefix + encodeFileName(name);
 	// The new bytes are on the disk before they take the name, and the name change is on the
 	// disk before the write is reported done: a power cut leaves the old file or the new one.
-	const int handle = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-	if (handle < 0)
+	FileReplacement replacement(remoteFile(name), remoteFolder() + TemporaryPrefix + encodeFileName(name));
+	if (!replacement.write(data, size_t(size)) || m_switches.fileSyncFails)
 		return false;
-	bool written = writeAll(handle, static_cast<const char*>(data), size_t(size)) && !m_switches.fileSyncFails && ::fsync(handle) == 0;
-	written = ::close(handle) == 0 && written;
-	if (!written || std::rename(temporary.c_str(), file.c_str()) != 0)
-	{
-		std::remove(temporary.c_str());
-		return false;
-	}
-	return syncFolder(remoteFolder());
+	return replacement.flush() && replacement.commit(true);
 }
 
 int32 SteamPlatform::FileRead(const char* name, void* data, int32 size)

@@ -44,6 +44,7 @@ public:
 	std::mutex m_lock;
 	std::string m_folderOverride;
 	std::string m_appFileOverride;
+	std::string m_gameFolder;
 	Switches m_switches;
 
 	bool init();
@@ -63,6 +64,9 @@ public:
 	void unregisterCallResult(CCallbackBase* callback, SteamAPICall_t call);
 
 	std::string storeFolder() const;
+
+	//! The game's declarations: the file given, else the game folder's, else the one beside the program.
+	std::string appFile() const;
 
 	/*! Lets `visit` see or change the account, loaded from the store for the moment when the
 	 * platform is not running; a change is written back.

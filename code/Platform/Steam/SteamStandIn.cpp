@@ -24,6 +24,20 @@ void setAppFile(const std::string& fileName)
 	standIn.m_appFileOverride = fileName;
 }
 
+void setGameFolder(const std::string& folder)
+{
+	SteamPlatform& standIn = SteamPlatform::get();
+	std::lock_guard<std::mutex> lock(standIn.m_lock);
+	standIn.m_gameFolder = folder;
+}
+
+std::string getAppFile()
+{
+	SteamPlatform& standIn = SteamPlatform::get();
+	std::lock_guard<std::mutex> lock(standIn.m_lock);
+	return standIn.appFile();
+}
+
 Switches getSwitches()
 {
 	SteamPlatform& standIn = SteamPlatform::get();

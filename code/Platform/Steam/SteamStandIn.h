@@ -11,11 +11,12 @@
 // platform would keep on its servers is written back as soon as it changes.
 //
 // The statistics and achievements the game declares to the platform, which the real service
-// knows from the game's own configuration, come from the game's folder: the file "steam_app.txt"
-// in the current folder (the one given to setAppFile instead), in the account's line format,
-// "stat <name> <start value>" and "achievement <name> 0". Each declared name the account does not
-// list yet starts there at its start value, so a new account records what the game awards. A
-// missing declaration file declares nothing.
+// knows from the game's own configuration, come from the game's folder, wherever the game is
+// started from: the file "steam_app.txt" in the folder given to setGameFolder (the launcher gives
+// the content database's), else beside the program; setAppFile names another file instead. The
+// file is in the account's line format, "stat <name> <start value>" and "achievement <name> 0".
+// Each declared name the account does not list yet starts there at its start value, so a new
+// account records what the game awards. A missing declaration file declares nothing.
 
 #include <set>
 #include <string>
@@ -30,8 +31,14 @@ std::string getStoreFolder();
 //! Another store folder from the next SteamAPI_Init on; empty gives the environment's choice back.
 void setStoreFolder(const std::string& folder);
 
-//! The declaration file the next SteamAPI_Init reads; empty gives "steam_app.txt" in the current folder back.
+//! The declaration file the next SteamAPI_Init reads; empty gives the game folder's back.
 void setAppFile(const std::string& fileName);
+
+//! The game's folder, searched first for "steam_app.txt" from the next SteamAPI_Init on; empty: only the program's folder.
+void setGameFolder(const std::string& folder);
+
+//! The declaration file the next SteamAPI_Init reads.
+std::string getAppFile();
 
 struct Switches
 {

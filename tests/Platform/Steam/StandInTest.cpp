@@ -323,6 +323,37 @@ TEST_F(StandInTest, CancelledCallResultIsNotRun)
 	EXPECT_EQ(1u, found.answers.size());
 }
 
+// A request's answer is kept until its call result is registered: a run of the callbacks on
+// another thread between the request and the registration does not lose it.
+TEST_F(StandInTest, AnswerWaitsForItsCallResult)
+{
+	ASSERT_TRUE(SteamAPI_Init());
+	switches([](steam::Switches& s) { s.answerDelay = 1; });
+	const SteamAPICall_t call = SteamUserStats()->FindOrCreateLeaderboard("LB_A", k_ELeaderboardSortMethodDescending, k_ELeaderboardDisplayTypeNumeric);
+	ASSERT_NE(k_uAPICallInvalid, call);
+	SteamAPI_RunCallbacks();
+	SteamAPI_RunCallbacks();
+	SteamAPI_RunCallbacks();
+	CallResultRecorder<LeaderboardFindResult_t> found;
+	found.wait(call);
+	SteamAPI_RunCallbacks();
+	ASSERT_EQ(1u, found.answers.size());
+	EXPECT_NE(0u, found.answers[0].m_hSteamLeaderboard);
+	EXPECT_FALSE(found.active());
+
+	// Given up before it came: nobody gets it.
+	CallResultRecorder<LeaderboardFindResult_t> first;
+	CallResultRecorder<LeaderboardFindResult_t> second;
+	const SteamAPICall_t dropped = SteamUserStats()->FindOrCreateLeaderboard("LB_B", k_ELeaderboardSortMethodDescending, k_ELeaderboardDisplayTypeNumeric);
+	first.wait(dropped);
+	first.wait(k_uAPICallInvalid);
+	second.wait(dropped);
+	SteamAPI_RunCallbacks();
+	SteamAPI_RunCallbacks();
+	EXPECT_TRUE(first.answers.empty());
+	EXPECT_TRUE(second.answers.empty());
+}
+
 TEST_F(StandInTest, RemoteStorageKeepsNamesInsideItsFolder)
 {
 	ASSERT_TRUE(SteamAPI_Init());
@@ -359,6 +390,99 @@ TEST_F(StandInTest, RemoteStorageKeepsNamesInsideItsFolder)
 	EXPECT_FALSE(SteamRemoteStorage()->FileWrite("Halvorn", "new", 3));
 	EXPECT_EQ(7, SteamRemoteStorage()->GetFileSize("Halvorn"));
 	EXPECT_EQ(0, SteamRemoteStorage()->GetFileSize("missing"));
+}
+
+// Nothing the platform stores is written through a link: not one planted at a write's new file
+// (left there before start-up or after it), nor one at the stored file's or the account's name.
+TEST_F(StandInTest, StoredFilesAreNeverWrittenThroughLinks)
+{
+	steam::defineStat("stat_1", 1.0f);
+	writeFile(m_folder.native("elsewhere"), "kept");
+	ASSERT_TRUE(std::filesystem::create_directory(m_folder.native("remote")));
+	std::filesystem::create_symlink(m_folder.native("planted-early"), m_folder.native("remote/.new-Halvorn"));
+	ASSERT_TRUE(SteamAPI_Init());
+	EXPECT_FALSE(std::filesystem::is_symlink(m_folder.native("remote/.new-Halvorn"))) << "an unfinished write's name is cleared at start-up";
+
+	struct Case
+	{
+		const char* what;
+		const char* link;
+		const char* destination;
+	};
+	const Case cases[] = {
+		{ "dangling link at the new file", "remote/.new-Halvorn", "planted" },
+		{ "link to a file at the new file", "remote/.new-Halvorn", "elsewhere" },
+		{ "link at the stored file", "remote/Halvorn", "elsewhere" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		std::filesystem::remove(m_folder.native("remote/Halvorn"));
+		std::filesystem::remove(m_folder.native(c.link));
+		std::filesystem::create_symlink(m_folder.native(c.destination), m_folder.native(c.link));
+		ASSERT_TRUE(SteamRemoteStorage()->FileWrite("Halvorn", "saved", 5));
+		EXPECT_FALSE(std::filesystem::is_symlink(m_folder.native("remote/Halvorn")));
+		EXPECT_EQ("saved", readFile(m_folder.native("remote/Halvorn")));
+		EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(m_folder.native("remote/.new-Halvorn"))));
+		EXPECT_FALSE(std::filesystem::exists(m_folder.native("planted")));
+		EXPECT_EQ("kept", readFile(m_folder.native("elsewhere")));
+	}
+	ASSERT_EQ(1, SteamRemoteStorage()->GetFileCount());
+
+	// Statistics, achievements and leaderboards go to the account file the same way.
+	CallbackRecorder<UserStatsStored_t> stored;
+	ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
+	SteamAPI_RunCallbacks();
+	ASSERT_TRUE(SteamUserStats()->SetStat("stat_1", 2.0f));
+	std::filesystem::create_symlink(m_folder.native("planted"), m_folder.native("account.txt.new"));
+	ASSERT_TRUE(SteamUserStats()->StoreStats());
+	SteamAPI_RunCallbacks();
+	ASSERT_EQ(1u, stored.answers.size());
+	EXPECT_EQ(k_EResultOK, stored.answers[0].m_eResult);
+	EXPECT_FALSE(std::filesystem::exists(m_folder.native("planted")));
+	EXPECT_NE(std::string::npos, readFile(m_folder.native("account.txt")).find("stat\tstat_1\t2\n"));
+
+	std::filesystem::rename(m_folder.native("account.txt"), m_folder.native("account-real.txt"));
+	std::filesystem::create_symlink(m_folder.native("elsewhere"), m_folder.native("account.txt"));
+	CallResultRecorder<LeaderboardFindResult_t> found;
+	found.wait(SteamUserStats()->FindOrCreateLeaderboard("LB_A", k_ELeaderboardSortMethodDescending, k_ELeaderboardDisplayTypeNumeric));
+	SteamAPI_RunCallbacks();
+	ASSERT_EQ(1u, found.answers.size());
+	EXPECT_EQ("kept", readFile(m_folder.native("elsewhere")));
+	EXPECT_FALSE(std::filesystem::is_symlink(m_folder.native("account.txt")));
+	EXPECT_NE(std::string::npos, readFile(m_folder.native("account.txt")).find("board\tLB_A\t"));
+}
+
+// The declarations come from the game's folder, else from beside the program; never from the
+// folder the game was started in.
+TEST_F(StandInTest, DeclarationsComeFromTheGameFolderElseBesideTheProgram)
+{
+	steam::setAppFile("");
+	const std::string program = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+	TempFolder game;
+	ASSERT_TRUE(game.valid());
+	steam::setGameFolder(game.native());
+	EXPECT_EQ(program + "/steam_app.txt", steam::getAppFile()) << "none in the game folder";
+
+	writeFile(game.native("steam_app.txt"), "achievement\tACHIEVEMENT_SCORE_100\t0\n");
+	EXPECT_EQ(game.native("steam_app.txt"), steam::getAppFile());
+	TempFolder elsewhere;
+	ASSERT_TRUE(elsewhere.valid());
+	writeFile(elsewhere.native("steam_app.txt"), "achievement\tACHIEVEMENT_OTHER\t0\n");
+	const std::filesystem::path started = std::filesystem::current_path();
+	std::filesystem::current_path(elsewhere.native());
+	const bool initialised = SteamAPI_Init();
+	std::filesystem::current_path(started);
+	ASSERT_TRUE(initialised);
+	ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
+	SteamAPI_RunCallbacks();
+	EXPECT_TRUE(SteamUserStats()->SetAchievement("ACHIEVEMENT_SCORE_100"));
+	EXPECT_FALSE(SteamUserStats()->SetAchievement("ACHIEVEMENT_OTHER"));
+
+	steam::setGameFolder("");
+	EXPECT_EQ(program + "/steam_app.txt", steam::getAppFile());
+	steam::setAppFile(appFile());
+	EXPECT_EQ(appFile(), steam::getAppFile());
 }
 
 TEST_F(StandInTest, InitialisationAndLanguageSwitches)

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace korvane
+{
+
+/*! A file written in full before it takes the place of another, so that a reader never sees half a
+ * file and nothing is written through a link: the bytes go to a new file made beside the target
+ * (a stale one of that name is removed first; neither it nor the target is followed when it is a
+ * link), which commit renames over the target. A link at the target is replaced, its destination
+ * left as it was. Dropped without commit, the new file is removed and the target stays as it was.
+ */
+class FileReplacement
+{
+public:
+	//! `temporaryPath` names the new file; it must be in the target's folder for the rename.
+	FileReplacement(const std::string& path, const std::string& temporaryPath);
+
+	~FileReplacement();
+
+	FileReplacement(const FileReplacement&) = delete;
+
+	FileReplacement& operator=(const FileReplacement&) = delete;
+
+	//! The new file was made and nothing has failed since.
+	bool valid() const { return m_handle >= 0; }
+
+	bool write(const void* data, size_t size);
+
+	//! Puts the bytes written so far on the disk.
+	bool flush();
+
+	/*! Closes the new file and renames it over the target; with `syncFolder`, the rename is on the
+	 * disk before this returns. False leaves the target as it was and removes the new file.
+	 */
+	bool commit(bool syncFolder);
+
+	//! Drops the new file: the target stays as it was.
+	void abandon();
+
+private:
+	std::string m_path;
+	std::string m_temporaryPath;
+	int m_handle = -1;
+};
+
+/*! Makes a new, empty file for writing at the path: whatever is there that is not a folder (a
+ * file, a link, a pipe) is removed first, never followed or opened. The system's file handle, or
+ * -1 when the entry cannot be removed or the file cannot be made.
+ */
+int createNewFile(const std::string& path);
+
+/*! Writes the bytes as the file's new contents through a FileReplacement whose new file is
+ * "<path>.new", flushed to the disk before and after the rename.
+ */
+bool replaceFile(const std::string& path, const void* data, size_t size);
+
+}
