@@ -63,10 +63,12 @@ void frameSize(HWND window, int& left, int& top, int& right, int& bottom)
 
 /*! A captioned window on the screen keeps its frame inside the usable area of its display: a
  * client area of the whole screen would put the title bar and borders past its edges. The frame's
- * widths are only known once the window is shown.
+ * widths are only known once the window manager has framed the shown window, which SDL learns
+ * from the events after showing it: until then the window is fitted again on each of its events.
  */
 void keepInWorkArea(HWND window)
 {
+	window->fitPending = false;
 	// WS_CAPTION is two bits; a full-screen popup has one of them (WS_BORDER).
 	if (!window->sdl || (window->style & WS_CAPTION) != WS_CAPTION || (window->style & WS_CHILD))
 		return;
@@ -79,6 +81,7 @@ void keepInWorkArea(HWND window)
 		return;
 	int left, top, right, bottom;
 	frameSize(window, left, top, right, bottom);
+	window->fitPending = left == 0 && top == 0 && right == 0 && bottom == 0;
 	int x = 0, y = 0, w = 0, h = 0;
 	SDL_GetWindowPosition(window->sdl, &x, &y);
 	SDL_GetWindowSize(window->sdl, &w, &h);
