@@ -1,6 +1,8 @@
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include "Core/Io/Path.h"
@@ -73,9 +75,13 @@ public:
 		::setenv("SDL_VIDEODRIVER", "offscreen", 0);
 		::setenv("SDL_AUDIODRIVER", "dummy", 0);
 		::setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
-		char folder[] = "/tmp/korvane-gamebench-XXXXXX";
-		if (::mkdtemp(folder))
-			::setenv("KORVANE_STEAM_HOME", folder, 1);
+		std::error_code error;
+		std::string folder = (std::filesystem::temp_directory_path(error) / "korvane-gamebench-XXXXXX").string();
+		if (::mkdtemp(folder.data()))
+		{
+			steamHome = folder;
+			::setenv("KORVANE_STEAM_HOME", folder.c_str(), 1);
+		}
 		palisar::registerPlatformTypes();
 	}
 
@@ -83,6 +89,13 @@ public:
 	{
 		if (application)
 			application->destroy();
+		application = nullptr;
+		// The store's per-user files live only as long as the run.
+		if (!steamHome.empty())
+		{
+			std::error_code error;
+			std::filesystem::remove_all(steamHome, error);
+		}
 	}
 
 	/*! Creates the application, runs frames until the front end is up, chooses the first level of
@@ -220,6 +233,7 @@ public:
 
 	Ref<palisar::Application> application;
 	size_t largestBlocks = 0;
+	std::string steamHome;
 };
 
 Game* s_game = nullptr;
@@ -278,4 +292,17 @@ void BM_LevelFrameMainThreadCpu(benchmark::State& state)
 }
 BENCHMARK(BM_LevelFrameMainThreadCpu)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 
+}
+
+// The last game is closed before the process ends, so that its store folder is removed.
+int main(int argc, char** argv)
+{
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv))
+		return 1;
+	benchmark::RunSpecifiedBenchmarks();
+	delete s_game;
+	s_game = nullptr;
+	benchmark::Shutdown();
+	return 0;
 }

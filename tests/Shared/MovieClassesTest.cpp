@@ -55,13 +55,26 @@ public:
 	std::vector<render::DisplayMode> modes;
 };
 
+//! A view of a given size, as the render server's window has it.
+class SizedRenderView : public korvane::test::NullRenderView
+{
+public:
+	SizedRenderView(int32_t width, int32_t height) : m_width(width), m_height(height) {}
+	int32_t getWidth() const override { return m_width; }
+	int32_t getHeight() const override { return m_height; }
+
+private:
+	int32_t m_width;
+	int32_t m_height;
+};
+
 class TestRenderServer : public palisar::IRenderServer
 {
 public:
 	explicit TestRenderServer(render::IRenderSystem* renderSystem) : m_renderSystem(renderSystem) {}
 	const TypeInfo& getTypeInfo() const override { return palisar::IRenderServer::getClassTypeInfo(); }
 	render::IRenderSystem* getRenderSystem() override { return m_renderSystem; }
-	render::IRenderView* getRenderView() override { return nullptr; }
+	render::IRenderView* getRenderView() override { return renderView; }
 	Ref<render::RenderTargetSet> createOffscreenTarget(render::TextureFormat, bool) override { return nullptr; }
 	float getScreenAspectRatio() const override { return 1.0f; }
 	float getViewAspectRatio() const override { return 1.0f; }
@@ -74,6 +87,7 @@ public:
 		return !failReconfigure;
 	}
 
+	Ref<render::IRenderView> renderView;
 	int32_t reconfigures = 0;
 	int32_t seenSkipMips = -100;
 	bool failReconfigure = false;
@@ -576,6 +590,53 @@ TEST_F(MovieClassesTest, ConfigureSettersKeepValuesTheServersCanUse)
 	EXPECT_TRUE(korvane::test::callFunction(context, getter, Ref<ActionObject>(new ActionObject())).isUndefined());
 	EXPECT_TRUE(korvane::test::callFunction(context, setter, newMode({}), { number(8) }).isUndefined());
 	EXPECT_EQ(L"number 4", shown(callMethod(context, configure, L"getMultiSample")));
+}
+
+// The options screen shows the size the game is drawn at, not the wish in the settings, which the
+// render server may have met with the nearest mode the display offers, or with none it lists.
+TEST_F(MovieClassesTest, ConfigureShowsTheDisplayModeOfTheRenderView)
+{
+	Ref<As_qel_palisar_Configure> configureClass = createConfigureClass(environment);
+	const auto shownMode = [&](AsConfigure* configure) {
+		const ActionValue mode = callMethod(context, configure, L"getDisplayMode");
+		return mode.isObject() ? shown(readMember(context, mode.getObject(), L"width")) + L" x " + shown(readMember(context, mode.getObject(), L"height"))
+							   : std::wstring(L"none");
+	};
+	const struct
+	{
+		int32_t width;
+		int32_t height;
+		const wchar_t* expected;
+	} cases[] = {
+		{ 1024, 768, L"number 1024 x number 768" },
+		{ 1920, 1080, L"number 1920 x number 1080" },
+		// A size the display does not list (a window made smaller to fit the screen).
+		{ 1022, 745, L"number 1022 x number 745" },
+		// No size yet: the settings' wish.
+		{ 0, 0, L"number 1280 x number 720" },
+	};
+	for (const auto& c : cases)
+	{
+		renderServer->renderView = new SizedRenderView(c.width, c.height);
+		Ref<AsConfigure> configure = newConfigure(configureClass);
+		ASSERT_TRUE(configure);
+		EXPECT_EQ(c.expected, shownMode(configure)) << c.width << " x " << c.height;
+		// Applying other options keeps the wish: a larger display gets it back.
+		callMethod(context, configure, L"setShadowQuality", { number(1) });
+		EXPECT_EQ(L"boolean true", shown(callMethod(context, configure, L"apply")));
+		EXPECT_EQ(1280, settings->getProperty<PropertyInteger>(L"Render.DisplayMode/Width", -1));
+		EXPECT_EQ(720, settings->getProperty<PropertyInteger>(L"Render.DisplayMode/Height", -1));
+	}
+
+	// A mode chosen on the screen is shown as chosen, and applied.
+	renderServer->renderView = new SizedRenderView(1024, 768);
+	Ref<AsConfigure> configure = newConfigure(configureClass);
+	ASSERT_TRUE(configure);
+	callMethod(context, configure, L"setDisplayMode", { ActionValue(newMode({ number(640), number(480), number(60), number(32) })) });
+	EXPECT_EQ(L"number 640 x number 480", shownMode(configure));
+	EXPECT_EQ(L"boolean true", shown(callMethod(context, configure, L"apply")));
+	EXPECT_EQ(640, settings->getProperty<PropertyInteger>(L"Render.DisplayMode/Width", -1));
+	EXPECT_EQ(480, settings->getProperty<PropertyInteger>(L"Render.DisplayMode/Height", -1));
 }
 
 TEST_F(MovieClassesTest, ApplyWritesTheSevenSettingsForTheNextFrameAndTheLastApplyWins)

@@ -120,6 +120,8 @@ void translate(const SDL_Event& event)
 		HWND window = windowOf(event.window.windowID);
 		if (!window)
 			break;
+		if (window->fitPending)
+			keepInWorkArea(window);
 		switch (event.window.event)
 		{
 		case SDL_WINDOWEVENT_CLOSE:

@@ -61,6 +61,41 @@ void frameSize(HWND window, int& left, int& top, int& right, int& bottom)
 		left = top = right = bottom = 0;
 }
 
+/*! A captioned window on the screen keeps its frame inside the usable area of its display: a
+ * client area of the whole screen would put the title bar and borders past its edges. The frame's
+ * widths are only known once the window manager has framed the shown window, which SDL learns
+ * from the events after showing it: until then the window is fitted again on each of its events.
+ */
+void keepInWorkArea(HWND window)
+{
+	window->fitPending = false;
+	// WS_CAPTION is two bits; a full-screen popup has one of them (WS_BORDER).
+	if (!window->sdl || (window->style & WS_CAPTION) != WS_CAPTION || (window->style & WS_CHILD))
+		return;
+	const Uint32 flags = SDL_GetWindowFlags(window->sdl);
+	if (!(flags & SDL_WINDOW_SHOWN) || (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN)))
+		return;
+	const int display = std::max(SDL_GetWindowDisplayIndex(window->sdl), 0);
+	SDL_Rect usable;
+	if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+		return;
+	int left, top, right, bottom;
+	frameSize(window, left, top, right, bottom);
+	window->fitPending = left == 0 && top == 0 && right == 0 && bottom == 0;
+	int x = 0, y = 0, w = 0, h = 0;
+	SDL_GetWindowPosition(window->sdl, &x, &y);
+	SDL_GetWindowSize(window->sdl, &w, &h);
+	const RECT client = { x, y, x + w, y + h };
+	const RECT fitted = korvane::win32::fitFrameInside(
+		{ usable.x, usable.y, usable.x + usable.w, usable.y + usable.h }, { left, top, right, bottom }, client);
+	const int fittedWidth = fitted.right - fitted.left;
+	const int fittedHeight = fitted.bottom - fitted.top;
+	if (fittedWidth != w || fittedHeight != h)
+		SDL_SetWindowSize(window->sdl, fittedWidth, fittedHeight);
+	if (fitted.left != x || fitted.top != y)
+		SDL_SetWindowPosition(window->sdl, fitted.left, fitted.top);
+}
+
 void applyStyle(HWND window)
 {
 	if (window->sdl)
@@ -241,6 +276,7 @@ BOOL ShowWindow(HWND window, int command)
 		if (command == SW_RESTORE)
 			SDL_RestoreWindow(window->sdl);
 		window->style |= WS_VISIBLE;
+		keepInWorkArea(window);
 		// Showing with activation makes the window the foreground window, as on Windows.
 		if (command == SW_SHOWNORMAL || command == SW_SHOW || command == SW_RESTORE || command == SW_SHOWMAXIMIZED)
 			s.foreground = window;
@@ -269,6 +305,8 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
 		ShowWindow(window, (flags & SWP_NOACTIVATE) ? SW_SHOWNOACTIVATE : SW_SHOW);
 	if (flags & SWP_HIDEWINDOW)
 		ShowWindow(window, SW_HIDE);
+	else if (!(flags & SWP_NOSIZE) || !(flags & SWP_NOMOVE) || (flags & SWP_FRAMECHANGED))
+		keepInWorkArea(window);
 	return TRUE;
 }
 
@@ -460,6 +498,23 @@ bool initVideo()
 	}
 	keepGlLoaded();
 	return true;
+}
+
+RECT fitFrameInside(const RECT& workArea, const RECT& frame, const RECT& client)
+{
+	// Wide arithmetic: a hand-made rectangle may hold anything.
+	const int64_t frameWidth = int64_t(frame.left) + frame.right;
+	const int64_t frameHeight = int64_t(frame.top) + frame.bottom;
+	const int64_t maxWidth = std::max<int64_t>(int64_t(workArea.right) - workArea.left - frameWidth, 1);
+	const int64_t maxHeight = std::max<int64_t>(int64_t(workArea.bottom) - workArea.top - frameHeight, 1);
+	const int64_t width = std::clamp<int64_t>(int64_t(client.right) - client.left, 1, maxWidth);
+	const int64_t height = std::clamp<int64_t>(int64_t(client.bottom) - client.top, 1, maxHeight);
+	// Past the right or bottom edge moves left or up; past the left or top edge (checked last) moves right or down.
+	int64_t x = std::min<int64_t>(client.left, int64_t(workArea.right) - frame.right - width);
+	int64_t y = std::min<int64_t>(client.top, int64_t(workArea.bottom) - frame.bottom - height);
+	x = std::max<int64_t>(x, int64_t(workArea.left) + frame.left);
+	y = std::max<int64_t>(y, int64_t(workArea.top) + frame.top);
+	return { LONG(x), LONG(y), LONG(x + width), LONG(y + height) };
 }
 
 void setGlAttributes()

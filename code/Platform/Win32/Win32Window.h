@@ -282,6 +282,13 @@ bool initVideo();
 // one (offscreen, dummy) only when the requested list (SDL_VIDEODRIVER, may be null) names it.
 bool videoDriverAllowed(const char* chosen, const char* requested);
 
+/*! Where a captioned window's client area goes (screen coordinates) so that its whole frame, the
+ * client area grown by the frame's widths (left, top, right, bottom of `frame`), lies inside the
+ * work area: each side shrinks only as far as it must, then the window moves in as little as it
+ * must. A work area smaller than the frame alone leaves a client area of 1 x 1 at its corner.
+ */
+RECT fitFrameInside(const RECT& workArea, const RECT& frame, const RECT& client);
+
 // Sets the SDL OpenGL attributes every window and context of the layer shares
 // (OpenGL 4.5 core, 8-bit RGBA); windows are created with them so that any
 // window can carry the Direct3D layer's context.

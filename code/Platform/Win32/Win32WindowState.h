@@ -32,6 +32,9 @@ struct HWND__
 	// an empty client area, which these remember.
 	bool emptyWidth = false;
 	bool emptyHeight = false;
+	// Shown with a caption before the window manager told the frame's widths: fitted again on
+	// the window's next events, when they are known.
+	bool fitPending = false;
 };
 
 // Handles given out for the module, icons and cursors: only their identity matters.
@@ -96,6 +99,7 @@ bool valid(HWND window);
 DWORD tickCount();
 void frameSize(HWND window, int& left, int& top, int& right, int& bottom);
 void applyStyle(HWND window);
+void keepInWorkArea(HWND window);
 HWND windowOf(Uint32 sdlId);
 
 // Message queue.

@@ -14,6 +14,7 @@
 #include "Framework/IRenderServer.h"
 #include "Framework/SettingsKeys.h"
 #include "Render/IRenderSystem.h"
+#include "Render/IRenderView.h"
 #include "Shared/Movie/AsDisplayMode.h"
 
 using namespace korvane;
@@ -114,6 +115,12 @@ Ref<flash::ActionObject> AsConfigure::getAvailableDisplayModes()
 
 Ref<flash::ActionObject> AsConfigure::getDisplayMode()
 {
+	// Apply still writes the settings' size when no mode was set, so that a display with fewer
+	// modes than the one the settings were made on does not overwrite the wish.
+	palisar::IRenderServer* renderServer = m_environment ? m_environment->getRenderServer() : nullptr;
+	const render::IRenderView* renderView = renderServer ? renderServer->getRenderView() : nullptr;
+	if (!m_displayModeSet && renderView && renderView->getWidth() > 0 && renderView->getHeight() > 0)
+		return new AsDisplayMode(uint32_t(renderView->getWidth()), uint32_t(renderView->getHeight()), 0, 0);
 	return new AsDisplayMode(uint32_t(m_width), uint32_t(m_height), 0, 0);
 }
 
@@ -131,6 +138,7 @@ void AsConfigure::setDisplayMode(AsDisplayMode* mode)
 	}
 	m_width = width;
 	m_height = height;
+	m_displayModeSet = true;
 }
 
 void AsConfigure::setMultiSample(int32_t multiSample)

@@ -38,7 +38,10 @@ public:
 	//! A new array with one display mode object per mode of the render system, in its order.
 	korvane::Ref<korvane::flash::ActionObject> getAvailableDisplayModes();
 
-	//! A new display mode of this snapshot's width and height; refresh rate and colour bits 0.
+	/*! A new display mode of the size in use; refresh rate and colour bits 0. Until a mode is set,
+	 * that is the render view's size, which may differ from the settings (the render server takes
+	 * the nearest mode the display offers); a mode set here is shown as set.
+	 */
 	korvane::Ref<korvane::flash::ActionObject> getDisplayMode();
 
 	void setDisplayMode(AsDisplayMode* mode);
@@ -79,6 +82,7 @@ private:
 	int32_t m_skipMips = 1;
 	int32_t m_shadowQuality = 2;
 	bool m_rumble = true;
+	bool m_displayModeSet = false;
 
 	//! True when the render system lists a mode of that size, or, when it lists none, the size is one the settings accept.
 	bool isDisplayModeAvailable(int32_t width, int32_t height) const;

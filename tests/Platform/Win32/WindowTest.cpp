@@ -164,6 +164,91 @@ TEST_F(WindowTest, ShowSizeAndMoveSetClientArea)
 	EXPECT_FALSE(IsWindowVisible(m_window));
 }
 
+// A captioned window on the screen keeps its whole frame inside the work area, however large or
+// wherever it is asked to be; a full-screen (popup) window is left as asked.
+TEST_F(WindowTest, CaptionedWindowStaysInsideTheWorkArea)
+{
+	RECT workArea = {};
+	ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0));
+	const int workWidth = workArea.right - workArea.left;
+	const int workHeight = workArea.bottom - workArea.top;
+	ASSERT_GT(workWidth, 400);
+	ASSERT_GT(workHeight, 300);
+
+	SetWindowLongW(m_window, GWL_STYLE, LONG(WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX));
+	SetWindowPos(m_window, HWND_NOTOPMOST, 0, 0, workWidth + 300, workHeight + 200, SWP_NOMOVE | SWP_FRAMECHANGED);
+	ShowWindow(m_window, SW_SHOWNORMAL);
+	const auto expectInside = [&] {
+		RECT window;
+		ASSERT_TRUE(GetWindowRect(m_window, &window));
+		EXPECT_GE(window.left, workArea.left);
+		EXPECT_GE(window.top, workArea.top);
+		EXPECT_LE(window.right, workArea.right);
+		EXPECT_LE(window.bottom, workArea.bottom);
+	};
+	expectInside();
+
+	SetWindowPos(m_window, nullptr, workArea.left + 128, workArea.top + 128, workWidth + 10, workHeight + 10, SWP_NOZORDER);
+	expectInside();
+	RECT client;
+	ASSERT_TRUE(GetClientRect(m_window, &client));
+	EXPECT_GT(client.right, workWidth / 2);
+	EXPECT_GT(client.bottom, workHeight / 2);
+
+	// Past the bottom-right corner: moved in, the size kept.
+	SetWindowPos(m_window, nullptr, workArea.right - 100, workArea.bottom - 50, 320, 200, SWP_NOZORDER);
+	expectInside();
+	ASSERT_TRUE(GetClientRect(m_window, &client));
+	EXPECT_EQ(client.right, 320);
+	EXPECT_EQ(client.bottom, 200);
+
+	SetWindowLongW(m_window, GWL_STYLE, LONG(WS_POPUP | WS_BORDER | WS_SYSMENU));
+	SetWindowPos(m_window, HWND_TOP, 0, 0, workWidth + 300, workHeight + 200, SWP_NOMOVE | SWP_FRAMECHANGED);
+	ASSERT_TRUE(GetClientRect(m_window, &client));
+	EXPECT_EQ(client.right, workWidth + 300);
+	EXPECT_EQ(client.bottom, workHeight + 200);
+}
+
+// The frame's widths as a window manager draws them (a title bar above, thin borders elsewhere),
+// on the screen sizes a window of the whole screen's size ran past.
+TEST(Win32Frame, FitFrameInsideShrinksAndMovesOnlyAsFarAsItMust)
+{
+	const RECT frame = { 1, 20, 1, 1 };
+	struct Case
+	{
+		RECT workArea;
+		RECT client;
+		RECT fitted;
+	};
+	const Case cases[] = {
+		// A client area of the whole screen at the top-left corner.
+		{ { 0, 0, 1024, 768 }, { 1, 20, 1025, 788 }, { 1, 20, 1023, 767 } },
+		{ { 0, 0, 1280, 800 }, { 1, 20, 1281, 820 }, { 1, 20, 1279, 799 } },
+		{ { 0, 0, 1366, 768 }, { 1, 20, 1367, 788 }, { 1, 20, 1365, 767 } },
+		{ { 0, 0, 1920, 1080 }, { 1, 20, 1921, 1100 }, { 1, 20, 1919, 1079 } },
+		// The same at (128, 128), and with a panel taking the top 30 rows.
+		{ { 0, 0, 1280, 800 }, { 128, 128, 1408, 928 }, { 1, 20, 1279, 799 } },
+		{ { 0, 30, 1280, 800 }, { 0, 0, 1280, 720 }, { 1, 50, 1279, 770 } },
+		// Fits: left as it is; past one edge: moved, not shrunk.
+		{ { 0, 0, 1280, 800 }, { 129, 148, 1153, 916 }, { 129, 31, 1153, 799 } },
+		{ { 0, 0, 1920, 1080 }, { 129, 148, 1409, 868 }, { 129, 148, 1409, 868 } },
+		{ { 0, 0, 1920, 1080 }, { -500, -40, 780, 680 }, { 1, 20, 1281, 740 } },
+		// A second display to the right.
+		{ { 1920, 0, 3200, 800 }, { 1000, 20, 2024, 788 }, { 1921, 20, 2945, 788 } },
+		// A work area smaller than the frame alone.
+		{ { 0, 0, 1, 10 }, { 5, 5, 100, 100 }, { 1, 20, 2, 21 } },
+	};
+	for (const Case& c : cases)
+	{
+		const RECT fitted = korvane::win32::fitFrameInside(c.workArea, frame, c.client);
+		SCOPED_TRACE(testing::Message() << c.workArea.right << " x " << c.workArea.bottom << " client at " << c.client.left << ", " << c.client.top);
+		EXPECT_EQ(fitted.left, c.fitted.left);
+		EXPECT_EQ(fitted.top, c.fitted.top);
+		EXPECT_EQ(fitted.right, c.fitted.right);
+		EXPECT_EQ(fitted.bottom, c.fitted.bottom);
+	}
+}
+
 // A window made 0 × 0 has an empty client area until it is sized, as in Win32, although the
 // window underneath is at least one pixel.
 TEST_F(WindowTest, ZeroSizedWindowHasAnEmptyClientArea)
