@@ -1,5 +1,6 @@
 #include "Framework/Application.h"
 
+#include <pthread.h>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ namespace
 constexpr float MaxFrameTime = 0.1f;
 constexpr float FrameTimeSmoothing = 0.9f;
 constexpr int32_t RenderThreadTimeout = 1000;
+// Processor time a working render thread spends in a wait for it (ns); a blocked one spends next to none.
+constexpr int64_t RenderWorkPerWait = 10000000;
 constexpr int32_t RenderWaitSlice = 100;
 constexpr int32_t DatabasePollSlices = 5;
 const render::Color4f FrameClearColor = {};
@@ -198,6 +201,8 @@ bool Application::createServers(Settings* settings)
 void Application::destroy()
 {
 	m_running = false;
+	// The clock of an ended thread may be another's.
+	m_renderClockKnown = false;
 	stopThread(m_threadRender);
 	stopThread(m_threadDatabase);
 	// A frame handed over but never drawn still holds its state.
@@ -299,24 +304,20 @@ bool Application::update()
 
 	if (m_stateManager->beginTransition())
 	{
-		if (m_threadRender && !m_signalRenderFinish.wait(RenderThreadTimeout))
+		bool finished = true;
+		if (m_threadRender && !waitForRenderThread(finished))
 		{
 			m_stateManager->cancelTransition();
-			// The transition is tried again with the next frame, which still takes the window's
-			// messages, so a quit is not held up by the wait.
-			m_transitionWaited += RenderThreadTimeout;
-			if (m_renderingFirstFrames && m_transitionWaited < FirstFramesTimeout)
-			{
-				if (m_transitionWaited == RenderThreadTimeout)
-					log::info << L"Render thread still drawing the first frames of a state; waiting for it" << Endl;
-				return true;
-			}
-			log::error << L"Unable to synchronize render thread; render thread seems to be stuck" << Endl;
 			m_failed = true;
 			return false;
 		}
-		m_transitionWaited = 0;
-		m_framesHandedOfState = 0;
+		if (!finished)
+		{
+			// Tried again with the next frame, which still takes the window's messages, so a quit
+			// is not held up by the wait.
+			m_stateManager->cancelTransition();
+			return true;
+		}
 		ScopedLock lockRender(m_lockRender);
 		KORVANE_ASSERT(m_stateRender == 0);
 		m_stateManager->performTransition();
@@ -443,9 +444,6 @@ void Application::drawFrame(IState* state, int32_t buildResult)
 	else if (m_signalRenderFinish.wait(RenderThreadTimeout))
 	{
 		m_signalRenderFinish.reset();
-		m_renderingFirstFrames = m_framesHandedOfState < FirstFramesOfState;
-		if (m_renderingFirstFrames)
-			++m_framesHandedOfState;
 		{
 			ScopedLock lockRender(m_lockRender);
 			m_frameRender = m_frameBuild;
@@ -461,9 +459,48 @@ void Application::drawFrame(IState* state, int32_t buildResult)
 		ThreadManager::getInstance().getCurrentThread()->yield();
 }
 
+bool Application::waitForRenderThread(bool& outFinished)
+{
+	const uint32_t progressBefore = m_renderProgress.load(std::memory_order_relaxed);
+	const int64_t timeBefore = getRenderThreadTime();
+	outFinished = m_signalRenderFinish.wait(RenderProgressTimeout);
+	if (outFinished)
+	{
+		m_transitionWaited = 0;
+		return true;
+	}
+	m_transitionWaited += RenderProgressTimeout;
+	// A thread blocked on something that never comes spends no processor time; one that compiles
+	// programs or draws does, even within one call that lasts longer than the wait.
+	const int64_t timeAfter = getRenderThreadTime();
+	const bool stepped = m_renderProgress.load(std::memory_order_relaxed) != progressBefore;
+	const bool worked = timeBefore >= 0 && timeAfter >= 0 && timeAfter - timeBefore >= RenderWorkPerWait;
+	if ((stepped || worked) && m_transitionWaited < TransitionWaitCeiling)
+	{
+		if (m_transitionWaited == RenderProgressTimeout)
+			log::info << L"Render thread still drawing a frame; waiting for it" << Endl;
+		return true;
+	}
+	m_transitionWaited = 0;
+	log::error << L"Unable to synchronize render thread; render thread seems to be stuck" << Endl;
+	return false;
+}
+
+int64_t Application::getRenderThreadTime() const
+{
+	if (!m_renderClockKnown.load(std::memory_order_acquire))
+		return -1;
+	timespec time = {};
+	if (clock_gettime(m_renderClock, &time) != 0)
+		return -1;
+	return int64_t(time.tv_sec) * 1000000000 + int64_t(time.tv_nsec);
+}
+
 void Application::renderFrame(render::IRenderView* view, IState* state, uint32_t frame, const UpdateInfo& info)
 {
-	if (!view->begin())
+	const bool begun = view->begin();
+	m_renderProgress.fetch_add(1, std::memory_order_relaxed);
+	if (!begun)
 	{
 		// Without a device to draw on there is nothing to wait for on this thread but the next try.
 		if (m_threadRender && m_threadRender->current())
@@ -471,10 +508,16 @@ void Application::renderFrame(render::IRenderView* view, IState* state, uint32_t
 		return;
 	}
 	view->clear(render::ClearColor | render::ClearDepth | render::ClearStencil, &FrameClearColor, 1.0f, 0);
+	m_renderProgress.fetch_add(1, std::memory_order_relaxed);
 	if (state)
+	{
 		state->render(frame, info);
+		m_renderProgress.fetch_add(1, std::memory_order_relaxed);
+	}
 	view->end();
+	m_renderProgress.fetch_add(1, std::memory_order_relaxed);
 	view->present();
+	m_renderProgress.fetch_add(1, std::memory_order_relaxed);
 }
 
 // ---- Threads -----------------------------------------------------------------------------------
@@ -482,12 +525,19 @@ void Application::renderFrame(render::IRenderView* view, IState* state, uint32_t
 void Application::threadRender()
 {
 	Thread* self = ThreadManager::getInstance().getCurrentThread();
+	clockid_t clock = 0;
+	if (pthread_getcpuclockid(pthread_self(), &clock) == 0)
+	{
+		m_renderClock = clock;
+		m_renderClockKnown.store(true, std::memory_order_release);
+	}
 	m_signalRenderFinish.set();
 	while (!self->stopped())
 	{
 		if (!m_signalRenderBegin.wait(RenderWaitSlice))
 			continue;
 		m_signalRenderBegin.reset();
+		m_renderProgress.fetch_add(1, std::memory_order_relaxed);
 		{
 			ScopedLock lockRender(m_lockRender);
 			if (render::IRenderView* view = m_renderServer ? m_renderServer->getRenderView() : nullptr)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <ctime>
 #include "Core/Ref.h"
 #include "Core/Thread/Semaphore.h"
 #include "Core/Thread/Signal.h"
@@ -63,13 +65,15 @@ public:
 	static constexpr float SimulationStep = 1.0f / 60.0f;
 	static constexpr int32_t SimulationFrequency = 60;
 
-	/*! A state's first frames make the render thread compile that state's programs, which on a
-	 * software rasteriser takes seconds. A transition that waits for one of them is not ended as
-	 * stuck after the usual second: it is tried again with each next frame (which still takes
-	 * the window's messages) until the render thread finishes or this much time has passed.
+	/*! At a transition the main thread waits for the frame the render thread is drawing. A frame
+	 * may take far longer than the usual second (a state's first frames compile its programs, a
+	 * loaded machine draws slowly), so the wait goes on over the next frames, which still take the
+	 * window's messages, as long as the render thread makes progress: it moves to the next step of
+	 * its frame or spends processor time. One that does neither for RenderProgressTimeout is
+	 * stuck, and so is one whose frame outlasts TransitionWaitCeiling.
 	 */
-	static constexpr uint32_t FirstFramesOfState = 10;
-	static constexpr int32_t FirstFramesTimeout = 60000;
+	static constexpr int32_t RenderProgressTimeout = 1000;
+	static constexpr int32_t TransitionWaitCeiling = 60000;
 
 	//! The servers come from the factory; without a clock the system's monotonic clock is used.
 	explicit Application(IServerFactory* serverFactory, IClock* clock = nullptr);
@@ -136,11 +140,12 @@ private:
 	uint32_t m_frameRender = 0;
 	korvane::Ref<IState> m_stateRender;
 	UpdateInfo m_updateInfoRender;
-	// Main thread only: frames handed over since the current state was entered (up to the first
-	// few), whether the one last handed over is among them, and how long a pending transition
-	// has waited for it.
-	uint32_t m_framesHandedOfState = 0;
-	bool m_renderingFirstFrames = false;
+	// Bumped by the render thread at each step of a frame; with its processor clock, what the
+	// main thread takes for progress while it waits.
+	std::atomic<uint32_t> m_renderProgress{ 0 };
+	std::atomic<bool> m_renderClockKnown{ false };
+	clockid_t m_renderClock = 0;
+	// Main thread only: how long a pending transition has waited for the render thread.
 	int32_t m_transitionWaited = 0;
 	float m_frameRate = 0.0f;
 
@@ -157,6 +162,15 @@ private:
 	void drawFrame(IState* state, int32_t buildResult);
 
 	void renderFrame(korvane::render::IRenderView* view, IState* state, uint32_t frame, const UpdateInfo& info);
+
+	/*! Waits for the render thread to finish its frame before a transition. False when it is
+	 * stuck (reported); true with outFinished false when it still works and the transition is to
+	 * be tried again with the next frame.
+	 */
+	bool waitForRenderThread(bool& outFinished);
+
+	//! Processor time the render thread has spent, in nanoseconds; -1 when it cannot be read.
+	int64_t getRenderThreadTime() const;
 
 	void threadRender();
 

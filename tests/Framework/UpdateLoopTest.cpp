@@ -510,96 +510,118 @@ TEST_F(UpdateLoopTest, UnreachableTargetManagerOnlyWarns)
 	EXPECT_EQ((std::vector<std::wstring>{ L"Unable to connect to Target Manager; unable to debug" }), warnings.lines());
 }
 
+namespace
+{
+
+/*! A first state whose frames from the given one on are drawn by `slowFrame` (until it returns),
+ * and which asks for the state "B" once `leave` is set.
+ */
+struct SlowFrame
+{
+	std::atomic<bool> release{ false };
+	std::atomic<bool> leave{ false };
+	std::atomic<uint32_t> renderCalls{ 0 };
+	Ref<ScriptedState> second;
+
+	void arm(ScriptedState* first, Ref<palisar::test::Journal> journal, uint32_t slowFrom, std::function<void(SlowFrame&)> slowFrame)
+	{
+		second = new ScriptedState(journal, "B");
+		first->onRender = [this, slowFrom, slowFrame](uint32_t) {
+			if (renderCalls++ >= slowFrom)
+				slowFrame(*this);
+		};
+		first->onUpdate = [this](IStateManager* manager, IUpdateControl&, const IUpdateInfo&) {
+			if (leave.load())
+				manager->enter(second);
+			return 0;
+		};
+	}
+
+	//! Blocked on something that does not come, as a deadlocked thread is.
+	static void block(SlowFrame& frame) { frame.release.wait(false); }
+
+	//! Working all along, as a thread compiling programs on a loaded machine is.
+	static void work(SlowFrame& frame)
+	{
+		while (!frame.release.load())
+		{
+		}
+	}
+
+	void letGo()
+	{
+		release = true;
+		release.notify_all();
+	}
+};
+
+//! Frames that the render thread has drawn, then the one it does not finish, handed over.
+constexpr uint32_t FramesBeforeTheSlowOne = 12;
+
+}
+
+// Past a state's first frames, with a frame in the render thread that does not move on: no step
+// of its frame and no processor time. The transition gives up after the one wait.
 TEST_F(UpdateLoopTest, StuckRenderThreadEndsTheRunAtTheTransition)
 {
 	Ref<ScriptedState> first;
 	ASSERT_TRUE(createWith(first));
 	ASSERT_TRUE(application->hasRenderThread());
-	// The first frames of a state may take long (their programs are compiled); the frame after
-	// them does not end until the test lets it.
-	std::atomic<bool> release{ false };
-	std::atomic<uint32_t> renderCalls{ 0 };
-	first->onRender = [&](uint32_t) {
-		if (renderCalls++ < Application::FirstFramesOfState)
-			return;
-		while (!release.load())
-			std::this_thread::yield();
-	};
-	const Ref<ScriptedState> second = new ScriptedState(journal, "B");
-	std::atomic<bool> leave{ false };
-	first->onUpdate = [&](IStateManager* manager, IUpdateControl&, const IUpdateInfo&) {
-		if (leave.load())
-			manager->enter(second);
-		return 0;
-	};
-	for (uint32_t i = 0; i < Application::FirstFramesOfState; ++i)
+	SlowFrame slow;
+	slow.arm(first, journal, FramesBeforeTheSlowOne, SlowFrame::block);
+	for (uint32_t i = 0; i < FramesBeforeTheSlowOne; ++i)
 	{
 		ASSERT_TRUE(application->update());
 		ASSERT_TRUE(waitFor([&] { return first->renders.load() == int32_t(i + 1); }));
 	}
 	ASSERT_TRUE(application->update());
-	ASSERT_TRUE(waitFor([&] { return renderCalls.load() > Application::FirstFramesOfState; }));
-	leave = true;
+	ASSERT_TRUE(waitFor([&] { return slow.renderCalls.load() > FramesBeforeTheSlowOne; }));
+	slow.leave = true;
 	ASSERT_TRUE(application->update());
 	korvane::test::LogCapture errors(log::error);
 	EXPECT_FALSE(application->update());
 	EXPECT_TRUE(application->hasFailed());
 	EXPECT_EQ((std::vector<std::wstring>{ L"Unable to synchronize render thread; render thread seems to be stuck" }), errors.lines());
 	EXPECT_EQ(0u, journal->count("enter B"));
-	release = true;
+	slow.letGo();
 	application->destroy();
 	application = nullptr;
 	EXPECT_EQ(1u, journal->count("leave A"));
 }
 
-namespace
-{
-
-/*! A first state whose first frame draws until `release` is set and which asks for the state
- * "B" in its first update; three updates bring the transition that waits for that frame.
- */
-struct SlowFirstFrame
-{
-	std::atomic<bool> release{ false };
-	Ref<ScriptedState> second;
-
-	void arm(ScriptedState* first, Ref<palisar::test::Journal> journal)
-	{
-		second = new ScriptedState(journal, "B");
-		first->onRender = [this](uint32_t) {
-			while (!release.load())
-				std::this_thread::yield();
-		};
-		first->onUpdate = [this](IStateManager* manager, IUpdateControl&, const IUpdateInfo&) {
-			manager->enter(second);
-			return 0;
-		};
-	}
-};
-
-}
-
-TEST_F(UpdateLoopTest, TransitionWaitsForTheFirstFramesOfAStateOverSeveralFrames)
+// Past a state's first frames, a frame that takes seconds of work (a loaded machine, programs
+// compiled within one call) is waited for over as many frames as it takes; then the transition comes.
+TEST_F(UpdateLoopTest, TransitionWaitsForASlowFrameThatMakesProgressAtEveryTransition)
 {
 	Ref<ScriptedState> first;
 	ASSERT_TRUE(createWith(first));
 	ASSERT_TRUE(application->hasRenderThread());
-	SlowFirstFrame slow;
-	slow.arm(first, journal);
+	SlowFrame slow;
+	slow.arm(first, journal, FramesBeforeTheSlowOne, SlowFrame::work);
+	for (uint32_t i = 0; i < FramesBeforeTheSlowOne; ++i)
+	{
+		ASSERT_TRUE(application->update());
+		ASSERT_TRUE(waitFor([&] { return first->renders.load() == int32_t(i + 1); }));
+	}
 	ASSERT_TRUE(application->update());
+	ASSERT_TRUE(waitFor([&] { return slow.renderCalls.load() > FramesBeforeTheSlowOne; }));
+	slow.leave = true;
 	ASSERT_TRUE(application->update());
 
-	// Each frame waits its second for the render thread, then gives the transition to the next one.
+	// Each frame waits its second for the render thread, sees it working, and gives the
+	// transition to the next frame: three seconds and more in all.
 	korvane::test::LogCapture errors(log::error);
 	korvane::test::LogCapture infos(log::info);
-	ASSERT_TRUE(application->update());
-	ASSERT_TRUE(application->update());
-	EXPECT_EQ(0u, journal->count("enter B"));
+	for (int32_t i = 0; i < 3; ++i)
+	{
+		ASSERT_TRUE(application->update()) << errors.lines().size();
+		EXPECT_EQ(0u, journal->count("enter B"));
+	}
 	EXPECT_FALSE(application->hasFailed());
-	EXPECT_EQ((std::vector<std::wstring>{ L"Render thread still drawing the first frames of a state; waiting for it" }), infos.lines());
+	EXPECT_EQ((std::vector<std::wstring>{ L"Render thread still drawing a frame; waiting for it" }), infos.lines());
 
-	slow.release = true;
-	ASSERT_TRUE(waitFor([&] { return first->renders.load() == 1; }));
+	slow.letGo();
+	ASSERT_TRUE(waitFor([&] { return first->renders.load() == int32_t(FramesBeforeTheSlowOne + 1); }));
 	ASSERT_TRUE(application->update());
 	EXPECT_EQ(1u, journal->count("leave A"));
 	EXPECT_EQ(1u, journal->count("enter B"));
@@ -607,19 +629,23 @@ TEST_F(UpdateLoopTest, TransitionWaitsForTheFirstFramesOfAStateOverSeveralFrames
 	EXPECT_FALSE(application->hasFailed());
 }
 
+// A quit that comes while a transition waits for a working first frame ends the run without a failure.
 TEST_F(UpdateLoopTest, QuitWhileATransitionWaitsForAFirstFrameEndsWithoutFailure)
 {
 	Ref<ScriptedState> first;
 	ASSERT_TRUE(createWith(first));
-	SlowFirstFrame slow;
-	slow.arm(first, journal);
+	SlowFrame slow;
+	slow.arm(first, journal, 0, SlowFrame::work);
+	slow.leave = true;
 	ASSERT_TRUE(application->update());
 	ASSERT_TRUE(application->update());
+	korvane::test::LogCapture errors(log::error);
 	ASSERT_TRUE(application->update());
 	servers->renderSystem->quit = true;
 	EXPECT_FALSE(application->update());
 	EXPECT_FALSE(application->hasFailed());
-	slow.release = true;
+	EXPECT_TRUE(errors.lines().empty());
+	slow.letGo();
 	application->destroy();
 	application = nullptr;
 	EXPECT_EQ(0u, journal->count("enter B"));

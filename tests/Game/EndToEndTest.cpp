@@ -130,4 +130,27 @@ TEST_F(EndToEndTest, TheShippedSettingsShowTheLoadingMovieAndAPauseMenuThatStays
 	EXPECT_TRUE(achieved(account(), "ACHIEVEMENT_SCORE_100")) << account();
 }
 
+// Options applied in the front end's menu rebuild the front end with the settings written; keys
+// pressed right after "Apply" reach the rebuilt menu one by one, as they were pressed: Down, Down
+// and Return choose "Quit". (The intro, ended by the first key, does not start again and take one.)
+TEST_F(EndToEndTest, KeysPressedRightAfterApplyingTheOptionsReachTheMenu)
+{
+	start();
+	ASSERT_TRUE(waitForFrontEnd(1)) << log();
+	press("Escape");
+	// "Options", then J there: "Apply", which goes back to the main menu.
+	press("Down");
+	press("Return");
+	press("Return");
+	press("Down");
+	press("Down");
+	press("Return");
+	expectToEndByItself();
+	const std::vector<std::string> logged = lines(log());
+	EXPECT_EQ(2, std::count_if(logged.begin(), logged.end(), [](const std::string& l) { return l.find(FrontEndSceneLine) != std::string::npos; }))
+		<< "the options were not applied once\n" << log();
+	EXPECT_FALSE(logHas("Reconfiguration failed")) << log();
+	expectACleanLog();
+}
+
 }

@@ -185,6 +185,15 @@ bool showsThePauseMenu(const Frame& frame)
 		frame.area(200, 180, 1080, 540) * 8;
 }
 
+bool showsTheWinMenu(const Frame& frame)
+{
+	// "Well done" and the score in the first two lines (a pause menu's second line is blank), the
+	// choices below them, on the panel that dims the level.
+	return frame.count(210, 205, 1070, 275, white) >= 80 && frame.count(210, 318, 1070, 475, white) >= 150 &&
+		frame.count(200, 180, 1080, 540, [](uint8_t r, uint8_t g, uint8_t b) { return dimmed(r, g, b) || white(r, g, b); }) * 10 >=
+		frame.area(200, 180, 1080, 540) * 8;
+}
+
 void GameRunTest::SetUp()
 {
 	ASSERT_TRUE(m_work.valid());
@@ -485,6 +494,12 @@ bool GameRunTest::playToTheGoal()
 
 bool GameRunTest::winMenuToFrontEnd()
 {
+	// Keys before the menu is shown would reach no menu.
+	if (!watchFrames(showsTheWinMenu, 30000))
+	{
+		ADD_FAILURE() << "the win menu was not shown";
+		return false;
+	}
 	press("Down");
 	press("Down");
 	press("Return");
@@ -497,6 +512,11 @@ void GameRunTest::quitFromTheFrontEnd()
 	press("Down");
 	press("Down");
 	press("Return");
+	expectToEndByItself();
+}
+
+void GameRunTest::expectToEndByItself()
+{
 	const bool ended = waitFor([&] { return !running(); }, std::chrono::seconds(60));
 	EXPECT_TRUE(ended) << "the program did not end after \"Quit\"; terminated instead\n" << log();
 	if (!ended)

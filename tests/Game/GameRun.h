@@ -63,6 +63,9 @@ bool showsTheLoadingMovie(const Frame& frame);
 //! The pause menu's choices under its heading, on the panel that dims the level.
 bool showsThePauseMenu(const Frame& frame);
 
+//! The win menu's heading, score and choices, on the panel that dims the level.
+bool showsTheWinMenu(const Frame& frame);
+
 /*! The program as a player runs it: the launcher with settings of the sample content in a folder of
  * its own (the game's folder, which also holds its declarations to the online platform), the Steam
  * stand-in's store, empty, in another, keys pressed as the log shows where the program stands, ended
@@ -154,7 +157,7 @@ protected:
 	 */
 	bool playToTheGoal();
 
-	//! The win menu's third choice, "main menu", takes the player back to the front end.
+	//! Once the win menu is shown, its third choice, "main menu", takes the player back to the front end.
 	bool winMenuToFrontEnd();
 
 	/*! In the front end, "Quit" (the main menu's third choice) ends the program by itself, with exit
@@ -162,6 +165,9 @@ protected:
 	 * may come before the menu movie listens.
 	 */
 	void quitFromTheFrontEnd();
+
+	//! The program ends by itself, with exit code 0 and the per-user settings written.
+	void expectToEndByItself();
 
 	//! No script panic, no scene that could not be loaded, no level without blocks.
 	void expectACleanLog() const;

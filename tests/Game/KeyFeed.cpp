@@ -3,9 +3,12 @@
 // The test writes lines into the pipe named by GAMETEST_KEY_PIPE, each "down <key>" or "up <key>"
 // with an SDL key name ("Return", "Up"); the next message pump that finds the game's window hands
 // them on as SDL events, the way the platform layer receives real keys: one per message pump, and
-// each no sooner than 100 ms after the one before, as fingers do, so that the game's fixed steps
-// (60 a second, however many frames run between them) see every press and every release; a key
-// released and pressed again within one step would show no new press.
+// each no sooner than 100 ms after the one before, as fingers do, and only once the game has
+// pumped its messages three times and shown two frames since the one before. The frame that took
+// a key has then been updated and drawn, and the game's fixed steps (60 a second of the game's
+// time, which a frame after a quick one may not advance by a step) have looked at it: a key
+// released and pressed again before any step looked would show no new press, and on a loaded
+// machine 100 ms can pass within one frame.
 // A line "shot <file>" asks for the next frame the game shows in its window: as it is handed to the
 // window, its pixels are written to the file as a binary PPM image, preceded by a comment line
 // "# ticks <milliseconds since start>", and the file appears complete (written aside, then renamed).
@@ -45,6 +48,15 @@ int openPipe()
 // Frames asked for: read by the message pump, taken by the presenting thread (the render thread, when there is one).
 std::mutex s_shotLock;
 std::deque<std::string> s_shots;
+
+// Frames shown (by the presenting thread) and message pumps ended (by the main thread).
+std::atomic<uint32_t> s_presented{ 0 };
+uint32_t s_pumps = 0;
+
+// What has to pass between two keys handed on.
+constexpr Uint32 KeyInterval = 100;
+constexpr uint32_t PumpsBetweenKeys = 3;
+constexpr uint32_t FramesBetweenKeys = 2;
 
 //! Takes the complete lines the test has written so far.
 void readCommands(int pipe, std::string& pending, std::deque<KeyEvent>& events)
@@ -167,16 +179,25 @@ extern "C" int SDL_PollEvent(SDL_Event* event)
 	// Set from a handed-on key to the end of that pump, when SDL has no more events for it.
 	static bool handedThisPump = false;
 	static Uint32 lastEvent = 0;
+	static uint32_t pumpsAtLast = 0;
+	static uint32_t presentedAtLast = 0;
+	static bool handedAny = false;
 
 	if (event && pipe >= 0 && !handedThisPump)
 	{
 		readCommands(pipe, pending, events);
-		const bool due = !events.empty() && SDL_GetTicks() - lastEvent >= 100;
+		const bool due = !events.empty() &&
+			(!handedAny ||
+				(SDL_GetTicks() - lastEvent >= KeyInterval && s_pumps - pumpsAtLast >= PumpsBetweenKeys &&
+					s_presented.load() - presentedAtLast >= FramesBetweenKeys));
 		SDL_Window* window = due ? gameWindow() : nullptr;
 		if (window)
 		{
 			const KeyEvent next = events.front();
 			lastEvent = SDL_GetTicks();
+			pumpsAtLast = s_pumps;
+			presentedAtLast = s_presented.load();
+			handedAny = true;
 			events.pop_front();
 			*event = {};
 			event->type = next.down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -190,7 +211,10 @@ extern "C" int SDL_PollEvent(SDL_Event* event)
 	}
 	const int result = poll ? poll(event) : 0;
 	if (!result)
+	{
 		handedThisPump = false;
+		++s_pumps;
+	}
 	return result;
 }
 
@@ -211,6 +235,7 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window)
 		writeShot(shot);
 	if (swap)
 		swap(window);
+	++s_presented;
 }
 
 extern "C" void* SDL_GL_GetProcAddress(const char* name)

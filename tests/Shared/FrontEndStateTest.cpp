@@ -649,6 +649,32 @@ TEST_F(FrontEndStateTest, TheSceneReloadedOrLostAndAFrontEndWithoutAMenu)
 	EXPECT_NEAR(10.0f * 8.0f / 60.0f, m_state->getSceneTime(), 1e-4f);
 }
 
+// Options applied in the menu rebuild the state: the intro, skipped or over, does not start again,
+// so the first key pressed after "Apply" reaches the menu; an intro still running goes on from where it was.
+TEST_F(FrontEndStateTest, AReconfigurationKeepsTheIntroWhereItWas)
+{
+	Ref<palisar::ReconfiguredAction> reconfigured = new palisar::ReconfiguredAction();
+	start({}, true);
+	frames(2);
+	m_keyboard->set(Key::KeyRETURN, 1.0f);
+	frame();
+	m_keyboard->set(Key::KeyRETURN, 0.0f);
+	frame();
+	EXPECT_TRUE(m_state->take(reconfigured));
+	EXPECT_EQ(8.0f, m_state->getSceneSpeed());
+	m_keyboard->set(Key::KeyDOWN, 1.0f);
+	frame();
+	EXPECT_TRUE(menuKeyDown(FrontEndState::MkDown));
+	m_keyboard->set(Key::KeyDOWN, 0.0f);
+	frame();
+
+	start({}, true);
+	frames(60);
+	EXPECT_TRUE(m_state->take(reconfigured));
+	EXPECT_EQ(1.0f, m_state->getSceneSpeed());
+	EXPECT_NEAR(1.0f, m_state->getSceneTime(), 1e-4f);
+}
+
 TEST_F(FrontEndStateTest, TheDefaultViewAtTimeZero)
 {
 	// Without a "Camera", the view at time 0 is the turn by pi, the step to (3, 0, 4.25) and the turn by -0.5.

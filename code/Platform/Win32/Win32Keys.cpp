@@ -2,6 +2,13 @@
 
 namespace korvane::win32::detail
 {
+namespace
+{
+
+// An even number: the oldest whole taps make room.
+constexpr size_t MaxHeldKeyChanges = 16;
+
+}
 
 int virtualKey(SDL_Keycode key)
 {
@@ -72,16 +79,20 @@ void setKeyDown(int vk, bool down)
 	if (vk <= 0 || vk >= 256)
 		return;
 	State& s = state();
-	if (down)
+	std::deque<bool>& held = s.keysHeld[vk];
+	// A repeat is no change.
+	if ((held.empty() ? s.keyDown[vk] : held.back()) == down)
+		return;
+	if (held.empty() && !s.keyUnseen[vk])
 	{
-		s.keyDown[vk] = true;
-		s.keySeen[vk] = false;
-		s.releasePending[vk] = false;
+		s.keyDown[vk] = down;
+		s.keyUnseen[vk] = true;
+		return;
 	}
-	else if (s.keyDown[vk] && !s.keySeen[vk])
-		s.releasePending[vk] = true;
-	else
-		s.keyDown[vk] = false;
+	// A key nobody reads would gather changes without end: whole taps are let go first.
+	if (held.size() >= MaxHeldKeyChanges)
+		held.erase(held.begin(), held.begin() + 2);
+	held.push_back(down);
 }
 
 void releaseSeenKeys()
@@ -90,10 +101,12 @@ void releaseSeenKeys()
 	bool released = false;
 	for (int vk = 1; vk < 256; ++vk)
 	{
-		if (s.releasePending[vk] && s.keySeen[vk])
+		std::deque<bool>& held = s.keysHeld[vk];
+		if (!held.empty() && !s.keyUnseen[vk])
 		{
-			s.keyDown[vk] = false;
-			s.releasePending[vk] = false;
+			s.keyDown[vk] = held.front();
+			s.keyUnseen[vk] = true;
+			held.pop_front();
 			released = true;
 		}
 	}
@@ -223,8 +236,7 @@ SHORT GetAsyncKeyState(int virtualKey)
 		return 0;
 	State& s = state();
 	bool down = s.keyDown[virtualKey];
-	if (down)
-		s.keySeen[virtualKey] = true;
+	s.keyUnseen[virtualKey] = false;
 	if (!down && s.videoReady)
 	{
 		SDL_Keymod mod = SDL_GetModState();

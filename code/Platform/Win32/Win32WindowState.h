@@ -80,10 +80,12 @@ struct State
 	bool videoReady = false;
 	std::thread::id videoThread;
 	bool keyDown[256] = {};
-	// A key released before GetAsyncKeyState saw it down stays down until the next pump after it
-	// was seen, so that a tap shorter than a frame reaches every reader of that frame.
-	bool keySeen[256] = {};
-	bool releasePending[256] = {};
+	// A key's change that GetAsyncKeyState has not looked at since waits with the ones after it:
+	// each pump lets the next one through once the one before was seen. So a tap shorter than a
+	// frame reaches every reader of that frame, and taps that arrive in one pump (after a stall)
+	// stay apart instead of reading as one long press.
+	bool keyUnseen[256] = {};
+	std::deque<bool> keysHeld[256];
 };
 
 State& state();
@@ -108,9 +110,9 @@ void post(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Key translation and cursor.
 int virtualKey(SDL_Keycode key);
 void trackKey(int vk, bool down, Uint16 mod);
-// Sets a key or button down or up, holding back the release of a press nobody has seen yet.
+// Sets a key or button down or up, holding the change back while the one before is unseen.
 void setKeyDown(int vk, bool down);
-// Lets go of the keys whose release was held back and that have been seen down since.
+// Lets through the next held change of each key whose state has been seen since it last changed.
 void releaseSeenKeys();
 void translate(const SDL_Event& event);
 // Mouse buttons and cursor position (Win32Input.cpp).

@@ -562,9 +562,14 @@ bool FrontEndState::take(const palisar::IAction* action)
 {
 	if (checkedCast<const palisar::ReconfiguredAction>(action))
 	{
-		// Everything is made anew with the new settings; the music goes on.
+		// Everything is made anew with the new settings; the music goes on. The intro is not
+		// played again: its gate would take the first key pressed after the options were applied.
+		const float sceneTime = m_sceneTime;
+		const float sceneSpeed = m_sceneSpeed;
 		leave();
 		enter();
+		m_sceneTime = sceneTime;
+		m_sceneSpeed = sceneSpeed;
 	}
 	else if (checkedCast<const palisar::FullScreenAction>(action))
 	{

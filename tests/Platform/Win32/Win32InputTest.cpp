@@ -48,6 +48,15 @@ protected:
 
 	Uint32 sdlId() const { return SDL_GetWindowID(korvane::win32::getSdlWindow(window)); }
 
+	void pushKey(Uint32 type, SDL_Keycode key)
+	{
+		SDL_Event e = {};
+		e.type = type;
+		e.key.windowID = sdlId();
+		e.key.keysym.sym = key;
+		SDL_PushEvent(&e);
+	}
+
 	POINT origin()
 	{
 		POINT p = { 0, 0 };
@@ -188,4 +197,45 @@ TEST_F(Win32InputTest, APressReleasedBeforeAnyoneLookedIsSeenDownUntilTheNextPum
 	}
 }
 
+}
+
+// After a stall, taps typed meanwhile come in one pump: each press and each release is let through
+// at a pump of its own, once the one before has been looked at, so two taps do not read as one.
+TEST_F(Win32InputTest, TapsThatArriveInOnePumpAreSeenOneByOne)
+{
+	ShowWindow(window, SW_SHOW);
+	pump();
+	const SDL_Keycode keys[] = { SDLK_DOWN, SDLK_DOWN, SDLK_RETURN };
+	for (const SDL_Keycode key : keys)
+	{
+		for (const Uint32 type : { Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP) })
+			pushKey(type, key);
+	}
+	// One look at both keys after each pump, as the input system's step does.
+	std::vector<std::pair<bool, bool>> looks;
+	for (int i = 0; i < 6; ++i)
+	{
+		pump();
+		looks.emplace_back(GetAsyncKeyState(VK_DOWN) < 0, GetAsyncKeyState(VK_RETURN) < 0);
+	}
+	const std::vector<std::pair<bool, bool>> expected = {
+		{ true, true }, { false, false }, { true, false }, { false, false }, { false, false }, { false, false }
+	};
+	EXPECT_EQ(expected, looks);
+
+	// A pump without a look in between lets nothing further through.
+	for (const Uint32 type : { Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP), Uint32(SDL_KEYDOWN) })
+		pushKey(type, SDLK_ESCAPE);
+	pump();
+	pump();
+	EXPECT_LT(GetAsyncKeyState(VK_ESCAPE), 0);
+	pump();
+	EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE), 0);
+	pump();
+	EXPECT_LT(GetAsyncKeyState(VK_ESCAPE), 0);
+	pump();
+	EXPECT_LT(GetAsyncKeyState(VK_ESCAPE), 0);
+	pushKey(SDL_KEYUP, SDLK_ESCAPE);
+	pump();
+	EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE), 0);
 }
