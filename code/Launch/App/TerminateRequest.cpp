@@ -1,7 +1,12 @@
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <ctime>
 #include <pthread.h>
+#include <unistd.h>
 #include "Launch/App/TerminateRequest.h"
 #include "Platform/Win32/Win32Window.h"
+#include "Script/ScriptStop.h"
 
 namespace palisar
 {
@@ -16,6 +21,15 @@ sigset_t requestSignals()
 	sigaddset(&signals, SIGINT);
 	sigaddset(&signals, SIGHUP);
 	return signals;
+}
+
+//! The orderly end did not come: whatever holds the main thread, the process ends now.
+[[noreturn]] void endNow()
+{
+	static const char message[] = "Terminate request: the program did not end in time; ending it now\n";
+	const ssize_t written = ::write(STDERR_FILENO, message, sizeof(message) - 1);
+	(void)written;
+	::_exit(0);
 }
 
 }
@@ -37,15 +51,44 @@ TerminateRequest::~TerminateRequest()
 
 void TerminateRequest::watch()
 {
+	using Clock = std::chrono::steady_clock;
 	const sigset_t signals = requestSignals();
+	bool requested = false;
+	Clock::time_point deadline;
 	for (;;)
 	{
-		int signal = 0;
-		if (sigwait(&signals, &signal) != 0 || m_stopping.load())
-			return;
-		// What the window's destruction posts: the update loop ends at its next message pump.
-		// Repeated requests (timeout signals the process and then its group) post it again.
+		if (!requested)
+		{
+			int signal = 0;
+			if (sigwait(&signals, &signal) != 0 || m_stopping.load())
+				return;
+		}
+		else
+		{
+			const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
+			if (left.count() <= 0)
+				endNow();
+			const timespec timeout{ time_t(left.count() / 1'000'000'000), long(left.count() % 1'000'000'000) };
+			const int signal = sigtimedwait(&signals, nullptr, &timeout);
+			if (m_stopping.load())
+				return;
+			if (signal < 0)
+			{
+				if (errno == EAGAIN)
+					endNow();
+				continue;
+			}
+		}
+		// Scripts look at this between their instructions; the quit is what the window's
+		// destruction posts, and the update loop ends at its next message pump. Repeated requests
+		// (timeout signals the process and then its group) post it again.
+		korvane::script::requestScriptStop();
 		PostQuitMessage(0);
+		if (!requested)
+		{
+			requested = true;
+			deadline = Clock::now() + std::chrono::seconds(GraceSeconds);
+		}
 	}
 }
 
