@@ -47,7 +47,9 @@ const char c_source[] =
 	"  local k, v = string.match('speed = 12.5', '^(%w+)%s*=%s*([%d%.]+)$')\n"
 	"  c = c + #k + select(2, string.gsub('the quick brown fox', '%a+', '%0!')) + string.find('a,b,c,d', ',', 1, true)\n"
 	"  for w in string.gmatch('one two three', '%a+') do c = c + #w end\n"
-	"end return c end\n";
+	"end return c end\n"
+	"local function same(x) return x end\n"
+	"function builtins(n) local c = 0 for i = 1, n do c = c + #tostring(i) + select(2, pcall(same, 1)) end return c end\n";
 
 Ref<ScriptManagerLua> makeManager()
 {
@@ -260,6 +262,19 @@ void BM_PatternsRawInterpreted(benchmark::State& state)
 	rawLoop(state, false, "patterns");
 }
 BENCHMARK(BM_PatternsRawInterpreted)->Arg(1000);
+
+//! tostring and pcall, which the sandbox wraps in a Lua function each, against LuaJIT's own (JIT off).
+void BM_BuiltinsInSandbox(benchmark::State& state)
+{
+	sandboxLoop(state, L"builtins");
+}
+BENCHMARK(BM_BuiltinsInSandbox)->Arg(1000);
+
+void BM_BuiltinsRawInterpreted(benchmark::State& state)
+{
+	rawLoop(state, false, "builtins");
+}
+BENCHMARK(BM_BuiltinsRawInterpreted)->Arg(1000);
 
 //! Calls from Lua into a bound native method.
 void BM_NativeMethodFromScript(benchmark::State& state)

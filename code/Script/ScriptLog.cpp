@@ -1,5 +1,8 @@
 #include <chrono>
+#include <cstdio>
+#include <mutex>
 #include <utility>
+#include "Core/Io/Utf8Encoding.h"
 #include "Core/Log/Log.h"
 #include "Script/ScriptLog.h"
 
@@ -15,19 +18,127 @@ int64_t nowMilliseconds()
 	return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+//! The rates all contexts share: the level's script runs on the loader while others run on the main thread.
+class SharedRate
+{
+public:
+	bool take(int64_t now, size_t characters)
+	{
+		std::lock_guard<std::mutex> lock(m_lock);
+		if (now - m_secondStart >= 1000)
+		{
+			m_secondStart = now;
+			m_lines = 0;
+			m_characters = 0;
+		}
+		if (m_lines >= ScriptLog::SharedLinesPerSecond || m_characters + characters > ScriptLog::SharedCharactersPerSecond)
+			return false;
+		++m_lines;
+		m_characters += characters;
+		return true;
+	}
+
+	void reset()
+	{
+		std::lock_guard<std::mutex> lock(m_lock);
+		m_secondStart = 0;
+		m_lines = 0;
+		m_characters = 0;
+	}
+
+private:
+	std::mutex m_lock;
+	int64_t m_secondStart = 0;
+	uint32_t m_lines = 0;
+	size_t m_characters = 0;
+};
+
+SharedRate& sharedRate()
+{
+	static SharedRate rate;
+	return rate;
+}
+
+bool isHighSurrogate(wchar_t c)
+{
+	return c >= 0xd800 && c < 0xdc00;
+}
+
+bool isLowSurrogate(wchar_t c)
+{
+	return c >= 0xdc00 && c < 0xe000;
+}
+
+//! The text as one line of at most MaxLineLength characters and the marker.
+std::wstring lineOf(std::wstring_view text)
+{
+	if (text.size() <= ScriptLog::MaxLineLength)
+		return std::wstring(text);
+	std::wstring_view start = text.substr(0, ScriptLog::MaxLineLength - ScriptLog::KeptEnd);
+	std::wstring_view end = text.substr(text.size() - ScriptLog::KeptEnd);
+	// Half a surrogate pair would not encode.
+	if (isHighSurrogate(start.back()))
+		start.remove_suffix(1);
+	if (isLowSurrogate(end.front()))
+		end.remove_prefix(1);
+	std::wstring line;
+	line.reserve(start.size() + ScriptLog::CutMarker.size() + end.size());
+	line.append(start).append(ScriptLog::CutMarker).append(end);
+	return line;
+}
+
+void emit(ScriptLog::Stream stream, const std::wstring& line)
+{
+	switch (stream)
+	{
+	case ScriptLog::Stream::Output:
+	{
+		std::string text = core::utf16ToUtf8(line);
+		text += '\n';
+		std::fwrite(text.data(), 1, text.size(), stdout);
+		break;
+	}
+	case ScriptLog::Stream::Info:
+		log::info << line << Endl;
+		break;
+	case ScriptLog::Stream::Warning:
+		log::warning << line << Endl;
+		break;
+	case ScriptLog::Stream::Error:
+		log::error << line << Endl;
+		break;
+	}
+}
+
 }
 
 ScriptLog::~ScriptLog()
 {
-	reportDropped();
+	reportDropped(true);
 }
 
-void ScriptLog::write(const std::wstring& text)
+void ScriptLog::write(std::wstring_view text)
+{
+	write(Stream::Info, text);
+}
+
+void ScriptLog::write(Stream stream, std::wstring_view text)
 {
 	if (t_current)
-		t_current->writeLine(text);
+		t_current->writeLine(stream, text);
 	else
-		log::info << text << Endl;
+		emit(stream, lineOf(text));
+}
+
+std::wstring ScriptLog::fromUtf8(const char* text, size_t length)
+{
+	// A character takes at most four bytes: these keep more than the line does, and a character
+	// split at the edges falls into what is cut.
+	const size_t startBytes = (MaxLineLength + 1) * 4;
+	const size_t endBytes = (KeptEnd + 1) * 4;
+	if (length <= startBytes + endBytes)
+		return core::utf8ToUtf16(text, length);
+	return core::utf8ToUtf16(text, startBytes) + core::utf8ToUtf16(text + length - endBytes, endBytes);
 }
 
 ScriptLog* ScriptLog::enter()
@@ -40,29 +151,46 @@ void ScriptLog::leave(ScriptLog* previous)
 	t_current = previous;
 }
 
-void ScriptLog::writeLine(const std::wstring& text)
+void ScriptLog::resetSharedRate()
+{
+	sharedRate().reset();
+}
+
+void ScriptLog::writeLine(Stream stream, std::wstring_view text)
 {
 	const int64_t now = nowMilliseconds();
 	if (now - m_secondStart >= 1000)
 	{
-		reportDropped();
+		reportDropped(false);
 		m_secondStart = now;
-		m_written = 0;
+		m_lines = 0;
+		m_characters = 0;
 	}
-	if (m_written >= LinesPerSecond)
+	const std::wstring line = lineOf(text);
+	if (m_silenced || m_lines >= LinesPerSecond || m_characters + line.size() > CharactersPerSecond || !sharedRate().take(now, line.size()))
 	{
 		++m_dropped;
 		return;
 	}
-	++m_written;
-	log::info << text << Endl;
+	++m_lines;
+	m_characters += uint32_t(line.size());
+	m_written += line.size();
+	emit(stream, line);
+	if (m_written >= OutputLimit)
+	{
+		m_silenced = true;
+		log::warning << L"Script output stopped; " << m_written << L" characters written" << Endl;
+	}
 }
 
-void ScriptLog::reportDropped()
+void ScriptLog::reportDropped(bool final)
 {
 	if (m_dropped == 0)
 		return;
-	log::warning << L"Script log lines dropped; " << m_dropped << L" beyond " << LinesPerSecond << L" a second" << Endl;
+	// A silenced context reports once, when it goes; the reports of many contexts share the rate of their lines.
+	if (!final && (m_silenced || !sharedRate().take(nowMilliseconds(), 0)))
+		return;
+	log::warning << L"Script log lines dropped; " << m_dropped << L" over the script's output limits" << Endl;
 	m_dropped = 0;
 }
 

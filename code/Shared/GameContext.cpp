@@ -168,9 +168,27 @@ world::LayerEntity* GameContext::getGamemodeEntity(const std::wstring& name) con
 	return nullptr;
 }
 
+namespace
+{
+
+//! What scripts may keep in the parameters, which live outside their memory limit: the game's own names are short and few.
+constexpr size_t MaxScriptParameterName = 256;
+constexpr size_t MaxScriptParameters = 1024;
+
+bool acceptParameterName(const Parameters* parameters, const std::wstring& name)
+{
+	if (name.size() <= MaxScriptParameterName && (parameters->getValues().size() < MaxScriptParameters || parameters->getValues().count(name) != 0))
+		return true;
+	script::ScriptLog::write(script::ScriptLog::Stream::Warning, L"Script parameter \"" + name.substr(0, 64) + (name.size() > 64 ? L"..." : L"") +
+		L"\" refused; names have at most " + std::to_wstring(MaxScriptParameterName) + L" characters and " + std::to_wstring(MaxScriptParameters) + L" are kept");
+	return false;
+}
+
+}
+
 void GameContext::setParameter(const std::wstring& name, int32_t value)
 {
-	if (m_parameters)
+	if (m_parameters && acceptParameterName(m_parameters, name))
 		m_parameters->set(name, value);
 }
 
@@ -182,7 +200,7 @@ int32_t GameContext::getParameter(const std::wstring& name) const
 void GameContext::addParameter(const std::wstring& name, int32_t value)
 {
 	// Scripts add whatever they like: the sum stops at the ends of the range instead of overflowing.
-	if (!m_parameters)
+	if (!m_parameters || !acceptParameterName(m_parameters, name))
 		return;
 	const int64_t sum = int64_t(m_parameters->get(name)) + int64_t(value);
 	m_parameters->set(name, int32_t(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())));

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <csignal>
+#include <sys/wait.h>
 #include <cctype>
 #include <filesystem>
 #include <string>
@@ -121,5 +123,55 @@ TEST_P(LevelScriptTest, DamagedLevelScriptSendsTheGameBackToTheFrontEnd)
 
 INSTANTIATE_TEST_SUITE_P(Cases, LevelScriptTest, ::testing::ValuesIn(DamagedScripts),
 	[](const ::testing::TestParamInfo<DamagedScript>& info) { return std::string(info.param.name); });
+
+namespace
+{
+
+// Every tick of the level holds the main thread in builtins calling builtins: tostring's __tostring
+// is tostring, caught by pcall, again and again.
+const wchar_t* const HoldingTickScript =
+	L"function eventTick(level, context, deltaTime)\n"
+	L"\tlocal held = setmetatable({}, { __tostring = tostring })\n"
+	L"\twhile true do pcall(tostring, held) end\n"
+	L"end\n";
+
+class HoldingLevelScriptTest : public DamagedContentTest
+{
+protected:
+	void SetUp() override
+	{
+		DamagedContentTest::SetUp();
+		ASSERT_TRUE(prepare(FirstLevelScript, new script::Script(HoldingTickScript)));
+		start(m_work.native("Application.config"));
+		ASSERT_TRUE(waitForFrontEnd(1)) << log();
+		pressLevelChoice(0);
+	}
+
+	//! A terminate request as the desktop sends it: the program ends, with 0.
+	void expectTheTerminateRequestEndsTheGame()
+	{
+		ASSERT_TRUE(running()) << "status " << m_earlyStatus << "\n" << log();
+		::kill(m_child, SIGTERM);
+		ASSERT_TRUE(waitFor([&] { return !running(); }, std::chrono::seconds(60))) << log();
+		EXPECT_TRUE(WIFEXITED(m_earlyStatus) && WEXITSTATUS(m_earlyStatus) == 0) << "status " << m_earlyStatus;
+	}
+};
+
+}
+
+// The game stops such a script by its limits and, as it comes back every tick, switches it off: the
+// level goes on, and a terminate request ends the program with 0.
+TEST_F(HoldingLevelScriptTest, TheScriptIsSwitchedOffAndATerminateRequestStillEndsTheGame)
+{
+	EXPECT_TRUE(waitFor([&] { return logHas("Script switched off; stopped by its limits 3 times"); }, std::chrono::seconds(80))) << log();
+	expectTheTerminateRequestEndsTheGame();
+}
+
+// A terminate request while such a script holds the main thread ends the program with 0.
+TEST_F(HoldingLevelScriptTest, ATerminateRequestEndsTheGameWhileTheScriptHoldsTheMainThread)
+{
+	ASSERT_TRUE(waitFor([&] { return logHas("LUA PANIC"); }, std::chrono::seconds(80))) << log();
+	expectTheTerminateRequestEndsTheGame();
+}
 
 }

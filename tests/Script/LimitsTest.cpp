@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cwchar>
 #include <string>
 #include <vector>
 #include "Common/LogCapture.h"
@@ -143,8 +144,10 @@ TEST_F(LimitsTest, TextCrossingIntoNativeCodeIsCharged)
 	// Text coming back to native code is charged as well.
 	LogCapture resultErrors;
 	EXPECT_TRUE(script->executeFunction(L"huge", 0, nullptr).isVoid());
-	ASSERT_EQ(1u, resultErrors.lines().size());
+	// The third call stopped by a limit switches the context off.
+	ASSERT_EQ(2u, resultErrors.lines().size());
 	EXPECT_EQ(L"Script call \"huge\" failed; its result text is too long (12000000 bytes)", resultErrors.lines()[0]);
+	EXPECT_EQ(L"Script switched off; stopped by its limits 3 times", resultErrors.lines()[1]);
 }
 
 TEST_F(LimitsTest, WorkNothingChargesEndsAtTheTimeLimit)
@@ -280,8 +283,78 @@ TEST_F(LimitsTest, LogLinesAreCappedPerContextAndSecond)
 		const std::wstring prefix = L"Script log lines dropped; ";
 		ASSERT_EQ(0u, line.find(prefix)) << line;
 		const uint32_t count = uint32_t(std::stoul(line.substr(prefix.size())));
-		EXPECT_EQ(prefix + std::to_wstring(count) + L" beyond 100 a second", line);
+		EXPECT_EQ(prefix + std::to_wstring(count) + L" over the script's output limits", line);
 		dropped += count;
 	}
 	EXPECT_EQ(1000u, chattyLines + dropped);
+}
+
+TEST_F(LimitsTest, ChargesNeverRefundTheBudget)
+{
+	// Ranges and positions far beyond 64 bits of count: the charge stops at its ends, so the loop
+	// after them still ends at the budget rather than at the time limit.
+	const wchar_t* const charges[] = {
+		L"pcall(table.concat, {}, '', -9e18, 9e18)",
+		L"pcall(table.concat, {}, '', -1e300, 1e300)",
+		L"pcall(table.concat, {}, '', 9e18, -9e18)",
+		L"pcall(table.concat, {}, '', 0/0, 1)",
+		L"pcall(table.concat, {}, '', -1/0, 1/0)",
+		L"pcall(table.insert, { 1 }, -9e18, 1)",
+		L"pcall(table.insert, { 1 }, 1e300, 1)",
+		L"pcall(table.remove, { 1 }, -1/0)",
+	};
+	for (const wchar_t* charge : charges)
+	{
+		SCOPED_TRACE(std::string(charge, charge + wcslen(charge)));
+		Ref<IScriptContext> script = context(std::wstring(L"function event() n = 0 for i = 1, 20 do ") + charge + L" end while true do n = n + 1 end end");
+		LogCapture errors;
+		EXPECT_TRUE(script->executeFunction(L"event", 0, nullptr).isVoid());
+		const std::vector<std::wstring> lines = errors.lines();
+		ASSERT_EQ(1u, lines.size());
+		EXPECT_NE(std::wstring::npos, lines[0].find(InstructionsSpent)) << lines[0];
+		EXPECT_LT(script->getGlobal(L"n").getInteger(), ScriptContextLua::InstructionLimit);
+	}
+}
+
+TEST_F(LimitsTest, AScriptStoppedByItsLimitsAgainAndAgainIsSwitchedOff)
+{
+	const struct
+	{
+		const char* label;
+		const wchar_t* source;
+	} cases[] = {
+		{ "instructions", L"function event() while true do end end" },
+		{ "memory", L"function event() t = {} while true do t[#t + 1] = string.rep('x', 1000000 + #t) end end" },
+		{ "stack", L"local function r() string.gsub('a', 'a', r) end function event() r() end" },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.label);
+		Ref<IScriptContext> script = context(std::wstring(c.source) + L"\nfunction fine() return 1 end");
+		LogCapture errors;
+		for (uint32_t i = 0; i < ScriptContextLua::LimitStopsBeforeSwitchOff; ++i)
+		{
+			EXPECT_TRUE(script->executeFunction(L"event", 0, nullptr).isVoid());
+			if (i + 1 < ScriptContextLua::LimitStopsBeforeSwitchOff)
+				EXPECT_EQ(1, script->executeFunction(L"fine", 0, nullptr).getInteger());
+		}
+		std::vector<std::wstring> lines = errors.lines();
+		ASSERT_EQ(ScriptContextLua::LimitStopsBeforeSwitchOff + 1, lines.size());
+		EXPECT_EQ(L"Script switched off; stopped by its limits 3 times", lines.back());
+
+		// From now on nothing runs, quietly.
+		EXPECT_TRUE(script->executeFunction(L"fine", 0, nullptr).isVoid());
+		EXPECT_TRUE(script->executeFunction(L"event", 0, nullptr).isVoid());
+		EXPECT_FALSE(script->haveFunction(L"fine"));
+		EXPECT_FALSE(script->executeScript(L"x = 1", false, nullptr));
+		EXPECT_EQ(lines.size(), errors.lines().size());
+	}
+
+	// Errors of the script's own are no limit: it goes on however often they come.
+	Ref<IScriptContext> failing = context(L"function event() error('wrong') end function fine() return 1 end");
+	LogCapture errors;
+	for (int i = 0; i < 10; ++i)
+		failing->executeFunction(L"event", 0, nullptr);
+	EXPECT_EQ(1, failing->executeFunction(L"fine", 0, nullptr).getInteger());
+	EXPECT_EQ(10u, errors.lines().size());
 }

@@ -133,10 +133,12 @@ TEST_F(SandboxTest, RunawayMetamethodsOfTheGlobalsAreStoppedToo)
 	EXPECT_FALSE(script->haveFunction(L"missing"));
 	// The hook still works afterwards.
 	EXPECT_TRUE(script->executeFunction(L"event", 0, nullptr).isVoid());
+	// Three calls stopped by a limit switch the context off.
 	const std::vector<std::wstring> lines = errors.lines();
-	ASSERT_EQ(3u, lines.size());
-	for (const std::wstring& line : lines)
-		EXPECT_TRUE(contains(line, L"script stopped after")) << line;
+	ASSERT_EQ(4u, lines.size());
+	for (size_t i = 0; i < 3; ++i)
+		EXPECT_TRUE(contains(lines[i], L"script stopped after")) << lines[i];
+	EXPECT_EQ(L"Script switched off; stopped by its limits 3 times", lines[3]);
 }
 
 TEST_F(SandboxTest, TheBudgetCoversNestedCallsAndStartsAgainForTheNextCall)

@@ -165,4 +165,9 @@ Ref<IScriptContext> makeContext(IScriptManager* manager, const std::wstring& sou
 	return context;
 }
 
+void ScriptTestBase::SetUp()
+{
+	ScriptLog::resetSharedRate();
+}
+
 }

@@ -162,6 +162,9 @@ Ref<IScriptContext> makeContext(IScriptManager* manager, const std::wstring& sou
 class ScriptTestBase : public ::testing::Test
 {
 protected:
+	//! The output all contexts share is capped a second at a time: each test starts with all of it.
+	void SetUp() override;
+
 	Ref<ScriptManagerLua> manager = makeManager();
 
 	Ref<IScriptContext> context(const std::wstring& source) { return makeContext(manager, source); }

@@ -45,6 +45,8 @@ local cases = {
   { 'gsub', 'hello', '(l)(l)', '%2%1' }, { 'gsub', 'x = 1, y = 2', '(%w+) = (%w+)', '%2 = %1' },
   { 'gmatch', 'one two  three', '%a+' }, { 'gmatch', 'a,b,,c', '([^,]*)' }, { 'gmatch', 'k1=v1, k2=v2', '(%w+)=(%w+)' },
   { 'gmatch', 'abc', '' }, { 'gmatch', 'abc', '^a' }, { 'gmatch', '^abc', '^a' }, { 'gmatch', 'hello', '()l' }, { 'gmatch', 'x', '%' },
+  { 'find', 'abc', '()%1' }, { 'match', 'abc', '()%1' }, { 'gsub', 'abc', '()%1', 'x' }, { 'gmatch', 'abc', '()%1' },
+  { 'find', 'abc', '()(b)%1' }, { 'find', 'abb', '()(b)%2' }, { 'find', 'abc', '(()%1)' }, { 'match', 'abc', '()%2' },
 }
 local lines = {}
 for i, c in ipairs(cases) do

@@ -202,6 +202,42 @@ end
 	context->destroy();
 }
 
+// Parameters live outside the scripts' memory limit: a script cannot grow them without bound.
+TEST(GameContextScriptTest, ScriptParameterNamesAreBounded)
+{
+	Ref<script::ScriptManagerLua> scriptManager = new script::ScriptManagerLua();
+	registerGameContextClass(scriptManager);
+	Ref<Parameters> parameters = new Parameters();
+	Ref<GameContext> context = new GameContext(nullptr, nullptr, parameters, nullptr, nullptr, nullptr, Guid(), {});
+	Ref<script::IScriptContext> script = scriptManager->createContext();
+	ASSERT_TRUE(script->executeScript(LR"(
+function long(context)
+	local name = string.rep("n", 1000000)
+	for i = 1, 2 do context:setParameter(name .. i, i) context:addParameter(name .. i, i) end
+end
+function many(context)
+	for i = 1, 3000 do context:setParameter("P" .. i, i) end
+	context:addParameter("P1", 5)
+	context:addParameter("later", 1)
+end
+)", false, nullptr));
+	korvane::test::LogCapture warnings(log::warning);
+	const script::Any argument(context.ptr());
+	script->executeFunction(L"long", 1, &argument);
+	EXPECT_TRUE(parameters->getValues().empty());
+	script->executeFunction(L"many", 1, &argument);
+	EXPECT_EQ(1024u, parameters->getValues().size());
+	EXPECT_EQ(6, parameters->get(L"P1"));
+	EXPECT_EQ(1024, parameters->get(L"P1024"));
+	EXPECT_EQ(0, parameters->get(L"P1025"));
+	EXPECT_EQ(0, parameters->get(L"later"));
+	const std::vector<std::wstring> lines = warnings.lines();
+	ASSERT_FALSE(lines.empty());
+	EXPECT_EQ(0u, lines[0].find(L"Script parameter \"nnnn")) << lines[0];
+	EXPECT_NE(std::wstring::npos, lines[0].find(L"refused; names have at most 256 characters and 1024 are kept")) << lines[0];
+	context->destroy();
+}
+
 // A script keeps the movement state the ball handed it after createPlayer has replaced the
 // ball's controller: the state is shared, so it stays valid (an address sanitizer run checks it).
 TEST(GameContextScriptTest, AMovementStateHandedToScriptsOutlivesItsController)

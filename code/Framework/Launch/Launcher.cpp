@@ -92,6 +92,9 @@ std::wstring furtherInformation(bool haveLogFile)
 //! Set by requestQuit before it posts the quit.
 std::atomic<bool> s_quitRequested{ false };
 
+//! Set once an application's update loop has ended, for the rest of the launch.
+std::atomic<bool> s_ending{ false };
+
 /*! Empties the message queue after a failed application: its window posted the quit as it was
  * destroyed, and the next application must not take that quit on its first message pump. Answers
  * whether a quit was asked for all the same (requestQuit), which then stays posted.
@@ -217,6 +220,7 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 		{
 			while (application->update())
 				;
+			s_ending.store(true);
 			const bool failed = application->hasFailed();
 			application->destroy();
 			application = nullptr;
@@ -241,7 +245,13 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 	}
 	// A request has ended this run; another launch in the process starts afresh.
 	s_quitRequested.store(false);
+	s_ending.store(false);
 	return exitCode;
+}
+
+bool isEnding()
+{
+	return s_ending.load();
 }
 
 void requestQuit()

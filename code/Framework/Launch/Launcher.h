@@ -47,6 +47,9 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
  */
 void requestQuit();
 
+//! Whether the running application's update loop has ended and the program is ending in order.
+bool isEnding();
+
 bool haveSse();
 
 /*! Writes FATAL ERROR and the quoted message to the error log (and to standard error once the log

@@ -1,7 +1,12 @@
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <ctime>
 #include <pthread.h>
+#include <unistd.h>
 #include "Launch/App/TerminateRequest.h"
 #include "Framework/Launch/Launcher.h"
+#include "Script/ScriptStop.h"
 
 namespace palisar
 {
@@ -16,6 +21,15 @@ sigset_t requestSignals()
 	sigaddset(&signals, SIGINT);
 	sigaddset(&signals, SIGHUP);
 	return signals;
+}
+
+//! The orderly end did not come: whatever holds the main thread, the process ends now.
+[[noreturn]] void endNow()
+{
+	static const char message[] = "Terminate request: the program did not end in time; ending it now\n";
+	const ssize_t written = ::write(STDERR_FILENO, message, sizeof(message) - 1);
+	(void)written;
+	::_exit(0);
 }
 
 }
@@ -37,16 +51,53 @@ TerminateRequest::~TerminateRequest()
 
 void TerminateRequest::watch()
 {
+	using Clock = std::chrono::steady_clock;
 	const sigset_t signals = requestSignals();
+	bool requested = false;
+	bool extended = false;
+	Clock::time_point deadline;
 	for (;;)
 	{
-		int signal = 0;
-		if (sigwait(&signals, &signal) != 0 || m_stopping.load())
-			return;
-		// The quit a closed window posts, marked as asked for so that a launcher retrying after a
-		// failed start does not take it for the failed window's: the update loop ends at its next
-		// message pump. Repeated requests (timeout signals the process and then its group) post it again.
+		if (!requested)
+		{
+			int signal = 0;
+			if (sigwait(&signals, &signal) != 0 || m_stopping.load())
+				return;
+		}
+		else
+		{
+			const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
+			if (left.count() <= 0)
+			{
+				if (!extended && isEnding())
+				{
+					// The update loop has ended: the orderly end is under way (statistics and the
+					// save game being stored) and gets longer on a slow machine, but not for ever.
+					extended = true;
+					deadline = Clock::now() + std::chrono::seconds(EndingGraceSeconds);
+					continue;
+				}
+				endNow();
+			}
+			const timespec timeout{ time_t(left.count() / 1'000'000'000), long(left.count() % 1'000'000'000) };
+			const int signal = sigtimedwait(&signals, nullptr, &timeout);
+			if (m_stopping.load())
+				return;
+			// A timeout or an interruption: the deadline is looked at again.
+			if (signal < 0)
+				continue;
+		}
+		// Scripts look at this between their instructions; the quit is the one a closed window posts,
+		// marked as asked for so that a launcher retrying after a failed start does not take it for
+		// the failed window's, and the update loop ends at its next message pump. Repeated requests
+		// (timeout signals the process and then its group) post it again.
+		korvane::script::requestScriptStop();
 		requestQuit();
+		if (!requested)
+		{
+			requested = true;
+			deadline = Clock::now() + std::chrono::seconds(GraceSeconds);
+		}
 	}
 }
 

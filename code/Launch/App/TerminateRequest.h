@@ -10,12 +10,20 @@ namespace palisar
  * program ends as it does when its window closes: the states are left, the servers shut down, the
  * user settings saved and the exit code is 0.
  *
+ * The quit is seen only at the main loop's next message pump: a script holding the main thread is
+ * asked to stop as well. When the program still has not ended GraceSeconds after the first request,
+ * the watcher ends the process itself, with exit code 0; once the update loop has ended, the orderly
+ * end (statistics and the save game stored) gets EndingGraceSeconds more.
+ *
  * Made first in main: the signals are blocked in the thread that makes it, and so in every thread
  * started afterwards; one watcher thread waits for them.
  */
 class TerminateRequest
 {
 public:
+	static constexpr int GraceSeconds = 5;
+	static constexpr int EndingGraceSeconds = 30;
+
 	TerminateRequest();
 
 	//! Stops the watcher; requests arriving later are left to the default action once main returns.

@@ -1,9 +1,12 @@
+#include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <string>
 #include <pthread.h>
 #include "Core/Thread/Thread.h"
 #include "Core/Thread/ThreadManager.h"
 #include "Script/Lua/CallLimits.h"
+#include "Script/ScriptStop.h"
 
 namespace korvane::script
 {
@@ -17,6 +20,10 @@ constexpr int64_t CheckInterval = 100'000;
 constexpr int64_t ThreadLookAfter = 1'000'000;
 
 thread_local CallLimits t_limits;
+
+//! Lock-free, so that a signal handler may set it.
+std::atomic<bool> s_programStopping{ false };
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 //! The lowest address of this thread's stack; 0 when the system does not say.
 thread_local uintptr_t t_stackBottom = 1;
@@ -52,6 +59,16 @@ uintptr_t stackBottom()
 
 }
 
+void requestScriptStop(bool requested)
+{
+	s_programStopping.store(requested, std::memory_order_relaxed);
+}
+
+bool scriptStopRequested()
+{
+	return s_programStopping.load(std::memory_order_relaxed);
+}
+
 CallLimits& CallLimits::current()
 {
 	return t_limits;
@@ -79,10 +96,15 @@ void CallLimits::arm(const void* frame)
 
 bool CallLimits::spend(int64_t instructions)
 {
-	m_left -= instructions;
-	m_sinceCheck += instructions;
+	// Saturating: a charge never credits the budget and never wraps around.
+	instructions = std::max<int64_t>(instructions, 0);
+	m_left = m_left > instructions ? m_left - instructions : 0;
+	m_sinceCheck += std::min(instructions, CheckInterval);
 	if (m_stop != Stop::None)
 		return false;
+	// Work that calls back into scripts nests C frames without running an instruction in between.
+	if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < m_stackLimit)
+		return stop(Stop::Stack);
 	if (m_left > 0 && m_sinceCheck < CheckInterval)
 		return true;
 	m_sinceCheck = 0;
@@ -93,6 +115,8 @@ bool CallLimits::check()
 {
 	if (m_stop != Stop::None)
 		return false;
+	if (s_programStopping.load(std::memory_order_relaxed))
+		return stop(Stop::Program);
 	if (m_left <= 0)
 		return stop(Stop::Instructions);
 	if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < m_stackLimit)
@@ -129,6 +153,8 @@ const char* CallLimits::message() const
 		return "script stopped; calls nested too deeply for the C stack";
 	case Stop::Thread:
 		return "script stopped; its thread is stopping";
+	case Stop::Program:
+		return "script stopped; the program is ending";
 	default:
 		return "script stopped";
 	}

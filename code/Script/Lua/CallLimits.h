@@ -29,7 +29,9 @@ public:
 		Instructions,
 		Time,
 		Stack,
-		Thread
+		Thread,
+		//! requestScriptStop: the program is ending.
+		Program
 	};
 
 	//! Lua instructions one call from native code may run, nested calls included.
@@ -47,13 +49,19 @@ public:
 	//! Arms the limits for an outermost call, with the caller's frame as the stack's starting point.
 	void arm(const void* frame);
 
-	//! Takes work off the budget, looking at the rest every so often; false once the call has to stop.
+	/*! Takes work off the budget, looking at the rest every so often and at the stack every time;
+	 * false once the call has to stop. Work is never negative: what a charge computes beyond the
+	 * range stops at its ends.
+	 */
 	bool spend(int64_t instructions);
 
-	//! Looks at the clock, the stack and the stop request; false once the call has to stop.
+	//! Looks at the clock, the stack and the stop requests; false once the call has to stop.
 	bool check();
 
 	Stop stopped() const { return m_stop; }
+
+	//! Stopped by the budget, the time or the stack, which is the script's own doing.
+	bool stoppedByLimit() const { return m_stop == Stop::Instructions || m_stop == Stop::Time || m_stop == Stop::Stack; }
 
 	//! The error a stopped call raises.
 	const char* message() const;

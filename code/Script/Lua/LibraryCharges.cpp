@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <lua.hpp>
 #include "Script/Lua/CallLimits.h"
 #include "Script/Lua/LibraryCharges.h"
+#include "Script/Lua/ScriptContextLua.h"
 
 namespace korvane::script
 {
@@ -26,6 +29,19 @@ enum class Work
 //! Instructions charged per kilobyte of heap a collection traverses.
 constexpr int64_t InstructionsPerHeapKilobyte = 64;
 
+//! The most elements a range of table.concat reads: it stops at the first missing one, and a state
+//! holds at most one element in every 8 bytes of its memory.
+constexpr int64_t MaxRange = int64_t(ScriptContextLua::MemoryLimit / 8);
+
+//! A script's number as the library reads a position: 32 bits, and a number beyond them (NaN
+//! too) as the lowest, from where table.insert moves every element up to its length.
+int64_t positionOf(double value)
+{
+	if (value >= -2147483648.0 && value < 2147483648.0)
+		return int64_t(int32_t(value));
+	return std::numeric_limits<int32_t>::min();
+}
+
 int64_t workOf(lua_State* state, Work work)
 {
 	const int arguments = lua_gettop(state);
@@ -46,16 +62,19 @@ int64_t workOf(lua_State* state, Work work)
 	{
 		if (arguments < (work == Work::Insert ? 3 : 2) || !lua_isnumber(state, 2))
 			return 0;
-		const int64_t position = int64_t(lua_tonumber(state, 2));
+		const int64_t position = positionOf(lua_tonumber(state, 2));
+		// table.insert moves from the end down to any position below it; table.remove only within 1 to the length.
+		if (work == Work::Insert)
+			return position <= length ? length - position + 1 : 0;
 		return position >= 1 && position <= length ? length - position + 1 : 0;
 	}
 	case Work::Sort:
 		return length > 1 ? length * int64_t(std::log2(double(length)) + 1.0) : 0;
 	case Work::Range:
 	{
-		const int64_t first = lua_isnumber(state, 3) ? int64_t(lua_tonumber(state, 3)) : 1;
-		const int64_t last = lua_isnumber(state, 4) ? int64_t(lua_tonumber(state, 4)) : length;
-		return last >= first ? last - first + 1 : 0;
+		const int64_t first = lua_isnumber(state, 3) ? positionOf(lua_tonumber(state, 3)) : 1;
+		const int64_t last = lua_isnumber(state, 4) ? positionOf(lua_tonumber(state, 4)) : length;
+		return last >= first ? std::min(last - first + 1, MaxRange) : 0;
 	}
 	default:
 		return 0;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -41,32 +42,45 @@ struct ScriptPanic
 /*! xpcall that runs the handler after the failing call has unwound: a handler run at the point of
  * the error would run inside the instruction hook, which does not see it, so a handler looping
  * forever could not be stopped.
+ *
+ * tostring and pcall run an instruction of their own on every call. Builtins that call values run
+ * no instruction between them: tostring calls a __tostring that is tostring again without end, and
+ * pcall as its own __call nests frames the library does not check; the hook would see neither.
+ * tostring gives one result, as Lua 5.1's does.
  */
 const char s_sandboxSource[] =
-	"local pcall = pcall\n"
+	"local pcall, tostring = pcall, tostring\n"
 	"local function finish(handler, ok, ...)\n"
 	"  if ok then return true, ... end\n"
 	"  local handled, result = pcall(handler, (...))\n"
 	"  if handled then return false, result end\n"
 	"  return false, 'error in error handling'\n"
 	"end\n"
-	"xpcall = function(f, handler, ...) return finish(handler, pcall(f, ...)) end\n";
+	"xpcall = function(f, handler, ...) return finish(handler, pcall(f, ...)) end\n"
+	"_G.pcall = function(...) return pcall(...) end\n"
+	"_G.tostring = function(...) return (tostring(...)) end\n";
 
 std::string toUtf8(const std::wstring& text)
 {
 	return core::utf16ToUtf8(text);
 }
 
-//! The error value as text; empty when it is neither a string nor a number.
+/*! The error value as text; empty when it is neither a string nor a number. Of a text longer than
+ * a log line only what the line keeps.
+ */
 std::wstring errorText(lua_State* state, int index)
 {
 	const int type = lua_type(state, index);
-	return type == LUA_TSTRING || type == LUA_TNUMBER ? toWide(state, index) : std::wstring();
+	if (type != LUA_TSTRING && type != LUA_TNUMBER)
+		return std::wstring();
+	size_t length = 0;
+	const char* text = lua_tolstring(state, index, &length);
+	return ScriptLog::fromUtf8(text, length);
 }
 
 void writePanic(const std::wstring& message)
 {
-	log::error << L"LUA PANIC; Unrecoverable error \"" << message << L"\"" << Endl;
+	ScriptLog::write(ScriptLog::Stream::Error, L"LUA PANIC; Unrecoverable error \"" + message + L"\"");
 }
 
 /*! Without a callback one line on the error log; with one, the message split at its colons: the
@@ -76,7 +90,7 @@ void reportSyntaxError(const std::wstring& message, IErrorCallback* errorCallbac
 {
 	if (!errorCallback)
 	{
-		log::error << L"LUA syntax error; " << message << Endl;
+		ScriptLog::write(ScriptLog::Stream::Error, L"LUA syntax error; " + message);
 		return;
 	}
 	std::vector<std::wstring> pieces;
@@ -117,7 +131,7 @@ public:
 	{
 		if (!m_allowed)
 		{
-			log::error << L"Script call failed; calls nested deeper than " << int32_t(MaxNesting) << Endl;
+			ScriptLog::write(ScriptLog::Stream::Error, L"Script call failed; calls nested deeper than " + std::to_wstring(MaxNesting));
 			return;
 		}
 		if (t_nesting++ == 0)
@@ -141,6 +155,9 @@ public:
 		--t_nesting;
 		if (--m_context->m_depth == 0)
 		{
+			const bool stoppedByMemory = std::exchange(m_context->m_stoppedByMemory, false);
+			if (CallLimits::current().stoppedByLimit() || stoppedByMemory)
+				m_context->noteLimitStop();
 			// The collector runs by the heap's growth, and the limit stopped the growth: what the
 			// failed script left would otherwise keep the next calls from allocating.
 			if (m_context->m_memoryRefused)
@@ -278,6 +295,9 @@ bool ScriptContextLua::openSandbox()
 		lua_pushnil(L);
 		lua_setfield(L, LUA_GLOBALSINDEX, name);
 	}
+	// Lines within the context's output limits, and paid for.
+	lua_pushcfunction(L, &ScriptContextLua::print);
+	lua_setfield(L, LUA_GLOBALSINDEX, "print");
 	// Text chunks only: bytecode is not checked by the loader.
 	for (const char* name : { "load", "loadstring" })
 	{
@@ -377,7 +397,7 @@ void ScriptContextLua::registerClass(IScriptClass* scriptClass)
 template <typename Result, typename Body>
 Result ScriptContextLua::guarded(Result failed, Body&& body)
 {
-	if (!m_state)
+	if (!m_state || m_switchedOff)
 		return failed;
 	Call call(this);
 	if (!call.allowed())
@@ -494,12 +514,13 @@ bool ScriptContextLua::executeScript(const std::wstring& script, bool compileOnl
 		const CallLimits& limits = CallLimits::current();
 		if (limits.stopped() != CallLimits::Stop::None)
 		{
-			log::error << L"Run script failed; " << core::utf8ToUtf16(std::string(limits.message())) << Endl;
+			ScriptLog::write(ScriptLog::Stream::Error, L"Run script failed; " + core::utf8ToUtf16(std::string(limits.message())));
 			return false;
 		}
 		if (m_memoryRefused)
 		{
-			log::error << L"Run script failed; script memory limit of " << uint64_t(MemoryLimit >> 20) << L" MB reached" << Endl;
+			m_stoppedByMemory = true;
+			ScriptLog::write(ScriptLog::Stream::Error, L"Run script failed; script memory limit of " + std::to_wstring(MemoryLimit >> 20) + L" MB reached");
 			return false;
 		}
 		return true;
@@ -531,7 +552,7 @@ Any ScriptContextLua::call(Object* self, bool withSelf, const std::wstring& name
 		const bool roomy = argc + 8 <= uint32_t(LUA_MINSTACK);
 		if (!roomy && (argc > uint32_t(LUAI_MAXCSTACK) || !lua_checkstack(L, int(argc) + 8)))
 		{
-			log::error << L"Script call \"" << name << L"\" failed; too many arguments" << Endl;
+			ScriptLog::write(ScriptLog::Stream::Error, L"Script call \"" + name + L"\" failed; too many arguments");
 			return Any();
 		}
 		if (!pushGlobal(L, name) || lua_isnil(L, -1))
@@ -555,7 +576,8 @@ Any ScriptContextLua::resultValue(lua_State* L, const std::wstring& name)
 	// Converting text costs native code more than the script paid for making it.
 	if (lua_type(L, -1) == LUA_TSTRING && !CallLimits::current().spend(int64_t(lua_objlen(L, -1))))
 	{
-		log::error << L"Script call \"" << name << L"\" failed; its result text is too long (" << uint64_t(lua_objlen(L, -1)) << L" bytes)" << Endl;
+		ScriptLog::write(ScriptLog::Stream::Error,
+			L"Script call \"" + name + L"\" failed; its result text is too long (" + std::to_wstring(lua_objlen(L, -1)) + L" bytes)");
 		return Any();
 	}
 	return toValue(L, -1);
@@ -584,9 +606,20 @@ void ScriptContextLua::stopEveryInstruction()
 void ScriptContextLua::reportCallError(lua_State* L, int status)
 {
 	if (status == LUA_ERRMEM && m_memoryRefused)
+	{
+		m_stoppedByMemory = true;
 		writePanic(L"not enough memory; script memory limit of " + std::to_wstring(MemoryLimit >> 20) + L" MB reached");
+	}
 	else
 		writePanic(errorText(L, -1));
+}
+
+void ScriptContextLua::noteLimitStop()
+{
+	if (++m_limitStops < LimitStopsBeforeSwitchOff || m_switchedOff)
+		return;
+	m_switchedOff = true;
+	log::error << L"Script switched off; stopped by its limits " << m_limitStops << L" times" << Endl;
 }
 
 void* ScriptContextLua::allocate(void* userData, void* block, size_t oldSize, size_t newSize)
@@ -628,6 +661,13 @@ int ScriptContextLua::loadTextOnly(lua_State* state)
 	// The parser reads the whole text in C.
 	if (lua_type(state, 1) == LUA_TSTRING)
 		chargeWork(state, int64_t(lua_objlen(state, 1)));
+	// The parser calls a reader without end and runs no instruction between the calls: each is paid for.
+	if (lua_type(state, 1) == LUA_TFUNCTION)
+	{
+		lua_pushvalue(state, 1);
+		lua_pushcclosure(state, &ScriptContextLua::chargedReader, 1);
+		lua_replace(state, 1);
+	}
 	// load(chunk [, chunkname [, mode]]) with the mode forced to text.
 	if (lua_gettop(state) < 3)
 		lua_settop(state, 3);
@@ -637,6 +677,44 @@ int ScriptContextLua::loadTextOnly(lua_State* state)
 	lua_insert(state, 1);
 	lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
 	return lua_gettop(state);
+}
+
+int ScriptContextLua::chargedReader(lua_State* state)
+{
+	chargeWork(state, 1);
+	lua_settop(state, 0);
+	lua_pushvalue(state, lua_upvalueindex(1));
+	lua_call(state, 0, 1);
+	// A number counts as its text, which the parser reads.
+	if (lua_isstring(state, 1))
+		chargeWork(state, int64_t(lua_objlen(state, 1)));
+	return 1;
+}
+
+int ScriptContextLua::print(lua_State* state)
+{
+	// As Lua 5.1's: each value through the global tostring, tabs between them.
+	const int count = lua_gettop(state);
+	lua_getfield(state, LUA_GLOBALSINDEX, "tostring");
+	std::string line;
+	for (int i = 1; i <= count; ++i)
+	{
+		lua_pushvalue(state, -1);
+		lua_pushvalue(state, i);
+		lua_call(state, 1, 1);
+		size_t length = 0;
+		const char* text = lua_tolstring(state, -1, &length);
+		if (!text)
+			return luaL_error(state, "'tostring' must return a string to 'print'");
+		// Paid for before it is copied: a call copies no more than its budget.
+		chargeWork(state, int64_t(length) + 1);
+		if (i > 1)
+			line += '\t';
+		line.append(text, length);
+		lua_pop(state, 1);
+	}
+	ScriptLog::write(ScriptLog::Stream::Output, ScriptLog::fromUtf8(line.data(), line.size()));
+	return 0;
 }
 
 int ScriptContextLua::panic(lua_State* state)

@@ -23,8 +23,10 @@ namespace korvane::script
  * (instructions, with the C work done for the script charged as instructions, time, C stack); the
  * state allocates through the context, at most MemoryLimit bytes. A script that fails or runs past
  * a limit writes one error line and the call returns void; a top level stopped by a limit fails
- * executeScript. Native methods work from coroutines too: they and what they call run on the
- * coroutine's Lua thread.
+ * executeScript. A context stopped by its limits LimitStopsBeforeSwitchOff times is switched off:
+ * from then on it runs nothing and every operation fails quietly. What a context writes (print,
+ * errors) goes through its ScriptLog. Native methods work from coroutines too: they and what they
+ * call run on the coroutine's Lua thread.
  *
  * Native objects reach Lua as tables whose metatable is their class table, holding the object
  * in a userdata that owns one reference until the garbage collector frees it.
@@ -49,6 +51,9 @@ public:
 
 	//! Calls into scripts nested on one thread (a script calling native code calling a script ...).
 	static constexpr uint32_t MaxNesting = 64;
+
+	//! Calls stopped by a limit (instructions, time, C stack, memory) after which the context runs no more calls.
+	static constexpr uint32_t LimitStopsBeforeSwitchOff = 3;
 
 	ScriptContextLua();
 
@@ -102,6 +107,11 @@ private:
 	uint32_t m_nextName = 0;
 	uint32_t m_depth = 0;
 	bool m_budgetSpent = false;
+	//! Set when the current call failed for the memory limit.
+	bool m_stoppedByMemory = false;
+	uint32_t m_limitStops = 0;
+	//! Stopped by its limits too often: every operation gives its failure value without running anything.
+	bool m_switchedOff = false;
 
 	//! Runs the body inside a call frame; what any Lua error leaves is `failed`.
 	template <typename Result, typename Body>
@@ -149,6 +159,9 @@ private:
 	//! The panic line for a failed call, naming the memory limit when that was the cause.
 	void reportCallError(lua_State* L, int status);
 
+	//! Counts an outermost call stopped by a limit; switches the context off at LimitStopsBeforeSwitchOff.
+	void noteLimitStop();
+
 	static void* allocate(void* userData, void* block, size_t oldSize, size_t newSize);
 
 	static ScriptContextLua* fromState(lua_State* state);
@@ -164,6 +177,11 @@ private:
 	static int releaseObject(lua_State* state);
 
 	static int loadTextOnly(lua_State* state);
+
+	//! The reader given to load (upvalue), each call charged with the text it gives.
+	static int chargedReader(lua_State* state);
+
+	static int print(lua_State* state);
 
 	static int panic(lua_State* state);
 

@@ -24,8 +24,8 @@ float toFloat(double value)
 
 void warnExtraArguments(const std::wstring& methodName, int32_t count)
 {
-	log::warning << L"Script call \"" << methodName << L"\" takes at most " << int32_t(ScriptContextLua::MaxArguments)
-		<< L" arguments; " << int32_t(count - int32_t(ScriptContextLua::MaxArguments)) << L" ignored" << Endl;
+	ScriptLog::write(ScriptLog::Stream::Warning, L"Script call \"" + methodName + L"\" takes at most " + std::to_wstring(ScriptContextLua::MaxArguments) +
+		L" arguments; " + std::to_wstring(count - int32_t(ScriptContextLua::MaxArguments)) + L" ignored");
 }
 
 }
@@ -206,6 +206,8 @@ int ScriptContextLua::callByName(lua_State* state)
 	Object* self = context->toObject(state, 1);
 	if (!self)
 		return 0;
+	// Any key a script reads becomes a name: its text is paid for as arguments are.
+	chargeWork(state, int64_t(lua_objlen(state, lua_upvalueindex(1))));
 	const std::wstring methodName = toWide(state, lua_upvalueindex(1));
 	Any argv[MaxArguments];
 	const uint32_t argc = context->toArguments(state, 2, argv, methodName.c_str());

@@ -409,7 +409,9 @@ private:
 		const int index = digit - '1';
 		if (index < 0 || index >= m_level || m_captures[index].length == CaptureUnfinished)
 			luaL_error(m_state, "invalid capture index");
-		// A position capture has a negative length and matches nothing.
+		// A position capture has no text: as in the library, it matches nothing.
+		if (m_captures[index].length < 0)
+			return nullptr;
 		const size_t length = size_t(m_captures[index].length);
 		step(int64_t(length / BytesPerStep));
 		if (size_t(m_subjectEnd - s) >= length && std::memcmp(m_captures[index].start, s, length) == 0)

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "Common/LogCapture.h"
+#include "Script/Lua/ScriptContextLua.h"
+#include "Script/ScriptLog.h"
+#include "ScriptTestClasses.h"
+
+using namespace korvane;
+using namespace korvane::script;
+using namespace korvane::script::test;
+using korvane::test::LogCapture;
+
+namespace
+{
+
+class OutputLimitsTest : public ScriptTestBase
+{
+};
+
+bool endsWith(const std::wstring& text, std::wstring_view end)
+{
+	return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+	std::vector<std::string> lines;
+	size_t start = 0;
+	for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start))
+	{
+		lines.push_back(text.substr(start, end - start));
+		start = end + 1;
+	}
+	return lines;
+}
+
+const size_t LongestLine = ScriptLog::MaxLineLength + ScriptLog::CutMarker.size();
+
+}
+
+TEST_F(OutputLimitsTest, PrintedLinesAreCutAndPaidFor)
+{
+	Ref<IScriptContext> script = context(
+		L"function event() for i = 1, 3 do print(string.rep('x', 2000000), 'y') end print('short', 1, nil, true) end\n"
+		L"function flood() local s = string.rep('z', 3000000) n = 0 for i = 1, 100 do n = n + 1 print(s) end end\n");
+	testing::internal::CaptureStdout();
+	script->executeFunction(L"event", 0, nullptr);
+	LogCapture errors;
+	script->executeFunction(L"flood", 0, nullptr);
+	const std::vector<std::string> lines = linesOf(testing::internal::GetCapturedStdout());
+
+	ASSERT_GE(lines.size(), 4u);
+	// The start and the end of the line stay.
+	const std::string cut = std::string(ScriptLog::MaxLineLength - ScriptLog::KeptEnd, 'x') + " [line cut] " + std::string(ScriptLog::KeptEnd - 2, 'x') + "\ty";
+	for (size_t i = 0; i < 3; ++i)
+		EXPECT_EQ(cut, lines[i]);
+	EXPECT_EQ("short\t1\tnil\ttrue", lines[3]);
+	// Printing text costs what it holds: the flood stops at the budget after a few lines.
+	EXPECT_LT(script->getGlobal(L"n").getInteger(), 5);
+	ASSERT_EQ(1u, errors.lines().size());
+	EXPECT_NE(std::wstring::npos, errors.lines()[0].find(L"script stopped after 10000000 instructions")) << errors.lines()[0];
+	for (const std::string& line : lines)
+		EXPECT_LE(line.size(), LongestLine);
+}
+
+TEST_F(OutputLimitsTest, LongErrorsAndLogLinesAreCut)
+{
+	Ref<IScriptContext> script = context(
+		L"function raise() error(string.rep('e', 9000000) .. 'cause') end\n"
+		L"function say(door) door:say(string.rep('s', 9000000)) end\n");
+	Ref<Door> door = new Door();
+	const Any argv[] = { Any(door.ptr()) };
+	LogCapture errors;
+	LogCapture info(log::info);
+	script->executeFunction(L"raise", 0, nullptr);
+	script->executeFunction(L"say", 1, argv);
+	Ref<IScriptContext> broken = manager->createContext();
+	EXPECT_FALSE(broken->executeScript(L"x = 'unfinished " + std::wstring(3000000, L'u'), false, nullptr));
+
+	const std::vector<std::wstring> errorLines = errors.lines();
+	ASSERT_EQ(2u, errorLines.size());
+	EXPECT_EQ(0u, errorLines[0].find(L"LUA PANIC; Unrecoverable error \""));
+	EXPECT_TRUE(endsWith(errorLines[0], L"eeeecause\""));
+	EXPECT_NE(std::wstring::npos, errorLines[0].find(ScriptLog::CutMarker));
+	EXPECT_EQ(LongestLine, errorLines[0].size());
+	EXPECT_EQ(0u, errorLines[1].find(L"LUA syntax error; "));
+	EXPECT_LE(errorLines[1].size(), LongestLine);
+	const std::vector<std::wstring> infoLines = info.lines();
+	ASSERT_EQ(1u, infoLines.size());
+	EXPECT_EQ(std::wstring(ScriptLog::MaxLineLength - ScriptLog::KeptEnd, L's') + L" [line cut] " + std::wstring(ScriptLog::KeptEnd, L's'), infoLines[0]);
+}
+
+TEST_F(OutputLimitsTest, PanicsAndWarningsCountAgainstTheContextsLines)
+{
+	// A script failing in every call, and one that passes too many arguments in every call.
+	Ref<IScriptContext> failing = context(L"function event() error('failed') end");
+	Ref<IScriptContext> extra = context(
+		L"function event(door) n = 0 for i = 1, 1000 do n = n + door:sum16(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17) end return n end");
+	Ref<Door> door = new Door();
+	const Any argv[] = { Any(door.ptr()) };
+	LogCapture errors;
+	LogCapture warnings(log::warning);
+	for (int i = 0; i < 1000; ++i)
+		failing->executeFunction(L"event", 0, nullptr);
+	EXPECT_EQ(136000, extra->executeFunction(L"event", 1, argv).getInteger());
+	const size_t panics = errors.lines().size();
+	EXPECT_GE(panics, size_t(ScriptLog::LinesPerSecond));
+	EXPECT_LT(panics, 1000u);
+	size_t extraWarnings = 0;
+	for (const std::wstring& line : warnings.lines())
+		extraWarnings += line.find(L"Script call \"sum16\" takes at most 16 arguments; 1 ignored") == 0 ? 1 : 0;
+	EXPECT_GE(extraWarnings, size_t(ScriptLog::LinesPerSecond));
+	EXPECT_LT(extraWarnings, 1000u);
+
+	// What was dropped is reported when the contexts go.
+	failing = nullptr;
+	extra = nullptr;
+	uint64_t dropped = 0;
+	for (const std::wstring& line : warnings.lines())
+	{
+		const std::wstring prefix = L"Script log lines dropped; ";
+		if (line.find(prefix) != 0)
+			continue;
+		const uint64_t count = std::stoull(line.substr(prefix.size()));
+		EXPECT_EQ(prefix + std::to_wstring(count) + L" over the script's output limits", line);
+		dropped += count;
+	}
+	EXPECT_EQ(2000u, panics + extraWarnings + dropped);
+}
+
+TEST_F(OutputLimitsTest, LongLinesAreCappedByTheirCharacters)
+{
+	Ref<IScriptContext> script = context(L"function event(door) local s = string.rep('c', 1000) for i = 1, 100 do door:say(s) end end");
+	Ref<Door> door = new Door();
+	const Any argv[] = { Any(door.ptr()) };
+	LogCapture info(log::info);
+	script->executeFunction(L"event", 1, argv);
+	size_t characters = 0;
+	for (const std::wstring& line : info.lines())
+		characters += line.size();
+	EXPECT_GE(characters, size_t(ScriptLog::CharactersPerSecond) - 1000);
+	EXPECT_LT(characters, 100u * 1000u);
+}
+
+TEST_F(OutputLimitsTest, AllContextsTogetherShareALimit)
+{
+	std::vector<Ref<IScriptContext>> scripts;
+	for (int i = 0; i < 30; ++i)
+		scripts.push_back(context(L"function event(door) for i = 1, 50 do door:say('line') end end"));
+	Ref<Door> door = new Door();
+	const Any argv[] = { Any(door.ptr()) };
+	LogCapture info(log::info);
+	for (IScriptContext* script : scripts)
+		script->executeFunction(L"event", 1, argv);
+	EXPECT_GE(info.lines().size(), size_t(ScriptLog::SharedLinesPerSecond));
+	EXPECT_LT(info.lines().size(), 30u * 50u);
+}
