@@ -463,6 +463,7 @@ bool Application::waitForRenderThread(bool& outFinished)
 {
 	const uint32_t progressBefore = m_renderProgress.load(std::memory_order_relaxed);
 	const int64_t timeBefore = getRenderThreadTime();
+	const bool presentingBefore = m_renderPresenting.load(std::memory_order_relaxed);
 	outFinished = m_signalRenderFinish.wait(RenderProgressTimeout);
 	if (outFinished)
 	{
@@ -475,7 +476,9 @@ bool Application::waitForRenderThread(bool& outFinished)
 	const int64_t timeAfter = getRenderThreadTime();
 	const bool stepped = m_renderProgress.load(std::memory_order_relaxed) != progressBefore;
 	const bool worked = timeBefore >= 0 && timeAfter >= 0 && timeAfter - timeBefore >= RenderWorkPerWait;
-	if ((stepped || worked) && m_transitionWaited < TransitionWaitCeiling)
+	// Still in the present it was in: the driver finishes the frame, on its own threads.
+	const bool presenting = presentingBefore && m_renderPresenting.load(std::memory_order_relaxed);
+	if ((stepped || worked || presenting) && m_transitionWaited < TransitionWaitCeiling)
 	{
 		if (m_transitionWaited == RenderProgressTimeout)
 			log::info << L"Render thread still drawing a frame; waiting for it" << Endl;
@@ -516,7 +519,9 @@ void Application::renderFrame(render::IRenderView* view, IState* state, uint32_t
 	}
 	view->end();
 	m_renderProgress.fetch_add(1, std::memory_order_relaxed);
+	m_renderPresenting.store(true, std::memory_order_relaxed);
 	view->present();
+	m_renderPresenting.store(false, std::memory_order_relaxed);
 	m_renderProgress.fetch_add(1, std::memory_order_relaxed);
 }
 

@@ -233,6 +233,8 @@ void RecordingRenderView::end()
 void RecordingRenderView::present()
 {
 	++presents;
+	if (onPresent)
+		onPresent();
 }
 
 void FakePhysicsManager::update()

@@ -91,6 +91,8 @@ public:
 	std::atomic<int32_t> presents{ 0 };
 	std::atomic<int32_t> clears{ 0 };
 	std::atomic<uint32_t> lastClearMask{ 0 };
+	//! Called inside present, on the drawing thread: a driver that takes its time there.
+	std::function<void()> onPresent;
 
 private:
 	korvane::Ref<Journal> m_journal;

@@ -589,15 +589,31 @@ TEST_F(UpdateLoopTest, StuckRenderThreadEndsTheRunAtTheTransition)
 	EXPECT_EQ(1u, journal->count("leave A"));
 }
 
-// Past a state's first frames, a frame that takes seconds of work (a loaded machine, programs
-// compiled within one call) is waited for over as many frames as it takes; then the transition comes.
-TEST_F(UpdateLoopTest, TransitionWaitsForASlowFrameThatMakesProgressAtEveryTransition)
+// Past a state's first frames, a frame that takes seconds is waited for over as many frames as it
+// takes, then the transition comes: one that works all along in the state's render (a loaded
+// machine, programs compiled within one call), and one that waits in present while the driver's
+// own threads draw (no step and no processor time of the render thread).
+class SlowFrameTest : public UpdateLoopTest, public ::testing::WithParamInterface<bool>
 {
+};
+
+TEST_P(SlowFrameTest, TransitionWaitsForASlowFrameThatMakesProgressAtEveryTransition)
+{
+	const bool inPresent = GetParam();
 	Ref<ScriptedState> first;
 	ASSERT_TRUE(createWith(first));
 	ASSERT_TRUE(application->hasRenderThread());
 	SlowFrame slow;
-	slow.arm(first, journal, FramesBeforeTheSlowOne, SlowFrame::work);
+	if (inPresent)
+	{
+		slow.arm(first, journal, FramesBeforeTheSlowOne, [](SlowFrame&) {});
+		servers->renderSystem->view->onPresent = [&slow] {
+			if (slow.renderCalls.load() > FramesBeforeTheSlowOne)
+				SlowFrame::block(slow);
+		};
+	}
+	else
+		slow.arm(first, journal, FramesBeforeTheSlowOne, SlowFrame::work);
 	for (uint32_t i = 0; i < FramesBeforeTheSlowOne; ++i)
 	{
 		ASSERT_TRUE(application->update());
@@ -608,7 +624,7 @@ TEST_F(UpdateLoopTest, TransitionWaitsForASlowFrameThatMakesProgressAtEveryTrans
 	slow.leave = true;
 	ASSERT_TRUE(application->update());
 
-	// Each frame waits its second for the render thread, sees it working, and gives the
+	// Each frame waits its second for the render thread, sees it making progress, and gives the
 	// transition to the next frame: three seconds and more in all.
 	korvane::test::LogCapture errors(log::error);
 	korvane::test::LogCapture infos(log::info);
@@ -627,7 +643,11 @@ TEST_F(UpdateLoopTest, TransitionWaitsForASlowFrameThatMakesProgressAtEveryTrans
 	EXPECT_EQ(1u, journal->count("enter B"));
 	EXPECT_TRUE(errors.lines().empty());
 	EXPECT_FALSE(application->hasFailed());
+	servers->renderSystem->view->onPresent = nullptr;
 }
+
+INSTANTIATE_TEST_SUITE_P(WorkingOrPresenting, SlowFrameTest, ::testing::Bool(),
+	[](const ::testing::TestParamInfo<bool>& info) { return info.param ? "WaitingInPresent" : "WorkingInRender"; });
 
 // A quit that comes while a transition waits for a working first frame ends the run without a failure.
 TEST_F(UpdateLoopTest, QuitWhileATransitionWaitsForAFirstFrameEndsWithoutFailure)
