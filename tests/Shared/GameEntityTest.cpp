@@ -311,6 +311,39 @@ end
 	EXPECT_EQ(expected, recorder->lines);
 }
 
+// References live outside the scripts' memory limit: a script cannot grow them without bound.
+TEST_F(GameEntityTest, ReferencesAddedByScriptsAreBounded)
+{
+	Ref<TestGameEntity> owner = entity(L"owner", LR"(
+function long(self)
+	self:addReference(string.rep("n", 1000000), self)
+end
+function many(self)
+	for i = 1, 3000 do self:addReference("R" .. i, self) end
+end
+)");
+	ASSERT_TRUE(owner->prepareScript());
+	korvane::test::LogCapture warnings(log::warning);
+	const script::Any argument(static_cast<Object*>(owner.ptr()));
+	owner->getScriptContext()->executeFunction(L"long", 1, &argument);
+	EXPECT_EQ(0, owner->getReferenceCount());
+	owner->getScriptContext()->executeFunction(L"many", 1, &argument);
+	EXPECT_EQ(1024, owner->getReferenceCount());
+	EXPECT_EQ(owner.ptr(), owner->getReferenceByName(L"R1024"));
+	EXPECT_EQ(nullptr, owner->getReferenceByName(L"R1025"));
+	const std::vector<std::wstring> lines = warnings.lines();
+	ASSERT_FALSE(lines.empty());
+	EXPECT_EQ(0u, lines[0].find(L"Script reference \"nnnn")) << lines[0];
+	EXPECT_NE(std::wstring::npos, lines[0].find(L"refused; names have at most 256 characters and an entity keeps 1024")) << lines[0];
+	// Native code is not bound by it.
+	owner->addReference(L"native", owner);
+	EXPECT_EQ(1025, owner->getReferenceCount());
+	// The entity holds itself through them until its level is torn down.
+	owner->destroy();
+	EXPECT_EQ(0, owner->getReferenceCount());
+	EXPECT_EQ(nullptr, owner->getReferenceByName(L"native"));
+}
+
 TEST_F(GameEntityTest, AnUnlistedMethodRunsTheEntitysOwnScriptFunction)
 {
 	Ref<TestGameEntity> caller = entity(L"caller", LR"(

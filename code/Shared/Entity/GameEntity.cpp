@@ -9,6 +9,7 @@
 #include "Script/AutoScriptClass.h"
 #include "Script/IScriptContext.h"
 #include "Script/IScriptManager.h"
+#include "Script/ScriptLog.h"
 #include "Shared/Data/DynamicGameData.h"
 #include "Shared/Data/SaveGameData.h"
 #include "Shared/Entity/GameEntity.h"
@@ -100,6 +101,9 @@ void GameEntity::destroy()
 	m_destroyed = true;
 	m_insideTrigger.clear();
 	m_collisionPartners.clear();
+	// Entities that name each other (as scripts may make them do) would otherwise hold one another for ever.
+	m_references.clear();
+	m_referenceNames.clear();
 	m_resources = nullptr;
 	// The script's context holds this entity while scripts keep it; letting go here breaks the cycle.
 	m_scriptContext = nullptr;
@@ -441,8 +445,20 @@ script::Any GameEntity::invokeScript(const std::wstring& methodName, uint32_t ar
 namespace
 {
 
+//! What scripts may keep in an entity's references, which live outside their memory limit: the
+//! levels' own lists are short.
+constexpr size_t MaxScriptReferenceName = 256;
+constexpr int32_t MaxScriptReferences = 1024;
+
 void scriptAddReference(GameEntity* entity, const std::wstring& name, world::Entity* other)
 {
+	if (name.size() > MaxScriptReferenceName || entity->getReferenceCount() >= MaxScriptReferences)
+	{
+		script::ScriptLog::write(script::ScriptLog::Stream::Warning, L"Script reference \"" + name.substr(0, 64) + (name.size() > 64 ? L"..." : L"") +
+			L"\" refused; names have at most " + std::to_wstring(MaxScriptReferenceName) + L" characters and an entity keeps " +
+			std::to_wstring(MaxScriptReferences));
+		return;
+	}
 	entity->addReference(name, other);
 }
 
