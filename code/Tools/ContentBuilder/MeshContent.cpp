@@ -101,11 +101,11 @@ std::vector<uint8_t> meshBytes(const MeshGeometry& geometry)
 }
 
 bool storeStatic(ContentDatabase& database, const wchar_t* path, MeshContent::Id id, ShaderContent::Id shader, const MeshGeometry& geometry,
-	bool opaque = true)
+	bool opaque = true, bool castsShadow = true)
 {
 	Ref<mesh::StaticMeshResource> resource = new mesh::StaticMeshResource();
 	resource->setShader(ShaderContent::guid(shader));
-	resource->getParts() = partsFor(opaque, opaque);
+	resource->getParts() = partsFor(opaque, castsShadow);
 	const std::vector<uint8_t> bytes = meshBytes(geometry);
 	return database.store(path, MeshContent::guid(id), resource, &bytes);
 }
@@ -146,14 +146,16 @@ bool MeshContent::write(ContentDatabase& database)
 
 	return storeStatic(database, L"Meshes/Blocks/Normal", BlockNormal, ShaderContent::BlockNormal, box(L"Block", 0.5f, 0.125f, 0.5f)) &&
 		storeStatic(database, L"Meshes/Blocks/Ice", BlockIce, ShaderContent::BlockIce, box(L"Block", 0.5f, 0.125f, 0.5f)) &&
-		storeStatic(database, L"Meshes/Blocks/GhostBlock", GhostBlock, ShaderContent::BlockGhost, box(L"GhostBlock", 0.47f, 0.1f, 0.47f), false) &&
+		storeStatic(database, L"Meshes/Blocks/GhostBlock", GhostBlock, ShaderContent::BlockGhost, box(L"GhostBlock", 0.47f, 0.1f, 0.47f), false, false) &&
 		storeStatic(database, L"Meshes/Blocks/GhostFrame", GhostFrame, ShaderContent::BlockNormal, frame()) &&
 		storeStatic(database, L"Meshes/Blocks/Broken", BlockBroken, ShaderContent::BlockBroken, box(L"Block", 0.48f, 0.12f, 0.48f)) &&
 		storeStatic(database, L"Meshes/Pickups/Flower", Flower, ShaderContent::Flower, flower(0.08f)) &&
 		storeStatic(database, L"Meshes/Pickups/Goal", Goal, ShaderContent::Goal, flower(0.14f)) &&
 		storeStatic(database, L"Meshes/Pickups/OnButton", OnButton, ShaderContent::ButtonOn, box(L"OnButton", 0.2f, 0.02f, 0.2f, 0.02f)) &&
 		storeStatic(database, L"Meshes/Pickups/OffButton", OffButton, ShaderContent::ButtonOff, box(L"OffButton", 0.2f, 0.05f, 0.2f, 0.05f)) &&
-		storeStatic(database, L"Meshes/Ball/Body", BallBody, ShaderContent::Ball, ball) &&
+		// The ball blends (it can fade out) and writes no depth: it is drawn after the opaque
+		// surfaces, or a block drawn after it would paint over it. It still casts its shadow.
+		storeStatic(database, L"Meshes/Ball/Body", BallBody, ShaderContent::Ball, ball, false, true) &&
 		storeBlend(database, L"Meshes/Ball/Death", BallDeath, ShaderContent::BallDeath, ball, { { L"Burst", ball.burst(0.6f, 0.3f) } }) &&
 		storeStatic(database, L"Meshes/FrontEnd/Screen", MovieScreen, ShaderContent::MovieScreen, screen) &&
 		storeStatic(database, L"Meshes/Scene/Ground", Ground, ShaderContent::Ground, box(L"Ground", 20.0f, 0.5f, 20.0f, -6.0f)) &&

@@ -63,6 +63,17 @@ private:
 class RenderSystemTest : public RenderFixture
 {
 protected:
+	// Draws the quad into the begun target, then ends the target and the frame.
+	void drawQuadAndEndFrame(IProgram* program, VertexBuffer* quad)
+	{
+		m_view->setProgram(program);
+		m_view->setVertexBuffer(quad);
+		m_view->draw(strip());
+		m_view->end();
+		m_view->end();
+		m_view->present();
+	}
+
 	// One frame: target 0 of `source` cleared, then sampled over the whole of `readSet`.
 	void clearAndSample(RenderTargetSet* source, uint32_t clearMask, const Color4f& color, RenderTargetSet* readSet)
 	{
@@ -75,12 +86,7 @@ protected:
 		m_view->end();
 		ASSERT_TRUE(m_view->begin(readSet, 0, false));
 		program->setTextureParameter(getParameterHandle(L"Texture"), source->getColorTexture(0));
-		m_view->setProgram(program);
-		m_view->setVertexBuffer(quad);
-		m_view->draw(strip());
-		m_view->end();
-		m_view->end();
-		m_view->present();
+		drawQuadAndEndFrame(program, quad);
 	}
 };
 
@@ -380,6 +386,34 @@ TEST_F(RenderSystemTest, FloatTargetClearsByDrawingAndIsSampledBack)
 	expectEveryPixel(readTarget(readSet), 0xFF, 0x99, 0x33, 0xFF);
 }
 
+/* The float target's clear effect writes its colour into pixel register c1 behind the state
+ * cache. A program that sets c1 to the value it had before the clear must still draw with
+ * that value, not with the clear colour.
+ */
+TEST_F(RenderSystemTest, FloatTargetClearDoesNotLeaveItsColourInTheNextProgramsRegister)
+{
+	Ref<RenderTargetSet> floatSet = createTargetSet(4, 4, TfR16G16B16A16F);
+	Ref<RenderTargetSet> set = createTargetSet(4, 4, TfR8G8B8A8);
+	Ref<IProgram> program = createProgram(ColorPixelShader, 3);
+	Ref<VertexBuffer> quad = createQuad();
+	ASSERT_TRUE(floatSet && set && program && quad);
+	program->setVectorParameter(getParameterHandle(L"Color"), Vector4(0.0f, 1.0f, 0.0f, 1.0f));
+	const Color4f black = { 0.0f, 0.0f, 0.0f, 1.0f };
+	const Color4f red = { 1.0f, 0.0f, 0.0f, 1.0f };
+	for (int frame = 0; frame < 2; ++frame)
+	{
+		SCOPED_TRACE(frame);
+		ASSERT_TRUE(m_view->begin());
+		ASSERT_TRUE(m_view->begin(floatSet, 0, false));
+		m_view->clear(ClearColor, &red, 1.0f, 0);
+		m_view->end();
+		ASSERT_TRUE(m_view->begin(set, 0, false));
+		m_view->clear(ClearColor, &black, 1.0f, 0);
+		drawQuadAndEndFrame(program, quad);
+		expectEveryPixel(readTarget(set), 0x00, 0xFF, 0x00, 0xFF);
+	}
+}
+
 // A colour target goes wherever a 2D texture goes; its texels are rendered, never locked.
 TEST_F(RenderSystemTest, ColorTargetIsASimpleTextureThatCannotBeLocked)
 {
@@ -428,12 +462,7 @@ TEST_F(RenderSystemTest, FloatTargetClearCoversTheWholeTargetAnd8BitClearOnlyThe
 		m_view->end();
 		ASSERT_TRUE(m_view->begin(readSet, 0, false));
 		program->setTextureParameter(getParameterHandle(L"Texture"), source->getColorTexture(0));
-		m_view->setProgram(program);
-		m_view->setVertexBuffer(quad);
-		m_view->draw(strip());
-		m_view->end();
-		m_view->end();
-		m_view->present();
+		drawQuadAndEndFrame(program, quad);
 
 		// Red carries the cleared value in both formats.
 		const std::vector<uint8_t> pixels = readTarget(readSet);
@@ -478,12 +507,7 @@ TEST_F(RenderSystemTest, SetKeepingAMultisampledDepthStencilStillDraws)
 	const Color4f red = { 1.0f, 0.0f, 0.0f, 1.0f };
 	m_view->clear(ClearColor, &red, 1.0f, 0);
 	program->setVectorParameter(getParameterHandle(L"Color"), Vector4(0.0f, 1.0f, 0.0f, 1.0f));
-	m_view->setProgram(program);
-	m_view->setVertexBuffer(quad);
-	m_view->draw(strip());
-	m_view->end();
-	m_view->end();
-	m_view->present();
+	drawQuadAndEndFrame(program, quad);
 	expectEveryPixel(readTarget(set), 0x00, 0xFF, 0x00, 0xFF);
 }
 

@@ -24,6 +24,8 @@
 #include "Mesh/IMesh.h"
 #include "Mesh/IMeshResource.h"
 #include "Mesh/MeshFactory.h"
+#include "Mesh/Static/StaticMeshResource.h"
+#include "Render/Shader/PixelOutput.h"
 #include "Render/Dx9/Hlsl/Hlsl.h"
 #include "Render/Dx9/Hlsl/HlslProgram.h"
 #include "Render/Dx9/RenderFixture.h"
@@ -191,6 +193,55 @@ TEST_F(ContentRenderTest, EveryMeshBindsWithItsParts)
 	resource::ResourceRef<mesh::BlendMesh> death(MeshContent::guid(MeshContent::BallDeath));
 	EXPECT_TRUE(resourceManager->bind(death) && death.validate());
 	EXPECT_TRUE(errors.lines().empty()) << core::wideToNative(errors.lines().front());
+}
+
+/* The world renderer draws opaque parts first, grouped by shader, and trusts them to write
+ * depth; a part whose technique blends would be painted over by any opaque surface drawn
+ * after it. So a static mesh's part is opaque exactly when its technique does not blend.
+ */
+TEST_F(ContentRenderTest, StaticMeshPartsAreOpaqueExactlyWhenTheirTechniqueDoesNotBlend)
+{
+	int checked = 0;
+	for (uint16_t id = 1; id <= MeshContent::Last; ++id)
+	{
+		const Guid guid = MeshContent::guid(MeshContent::Id(id));
+		SCOPED_TRACE(text(guid));
+		Ref<mesh::StaticMeshResource> mesh = database->getObjectReadOnly<mesh::StaticMeshResource>(guid);
+		if (!mesh)
+			continue;
+		Ref<render::ShaderResource> shader = database->getObjectReadOnly<render::ShaderResource>(mesh->getShader());
+		ASSERT_TRUE(shader);
+		for (const auto& [worldTechnique, parts] : mesh->getParts())
+		{
+			for (const mesh::MeshResourcePart& part : parts)
+			{
+				SCOPED_TRACE(core::wideToNative(part.shaderTechnique));
+				bool blends = false;
+				bool found = false;
+				for (const render::ShaderResource::Technique& technique : shader->getTechniques())
+				{
+					if (technique.name != part.shaderTechnique)
+						continue;
+					for (const render::ShaderResource::Combination& combination : technique.combinations)
+					{
+						const auto* graph = checkedCast<render::ShaderGraph>(static_cast<const Object*>(combination.program.ptr()));
+						ASSERT_TRUE(graph);
+						RefArray<render::Node> outputs;
+						graph->findNodesOf(render::PixelOutput::getClassTypeInfo(), outputs);
+						for (const render::Node* node : outputs)
+						{
+							found = true;
+							blends = blends || static_cast<const render::PixelOutput*>(node)->getBlendEnable();
+						}
+					}
+				}
+				ASSERT_TRUE(found);
+				EXPECT_EQ(!blends, part.opaque);
+				++checked;
+			}
+		}
+	}
+	EXPECT_GT(checked, 0);
 }
 
 namespace

@@ -35,6 +35,9 @@ technique Clear
 }
 )";
 
+// The register g_ClearColor is bound to above.
+constexpr uint32_t c_clearColorRegister = 1;
+
 // One triangle that covers the whole target.
 const float c_clearTriangle[] = { -2.0f, 5.0f, 0.0f, 5.0f, -2.0f, 0.0f, -2.0f, -2.0f, 0.0f };
 
@@ -141,6 +144,9 @@ void RenderTargetWin32::clear(uint32_t clearMask, const Color4f* color, float de
 		m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, c_clearTriangle, 12);
 		m_clearEffect->EndPass();
 		m_clearEffect->End();
+		// The effect wrote the colour into c1 behind the cache; without this, a program setting
+		// c1 back to the value the cache remembers would skip the upload and draw with the colour.
+		m_stateCache->setPixelConstants(c_clearColorRegister, rgba, 1);
 	}
 
 	m_device->SetViewport(&saved);
