@@ -177,13 +177,19 @@ constexpr size_t MaxScriptParameters = 1024;
 
 bool acceptParameterName(const Parameters* parameters, const std::wstring& name)
 {
-	if (name.size() <= MaxScriptParameterName && (parameters->getValues().size() < MaxScriptParameters || parameters->getValues().count(name) != 0))
-		return true;
-	script::ScriptLog::write(script::ScriptLog::Stream::Warning, L"Script parameter \"" + name.substr(0, 64) + (name.size() > 64 ? L"..." : L"") +
-		L"\" refused; names have at most " + std::to_wstring(MaxScriptParameterName) + L" characters and " + std::to_wstring(MaxScriptParameters) + L" are kept");
-	return false;
+	const bool room = parameters->getValues().size() < MaxScriptParameters || parameters->getValues().count(name) != 0;
+	return acceptScriptName(L"parameter", name, MaxScriptParameterName, room, std::to_wstring(MaxScriptParameters) + L" are kept");
 }
 
+}
+
+bool acceptScriptName(const wchar_t* kind, const std::wstring& name, size_t maxName, bool room, const std::wstring& kept)
+{
+	if (name.size() <= maxName && room)
+		return true;
+	script::ScriptLog::write(script::ScriptLog::Stream::Warning, L"Script " + std::wstring(kind) + L" \"" + name.substr(0, 64) +
+		(name.size() > 64 ? L"..." : L"") + L"\" refused; names have at most " + std::to_wstring(maxName) + L" characters and " + kept);
+	return false;
 }
 
 void GameContext::setParameter(const std::wstring& name, int32_t value)

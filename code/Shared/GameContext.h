@@ -243,4 +243,10 @@ private:
 //! Registers "game.GameContext" with the methods level scripts call.
 void registerGameContextClass(korvane::script::IScriptManager* scriptManager);
 
+/*! Whether a script may keep what it names in native memory, which its memory limit does not count:
+ * a name of at most maxName characters, while there is room. A refusal is a capped warning that
+ * names the kind of entry and says what is kept.
+ */
+bool acceptScriptName(const wchar_t* kind, const std::wstring& name, size_t maxName, bool room, const std::wstring& kept);
+
 }

@@ -9,7 +9,6 @@
 #include "Script/AutoScriptClass.h"
 #include "Script/IScriptContext.h"
 #include "Script/IScriptManager.h"
-#include "Script/ScriptLog.h"
 #include "Shared/Data/DynamicGameData.h"
 #include "Shared/Data/SaveGameData.h"
 #include "Shared/Entity/GameEntity.h"
@@ -452,14 +451,9 @@ constexpr int32_t MaxScriptReferences = 1024;
 
 void scriptAddReference(GameEntity* entity, const std::wstring& name, world::Entity* other)
 {
-	if (name.size() > MaxScriptReferenceName || entity->getReferenceCount() >= MaxScriptReferences)
-	{
-		script::ScriptLog::write(script::ScriptLog::Stream::Warning, L"Script reference \"" + name.substr(0, 64) + (name.size() > 64 ? L"..." : L"") +
-			L"\" refused; names have at most " + std::to_wstring(MaxScriptReferenceName) + L" characters and an entity keeps " +
-			std::to_wstring(MaxScriptReferences));
-		return;
-	}
-	entity->addReference(name, other);
+	const bool room = entity->getReferenceCount() < MaxScriptReferences;
+	if (acceptScriptName(L"reference", name, MaxScriptReferenceName, room, L"an entity keeps " + std::to_wstring(MaxScriptReferences)))
+		entity->addReference(name, other);
 }
 
 Ref<sound::SoundChannel> scriptPlaySound(GameEntity* entity, GameContext* context, const std::wstring& name, int32_t priority, bool positional)
