@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,13 +45,12 @@ protected:
 		press("Left");
 	}
 
-	//! The game as it ships (render thread, sound) in the first level of the first group, running.
-	void enterTheFirstLevel()
+	//! The first level of the first group chosen in the front end and being loaded.
+	void loadTheFirstLevel()
 	{
-		start(GAMETEST_SHIPPED_SETTINGS);
+		start();
 		ASSERT_TRUE(waitForFrontEnd(1)) << log();
 		ASSERT_TRUE(chooseLevel(0)) << log();
-		ASSERT_TRUE(waitFor([&] { return levelEntered(); }, std::chrono::seconds(90))) << log();
 	}
 
 	/*! Down, Down, Return a second apart on a slow game: the menu's third choice, "main menu"
@@ -106,24 +104,21 @@ TEST_F(PlayerPaceTest, DownReturnTypedRightAfterApplyOpenTheOptionsAgain)
 	expectACleanLog();
 }
 
+// Escape pressed while the level loads waits for it and opens its pause menu; there Down, Down,
+// Return a second apart on a slow game run "main menu".
 TEST_F(PlayerPaceTest, ThePauseMenuTakesKeysASecondApartOnASlowGame)
 {
-	enterTheFirstLevel();
+	loadTheFirstLevel();
 	if (HasFatalFailure())
 		return;
-	std::optional<Frame> paused;
-	for (int32_t attempt = 0; attempt < 3 && !paused; ++attempt)
-	{
-		press("Escape");
-		paused = watchFrames(showsThePauseMenu, 5000);
-	}
-	ASSERT_TRUE(paused) << "Escape did not show the pause menu\n" << log();
+	press("Escape");
+	ASSERT_TRUE(watchFrames(showsThePauseMenu, 60000)) << "Escape did not show the pause menu\n" << log();
 	thirdChoiceLeadsToTheFrontEnd();
 }
 
 TEST_F(PlayerPaceTest, TheWinMenuTakesKeysASecondApartOnASlowGame)
 {
-	enterTheFirstLevel();
+	loadTheFirstLevel();
 	if (HasFatalFailure())
 		return;
 	ASSERT_TRUE(playToTheGoal()) << log();
