@@ -91,6 +91,9 @@ public:
 
 	void postMouseUp(int32_t x, int32_t y, int32_t button);
 
+	//! Whether posted events wait for the next movie frame.
+	bool hasWaitingEvents() const { return !m_events.empty(); }
+
 	//! Seconds on a monotonic clock.
 	using Clock = std::function<double()>;
 

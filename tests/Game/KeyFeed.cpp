@@ -9,6 +9,12 @@
 // time, which a frame after a quick one may not advance by a step) have looked at it: a key
 // released and pressed again before any step looked would show no new press, and on a loaded
 // machine 100 ms can pass within one frame.
+// A key line with a number of milliseconds after it ("down Down 12") is pressed at a player's own
+// pace instead: that long after the key before (after the time it was due, for a key of the same
+// kind), whatever the game does meanwhile. Keys that fall due while the game is busy are all handed
+// on in its next message pump, in their order, as a window system delivers what it queued.
+// A line "slow <milliseconds>" makes each message pump from then on take that much longer (the
+// main thread sleeps at its start), as on a machine too loaded to keep up; "slow 0" ends it.
 // A line "shot <file>" asks for the next frame the game shows in its window: as it is handed to the
 // window, its pixels are written to the file as a binary PPM image, preceded by a comment line
 // "# ticks <milliseconds since start>", and the file appears complete (written aside, then renamed).
@@ -22,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <atomic>
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -37,6 +44,10 @@ struct KeyEvent
 {
 	bool down;
 	SDL_Keycode key;
+	// Milliseconds after the key before, at the player's pace; -1 for the game's pace.
+	int32_t after;
+	// When the test wrote it: a key written after a pause is pressed from then on.
+	Uint32 written;
 };
 
 int openPipe()
@@ -52,6 +63,9 @@ std::deque<std::string> s_shots;
 // Frames shown (by the presenting thread) and message pumps ended (by the main thread).
 std::atomic<uint32_t> s_presented{ 0 };
 uint32_t s_pumps = 0;
+
+// Milliseconds each message pump is made to take longer.
+std::atomic<uint32_t> s_slow{ 0 };
 
 // What has to pass between two keys handed on.
 constexpr Uint32 KeyInterval = 100;
@@ -79,9 +93,22 @@ void readCommands(int pipe, std::string& pending, std::deque<KeyEvent>& events)
 			s_shots.push_back(line.substr(blank + 1));
 			continue;
 		}
-		const SDL_Keycode key = SDL_GetKeyFromName(line.substr(blank + 1).c_str());
+		if (line.compare(0, blank, "slow") == 0)
+		{
+			s_slow = uint32_t(std::strtoul(line.c_str() + blank + 1, nullptr, 10));
+			continue;
+		}
+		std::string name = line.substr(blank + 1);
+		int32_t after = -1;
+		const size_t pace = name.rfind(' ');
+		if (pace != std::string::npos)
+		{
+			after = int32_t(std::strtol(name.c_str() + pace + 1, nullptr, 10));
+			name.erase(pace);
+		}
+		const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
 		if (key != SDLK_UNKNOWN)
-			events.push_back({ line.compare(0, blank, "down") == 0, key });
+			events.push_back({ line.compare(0, blank, "down") == 0, key, after, SDL_GetTicks() });
 	}
 }
 
@@ -178,23 +205,41 @@ extern "C" int SDL_PollEvent(SDL_Event* event)
 	static std::deque<KeyEvent> events;
 	// Set from a handed-on key to the end of that pump, when SDL has no more events for it.
 	static bool handedThisPump = false;
+	// Set from the pump's first call to its end.
+	static bool startedThisPump = false;
 	static Uint32 lastEvent = 0;
 	static uint32_t pumpsAtLast = 0;
 	static uint32_t presentedAtLast = 0;
 	static bool handedAny = false;
 
-	if (event && pipe >= 0 && !handedThisPump)
+	if (event && !startedThisPump)
+	{
+		startedThisPump = true;
+		if (const uint32_t slow = s_slow.load())
+			SDL_Delay(slow);
+	}
+	if (event && pipe >= 0)
 	{
 		readCommands(pipe, pending, events);
-		const bool due = !events.empty() &&
-			(!handedAny ||
-				(SDL_GetTicks() - lastEvent >= KeyInterval && s_pumps - pumpsAtLast >= PumpsBetweenKeys &&
-					s_presented.load() - presentedAtLast >= FramesBetweenKeys));
+		const Uint32 now = SDL_GetTicks();
+		bool due = false;
+		Uint32 dueAt = now;
+		if (!events.empty() && events.front().after >= 0)
+		{
+			dueAt = handedAny ? std::max(lastEvent + Uint32(events.front().after), events.front().written) : now;
+			due = now >= dueAt;
+		}
+		else if (!events.empty())
+			due = !handedThisPump &&
+				(!handedAny ||
+					(now - lastEvent >= KeyInterval && s_pumps - pumpsAtLast >= PumpsBetweenKeys &&
+						s_presented.load() - presentedAtLast >= FramesBetweenKeys));
 		SDL_Window* window = due ? gameWindow() : nullptr;
 		if (window)
 		{
 			const KeyEvent next = events.front();
-			lastEvent = SDL_GetTicks();
+			// The player's pace runs on from when a key was due, not from when the game took it.
+			lastEvent = dueAt;
 			pumpsAtLast = s_pumps;
 			presentedAtLast = s_presented.load();
 			handedAny = true;
@@ -213,6 +258,7 @@ extern "C" int SDL_PollEvent(SDL_Event* event)
 	if (!result)
 	{
 		handedThisPump = false;
+		startedThisPump = false;
 		++s_pumps;
 	}
 	return result;

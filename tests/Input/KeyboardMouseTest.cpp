@@ -1,3 +1,5 @@
+#include <utility>
+#include <vector>
 #include "Input/InputSystem.h"
 #include "Input/Win32/InputDriverWin32.h"
 #include "InputTestSupport.h"
@@ -82,30 +84,86 @@ TEST_F(KeyboardMouseTest, KeyboardDefaultControls)
 	EXPECT_FALSE(keyboard->getDefaultControl(DefaultControlType(-1), control));
 }
 
-TEST_F(KeyboardMouseTest, KeysReadLiveWhileInTheForeground)
+TEST_F(KeyboardMouseTest, KeysAreSampledByTheUpdateWhileInTheForeground)
 {
 	EXPECT_EQ(key(DefaultControlType::Up), 0.0f);
 	window.key(SDLK_w, true);
 	window.key(SDLK_MINUS, true);
+	window.key(SDLK_LSHIFT, true);
+	// Until the next update the keys read as they were.
+	EXPECT_EQ(key(DefaultControlType::Up), 0.0f);
+	system->update();
 	EXPECT_EQ(key(DefaultControlType::Up), 1.0f);
 	EXPECT_EQ(key(DefaultControlType::KeyW), 1.0f);
-	EXPECT_EQ(key(DefaultControlType::KeyMINUS), 1.0f);
 	EXPECT_EQ(key(DefaultControlType::Down), 0.0f);
 	// Control 0 never reads as held.
 	EXPECT_EQ(key(DefaultControlType::LeftStickPush), 0.0f);
+	// One press an update: the next ones follow.
+	system->update();
+	EXPECT_EQ(key(DefaultControlType::KeyMINUS), 1.0f);
+	system->update();
+	EXPECT_EQ(key(DefaultControlType::KeyLSHIFT), 1.0f);
+	EXPECT_EQ(keyboard->getControlValue(VK_SHIFT), 1.0f);
+	EXPECT_EQ(keyboard->getControlValue(VK_CONTROL), 0.0f);
 
+	// In the background every key reads 0; the keys follow the window layer meanwhile.
 	window.focus(false);
 	system->update();
 	EXPECT_FALSE(keyboard->isConnected());
 	EXPECT_EQ(key(DefaultControlType::Up), 0.0f);
 	EXPECT_EQ(system->getDevice(CategoryKeyboard), nullptr);
+	window.key(SDLK_MINUS, false);
+	window.key(SDLK_LSHIFT, false);
+	system->update();
 
 	window.focus(true);
 	system->update();
 	EXPECT_EQ(key(DefaultControlType::Up), 1.0f);
+	EXPECT_EQ(key(DefaultControlType::KeyMINUS), 0.0f);
+	EXPECT_EQ(keyboard->getControlValue(VK_SHIFT), 0.0f);
 	window.key(SDLK_w, false);
-	window.key(SDLK_MINUS, false);
+	system->update();
 	EXPECT_EQ(key(DefaultControlType::Up), 0.0f);
+}
+
+// Taps that all arrive before an update, as on a machine too busy to update between them, are
+// read one change of a key and one press an update, in the order they came: Down, Down, Return
+// stays that, not Return with the first Down.
+TEST_F(KeyboardMouseTest, TapsBetweenTwoUpdatesAreReadOneByOneInTheirOrder)
+{
+	for (const SDL_Keycode code : { SDLK_DOWN, SDLK_DOWN, SDLK_RETURN })
+	{
+		window.key(code, true);
+		window.key(code, false);
+	}
+	std::vector<std::pair<float, float>> reads;
+	for (int32_t i = 0; i < 6; ++i)
+	{
+		system->update();
+		reads.emplace_back(key(DefaultControlType::KeyDOWN), key(DefaultControlType::KeyRETURN));
+	}
+	const std::vector<std::pair<float, float>> expected = { { 1.0f, 0.0f }, { 0.0f, 0.0f }, { 1.0f, 0.0f }, { 0.0f, 1.0f }, { 0.0f, 0.0f },
+		{ 0.0f, 0.0f } };
+	EXPECT_EQ(expected, reads);
+}
+
+// Keys taken by an update wait for a reader: updates that no one reads after (a screen that is
+// being left) let nothing further through, and the next reader gets every tap.
+TEST_F(KeyboardMouseTest, KeysWaitForTheirReader)
+{
+	window.key(SDLK_ESCAPE, true);
+	window.key(SDLK_ESCAPE, false);
+	window.key(SDLK_ESCAPE, true);
+	window.key(SDLK_ESCAPE, false);
+	for (int32_t i = 0; i < 5; ++i)
+		system->update();
+	std::vector<float> reads;
+	for (int32_t i = 0; i < 5; ++i)
+	{
+		reads.push_back(key(DefaultControlType::KeyESCAPE));
+		system->update();
+	}
+	EXPECT_EQ(std::vector<float>({ 1.0f, 0.0f, 1.0f, 0.0f, 0.0f }), reads);
 }
 
 TEST_F(KeyboardMouseTest, MouseButtons)

@@ -437,8 +437,10 @@ TEST_F(FrontEndStateTest, LoadLevelSwitchesHalfASecondLater)
 	const float switchTime = m_state->getSwitchTime();
 	EXPECT_FLOAT_EQ(1.0f / 60.0f + 0.5f, switchTime);
 
-	// While the overlay fades, the command behind "LoadLevel" waits and no input reaches the menu.
+	// While the overlay fades, the command behind "LoadLevel" waits and no input reaches the menu:
+	// none is read, so the keys wait in the devices for the next screen.
 	m_keyboard->set(Key::KeyDOWN, 1.0f);
+	const int32_t reads = m_keyboard->reads;
 	for (int32_t count = 0; !m_machine->manager->getPending() && count < 100; ++count)
 	{
 		const float stateTime = m_machine->info.getStateTime();
@@ -448,6 +450,7 @@ TEST_F(FrontEndStateTest, LoadLevelSwitchesHalfASecondLater)
 	EXPECT_EQ(next.ptr(), m_machine->manager->getPending());
 	EXPECT_EQ(2, m_state->getSelectedGroup());
 	EXPECT_FALSE(menuKeyDown(FrontEndState::MkDown));
+	EXPECT_EQ(reads, m_keyboard->reads);
 	EXPECT_FALSE(m_state->getNextState());
 	EXPECT_EQ(-1.0f, m_state->getSwitchTime());
 }
@@ -549,14 +552,17 @@ TEST_F(FrontEndStateTest, TheIntroAndItsSpeedUp)
 	EXPECT_TRUE(menuKeyDown(FrontEndState::MkUp));
 	m_keyboard->set(Key::KeyUP, 0.0f);
 
-	// Entered from a level: the eight seconds take one, and the menu hears keys from the first update.
+	// Entered from a level: the eight seconds take one, and the menu hears keys at once: from the
+	// update after its first frame, which makes its key listener.
 	start({}, false);
 	EXPECT_EQ(8.0f, m_state->getSceneSpeed());
 	m_keyboard->set(Key::KeySPACE, 1.0f);
 	frame();
+	EXPECT_FALSE(menuKeyDown(FrontEndState::MkConfirm));
+	frame();
 	EXPECT_TRUE(menuKeyDown(FrontEndState::MkConfirm));
 	m_keyboard->set(Key::KeySPACE, 0.0f);
-	frames(58);
+	frames(57);
 	EXPECT_EQ(8.0f, m_state->getSceneSpeed());
 	frames(2);
 	EXPECT_EQ(1.0f, m_state->getSceneSpeed());
@@ -587,6 +593,7 @@ TEST_F(FrontEndStateTest, TheMenuKeyFeed)
 		{ "D is right too", m_keyboard, Key::KeyD, FrontEndState::MkRight },
 	};
 	start({});
+	frame();
 	const int32_t allCodes[] = { 37, 38, 39, 40, 72, 74, 75, 76 };
 	for (const Case& c : cases)
 	{
@@ -662,7 +669,10 @@ TEST_F(FrontEndStateTest, AReconfigurationKeepsTheIntroWhereItWas)
 	frame();
 	EXPECT_TRUE(m_state->take(reconfigured));
 	EXPECT_EQ(8.0f, m_state->getSceneSpeed());
+	// The rebuilt menu's first frame makes its key listener; the key comes after it.
 	m_keyboard->set(Key::KeyDOWN, 1.0f);
+	frame();
+	EXPECT_FALSE(menuKeyDown(FrontEndState::MkDown));
 	frame();
 	EXPECT_TRUE(menuKeyDown(FrontEndState::MkDown));
 	m_keyboard->set(Key::KeyDOWN, 0.0f);
@@ -673,6 +683,65 @@ TEST_F(FrontEndStateTest, AReconfigurationKeepsTheIntroWhereItWas)
 	EXPECT_TRUE(m_state->take(reconfigured));
 	EXPECT_EQ(1.0f, m_state->getSceneSpeed());
 	EXPECT_NEAR(1.0f, m_state->getSceneTime(), 1e-4f);
+}
+
+// Options applied in the menu rebuild it at the start of the next frame: keys pressed meanwhile
+// are not read, so they reach the rebuilt menu instead of the one that goes.
+TEST_F(FrontEndStateTest, KeysWaitForTheMenuThatAppliedOptionsToBeRebuilt)
+{
+	start({});
+	frames(2);
+	m_environment->reconfigure();
+	m_keyboard->set(Key::KeyDOWN, 1.0f);
+	const int32_t reads = m_keyboard->reads;
+	frames(3);
+	EXPECT_FALSE(menuKeyDown(FrontEndState::MkDown));
+	EXPECT_EQ(reads, m_keyboard->reads);
+
+	ASSERT_TRUE(m_environment->reconfigureServers());
+	Ref<palisar::ReconfiguredAction> reconfigured = new palisar::ReconfiguredAction();
+	EXPECT_TRUE(m_state->take(reconfigured));
+	frames(2);
+	EXPECT_TRUE(menuKeyDown(FrontEndState::MkDown));
+}
+
+// A key given to the menu waits for the menu's next frame, and the keys after it wait unread until
+// the menu has taken it, so the menu takes them one by one in their order, whatever the rate of
+// the updates against the movie's.
+TEST_F(FrontEndStateTest, TheNextKeyWaitsUntilTheMenuHasTakenTheOneBefore)
+{
+	m_scenes->menuMovie = movieOf({ commandFrame("Menu", {}) });
+	m_state = new FrontEndState(m_environment, m_gameEnvironment, false);
+	// Four updates to a frame of the 60 a second menu, once the scene runs at its own speed and the
+	// movie has caught up with the frames it fell behind while the scene ran faster.
+	m_machine = std::make_unique<StateMachine>(1.0f / 240.0f);
+	m_machine->start(m_state);
+	while (m_state->getSceneSpeed() > 1.0f)
+		frame();
+	frames(600);
+	// A movie frame takes no time on this clock, so the frames keep their period on a loaded machine.
+	m_state->getMenuPlayer()->setClock([] { return 0.0; });
+	int32_t waited = 0;
+	for (int32_t tap = 0; tap < 4; ++tap)
+	{
+		SCOPED_TRACE(tap);
+		m_keyboard->set(Key::KeyDOWN, 1.0f);
+		int32_t reads = m_keyboard->reads;
+		frame();
+		ASSERT_GT(m_keyboard->reads, reads);
+		reads = m_keyboard->reads;
+		for (int32_t count = 0; !menuKeyDown(FrontEndState::MkDown) && count < 8; ++count)
+		{
+			frame();
+			++waited;
+			EXPECT_EQ(reads, m_keyboard->reads);
+		}
+		ASSERT_TRUE(menuKeyDown(FrontEndState::MkDown));
+		m_keyboard->set(Key::KeyDOWN, 0.0f);
+		frames(8);
+		ASSERT_FALSE(menuKeyDown(FrontEndState::MkDown));
+	}
+	EXPECT_GT(waited, 0);
 }
 
 TEST_F(FrontEndStateTest, TheDefaultViewAtTimeZero)

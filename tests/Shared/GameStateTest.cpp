@@ -185,6 +185,7 @@ const std::vector<SwfFrame> HudFrames = {
 	{ "TwoCommands", { "UnmuffleSound", "PauseActionContinue" } },
 	{ "Quit", { "PauseActionQuitGame" } },
 	{ "NextLevel", { "SetGroup", "SetLevel", "LoadLevel" } },
+	{ "Select", { "PlayMenuSoundSelect" } },
 };
 
 class GameStateTest : public ::testing::Test
@@ -258,6 +259,17 @@ public:
 		m_machine->frame();
 		m_keyboard->set(key, 0.0f);
 		m_machine->frame();
+	}
+
+	//! Level 3 of group 1 played for a while, then Escape pressed and released: the pause menu.
+	void enterPausedLevel()
+	{
+		enterLevel(1, 3);
+		frames(40);
+		m_keyboard->set(Key::KeyESCAPE, 1.0f);
+		frames(3);
+		m_keyboard->set(Key::KeyESCAPE, 0.0f);
+		frames(5);
 	}
 
 	bool paused() const { return m_machine->control.getPause(); }
@@ -621,6 +633,50 @@ TEST_F(GameStateTest, TheKeyThatOpensThePauseMenuDoesNotActInIt)
 		EXPECT_FALSE(movieKeyDown(c.menuKey));
 		EXPECT_TRUE(paused());
 	}
+}
+
+// A menu answers a key with a command (a sound); the state's keys are reset when it runs it. A key
+// pressed after that, before the next reading, is a new press and reaches the menu: only a key
+// still held from before is held back until released.
+TEST_F(GameStateTest, AKeyPressedRightAfterAMenuCommandReachesTheMenu)
+{
+	enterPausedLevel();
+	ASSERT_TRUE(m_state->isMenuShown());
+
+	// The menu's frame with the command runs, and the command with it, in the next update.
+	m_state->getMoviePlayer()->gotoAndPlay(L"Select");
+	frames(1);
+	m_keyboard->set(Key::KeyDOWN, 1.0f);
+	frames(2);
+	EXPECT_TRUE(movieKeyDown(FrontEndState::MkDown));
+	m_keyboard->set(Key::KeyDOWN, 0.0f);
+	frames(2);
+	EXPECT_FALSE(movieKeyDown(FrontEndState::MkDown));
+	EXPECT_TRUE(paused());
+}
+
+// A menu answers Return with commands that leave the level, run one an update. Keys pressed
+// meanwhile are not read, so they wait in the devices for the next screen instead of reaching the
+// menu that is being left.
+TEST_F(GameStateTest, KeysPressedWhileTheMenuAnswersWaitForTheNextScreen)
+{
+	enterPausedLevel();
+	ASSERT_TRUE(m_state->isMenuShown());
+
+	// Return reaches the menu with its next frame, which answers it with three commands.
+	m_keyboard->set(Key::KeyRETURN, 1.0f);
+	frames(1);
+	m_state->getMoviePlayer()->gotoAndPlay(L"NextLevel");
+	m_keyboard->set(Key::KeyRETURN, 0.0f);
+	m_keyboard->set(Key::KeyDOWN, 1.0f);
+	const int32_t reads = m_keyboard->reads;
+	for (int32_t count = 0; count < 10 && !m_machine->manager->getPending(); ++count)
+	{
+		frames(1);
+		EXPECT_FALSE(movieKeyDown(FrontEndState::MkDown)) << count;
+	}
+	EXPECT_TRUE(checkedCast<LoadState>(m_machine->manager->getPending()));
+	EXPECT_EQ(reads, m_keyboard->reads);
 }
 
 // While the free camera view is on, the menu keys are the camera's and the movie's commands wait.

@@ -226,6 +226,54 @@ TEST(InputStateTest, ResetWithLatchIgnoresAHeldKeyUntilReleased)
 	}
 }
 
+// A latch holds a key that was down when the state was reset, not one that was up: a press that
+// comes after the reset, before the next reading, is a new press (a menu's next key).
+TEST(InputStateTest, ResetWithLatchHoldsOnlyTheChannelsThatWereHeld)
+{
+	Devices devices;
+	Ref<InputState> state = new InputState();
+	devices.keyboard->set(Key::KeyRETURN, 1.0f);
+	devices.update(state);
+	state->reset(true);
+	// Pressed after the reset: the arrow is a new press, Return still the old hold.
+	devices.keyboard->set(Key::KeyDOWN, 1.0f);
+	devices.update(state);
+	EXPECT_TRUE(state->isPressed(6));
+	EXPECT_FALSE(state->isHeld(3));
+
+	// A second reset while Return is still held keeps it latched.
+	state->reset(true);
+	devices.update(state);
+	EXPECT_FALSE(state->isHeld(3));
+	EXPECT_FALSE(state->isPressed(6));
+	devices.keyboard->set(Key::KeyRETURN, 0.0f);
+	devices.update(state);
+	devices.keyboard->set(Key::KeyRETURN, 1.0f);
+	devices.update(state);
+	EXPECT_TRUE(state->isPressed(3));
+}
+
+// An update that reads nothing keeps the levels as read last and reports no edge, so a press is
+// told once, by the update that read it.
+TEST(InputStateTest, AnIdleUpdateKeepsTheLevelsAndTellsNoEdge)
+{
+	Devices devices;
+	Ref<InputState> state = new InputState();
+	devices.keyboard->set(Key::KeyDOWN, 1.0f);
+	devices.update(state);
+	ASSERT_TRUE(state->isPressed(6));
+	state->idle();
+	EXPECT_FALSE(state->isPressed(6));
+	EXPECT_TRUE(state->isHeld(6));
+	EXPECT_EQ(1.0f, state->getValue(6));
+	devices.keyboard->set(Key::KeyDOWN, 0.0f);
+	devices.update(state);
+	ASSERT_TRUE(state->isReleased(6));
+	state->idle();
+	EXPECT_FALSE(state->isReleased(6));
+	EXPECT_FALSE(state->isHeld(6));
+}
+
 TEST(InputStateTest, LatchJumpAndClear)
 {
 	Devices devices;

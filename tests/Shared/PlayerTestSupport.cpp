@@ -46,6 +46,7 @@ bool BoxMeshEntityData::serialize(ISerializer& s)
 
 float ScriptedDevice::getControlValue(int32_t control)
 {
+	++reads;
 	auto it = values.find(control);
 	return it != values.end() ? it->second : 0.0f;
 }

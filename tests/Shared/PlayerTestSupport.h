@@ -87,6 +87,8 @@ public:
 
 	std::map<int32_t, float> values;
 	bool connected = true;
+	//! Controls read so far: a state that leaves the keys for later reads none.
+	int32_t reads = 0;
 
 private:
 	input::InputCategory m_category;

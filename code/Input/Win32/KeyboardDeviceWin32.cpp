@@ -1,5 +1,6 @@
 #include "Input/Win32/KeyboardDeviceWin32.h"
-#include "Platform/Win32/Win32Window.h"
+#include <algorithm>
+#include "Platform/Win32/Win32Input.h"
 
 namespace korvane::input
 {
@@ -39,6 +40,12 @@ const uint8_t c_virtualKeys[DefaultControlTypeCount] = {
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.input.KeyboardDeviceWin32", KeyboardDeviceWin32, IInputDevice)
 
+// Keys pressed before the device was made are not its own.
+KeyboardDeviceWin32::KeyboardDeviceWin32()
+	: m_taken(win32::newestKeyChange())
+{
+}
+
 std::wstring KeyboardDeviceWin32::getName() const
 {
 	return L"Standard Keyboard";
@@ -71,9 +78,20 @@ bool KeyboardDeviceWin32::isControlAnalogue(int32_t control) const
 
 float KeyboardDeviceWin32::getControlValue(int32_t control)
 {
-	if (!m_connected || control == 0)
+	if (!m_connected)
 		return 0.0f;
-	return (GetAsyncKeyState(control) & 0x8000) ? 1.0f : 0.0f;
+	m_unread = false;
+	if (control <= 0 || control >= 256)
+		return 0.0f;
+	// The keys on either side stand for the generic Shift, Control and Alt.
+	bool down = m_down[control];
+	if (control == VK_SHIFT)
+		down = m_down[VK_LSHIFT] || m_down[VK_RSHIFT];
+	else if (control == VK_CONTROL)
+		down = m_down[VK_LCONTROL] || m_down[VK_RCONTROL];
+	else if (control == VK_MENU)
+		down = m_down[VK_LMENU] || m_down[VK_RMENU];
+	return down ? 1.0f : 0.0f;
 }
 
 bool KeyboardDeviceWin32::getDefaultControl(DefaultControlType controlType, int32_t& control) const
@@ -91,6 +109,36 @@ void KeyboardDeviceWin32::resetState()
 
 void KeyboardDeviceWin32::readState()
 {
+	win32::KeyChange change;
+	// In the background no one reads the keys: they follow the window layer, all at once.
+	if (!m_connected)
+	{
+		while (win32::nextKeyChange(m_taken, change))
+			take(change);
+		m_unread = false;
+		return;
+	}
+	if (m_unread)
+		return;
+	bool changed[256] = {};
+	bool pressed = false;
+	while (win32::nextKeyChange(m_taken, change))
+	{
+		if (changed[change.key] || (change.down && pressed))
+			break;
+		take(change);
+		changed[change.key] = true;
+		pressed = pressed || change.down;
+		m_unread = true;
+	}
+}
+
+void KeyboardDeviceWin32::take(const win32::KeyChange& change)
+{
+	if (change.serial != m_taken + 1)
+		std::fill(std::begin(m_down), std::end(m_down), false);
+	m_down[change.key] = change.down;
+	m_taken = change.serial;
 }
 
 bool KeyboardDeviceWin32::supportRumble() const

@@ -114,6 +114,19 @@ void releaseSeenKeys()
 		trackKey(0, false, SDL_GetModState());
 }
 
+void recordKeyChange(int vk, bool down)
+{
+	if (vk <= 0 || vk >= 256)
+		return;
+	State& s = state();
+	if (s.keyRecordedDown[vk] == down)
+		return;
+	s.keyRecordedDown[vk] = down;
+	if (s.keyChanges.size() >= korvane::win32::KeyChangesKept)
+		s.keyChanges.pop_front();
+	s.keyChanges.push_back({ ++s.newestKeyChange, vk, down });
+}
+
 void trackKey(int vk, bool down, Uint16 mod)
 {
 	State& s = state();
@@ -168,6 +181,7 @@ void translate(const SDL_Event& event)
 		bool down = event.type == SDL_KEYDOWN;
 		int vk = virtualKey(event.key.keysym.sym);
 		trackKey(vk, down, event.key.keysym.mod);
+		recordKeyChange(vk, down);
 		HWND window = windowOf(event.key.windowID);
 		if (!window)
 			window = s.foreground;
@@ -248,6 +262,30 @@ SHORT GetAsyncKeyState(int virtualKey)
 			down = (mod & KMOD_SHIFT) != 0;
 	}
 	return down ? SHORT(0x8000) : SHORT(0);
+}
+
+namespace korvane::win32
+{
+
+uint32_t newestKeyChange()
+{
+	State& s = state();
+	std::lock_guard lock(s.mutex);
+	return s.newestKeyChange;
+}
+
+bool nextKeyChange(uint32_t after, KeyChange& outChange)
+{
+	State& s = state();
+	std::lock_guard lock(s.mutex);
+	if (s.keyChanges.empty() || s.keyChanges.back().serial <= after)
+		return false;
+	// Serials are consecutive, so the one wanted sits at a known place unless it was let go.
+	const uint32_t oldest = s.keyChanges.front().serial;
+	outChange = after < oldest ? s.keyChanges.front() : s.keyChanges[after + 1 - oldest];
+	return true;
+}
+
 }
 
 HCURSOR SetCursor(HCURSOR cursor)

@@ -3,6 +3,7 @@
 // The state the window services share between their source files: the window,
 // class and queue records of the process and the helpers over them.
 
+#include "Platform/Win32/Win32Input.h"
 #include "Platform/Win32/Win32Window.h"
 
 #include <SDL2/SDL.h>
@@ -86,6 +87,12 @@ struct State
 	// stay apart instead of reading as one long press.
 	bool keyUnseen[256] = {};
 	std::deque<bool> keysHeld[256];
+	// Every key change in arrival order, the newest KeyChangesKept of them, for readers that must
+	// see each press in its place among the others; a reader keeps the serial it has reached.
+	std::deque<korvane::win32::KeyChange> keyChanges;
+	uint32_t newestKeyChange = 0;
+	// Each key as the recorded changes leave it, so that an auto-repeat records nothing.
+	bool keyRecordedDown[256] = {};
 };
 
 State& state();
@@ -110,6 +117,8 @@ void post(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Key translation and cursor.
 int virtualKey(SDL_Keycode key);
 void trackKey(int vk, bool down, Uint16 mod);
+// Adds a key's change to the ordered record.
+void recordKeyChange(int vk, bool down);
 // Sets a key or button down or up, holding the change back while the one before is unseen.
 void setKeyDown(int vk, bool down);
 // Lets through the next held change of each key whose state has been seen since it last changed.

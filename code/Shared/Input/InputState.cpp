@@ -126,14 +126,28 @@ bool InputState::update(input::InputSystem* inputSystem)
 	return true;
 }
 
+void InputState::idle()
+{
+	for (Action& action : m_actions)
+	{
+		for (int32_t i = 0; i < 3; ++i)
+		{
+			action.channels[i].pressed = false;
+			action.channels[i].released = false;
+		}
+	}
+}
+
 void InputState::reset(bool latch)
 {
 	for (Action& action : m_actions)
 	{
 		for (int32_t i = 0; i < 3; ++i)
 		{
-			clearChannel(action.channels[i]);
-			action.channels[i].latch = latch;
+			ChannelState& channel = action.channels[i];
+			const bool held = channel.down || channel.latch;
+			clearChannel(channel);
+			channel.latch = latch && held;
 		}
 	}
 }

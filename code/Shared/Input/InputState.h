@@ -54,7 +54,15 @@ public:
 	//! Reads the devices; true.
 	bool update(korvane::input::InputSystem* inputSystem);
 
-	//! Zeroes channels 0 to 2 of every action and sets their latches to the argument.
+	/*! An update that reads no device, so that the keys wait there for a later one: the values stay
+	 * as read last, and nothing is pressed or released.
+	 */
+	void idle();
+
+	/*! Zeroes channels 0 to 2 of every action. With `latch`, a channel held at the last reading (or
+	 * still latched) is latched: it reads 0 until its input has dropped below 0.5. A channel that was
+	 * up is not: a press that comes before the next reading is a new press, not the old hold.
+	 */
 	void reset(bool latch);
 
 	//! Some channel became pressed while the other two are not down.

@@ -4,6 +4,7 @@
 #include "Flash/Acc/AccDisplayRenderer.h"
 #include "Flash/FlashMovie.h"
 #include "Flash/FlashMoviePlayer.h"
+#include "Framework/Environment.h"
 #include "Framework/IEnvironment.h"
 #include "Framework/IInputServer.h"
 #include "Framework/IRenderServer.h"
@@ -268,6 +269,7 @@ void FrontEndState::enter()
 
 	if (!m_inputState)
 		m_inputState = new InputState();
+	m_menuStarted = false;
 	m_sceneTime = 0.0f;
 	m_sceneSpeed = m_introFlag ? 1.0f : FastSpeed;
 }
@@ -351,9 +353,6 @@ int32_t FrontEndState::update(palisar::IStateManager* stateManager, palisar::IUp
 
 	if (m_musicPlayer)
 		m_musicPlayer->update(deltaTime);
-	palisar::IInputServer* inputServer = m_environment ? m_environment->getInputServer() : nullptr;
-	if (inputServer && inputServer->getInputSystem())
-		m_inputState->update(inputServer->getInputSystem());
 	if (m_moviePlayer)
 		m_moviePlayer->progressFrame(deltaTime);
 	const SaveGameData* saveGame = m_gameEnvironment ? m_gameEnvironment->getGameData()->getSaveGameData() : nullptr;
@@ -364,9 +363,37 @@ int32_t FrontEndState::update(palisar::IStateManager* stateManager, palisar::IUp
 		m_musicPlayer->setSoundFxVolume(saveGame->m_soundFxVolume);
 	}
 
-	// The menu movie, while no switch is pending.
+	// The menu movie, while no switch is pending. Its answers to the keys before are run before
+	// it is given the next ones.
 	flash::FlashMoviePlayer* menuPlayer = getMenuPlayer();
 	if (menuPlayer && m_switchTime <= 0.0f)
+	{
+		std::wstring command;
+		std::wstring argument;
+		while (menuPlayer->getFsCommand(command, argument))
+		{
+			const CommandResult result = this->command(command, argument, info);
+			if (result == CrEndUpdate)
+				return UrOk;
+			if (result == CrStopCommands)
+				break;
+		}
+	}
+
+	// Keys are read only when the menu can take them; otherwise they wait in the input devices for
+	// the menu's next update or the next screen: before the menu's first frame has run (its key
+	// listener is made there, after the frame's key events), while it fades out, while options it
+	// applied are about to rebuild it, and while the keys given to it wait for its next frame.
+	palisar::IInputServer* inputServer = m_environment ? m_environment->getInputServer() : nullptr;
+	const palisar::Environment* environment = checkedCast<const palisar::Environment>(m_environment.ptr());
+	const bool takesKeys = menuPlayer && m_menuStarted && m_switchTime <= 0.0f && !menuPlayer->hasWaitingEvents() &&
+		!(environment && environment->isReconfigurePending());
+	if (takesKeys && inputServer && inputServer->getInputSystem())
+		m_inputState->update(inputServer->getInputSystem());
+	else
+		m_inputState->idle();
+
+	if (takesKeys)
 	{
 		if (m_sceneSpeed < FastSpeed && m_sceneTime < IntroLength)
 		{
@@ -382,22 +409,12 @@ int32_t FrontEndState::update(palisar::IStateManager* stateManager, palisar::IUp
 		}
 		else
 			feedMenuKeys(menuPlayer, m_inputState);
-
-		std::wstring command;
-		std::wstring argument;
-		while (menuPlayer->getFsCommand(command, argument))
-		{
-			const CommandResult result = this->command(command, argument, info);
-			if (result == CrEndUpdate)
-				return UrOk;
-			if (result == CrStopCommands)
-				break;
-		}
 	}
 
-	// The scene on its own clock.
+	// The scene on its own clock; its first update runs the menu movie's first frame.
 	const float sceneDelta = deltaTime * m_sceneSpeed;
 	m_scene->update(m_sceneTime, sceneDelta);
+	m_menuStarted = menuPlayer != nullptr;
 	m_sceneTime += sceneDelta;
 	if (m_sceneTime >= IntroLength)
 		m_sceneSpeed = 1.0f;

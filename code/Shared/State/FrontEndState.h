@@ -180,6 +180,8 @@ private:
 	bool m_introFlag;
 	//! Between enter and leave.
 	bool m_entered = false;
+	//! The menu movie has run its first frame since enter.
+	bool m_menuStarted = false;
 	float m_sceneTime = 0.0f;
 	float m_sceneSpeed = 1.0f;
 	float m_switchTime = -1.0f;

@@ -443,9 +443,15 @@ int32_t GameState::update(palisar::IStateManager* stateManager, palisar::IUpdate
 		m_musicPlayer->setSoundFxVolume(saveGame->m_soundFxVolume);
 	}
 
+	// Keys wait in the input devices while the head-up movie has not answered the ones before (keys
+	// given to it wait for its next frame, its commands run one an update): a key pressed after the
+	// one that leaves the level then reaches the next screen, not this one's last menu.
 	palisar::IInputServer* inputServer = m_environment->getInputServer();
-	if (inputServer && inputServer->getInputSystem())
+	const bool movieBusy = m_moviePlayer && (m_moviePlayer->hasWaitingEvents() || !m_movieCommands.empty());
+	if (!movieBusy && inputServer && inputServer->getInputSystem())
 		m_inputState->update(inputServer->getInputSystem());
+	else
+		m_inputState->idle();
 
 	if (m_gameContext->getCameraLockMode() == 1 || m_gameContext->getCameraLockMode() == 2)
 	{
@@ -724,9 +730,14 @@ void GameState::movieStep(palisar::IStateManager* stateManager, palisar::IUpdate
 		std::wstring command;
 		std::wstring argument;
 		FrontEndState::feedMenuKeys(m_moviePlayer, m_inputState);
+		while (m_moviePlayer->getFsCommand(command, argument))
+			m_movieCommands.emplace_back(std::move(command), std::move(argument));
 		// One command per update: the next waits for the next update.
-		if (m_moviePlayer->getFsCommand(command, argument))
+		if (!m_movieCommands.empty())
 		{
+			command = std::move(m_movieCommands.front().first);
+			argument = std::move(m_movieCommands.front().second);
+			m_movieCommands.pop_front();
 			m_inputState->reset(true);
 			if (PlayerEntity* player = m_gameContext->getPlayer())
 			{

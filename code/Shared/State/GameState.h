@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <utility>
 #include "Core/Guid.h"
 #include "Core/Math/Transform.h"
 #include "Core/Ref.h"
@@ -162,6 +164,8 @@ private:
 	float m_inputEnableDelay = 0.0f;
 	int32_t m_selectedGroup = 0;
 	int32_t m_selectedLevel = 0;
+	//! Commands taken from the head-up movie and not run yet, oldest first.
+	std::deque<std::pair<std::wstring, std::wstring>> m_movieCommands;
 
 	void createWorldRenderer();
 

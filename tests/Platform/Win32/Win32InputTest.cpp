@@ -239,3 +239,64 @@ TEST_F(Win32InputTest, TapsThatArriveInOnePumpAreSeenOneByOne)
 	pump();
 	EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE), 0);
 }
+
+namespace
+{
+
+// Every key change since `after`, as (virtual key, down), checking that the serials run on by one.
+std::vector<std::pair<int, bool>> changesAfter(uint32_t after)
+{
+	std::vector<std::pair<int, bool>> changes;
+	korvane::win32::KeyChange change;
+	while (korvane::win32::nextKeyChange(after, change))
+	{
+		EXPECT_EQ(after + 1, change.serial);
+		changes.emplace_back(change.key, change.down);
+		after = change.serial;
+	}
+	return changes;
+}
+
+}
+
+// The key changes are recorded in the order they came, over all keys; an auto-repeat is no change.
+TEST_F(Win32InputTest, KeyChangesAreRecordedInTheOrderTheyCame)
+{
+	ShowWindow(window, SW_SHOW);
+	pump();
+	const uint32_t before = korvane::win32::newestKeyChange();
+	const std::pair<Uint32, SDL_Keycode> events[] = { { SDL_KEYDOWN, SDLK_DOWN }, { SDL_KEYDOWN, SDLK_DOWN }, { SDL_KEYUP, SDLK_DOWN },
+		{ SDL_KEYDOWN, SDLK_DOWN }, { SDL_KEYDOWN, SDLK_RETURN }, { SDL_KEYUP, SDLK_DOWN }, { SDL_KEYUP, SDLK_RETURN }, { SDL_KEYUP, SDLK_F13 } };
+	for (const auto& [type, key] : events)
+		pushKey(type, key);
+	pump();
+	const std::vector<std::pair<int, bool>> expected = { { VK_DOWN, true }, { VK_DOWN, false }, { VK_DOWN, true }, { VK_RETURN, true },
+		{ VK_DOWN, false }, { VK_RETURN, false } };
+	EXPECT_EQ(expected, changesAfter(before));
+	EXPECT_EQ(before + 6, korvane::win32::newestKeyChange());
+	korvane::win32::KeyChange change;
+	EXPECT_FALSE(korvane::win32::nextKeyChange(before + 6, change));
+}
+
+// Only the newest changes are kept: a reader that fell further behind gets the oldest kept next.
+TEST_F(Win32InputTest, OnlyTheNewestKeyChangesAreKept)
+{
+	ShowWindow(window, SW_SHOW);
+	pump();
+	const uint32_t before = korvane::win32::newestKeyChange();
+	for (uint32_t i = 0; i < korvane::win32::KeyChangesKept / 2 + 4; ++i)
+	{
+		pushKey(SDL_KEYDOWN, SDLK_SPACE);
+		pushKey(SDL_KEYUP, SDLK_SPACE);
+		pump();
+	}
+	const uint32_t newest = korvane::win32::newestKeyChange();
+	EXPECT_EQ(before + korvane::win32::KeyChangesKept + 8, newest);
+	korvane::win32::KeyChange change;
+	ASSERT_TRUE(korvane::win32::nextKeyChange(before, change));
+	EXPECT_EQ(newest - korvane::win32::KeyChangesKept + 1, change.serial);
+	ASSERT_TRUE(korvane::win32::nextKeyChange(newest - 1, change));
+	EXPECT_EQ(newest, change.serial);
+	EXPECT_EQ(VK_SPACE, change.key);
+	EXPECT_FALSE(change.down);
+}
