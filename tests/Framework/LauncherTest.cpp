@@ -454,6 +454,19 @@ TEST_F(LauncherTest, UserSettingsThatAreNotAPlainFileAreSetAside)
 	}
 }
 
+// A folder at the name of the settings' new file holds no write back and keeps what it holds.
+TEST_F(LauncherTest, AFolderAtTheSettingsNewFileHoldsNoWriteBack)
+{
+	writeSettings(baseSettings(), Path(L"Application.config"));
+	ASSERT_TRUE(korvane::test::plantNonFile(file(userFile() + ".new"), korvane::test::NonFile::Folder, 0));
+	EXPECT_EQ(ExitSuccess, run(L""));
+	EXPECT_TRUE(readSettings(Path(core::nativeToWide(file(userFile())))));
+	EXPECT_EQ("kept", readFile(file(userFile() + ".new/kept")));
+	EXPECT_FALSE(std::filesystem::exists(file(userFile() + ".new-2")));
+	const std::string log = readFile(file("Application.log"));
+	EXPECT_NE(std::string::npos, log.find("a folder stands at \"" + file(userFile() + ".new") + "\" and is left alone")) << log;
+}
+
 TEST_F(LauncherTest, ContentIsOpenedForReadingOnly)
 {
 	writeSettings(baseSettings(), Path(L"Application.config"));

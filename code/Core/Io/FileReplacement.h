@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace korvane
@@ -11,6 +12,9 @@ namespace korvane
  * (a stale one of that name is removed first; neither it nor the target is followed when it is a
  * link), which commit renames over the target. A link at the target is replaced, its destination
  * left as it was. Dropped without commit, the new file is removed and the target stays as it was.
+ *
+ * A folder at the new file's name is left as it is, contents and all: the new file takes the first
+ * free name of "<name>-2" to "<name>-16" instead, which the log says once per name.
  */
 class FileReplacement
 {
@@ -26,6 +30,9 @@ public:
 
 	//! The new file was made and nothing has failed since.
 	bool valid() const { return m_handle >= 0; }
+
+	//! The new file's name: the one given, or the one taken in place of a folder there.
+	const std::string& getTemporaryPath() const { return m_temporaryPath; }
 
 	bool write(const void* data, size_t size);
 

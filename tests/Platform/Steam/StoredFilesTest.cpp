@@ -92,5 +92,39 @@ TEST_F(StandInTest, FilesThatAreNotPlainFilesAreReadAsDamaged)
 	}
 }
 
+// A folder planted at the name of a store's new file, before start-up or after it, holds no store
+// back and keeps what it holds: the write takes another name and the log says so.
+TEST_F(StandInTest, AFolderAtANewFilesNameHoldsNoStoreBack)
+{
+	steam::defineStat("stat_1", 1.0f);
+	ASSERT_TRUE(std::filesystem::create_directory(m_folder.native("remote")));
+	ASSERT_TRUE(plantNonFile(m_folder.native("remote/.new-Halvorn"), NonFile::Folder, 0));
+	ASSERT_TRUE(plantNonFile(m_folder.native("account.txt.new"), NonFile::Folder, 0));
+	ASSERT_TRUE(SteamAPI_Init());
+	EXPECT_EQ(0, SteamRemoteStorage()->GetFileCount());
+
+	LogCapture warnings(log::warning);
+	ASSERT_TRUE(SteamRemoteStorage()->FileWrite("Halvorn", "saved", 5));
+	EXPECT_EQ("saved", readFile(m_folder.native("remote/Halvorn")));
+	EXPECT_TRUE(anyLineHas(warnings.lines(), L"the new file is \"" + m_folder.wide("remote/.new-Halvorn-2") + L"\"")) << joined(warnings.lines());
+	EXPECT_EQ(1, SteamRemoteStorage()->GetFileCount());
+
+	CallbackRecorder<UserStatsStored_t> stored;
+	ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
+	SteamAPI_RunCallbacks();
+	ASSERT_TRUE(SteamUserStats()->SetStat("stat_1", 2.0f));
+	ASSERT_TRUE(SteamUserStats()->StoreStats());
+	SteamAPI_RunCallbacks();
+	ASSERT_EQ(1u, stored.answers.size());
+	EXPECT_EQ(k_EResultOK, stored.answers[0].m_eResult);
+	EXPECT_NE(std::string::npos, readFile(m_folder.native("account.txt")).find("stat\tstat_1\t2\n"));
+	EXPECT_TRUE(anyLineHas(warnings.lines(), L"the new file is \"" + m_folder.wide("account.txt.new-2") + L"\"")) << joined(warnings.lines());
+
+	EXPECT_EQ("kept", readFile(m_folder.native("remote/.new-Halvorn/kept")));
+	EXPECT_EQ("kept", readFile(m_folder.native("account.txt.new/kept")));
+	EXPECT_FALSE(std::filesystem::exists(m_folder.native("remote/.new-Halvorn-2")));
+	EXPECT_FALSE(std::filesystem::exists(m_folder.native("account.txt.new-2")));
+}
+
 }
 }
