@@ -135,6 +135,24 @@ TEST_F(FileReplacementTest, AFolderAtTheNewFilesNameStaysAndTheNextNameIsTaken)
 	EXPECT_NE(std::wstring::npos, errors.lines()[0].find(L"Writing \"" + folder.wide("target") + L"\" failed; a folder stands at")) << errors.lines()[0];
 }
 
+// A replacement counts as a store under way for as long as it exists, committed or not.
+TEST_F(FileReplacementTest, AReplacementIsAStoreUnderWayUntilItEnds)
+{
+	const int32_t before = storesUnderway();
+	{
+		FileReplacement first(folder.native("a"), folder.native("a.new"));
+		EXPECT_EQ(before + 1, storesUnderway());
+		{
+			FileReplacement second(folder.native("b"), folder.native("b.new"));
+			EXPECT_EQ(before + 2, storesUnderway());
+			EXPECT_TRUE(second.commit(false));
+			EXPECT_EQ(before + 2, storesUnderway());
+		}
+		EXPECT_EQ(before + 1, storesUnderway());
+	}
+	EXPECT_EQ(before, storesUnderway());
+}
+
 TEST_F(FileReplacementTest, NewFileReplacesWhateverIsAtItsName)
 {
 	std::filesystem::create_symlink(folder.native("shared"), folder.native("log"));

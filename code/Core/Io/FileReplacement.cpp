@@ -1,5 +1,6 @@
 #include "Core/Io/FileReplacement.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -18,6 +19,8 @@ namespace
 
 // Names tried for a new file: the one given and, while folders stand at them, "-2" to "-16" after it.
 constexpr int32_t NewFileNames = 16;
+
+std::atomic<int32_t> s_storesUnderway{ 0 };
 
 // Guards the names already said on the log.
 std::mutex s_reportedLock;
@@ -63,6 +66,7 @@ FileReplacement::FileReplacement(const std::string& path, const std::string& tem
 	: m_path(path)
 	, m_temporaryPath(temporaryPath)
 {
+	s_storesUnderway.fetch_add(1);
 	m_handle = createNewFile(m_temporaryPath);
 	// A folder is never removed or emptied for a new file: the next name is tried instead.
 	for (int32_t i = 2; m_handle < 0 && i <= NewFileNames && isFolder(m_temporaryPath); ++i)
@@ -77,6 +81,7 @@ FileReplacement::FileReplacement(const std::string& path, const std::string& tem
 FileReplacement::~FileReplacement()
 {
 	abandon();
+	s_storesUnderway.fetch_sub(1);
 }
 
 bool FileReplacement::write(const void* data, size_t size)
@@ -126,6 +131,11 @@ void FileReplacement::abandon()
 	::close(m_handle);
 	m_handle = -1;
 	::unlink(m_temporaryPath.c_str());
+}
+
+int32_t storesUnderway()
+{
+	return s_storesUnderway.load();
 }
 
 int createNewFile(const std::string& path)

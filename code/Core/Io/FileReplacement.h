@@ -15,6 +15,9 @@ namespace korvane
  *
  * A folder at the new file's name is left as it is, contents and all: the new file takes the first
  * free name of "<name>-2" to "<name>-16" instead, which the log says once per name.
+ *
+ * From construction to destruction a replacement counts as a store under way (storesUnderway), so
+ * that a program asked to end waits for it rather than cut it off.
  */
 class FileReplacement
 {
@@ -52,6 +55,9 @@ private:
 	std::string m_temporaryPath;
 	int m_handle = -1;
 };
+
+//! How many FileReplacement objects exist, in any thread: stores that have begun and not ended.
+int32_t storesUnderway();
 
 /*! Makes a new, empty file for writing at the path: whatever is there that is not a folder (a
  * file, a link, a pipe) is removed first, never followed or opened. The system's file handle, or
