@@ -39,11 +39,9 @@ RegularFileRead readRegularFile(const std::string& path, size_t maxSize, std::ve
 	outBytes.clear();
 
 	// Looked at before it is opened: opening some devices does something by itself.
-	uint64_t size = 0;
-	if (const RegularFileRead found = examineRegularFile(path, maxSize, size); found != RegularFileRead::Read)
+	uint64_t examinedSize = 0;
+	if (const RegularFileRead found = examineRegularFile(path, maxSize, examinedSize); found != RegularFileRead::Read)
 		return found;
-
-	struct stat info;
 
 	// Without blocking: a pipe put there since the look above answers at once, and the descriptor tells what was opened.
 	int handle;
@@ -53,6 +51,7 @@ RegularFileRead readRegularFile(const std::string& path, size_t maxSize, std::ve
 	if (handle < 0)
 		return errno == ENOENT ? RegularFileRead::Missing : RegularFileRead::Failed;
 
+	struct stat info;
 	RegularFileRead result = ::fstat(handle, &info) == 0 ? examine(info, maxSize) : RegularFileRead::Failed;
 	if (result == RegularFileRead::Read)
 	{

@@ -18,6 +18,7 @@ const AppId_t GameId = 0;
 const char* const AccountFileName = "account.txt";
 const char* const RemoteFolderName = "remote";
 const char* const AppFileName = "steam_app.txt";
+
 //! A stored file's size: 0 for what is not read as one (missing, not a regular file, past the bound).
 int32 storedFileSize(const std::string& file)
 {
