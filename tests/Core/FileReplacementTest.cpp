@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "Common/LogCapture.h"
 #include "Core/FileSystemTestSupport.h"
 #include "Core/Io/FileReplacement.h"
 
@@ -86,17 +87,70 @@ TEST_F(FileReplacementTest, StaleNewFileIsReplacedAndAFailedWriteKeepsTheTarget)
 	EXPECT_EQ("new", readFile(folder.native("target")));
 	expectEntries({ "shared", "target" });
 
-	// A folder in the new file's place cannot be removed: nothing is written.
-	std::filesystem::create_directory(folder.native("target.new"));
-	EXPECT_FALSE(replaceFile(folder.native("target"), "lost", 4));
-	EXPECT_EQ("new", readFile(folder.native("target")));
-	std::filesystem::remove(folder.native("target.new"));
-
 	// A folder in the target's place: the rename fails and the new file goes.
 	std::filesystem::create_directory(folder.native("folder"));
 	EXPECT_FALSE(replaceFile(folder.native("folder"), "lost", 4));
 	EXPECT_TRUE(std::filesystem::is_directory(folder.native("folder")));
 	expectEntries({ "shared", "target", "folder" });
+}
+
+// A folder planted at the new file's name is never removed or emptied, and holds no write back: the
+// new file takes the next free name, once said on the log.
+TEST_F(FileReplacementTest, AFolderAtTheNewFilesNameStaysAndTheNextNameIsTaken)
+{
+	writeFile(folder.native("target"), "old");
+	ASSERT_TRUE(korvane::test::plantNonFile(folder.native("target.new"), korvane::test::NonFile::Folder, 0));
+	{
+		korvane::test::LogCapture warnings(log::warning);
+		ASSERT_TRUE(replaceFile(folder.native("target"), "new", 3));
+		ASSERT_TRUE(replaceFile(folder.native("target"), "newer", 5));
+		ASSERT_EQ(1u, warnings.lines().size());
+		EXPECT_NE(std::wstring::npos, warnings.lines()[0].find(L"a folder stands at \"" + folder.wide("target.new") + L"\" and is left alone, the new file is \"" +
+			folder.wide("target.new-2") + L"\""));
+	}
+	EXPECT_EQ("newer", readFile(folder.native("target")));
+	EXPECT_EQ("kept", readFile(folder.native("target.new/kept")));
+	expectEntries({ "shared", "target", "target.new" });
+
+	// A stale file at the next name goes as the one at the first name does; a folder there too moves on again.
+	writeFile(folder.native("target.new-2"), "left by a process that died writing it");
+	ASSERT_TRUE(replaceFile(folder.native("target"), "again", 5));
+	EXPECT_EQ("again", readFile(folder.native("target")));
+	expectEntries({ "shared", "target", "target.new" });
+	std::filesystem::create_directory(folder.native("target.new-2"));
+	{
+		FileReplacement replacement(folder.native("target"), folder.native("target.new"));
+		EXPECT_EQ(folder.native("target.new-3"), replacement.getTemporaryPath());
+		ASSERT_TRUE(replacement.write("third", 5) && replacement.commit(false));
+	}
+	EXPECT_EQ("third", readFile(folder.native("target")));
+
+	// Folders at every name: nothing is written, the target stays, and the log says why.
+	for (int i = 3; i <= 16; ++i)
+		std::filesystem::create_directory(folder.native("target.new-" + std::to_string(i)));
+	korvane::test::LogCapture errors;
+	EXPECT_FALSE(replaceFile(folder.native("target"), "lost", 4));
+	EXPECT_EQ("third", readFile(folder.native("target")));
+	ASSERT_EQ(1u, errors.lines().size());
+	EXPECT_NE(std::wstring::npos, errors.lines()[0].find(L"Writing \"" + folder.wide("target") + L"\" failed; a folder stands at")) << errors.lines()[0];
+}
+
+// A replacement counts as a store under way for as long as it exists, committed or not.
+TEST_F(FileReplacementTest, AReplacementIsAStoreUnderWayUntilItEnds)
+{
+	const int32_t before = storesUnderway();
+	{
+		FileReplacement first(folder.native("a"), folder.native("a.new"));
+		EXPECT_EQ(before + 1, storesUnderway());
+		{
+			FileReplacement second(folder.native("b"), folder.native("b.new"));
+			EXPECT_EQ(before + 2, storesUnderway());
+			EXPECT_TRUE(second.commit(false));
+			EXPECT_EQ(before + 2, storesUnderway());
+		}
+		EXPECT_EQ(before + 1, storesUnderway());
+	}
+	EXPECT_EQ(before, storesUnderway());
 }
 
 TEST_F(FileReplacementTest, NewFileReplacesWhateverIsAtItsName)

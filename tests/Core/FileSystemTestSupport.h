@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <ctime>
 #include <sys/stat.h>
@@ -117,6 +118,75 @@ inline mode_t nativeMode(const std::string& name)
 	struct stat info{};
 	::stat(name.c_str(), &info);
 	return info.st_mode & 07777;
+}
+
+//! What may stand at a file's name in a player's folder in place of a plain file.
+enum class NonFile
+{
+	LinkToDevZero,
+	Pipe,
+	LinkToPipe,
+	Folder,
+	PastTheBound
+};
+
+struct NonFileCase
+{
+	NonFile kind;
+	const char* what;
+};
+
+inline const NonFileCase NonFiles[] = {
+	{ NonFile::LinkToDevZero, "a link to /dev/zero" },
+	{ NonFile::Pipe, "a pipe" },
+	{ NonFile::LinkToPipe, "a link to a pipe" },
+	{ NonFile::Folder, "a folder" },
+	{ NonFile::PastTheBound, "a file past the bound" },
+};
+
+inline void PrintTo(const NonFileCase& c, std::ostream* out)
+{
+	*out << c.what;
+}
+
+/*! Puts the thing at the name, where nothing may be yet: a link to a pipe points at "<name>.pipe", a
+ * folder holds a file "kept", and a file past the bound holds one byte more than it (sparse, so
+ * cheap). False when it could not be made.
+ */
+inline bool plantNonFile(const std::string& name, NonFile kind, uint64_t bound)
+{
+	std::error_code error;
+	switch (kind)
+	{
+	case NonFile::LinkToDevZero:
+		std::filesystem::create_symlink("/dev/zero", name, error);
+		return !error;
+	case NonFile::Pipe:
+		return ::mkfifo(name.c_str(), 0600) == 0;
+	case NonFile::LinkToPipe:
+		if (::mkfifo((name + ".pipe").c_str(), 0600) != 0)
+			return false;
+		std::filesystem::create_symlink(name + ".pipe", name, error);
+		return !error;
+	case NonFile::Folder:
+		if (!std::filesystem::create_directory(name, error))
+			return false;
+		writeFile(name + "/kept", "kept");
+		return true;
+	case NonFile::PastTheBound:
+		writeFile(name, "");
+		std::filesystem::resize_file(name, bound + 1, error);
+		return !error;
+	}
+	return false;
+}
+
+//! Takes away what plantNonFile put there, the pipe a link points at included.
+inline void removeNonFile(const std::string& name)
+{
+	std::error_code error;
+	std::filesystem::remove_all(name, error);
+	std::filesystem::remove(name + ".pipe", error);
 }
 
 //! Sets or clears every write permission bit.

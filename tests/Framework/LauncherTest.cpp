@@ -426,16 +426,45 @@ TEST_F(LauncherTest, SettingsThatAreNotARegularFileAreRefusedWithoutWaiting)
 	EXPECT_NE(std::string::npos, log.find("Reading settings \"Application.config\" failed; not a regular file")) << log;
 	EXPECT_NE(std::string::npos, log.find("FATAL ERROR \"Unable to read application settings;")) << log;
 
-	// A pipe as the user file is set aside like any file that cannot be used.
-	std::filesystem::remove(file("Application.config"));
-	writeSettings(baseSettings(), Path(L"Application.config"));
-	ASSERT_EQ(0, ::mkfifo(file(userFile()).c_str(), 0600));
-	EXPECT_EQ(ExitSuccess, run(L""));
-	EXPECT_TRUE(std::filesystem::is_fifo(file(userFile() + ".damaged")));
-	EXPECT_TRUE(std::filesystem::is_regular_file(file(userFile())));
-
 	// A folder in the settings' place.
 	EXPECT_FALSE(readSettings(Path(folder.wide(""))));
+}
+
+// A user file that is no plain file is set aside like any file that cannot be used, without waiting
+// on it, and the shared settings start the game.
+TEST_F(LauncherTest, UserSettingsThatAreNotAPlainFileAreSetAside)
+{
+	writeSettings(baseSettings(), Path(L"Application.config"));
+	for (const korvane::test::NonFileCase& c : korvane::test::NonFiles)
+	{
+		SCOPED_TRACE(c.what);
+		ASSERT_TRUE(korvane::test::plantNonFile(file(userFile()), c.kind, MaxSettingsSize));
+		EXPECT_EQ(ExitSuccess, run(L""));
+		const std::string log = readFile(file("Application.log"));
+		const std::string reason = c.kind == korvane::test::NonFile::PastTheBound ? "larger than 16777216 bytes" : "not a regular file";
+		EXPECT_NE(std::string::npos, log.find("Reading settings \"" + userFile() + "\" failed; " + reason)) << log;
+		EXPECT_NE(std::string::npos, log.find("set aside as \"" + userFile() + ".damaged\"")) << log;
+		EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file(userFile()))));
+		EXPECT_TRUE(readSettings(Path(core::nativeToWide(file(userFile())))));
+		if (c.kind == korvane::test::NonFile::Folder)
+			EXPECT_EQ("kept", readFile(file(userFile() + ".damaged/kept")));
+		std::filesystem::remove(file(userFile()));
+		korvane::test::removeNonFile(file(userFile() + ".damaged"));
+		std::filesystem::remove(file(userFile() + ".pipe"));
+	}
+}
+
+// A folder at the name of the settings' new file holds no write back and keeps what it holds.
+TEST_F(LauncherTest, AFolderAtTheSettingsNewFileHoldsNoWriteBack)
+{
+	writeSettings(baseSettings(), Path(L"Application.config"));
+	ASSERT_TRUE(korvane::test::plantNonFile(file(userFile() + ".new"), korvane::test::NonFile::Folder, 0));
+	EXPECT_EQ(ExitSuccess, run(L""));
+	EXPECT_TRUE(readSettings(Path(core::nativeToWide(file(userFile())))));
+	EXPECT_EQ("kept", readFile(file(userFile() + ".new/kept")));
+	EXPECT_FALSE(std::filesystem::exists(file(userFile() + ".new-2")));
+	const std::string log = readFile(file("Application.log"));
+	EXPECT_NE(std::string::npos, log.find("a folder stands at \"" + file(userFile() + ".new") + "\" and is left alone")) << log;
 }
 
 TEST_F(LauncherTest, ContentIsOpenedForReadingOnly)

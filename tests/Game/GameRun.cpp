@@ -307,7 +307,11 @@ void GameRunTest::start(const std::string& settings)
 	if (!tsanOptions)
 		entries.push_back("TSAN_OPTIONS=" + suppressions);
 	entries.push_back("KORVANE_STEAM_HOME=" + m_store.native());
-	entries.push_back(std::string("LD_PRELOAD=") + GAMETEST_KEY_FEED);
+	std::string preload = std::string("LD_PRELOAD=") + GAMETEST_KEY_FEED;
+	for (const std::string& library : m_preloads)
+		preload += ":" + library;
+	entries.push_back(preload);
+	entries.insert(entries.end(), m_environment.begin(), m_environment.end());
 	entries.push_back("GAMETEST_KEY_PIPE=" + m_work.native("keys"));
 	// A sanitizer build's runtime wants to come first among the libraries; the key feed comes before it.
 	entries.push_back("ASAN_OPTIONS=verify_asan_link_order=0");

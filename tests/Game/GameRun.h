@@ -179,6 +179,9 @@ protected:
 
 	korvane::test::TempFolder m_work;
 	korvane::test::TempFolder m_store;
+	//! More for the launcher's environment ("NAME=value") and more libraries preloaded into it, for start.
+	std::vector<std::string> m_environment;
+	std::vector<std::string> m_preloads;
 	pid_t m_child = -1;
 	int m_earlyStatus = 0;
 	int m_keys = -1;

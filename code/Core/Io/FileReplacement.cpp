@@ -1,14 +1,53 @@
 #include "Core/Io/FileReplacement.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "Core/Log/Log.h"
+#include "Core/System/NativeString.h"
 
 namespace korvane
 {
 namespace
 {
+
+// Names tried for a new file: the one given and, while folders stand at them, "-2" to "-16" after it.
+constexpr int32_t NewFileNames = 16;
+
+std::atomic<int32_t> s_storesUnderway{ 0 };
+
+// Guards the names already said on the log.
+std::mutex s_reportedLock;
+std::set<std::string> s_reported;
+
+bool isFolder(const std::string& path)
+{
+	struct stat info;
+	return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+//! Once per new file's name: the same folder found again at the next store is no news.
+void reportFolderAt(const std::string& path, const std::string& firstName, const std::string& name, bool made)
+{
+	{
+		std::lock_guard<std::mutex> lock(s_reportedLock);
+		if (!s_reported.insert(name).second)
+			return;
+	}
+	const std::wstring target = core::nativeToWide(path);
+	if (made)
+		log::warning << L"Writing \"" << target << L"\"; a folder stands at \"" << core::nativeToWide(firstName)
+			<< L"\" and is left alone, the new file is \"" << core::nativeToWide(name) << L"\"" << Endl;
+	else
+		log::error << L"Writing \"" << target << L"\" failed; a folder stands at \"" << core::nativeToWide(firstName)
+			<< L"\" and no other name for the new file could be made, the last tried \"" << core::nativeToWide(name) << L"\"" << Endl;
+}
 
 bool syncFolderOf(const std::string& path)
 {
@@ -27,12 +66,22 @@ FileReplacement::FileReplacement(const std::string& path, const std::string& tem
 	: m_path(path)
 	, m_temporaryPath(temporaryPath)
 {
+	s_storesUnderway.fetch_add(1);
 	m_handle = createNewFile(m_temporaryPath);
+	// A folder is never removed or emptied for a new file: the next name is tried instead.
+	for (int32_t i = 2; m_handle < 0 && i <= NewFileNames && isFolder(m_temporaryPath); ++i)
+	{
+		m_temporaryPath = temporaryPath + "-" + std::to_string(i);
+		m_handle = createNewFile(m_temporaryPath);
+	}
+	if (m_temporaryPath != temporaryPath)
+		reportFolderAt(path, temporaryPath, m_temporaryPath, m_handle >= 0);
 }
 
 FileReplacement::~FileReplacement()
 {
 	abandon();
+	s_storesUnderway.fetch_sub(1);
 }
 
 bool FileReplacement::write(const void* data, size_t size)
@@ -82,6 +131,11 @@ void FileReplacement::abandon()
 	::close(m_handle);
 	m_handle = -1;
 	::unlink(m_temporaryPath.c_str());
+}
+
+int32_t storesUnderway()
+{
+	return s_storesUnderway.load();
 }
 
 int createNewFile(const std::string& path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace korvane
@@ -11,6 +12,12 @@ namespace korvane
  * (a stale one of that name is removed first; neither it nor the target is followed when it is a
  * link), which commit renames over the target. A link at the target is replaced, its destination
  * left as it was. Dropped without commit, the new file is removed and the target stays as it was.
+ *
+ * A folder at the new file's name is left as it is, contents and all: the new file takes the first
+ * free name of "<name>-2" to "<name>-16" instead, which the log says once per name.
+ *
+ * From construction to destruction a replacement counts as a store under way (storesUnderway), so
+ * that a program asked to end waits for it rather than cut it off.
  */
 class FileReplacement
 {
@@ -26,6 +33,9 @@ public:
 
 	//! The new file was made and nothing has failed since.
 	bool valid() const { return m_handle >= 0; }
+
+	//! The new file's name: the one given, or the one taken in place of a folder there.
+	const std::string& getTemporaryPath() const { return m_temporaryPath; }
 
 	bool write(const void* data, size_t size);
 
@@ -45,6 +55,9 @@ private:
 	std::string m_temporaryPath;
 	int m_handle = -1;
 };
+
+//! How many FileReplacement objects exist, in any thread: stores that have begun and not ended.
+int32_t storesUnderway();
 
 /*! Makes a new, empty file for writing at the path: whatever is there that is not a folder (a
  * file, a link, a pipe) is removed first, never followed or opened. The system's file handle, or

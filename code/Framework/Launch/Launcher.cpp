@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "Core/Io/MemoryStream.h"
 #include "Core/Io/NativeStream.h"
 #include "Core/Io/Path.h"
+#include "Core/Io/RegularFile.h"
 #include "Core/Log/Log.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Misc/String.h"
@@ -41,8 +41,6 @@ namespace
 const wchar_t* const LogFileName = L"Application.log";
 const wchar_t* const SharedSettingsName = L"Application.config";
 const wchar_t* const CompactProvider = L"korvane.db.CompactDatabase";
-// Settings files are a few kilobytes; anything near this is not one.
-constexpr off_t MaxSettingsSize = 16 * 1024 * 1024;
 // Names tried for a damaged user file before the last one is replaced.
 constexpr int32_t SetAsideNames = 100;
 
@@ -281,39 +279,15 @@ void showFatalError(const std::wstring& message)
 
 Ref<Settings> readSettings(const Path& path)
 {
-	// Not blocking: a pipe or a device in the file's place must not hold the start-up.
-	const std::string systemPath = nativePath(path);
-	int handle;
-	do
-		handle = ::open(systemPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-	while (handle < 0 && errno == EINTR);
-	if (handle < 0)
-		return nullptr;
-
+	// Only a regular file: a pipe or a device in the file's place must not hold the start-up.
 	std::vector<uint8_t> text;
-	struct stat info;
-	const bool regular = ::fstat(handle, &info) == 0 && S_ISREG(info.st_mode);
-	if (!regular || info.st_size > MaxSettingsSize)
+	const RegularFileRead read = readRegularFile(nativePath(path), MaxSettingsSize, text);
+	if (read != RegularFileRead::Read)
 	{
-		::close(handle);
-		log::error << L"Reading settings \"" << path.getPathName() << L"\" failed; "
-			<< (regular ? L"too large for a settings file" : L"not a regular file") << Endl;
+		if (read != RegularFileRead::Missing)
+			log::error << L"Reading settings \"" << path.getPathName() << L"\" failed; " << describeRefusal(read, MaxSettingsSize) << Endl;
 		return nullptr;
 	}
-	text.resize(size_t(info.st_size));
-	size_t got = 0;
-	while (got < text.size())
-	{
-		const ssize_t n = ::read(handle, text.data() + got, text.size() - got);
-		if (n < 0 && errno == EINTR)
-			continue;
-		if (n <= 0)
-			break;
-		got += size_t(n);
-	}
-	::close(handle);
-	text.resize(got);
-
 	Ref<MemoryStream> stream = new MemoryStream(text.data(), int32_t(text.size()), true, false);
 	xml::XmlDeserializer serializer(stream);
 	return Settings::read(serializer);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include "Core/Ref.h"
@@ -28,6 +29,9 @@ enum ExitCode : int32_t
 	//! An assertion the user aborted (set by the assertion report itself).
 	ExitAssertion = 3
 };
+
+//! Settings files are a few kilobytes; none larger than this is read.
+constexpr size_t MaxSettingsSize = 16 * 1024 * 1024;
 
 /*! Runs the program: checks the processor, attaches "Application.log" in the working folder,
  * reads the settings (the per-user file unless "-s", else the shared one: "Application.config"
@@ -58,8 +62,8 @@ bool haveSse();
 void showFatalError(const std::wstring& message);
 
 /*! The settings in the XML file, or none when it cannot be opened or does not parse. Only a
- * regular file is read, without waiting on whatever else is at the path (a pipe); anything else
- * gets an error line.
+ * regular file of at most MaxSettingsSize bytes is read, without waiting on whatever else is at
+ * the path (a pipe, a device); anything else gets an error line.
  */
 korvane::Ref<korvane::Settings> readSettings(const korvane::Path& path);
 

@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <unistd.h>
 #include "Launch/App/TerminateRequest.h"
+#include "Core/Io/FileReplacement.h"
 #include "Framework/Launch/Launcher.h"
 #include "Script/ScriptStop.h"
 
@@ -23,12 +24,17 @@ sigset_t requestSignals()
 	return signals;
 }
 
+void say(const char* message, size_t length)
+{
+	const ssize_t written = ::write(STDERR_FILENO, message, length);
+	(void)written;
+}
+
 //! The orderly end did not come: whatever holds the main thread, the process ends now.
 [[noreturn]] void endNow()
 {
 	static const char message[] = "Terminate request: the program did not end in time; ending it now\n";
-	const ssize_t written = ::write(STDERR_FILENO, message, sizeof(message) - 1);
-	(void)written;
+	say(message, sizeof(message) - 1);
 	::_exit(0);
 }
 
@@ -69,10 +75,18 @@ void TerminateRequest::watch()
 			const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
 			if (left.count() <= 0)
 			{
-				if (!extended && isEnding())
+				const bool storing = korvane::storesUnderway() > 0;
+				if (!extended && (isEnding() || storing))
 				{
-					// The update loop has ended: the orderly end is under way (statistics and the
-					// save game being stored) and gets longer on a slow machine, but not for ever.
+					// The update loop has ended, and the orderly end (statistics and the save game
+					// being stored) gets longer on a slow machine; or a store has begun in the loop
+					// (the save game at a level's end), which, cut off, would lose what it keeps. The
+					// quit is taken once it is done, and the orderly end follows, but not for ever.
+					if (storing && !isEnding())
+					{
+						static const char message[] = "Terminate request: a store is under way; the program ends once it is done\n";
+						say(message, sizeof(message) - 1);
+					}
 					extended = true;
 					deadline = Clock::now() + std::chrono::seconds(EndingGraceSeconds);
 					continue;

@@ -13,7 +13,8 @@ namespace palisar
  * The quit is seen only at the main loop's next message pump: a script holding the main thread is
  * asked to stop as well. When the program still has not ended GraceSeconds after the first request,
  * the watcher ends the process itself, with exit code 0; once the update loop has ended, the orderly
- * end (statistics and the save game stored) gets EndingGraceSeconds more.
+ * end (statistics and the save game stored) gets EndingGraceSeconds more, and so does a store that
+ * is under way then (a file being replaced, korvane::storesUnderway), with the quit taken after it.
  *
  * Made first in main: the signals are blocked in the thread that makes it, and so in every thread
  * started afterwards; one watcher thread waits for them.

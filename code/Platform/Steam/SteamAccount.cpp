@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <sstream>
 #include "Core/Io/FileReplacement.h"
+#include "Core/Io/RegularFile.h"
+#include "Core/Log/Log.h"
+#include "Core/System/NativeString.h"
 #include "Platform/Steam/SteamAccount.h"
 
 namespace korvane::steam
@@ -82,9 +84,18 @@ const SteamAccount::Entry* SteamAccount::Board::find(uint64 user) const
 bool SteamAccount::load(const std::string& fileName)
 {
 	*this = SteamAccount();
-	std::ifstream in(fileName, std::ios::binary);
-	if (!in)
+	std::vector<uint8_t> bytes;
+	const RegularFileRead read = readRegularFile(fileName, MaxFileSize, bytes);
+	if (read == RegularFileRead::Missing)
 		return true;
+	// Whatever else stands there is read as a file none of whose lines can be understood.
+	if (read != RegularFileRead::Read)
+	{
+		log::warning << L"Steam stand-in; \"" << core::nativeToWide(fileName) << L"\" not read, " << describeRefusal(read, MaxFileSize)
+			<< L"; taken as empty" << Endl;
+		return true;
+	}
+	std::istringstream in(std::string(bytes.begin(), bytes.end()));
 
 	std::string line;
 	Board* board = nullptr;

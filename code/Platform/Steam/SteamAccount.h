@@ -62,7 +62,12 @@ struct SteamAccount
 	std::map<std::string, bool> achievements;
 	std::deque<Board> boards;
 
-	//! Replaces the contents with the file's; a missing file gives an empty account (true).
+	//! Account files are a few kilobytes; this bounds what is read of one.
+	static constexpr size_t MaxFileSize = 16 * 1024 * 1024;
+
+	/*! Replaces the contents with the file's; a missing file gives an empty account (true). Only a
+	 * regular file of at most MaxFileSize bytes is read: anything else is taken as empty, with a warning.
+	 */
 	bool load(const std::string& fileName);
 
 	//! Writes a new file and puts it in place of the old one only once it is complete; a link in its place is replaced, not written through.

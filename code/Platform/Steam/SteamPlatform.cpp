@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <pwd.h>
 #include <unistd.h>
 #include "Core/Io/FileReplacement.h"
+#include "Core/Io/RegularFile.h"
 #include "Platform/Steam/SteamPlatform.h"
 
 namespace korvane::steam
@@ -18,6 +18,13 @@ const AppId_t GameId = 0;
 const char* const AccountFileName = "account.txt";
 const char* const RemoteFolderName = "remote";
 const char* const AppFileName = "steam_app.txt";
+
+//! A stored file's size: 0 for what is not read as one (missing, not a regular file, past the bound).
+int32 storedFileSize(const std::string& file)
+{
+	uint64_t size = 0;
+	return examineRegularFile(file, MaxRemoteFileSize, size) == RegularFileRead::Read ? int32(size) : 0;
+}
 
 std::string homeFolder()
 {
@@ -585,7 +592,7 @@ SteamAPICall_t SteamPlatform::UploadLeaderboardScore(SteamLeaderboard_t leaderbo
 bool SteamPlatform::FileWrite(const char* name, const void* data, int32 size)
 {
 	std::lock_guard<std::mutex> lock(m_lock);
-	if (!m_initialised || !name || !*name || size < 0 || (size > 0 && !data) || m_switches.fileWriteFails)
+	if (!m_initialised || !name || !*name || size < 0 || size_t(size) > MaxRemoteFileSize || (size > 0 && !data) || m_switches.fileWriteFails)
 		return false;
 	// The new bytes are on the disk before they take the name, and the name change is on the
 	// disk before the write is reported done: a power cut leaves the old file or the new one.
@@ -600,11 +607,12 @@ int32 SteamPlatform::FileRead(const char* name, void* data, int32 size)
 	std::lock_guard<std::mutex> lock(m_lock);
 	if (!m_initialised || !name || !*name || !data || size <= 0)
 		return 0;
-	std::ifstream in(remoteFile(name), std::ios::binary);
-	if (!in)
+	std::vector<uint8_t> bytes;
+	if (readRegularFile(remoteFile(name), MaxRemoteFileSize, bytes) != RegularFileRead::Read)
 		return 0;
-	in.read(static_cast<char*>(data), size);
-	return int32(in.gcount());
+	const size_t count = std::min(bytes.size(), size_t(size));
+	std::memcpy(data, bytes.data(), count);
+	return int32(count);
 }
 
 bool SteamPlatform::FileExists(const char* name)
@@ -626,9 +634,7 @@ int32 SteamPlatform::GetFileSize(const char* name)
 	std::lock_guard<std::mutex> lock(m_lock);
 	if (!m_initialised || !name || !*name)
 		return 0;
-	std::error_code error;
-	const std::uintmax_t size = std::filesystem::file_size(remoteFile(name), error);
-	return error || size > uintmax_t(INT32_MAX) ? 0 : int32(size);
+	return storedFileSize(remoteFile(name));
 }
 
 int32 SteamPlatform::GetFileCount()
@@ -646,11 +652,7 @@ const char* SteamPlatform::GetFileNameAndSize(int index, int32* size)
 	if (index < 0 || size_t(index) >= m_listing.size())
 		return nullptr;
 	if (size)
-	{
-		std::error_code error;
-		const std::uintmax_t bytes = std::filesystem::file_size(remoteFile(m_listing[size_t(index)].c_str()), error);
-		*size = error || bytes > uintmax_t(INT32_MAX) ? 0 : int32(bytes);
-	}
+		*size = storedFileSize(remoteFile(m_listing[size_t(index)].c_str()));
 	return m_listing[size_t(index)].c_str();
 }
 

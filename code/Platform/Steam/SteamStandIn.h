@@ -18,12 +18,19 @@
 // Each declared name the account does not list yet starts there at its start value, so a new
 // account records what the game awards. A missing declaration file declares nothing.
 
+#include <cstddef>
 #include <set>
 #include <string>
 #include "Platform/Steam/SteamTypes.h"
 
 namespace korvane::steam
 {
+
+/*! The largest remote-storage file written or read: the real service's own bound on one file. A file
+ * past it, or anything but a regular file at a stored name, reads as missing (size 0); the account
+ * and declaration files are read only as regular files of at most SteamAccount::MaxFileSize bytes.
+ */
+constexpr size_t MaxRemoteFileSize = 100 * 1024 * 1024;
 
 //! The folder in use, as the next SteamAPI_Init picks it.
 std::string getStoreFolder();

@@ -275,9 +275,10 @@ TEST_F(StandInTest, WhatCannotBeWrittenIsAnsweredAsFailed)
 	SteamAPI_RunCallbacks();
 	ASSERT_TRUE(SteamUserStats()->SetStat("stat_1", 4.0f));
 
-	// A folder where the new account file would go: no write of the account succeeds.
-	ASSERT_TRUE(std::filesystem::create_directory(m_folder.native("account.txt.new")));
-	writeFile(m_folder.native("account.txt.new/keep"), "x");
+	// A folder in the account file's place, which a new file cannot replace: no write of the account succeeds.
+	ASSERT_TRUE(std::filesystem::remove(m_folder.native("account.txt")));
+	ASSERT_TRUE(std::filesystem::create_directory(m_folder.native("account.txt")));
+	writeFile(m_folder.native("account.txt/keep"), "x");
 	ASSERT_TRUE(SteamUserStats()->StoreStats());
 	SteamAPI_RunCallbacks();
 	ASSERT_EQ(1u, stored.answers.size());
@@ -295,7 +296,7 @@ TEST_F(StandInTest, WhatCannotBeWrittenIsAnsweredAsFailed)
 	EXPECT_EQ(0, uploaded.answers[0].m_nGlobalRankNew) << "the entry was taken back";
 
 	// Once the account can be written again, both go through.
-	std::filesystem::remove_all(m_folder.native("account.txt.new"));
+	std::filesystem::remove_all(m_folder.native("account.txt"));
 	ASSERT_TRUE(SteamUserStats()->StoreStats());
 	uploaded.answers.clear();
 	uploaded.wait(SteamUserStats()->UploadLeaderboardScore(found.answers[0].m_hSteamLeaderboard, k_ELeaderboardUploadScoreMethodForceUpdate, 20, nullptr, 0));

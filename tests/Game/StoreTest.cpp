@@ -1,0 +1,145 @@
+#include <cctype>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <filesystem>
+#include <string>
+#include <gtest/gtest.h>
+#include "Core/Io/Path.h"
+#include "Core/Settings/PropertyString.h"
+#include "Core/Settings/Settings.h"
+#include "Core/System/NativeString.h"
+#include "Core/System/OS.h"
+#include "Framework/Launch/Launcher.h"
+#include "Platform/Steam/SteamAccount.h"
+#include "Platform/Steam/SteamStandIn.h"
+#include "GameRun.h"
+
+namespace game::test
+{
+namespace
+{
+
+using namespace korvane;
+using korvane::test::readFile;
+
+//! The second group's first level is number 10; its result is kept, so finishing it stores the save game.
+const size_t StoredLevelNumber = 10;
+
+//! What the terminate watcher says when its grace ends while a store is under way.
+const char* const WaitingForTheStore = "Terminate request: a store is under way; the program ends once it is done";
+
+/*! The save game's flush to disk held, as a slow disk holds it, from the moment the level's result is
+ * stored until the test lets it go.
+ */
+class HeldSaveTest : public GameRunTest
+{
+protected:
+	void SetUp() override
+	{
+		GameRunTest::SetUp();
+		// Read and write, so that neither the program's open nor the test's waits for the other end.
+		ASSERT_EQ(0, ::mkfifo(m_work.native("release").c_str(), 0600));
+		m_release = ::open(m_work.native("release").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+		ASSERT_GE(m_release, 0);
+		m_preloads.push_back(GAMETEST_SYNC_HOLD);
+		m_environment.push_back("GAMETEST_HOLD_SYNC=.new-Halvorn");
+		m_environment.push_back("GAMETEST_HOLD_SIGNAL=" + m_work.native("held"));
+		m_environment.push_back("GAMETEST_HOLD_RELEASE=" + m_work.native("release"));
+	}
+
+	void TearDown() override
+	{
+		GameRunTest::TearDown();
+		if (m_release >= 0)
+			::close(m_release);
+	}
+
+	void release() { ASSERT_EQ(1, ::write(m_release, "\n", 1)); }
+
+	std::string errors() const { return readFile(m_work.native("stderr.txt")); }
+
+	int m_release = -1;
+};
+
+}
+
+// A terminate request while the level's result is being stored does not cut the store off: the
+// watcher's grace ends with the store under way and waits for it, the store completes, and the
+// program then ends in order, with 0, the save game and the level's leaderboard written whole.
+TEST_F(HeldSaveTest, ATerminateRequestDuringTheSaveWaitsForItAndTheProgramEndsInOrder)
+{
+	start();
+	ASSERT_TRUE(waitForFrontEnd(1)) << log();
+	ASSERT_TRUE(chooseLevel(1)) << log();
+	key("down Up");
+	ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(m_work.native("held")); }, std::chrono::seconds(90)))
+		<< "the save game was not written\n" << log();
+	EXPECT_FALSE(std::filesystem::exists(m_store.native("remote/Halvorn")));
+
+	::kill(m_child, SIGTERM);
+	const bool waited = waitFor([&] { return errors().find(WaitingForTheStore) != std::string::npos; }, std::chrono::seconds(60));
+	release();
+	ASSERT_TRUE(waited) << "the program did not wait for the store; status " << m_earlyStatus << "\n" << errors();
+	ASSERT_TRUE(waitFor([&] { return !running(); }, std::chrono::seconds(60))) << log();
+	EXPECT_TRUE(WIFEXITED(m_earlyStatus) && WEXITSTATUS(m_earlyStatus) == 0) << "status " << m_earlyStatus << "\n" << errors();
+	EXPECT_EQ(std::string::npos, errors().find("did not end in time")) << errors();
+
+	const Ref<SaveGameData> saveGame = readSaveGame();
+	ASSERT_TRUE(saveGame) << "no whole save game";
+	ASSERT_GT(saveGame->m_score.size(), StoredLevelNumber);
+	EXPECT_EQ(125, saveGame->m_score[StoredLevelNumber]);
+	EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(m_store.native("remote/.new-Halvorn"))));
+	// The rest of the level's completion ran before the quit was taken, and the orderly end after it.
+	EXPECT_EQ(std::vector<int32_t>{ 125 }, leaderboards(account())["LB_CLUSTER_SCORE_1"]) << account();
+	const std::wstring userFile = palisar::getUserSettingsPath(L"Application.config", palisar::sanitizeUserName(OS::getInstance().getCurrentUser()));
+	EXPECT_TRUE(std::filesystem::is_regular_file(m_work.native(core::wideToNative(userFile)))) << "no per-user settings written at the end";
+}
+
+class NonFileStoreTest : public GameRunTest, public ::testing::WithParamInterface<korvane::test::NonFileCase>
+{
+};
+
+// Every file of the player's folders that the game reads (the online platform's account and stored
+// save game, the game's declarations to it, the per-user settings) may be something else than a
+// plain file: each is taken as damaged, without waiting on it or reading it, and the game reaches
+// its front end and quits with 0.
+TEST_P(NonFileStoreTest, TheGameStillReachesItsFrontEndAndQuits)
+{
+	const korvane::test::NonFile kind = GetParam().kind;
+	const std::string userFile =
+		m_work.native(core::wideToNative(palisar::getUserSettingsPath(L"Application.config", palisar::sanitizeUserName(OS::getInstance().getCurrentUser()))));
+	// The game's folder is the content's: a copy of it here, with the declarations planted beside it.
+	const std::string content = m_work.native("Halvorn.compact");
+	std::filesystem::copy_file(GAMETEST_DATABASE, content);
+	Ref<Settings> settings = palisar::readSettings(Path(core::nativeToWide(GAMETEST_SETTINGS)));
+	ASSERT_TRUE(settings);
+	settings->setProperty<PropertyString>(L"Palisar.Database", L"provider=korvane.db.CompactDatabase;fileName=" + core::nativeToWide(content));
+	palisar::writeSettings(settings, Path(m_work.wide("Application.config")));
+	std::filesystem::remove(m_work.native("steam_app.txt"));
+	ASSERT_TRUE(std::filesystem::create_directory(m_store.native("remote")));
+	ASSERT_TRUE(korvane::test::plantNonFile(m_store.native("account.txt"), kind, steam::SteamAccount::MaxFileSize));
+	ASSERT_TRUE(korvane::test::plantNonFile(m_store.native("remote/Halvorn"), kind, steam::MaxRemoteFileSize));
+	ASSERT_TRUE(korvane::test::plantNonFile(m_work.native("steam_app.txt"), kind, steam::SteamAccount::MaxFileSize));
+	ASSERT_TRUE(korvane::test::plantNonFile(userFile, kind, palisar::MaxSettingsSize));
+
+	start(m_work.native("Application.config"));
+	ASSERT_TRUE(waitForFrontEnd(1)) << log();
+	quitFromTheFrontEnd();
+	EXPECT_TRUE(logHas("Steam stand-in; \"" + m_store.native("account.txt") + "\" not read")) << log();
+	EXPECT_TRUE(logHas("Steam stand-in; \"" + m_work.native("steam_app.txt") + "\" not read")) << log();
+	EXPECT_TRUE(logHas("set aside as \"")) << log();
+	EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(userFile)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NonFileStoreTest, ::testing::ValuesIn(korvane::test::NonFiles),
+	[](const ::testing::TestParamInfo<korvane::test::NonFileCase>& info) {
+		std::string name;
+		for (const char* c = info.param.what; *c; ++c)
+			name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+		return name;
+	});
+
+}

@@ -1,0 +1,130 @@
+#include <filesystem>
+#include <string>
+#include "Common/LogCapture.h"
+#include "Core/System/NativeString.h"
+#include "Platform/Steam/SteamAccount.h"
+#include "Platform/Steam/StandInTestSupport.h"
+
+namespace korvane::test
+{
+namespace
+{
+
+bool anyLineHas(const std::vector<std::wstring>& lines, const std::wstring& text)
+{
+	for (const std::wstring& line : lines)
+	{
+		if (line.find(text) != std::wstring::npos)
+			return true;
+	}
+	return false;
+}
+
+std::string joined(const std::vector<std::wstring>& lines)
+{
+	std::string out;
+	for (const std::wstring& line : lines)
+		out += core::wideToNative(line) + "\n";
+	return out;
+}
+
+// The account, the game's declarations and a stored file as a player's folder may hold them: none of
+// them a plain file. The platform starts all the same (nothing is waited on, nothing read from them),
+// each is taken as damaged, and the next store puts a file of its own in place of all but a folder.
+TEST_F(StandInTest, FilesThatAreNotPlainFilesAreReadAsDamaged)
+{
+	for (const NonFileCase& c : NonFiles)
+	{
+		SCOPED_TRACE(c.what);
+		SteamAPI_Shutdown();
+		std::filesystem::remove_all(m_folder.native());
+		ASSERT_TRUE(std::filesystem::create_directories(m_folder.native("remote")));
+		ASSERT_TRUE(plantNonFile(m_folder.native("account.txt"), c.kind, steam::SteamAccount::MaxFileSize));
+		ASSERT_TRUE(plantNonFile(appFile(), c.kind, steam::SteamAccount::MaxFileSize));
+		ASSERT_TRUE(plantNonFile(m_folder.native("remote/Halvorn"), c.kind, steam::MaxRemoteFileSize));
+		const bool folder = c.kind == NonFile::Folder;
+
+		LogCapture warnings(log::warning);
+		ASSERT_TRUE(SteamAPI_Init());
+		const std::wstring reason = c.kind == NonFile::PastTheBound ? L" not read, larger than 16777216 bytes; taken as empty"
+																	: L" not read, not a regular file; taken as empty";
+		EXPECT_TRUE(anyLineHas(warnings.lines(), L"Steam stand-in; \"" + m_folder.wide("account.txt") + L"\"" + reason)) << joined(warnings.lines());
+		EXPECT_TRUE(anyLineHas(warnings.lines(), L"Steam stand-in; \"" + core::nativeToWide(appFile()) + L"\"" + reason)) << joined(warnings.lines());
+
+		// Nothing declared, nothing known.
+		ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
+		SteamAPI_RunCallbacks();
+		float value = 0.0f;
+		EXPECT_FALSE(SteamUserStats()->GetStat("stat_1", &value));
+
+		// A stored file that cannot be read has no size and gives no bytes; only a regular one is listed.
+		char buffer[16] = {};
+		EXPECT_EQ(0, SteamRemoteStorage()->GetFileSize("Halvorn"));
+		EXPECT_EQ(0, SteamRemoteStorage()->FileRead("Halvorn", buffer, sizeof(buffer)));
+		const int32 listed = SteamRemoteStorage()->GetFileCount();
+		EXPECT_EQ(c.kind == NonFile::PastTheBound ? 1 : 0, listed);
+		int32 size = -1;
+		if (listed == 1)
+		{
+			EXPECT_STREQ("Halvorn", SteamRemoteStorage()->GetFileNameAndSize(0, &size));
+			EXPECT_EQ(0, size);
+		}
+
+		// Writing replaces it, but never a folder, whose contents stay.
+		EXPECT_EQ(!folder, SteamRemoteStorage()->FileWrite("Halvorn", "saved", 5));
+		EXPECT_EQ(folder ? 0 : 5, SteamRemoteStorage()->FileRead("Halvorn", buffer, sizeof(buffer)));
+		CallResultRecorder<LeaderboardFindResult_t> found;
+		found.wait(SteamUserStats()->FindOrCreateLeaderboard("LB_A", k_ELeaderboardSortMethodDescending, k_ELeaderboardDisplayTypeNumeric));
+		SteamAPI_RunCallbacks();
+		ASSERT_EQ(1u, found.answers.size());
+		if (folder)
+		{
+			EXPECT_EQ("kept", readFile(m_folder.native("account.txt/kept")));
+			EXPECT_EQ("kept", readFile(m_folder.native("remote/Halvorn/kept")));
+		}
+		else
+		{
+			EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(m_folder.native("account.txt"))));
+			EXPECT_NE(std::string::npos, readFile(m_folder.native("account.txt")).find("board\tLB_A\t"));
+			EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(m_folder.native("remote/Halvorn"))));
+			EXPECT_EQ("saved", readFile(m_folder.native("remote/Halvorn")));
+		}
+	}
+}
+
+// A folder planted at the name of a store's new file, before start-up or after it, holds no store
+// back and keeps what it holds: the write takes another name and the log says so.
+TEST_F(StandInTest, AFolderAtANewFilesNameHoldsNoStoreBack)
+{
+	steam::defineStat("stat_1", 1.0f);
+	ASSERT_TRUE(std::filesystem::create_directory(m_folder.native("remote")));
+	ASSERT_TRUE(plantNonFile(m_folder.native("remote/.new-Halvorn"), NonFile::Folder, 0));
+	ASSERT_TRUE(plantNonFile(m_folder.native("account.txt.new"), NonFile::Folder, 0));
+	ASSERT_TRUE(SteamAPI_Init());
+	EXPECT_EQ(0, SteamRemoteStorage()->GetFileCount());
+
+	LogCapture warnings(log::warning);
+	ASSERT_TRUE(SteamRemoteStorage()->FileWrite("Halvorn", "saved", 5));
+	EXPECT_EQ("saved", readFile(m_folder.native("remote/Halvorn")));
+	EXPECT_TRUE(anyLineHas(warnings.lines(), L"the new file is \"" + m_folder.wide("remote/.new-Halvorn-2") + L"\"")) << joined(warnings.lines());
+	EXPECT_EQ(1, SteamRemoteStorage()->GetFileCount());
+
+	CallbackRecorder<UserStatsStored_t> stored;
+	ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
+	SteamAPI_RunCallbacks();
+	ASSERT_TRUE(SteamUserStats()->SetStat("stat_1", 2.0f));
+	ASSERT_TRUE(SteamUserStats()->StoreStats());
+	SteamAPI_RunCallbacks();
+	ASSERT_EQ(1u, stored.answers.size());
+	EXPECT_EQ(k_EResultOK, stored.answers[0].m_eResult);
+	EXPECT_NE(std::string::npos, readFile(m_folder.native("account.txt")).find("stat\tstat_1\t2\n"));
+	EXPECT_TRUE(anyLineHas(warnings.lines(), L"the new file is \"" + m_folder.wide("account.txt.new-2") + L"\"")) << joined(warnings.lines());
+
+	EXPECT_EQ("kept", readFile(m_folder.native("remote/.new-Halvorn/kept")));
+	EXPECT_EQ("kept", readFile(m_folder.native("account.txt.new/kept")));
+	EXPECT_FALSE(std::filesystem::exists(m_folder.native("remote/.new-Halvorn-2")));
+	EXPECT_FALSE(std::filesystem::exists(m_folder.native("account.txt.new-2")));
+}
+
+}
+}
