@@ -290,8 +290,18 @@ function(korvane_tests module)
   # The environment comes through env(1) as the target's launcher: test discovery splits a list-valued
   # ENVIRONMENT property, so only its first entry would reach the tests.
   set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "env;${KORVANE_TEST_ENVIRONMENT}")
+  set(sanitizer_properties "")
+  if(KORVANE_SANITIZE STREQUAL "address")
+    # The runtime's watch on __tls_get_addr guesses a dynamic TLS block's extent from the 16 bytes
+    # before it whenever the block starts 16 bytes into a page. glibc takes these blocks from malloc,
+    # so those bytes are the allocator's own chunk header: when libLLVM's block (llvmpipe) lands there,
+    # as the heap's layout decides, the leak check scans a range at a bogus address and its tracer
+    # dies at exit. Without the watch the blocks are heap chunks that the dynamic linker allocated,
+    # which the leak check counts as reachable and scans. Options given by the caller come after.
+    list(APPEND sanitizer_properties ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_prepend:intercept_tls_get_addr=0:")
+  endif()
   gtest_discover_tests(${target}
-    PROPERTIES TIMEOUT 120
+    PROPERTIES TIMEOUT 120 ${sanitizer_properties}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -1,6 +1,10 @@
+#include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <system_error>
 #include <SDL.h>
@@ -40,6 +44,30 @@ namespace
 {
 
 using namespace korvane;
+
+// The signal that asked the run to end (SIGINT, SIGTERM, SIGHUP), or 0.
+std::atomic<int> s_endSignal{ 0 };
+
+void requestEnd(int signal)
+{
+	s_endSignal.store(signal);
+}
+
+//! The benchmarks stop at their next frame; main then closes the game and removes its store.
+void endOnSignals()
+{
+	struct sigaction action = {};
+	action.sa_handler = requestEnd;
+	sigemptyset(&action.sa_mask);
+	action.sa_flags = SA_RESTART;
+	for (int signal : { SIGINT, SIGTERM, SIGHUP })
+		sigaction(signal, &action, nullptr);
+}
+
+bool endRequested()
+{
+	return s_endSignal.load() != 0;
+}
 
 double threadSeconds()
 {
@@ -132,7 +160,7 @@ public:
 	{
 		for (int32_t i = 0; i < 2000; ++i)
 		{
-			if (!application->update())
+			if (endRequested() || !application->update())
 				return false;
 			Ref<palisar::StateManager> stateManager = checkedCast<palisar::StateManager>(application->getStateManager());
 			if (stateManager && checkedCast<game::FrontEndState>(stateManager->getCurrent()))
@@ -158,7 +186,7 @@ public:
 				return false;
 			for (const double until = wallSeconds() + 0.1; wallSeconds() < until;)
 			{
-				if (!application->update())
+				if (endRequested() || !application->update())
 					return false;
 			}
 		}
@@ -182,7 +210,7 @@ public:
 	{
 		for (int32_t i = 0; i < 2000; ++i)
 		{
-			if (!application->update())
+			if (endRequested() || !application->update())
 				return false;
 			if (playing())
 				return application->update();
@@ -250,7 +278,7 @@ void BM_StartupToFirstLevelFrame(benchmark::State& state)
 		if (!started)
 		{
 			delete game;
-			state.SkipWithError("the game did not reach a level");
+			state.SkipWithError(endRequested() ? "ended by a signal" : "the game did not reach a level");
 			return;
 		}
 		state.SetIterationTime(elapsed);
@@ -269,7 +297,7 @@ void BM_LevelFrameMainThreadCpu(benchmark::State& state)
 {
 	if (!s_game || !s_game->loadLargestLevel())
 	{
-		state.SkipWithError("no level to play");
+		state.SkipWithError(endRequested() ? "ended by a signal" : "no level to play");
 		return;
 	}
 	if (game::GameState* playing = s_game->playing())
@@ -280,13 +308,18 @@ void BM_LevelFrameMainThreadCpu(benchmark::State& state)
 	state.counters["blocks"] = double(s_game->largestBlocks);
 	for (auto _ : state)
 	{
+		if (endRequested())
+		{
+			state.SkipWithError("ended by a signal");
+			break;
+		}
 		const double start = threadSeconds();
 		const bool running = s_game->application->update();
 		state.SetIterationTime(threadSeconds() - start);
 		if (!running)
 		{
 			state.SkipWithError("the game ended");
-			return;
+			break;
 		}
 	}
 }
@@ -294,15 +327,24 @@ BENCHMARK(BM_LevelFrameMainThreadCpu)->UseManualTime()->Iterations(300)->Unit(be
 
 }
 
-// The last game is closed before the process ends, so that its store folder is removed.
+// The last game is closed before the process ends, so that its store folder is removed; so it is
+// after a signal, which then ends the process as it would have without the cleanup.
 int main(int argc, char** argv)
 {
 	benchmark::Initialize(&argc, argv);
 	if (benchmark::ReportUnrecognizedArguments(argc, argv))
 		return 1;
+	endOnSignals();
 	benchmark::RunSpecifiedBenchmarks();
 	delete s_game;
 	s_game = nullptr;
 	benchmark::Shutdown();
+	if (const int signal = s_endSignal.load())
+	{
+		std::cout.flush();
+		std::fflush(nullptr);
+		std::signal(signal, SIG_DFL);
+		std::raise(signal);
+	}
 	return 0;
 }

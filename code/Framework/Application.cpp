@@ -214,6 +214,12 @@ void Application::destroy()
 		m_stateManager = nullptr;
 	}
 
+	// What the states left behind goes while the servers whose objects it holds are still there:
+	// cached resources (scenes with their entities, sounds, textures) here, the entities of the
+	// last build with the world server, which goes first.
+	if (resource::IResourceManager* resourceManager = m_resourceServer ? m_resourceServer->getResourceManager() : nullptr)
+		resourceManager->flush();
+
 	destroyAndRelease(m_worldServer);
 	destroyAndRelease(m_scriptServer);
 	destroyAndRelease(m_renderServer);

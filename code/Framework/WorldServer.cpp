@@ -89,7 +89,14 @@ void WorldServer::destroy()
 {
 	m_resourceServer = nullptr;
 	m_renderServer = nullptr;
+	if (m_entityBuilder)
+		m_entityBuilder->clear();
 	m_entityBuilder = nullptr;
+}
+
+world::IEntityBuilder* WorldServer::getEntityBuilder()
+{
+	return m_entityBuilder;
 }
 
 Ref<world::WorldRenderer> WorldServer::createWorldRenderer(const world::WorldRenderSettings* settings, world::WorldEntityRenderers* extraRenderers)

@@ -10,6 +10,11 @@ namespace korvane::scene
 class SceneFactory;
 }
 
+namespace korvane::world
+{
+class EntityBuilder;
+}
+
 namespace palisar
 {
 
@@ -41,10 +46,13 @@ public:
 
 	bool reconfigure(const korvane::Settings* settings) override;
 
-	//! The scene factory stays with the resource manager until the server goes.
+	/*! The builder lets go of its factories and of the last build's entities, which hold objects of
+	 * the servers destroyed after this one; the scene factory, which holds the emptied builder,
+	 * stays with the resource manager until the server goes.
+	 */
 	void destroy() override;
 
-	korvane::world::IEntityBuilder* getEntityBuilder() override { return m_entityBuilder; }
+	korvane::world::IEntityBuilder* getEntityBuilder() override;
 
 	korvane::Ref<korvane::world::WorldRenderer> createWorldRenderer(const korvane::world::WorldRenderSettings* settings, korvane::world::WorldEntityRenderers* extraRenderers) override;
 
@@ -53,7 +61,7 @@ public:
 	int32_t getMultiSample() const { return m_multiSample.load(std::memory_order_relaxed); }
 
 private:
-	korvane::Ref<korvane::world::IEntityBuilder> m_entityBuilder;
+	korvane::Ref<korvane::world::EntityBuilder> m_entityBuilder;
 	korvane::Ref<IRenderServer> m_renderServer;
 	korvane::Ref<IResourceServer> m_resourceServer;
 	korvane::Ref<korvane::scene::SceneFactory> m_sceneFactory;

@@ -83,6 +83,13 @@ void SoundChannel::stop()
 	detach();
 }
 
+void SoundChannel::orphan()
+{
+	ScopedLock lock(m_lock);
+	detach();
+	m_finished = nullptr;
+}
+
 void SoundChannel::detach()
 {
 	m_sound = nullptr;

@@ -52,6 +52,12 @@ public:
 	//! Lets go of the sound and its cursor and wakes those waiting for a free channel.
 	void stop();
 
+	/*! The sound system that made the channel is going, and its finished event with it: the sound
+	 * ends, and a holder that stops the channel later (an entity released after the system) wakes
+	 * no one.
+	 */
+	void orphan();
+
 	bool isPlaying() const;
 
 	//! The sound attached now, or null.

@@ -42,6 +42,9 @@ SoundSystem::~SoundSystem()
 	// A system released without destroy still must not leave its threads running on it.
 	if (m_threadMixer || m_threadSubmit)
 		destroy();
+	// Channels may be held on past the system; the event they point to is freed with it.
+	for (SoundChannel* channel : m_channels)
+		channel->orphan();
 	SystemHeap::deallocateAligned(m_sampleMemory);
 }
 

@@ -46,10 +46,15 @@
 #include "Render/IRenderView.h"
 #include "Render/ParameterHandle.h"
 #include "Render/RenderTargetSet.h"
+#include "Resource/IResourceHandle.h"
 #include "Resource/IResourceManager.h"
 #include "Resource/ResourceRef.h"
 #include "Scene/Scene.h"
 #include "World/Entity/Entity.h"
+#include "World/Entity/EntityData.h"
+#include "World/Entity/EntityManager.h"
+#include "World/Entity/IEntityBuilder.h"
+#include "World/Entity/IEntityFactory.h"
 #include "World/Entity/IEntityManager.h"
 #include "Scene/ISceneController.h"
 #include "World/PostProcess/PostProcessSettings.h"
@@ -212,23 +217,27 @@ private:
 	int32_t m_pixelHeight = 0;
 };
 
-class ApplicationStateFactory : public IStateFactory
+//! Makes the first state of a test over the content and keeps it for the test.
+template <typename State>
+class ContentStateFactory : public IStateFactory
 {
 public:
-	ApplicationStateFactory(Journal* journal, const palisar::test::ApplicationContent& content) : m_journal(journal), m_content(content) {}
+	ContentStateFactory(Journal* journal, const palisar::test::ApplicationContent& content) : m_journal(journal), m_content(content) {}
 
 	Ref<IState> create(IEnvironment* environment) override
 	{
-		state = new ApplicationState(environment, m_journal, m_content);
+		state = new State(environment, m_journal, m_content);
 		return state;
 	}
 
-	Ref<ApplicationState> state;
+	Ref<State> state;
 
 private:
 	Ref<Journal> m_journal;
 	const palisar::test::ApplicationContent& m_content;
 };
+
+using ApplicationStateFactory = ContentStateFactory<ApplicationState>;
 
 /*! A state that runs a "Loader" thread, as the game's load state does, which creates bodies through
  * the physics server while the main thread steps physics every frame.
@@ -336,6 +345,104 @@ public:
 
 	Ref<LoaderState> state;
 };
+
+class ChannelEntityData : public world::EntityData
+{
+	KORVANE_RTTI_CLASS;
+};
+
+KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"palisar.test.ChannelEntityData", 0, ChannelEntityData, world::EntityData)
+
+//! Plays on a channel of the sound system until it is released, and notes its release.
+class ChannelEntity : public world::Entity
+{
+public:
+	ChannelEntity(Journal* journal, sound::SoundChannel* channel) : m_journal(journal), m_channel(channel) {}
+
+	~ChannelEntity() override
+	{
+		m_journal->note("entity released");
+		if (m_channel)
+			m_channel->stop();
+	}
+
+	void update(const world::EntityUpdate*) override {}
+
+private:
+	Ref<Journal> m_journal;
+	Ref<sound::SoundChannel> m_channel;
+};
+
+//! Holds the sound system for the entities it makes, as the game's entity factory does.
+class ChannelEntityFactory : public world::IEntityFactory
+{
+public:
+	ChannelEntityFactory(Journal* journal, sound::SoundSystem* soundSystem, sound::Sound* sound)
+		: m_journal(journal), m_soundSystem(soundSystem), m_sound(sound)
+	{
+	}
+
+	TypeSet getEntityTypes() const override { return { &ChannelEntityData::getClassTypeInfo() }; }
+
+	Ref<world::Entity> createEntity(world::IEntityBuilder*, const world::EntityData&) const override
+	{
+		Ref<sound::SoundChannel> channel = m_soundSystem->play(m_sound, 1, false);
+		return channel ? new ChannelEntity(m_journal, channel) : nullptr;
+	}
+
+private:
+	Ref<Journal> m_journal;
+	Ref<sound::SoundSystem> m_soundSystem;
+	Ref<sound::Sound> m_sound;
+};
+
+/*! Enters a level as the game's load state does: binds the scene (left in the resource cache) and
+ * builds an entity through the entity builder into an entity manager that only the builder keeps
+ * after the build. It keeps nothing itself.
+ */
+class LevelState : public IState
+{
+public:
+	LevelState(IEnvironment* environment, Journal* journal, const palisar::test::ApplicationContent& content)
+		: m_environment(environment), m_journal(journal), m_content(content)
+	{
+	}
+
+	void enter() override
+	{
+		resource::IResourceManager* resourceManager = m_environment->getResourceServer()->getResourceManager();
+		sceneHandle = resourceManager->bindHandle<scene::Scene>(m_content.scene);
+		resource::ResourceRef<sound::Sound> tone(m_content.sound);
+		sound::SoundSystem* soundSystem = m_environment->getAudioServer()->getSoundSystem();
+		if (!soundSystem || !resourceManager->bind(tone) || !tone.validate())
+			return;
+		world::IEntityBuilder* builder = m_environment->getWorldServer()->getEntityBuilder();
+		builder->addFactory(new ChannelEntityFactory(m_journal, soundSystem, tone.get()));
+		builder->begin(new world::EntityManager());
+		entityBuilt = builder->create(Ref<ChannelEntityData>(new ChannelEntityData())) != nullptr;
+		builder->end();
+	}
+
+	void leave() override { m_journal->note("leave"); }
+
+	int32_t update(IStateManager*, IUpdateControl&, const IUpdateInfo&) override { return UrOk; }
+
+	int32_t build(uint32_t, const IUpdateInfo&) override { return 3; }
+
+	bool render(uint32_t, const IUpdateInfo&) override { return true; }
+
+	bool take(const IAction*) override { return true; }
+
+	Ref<resource::IResourceHandle> sceneHandle;
+	bool entityBuilt = false;
+
+private:
+	IEnvironment* m_environment;
+	Ref<Journal> m_journal;
+	const palisar::test::ApplicationContent& m_content;
+};
+
+using LevelStateFactory = ContentStateFactory<LevelState>;
 
 //! A real server that notes its destroy, so the order across servers can be checked.
 template <typename Server>
@@ -560,6 +667,31 @@ TEST_F(TestApplicationTest, RunsASceneASoundAndAKeyAndShutsDownInOrder)
 	EXPECT_TRUE(errors.lines().empty()) << std::string(errors.lines().front().begin(), errors.lines().front().end());
 	// The tone at half scale reached the device.
 	EXPECT_GT(disk.peak(), 8000);
+}
+
+// A quit inside a level: the level's entities, which the entity builder keeps after the build, and
+// the resources the states left in the cache go as the application is destroyed, before the servers
+// whose objects they hold; the entity stops its channel while the sound system is still there.
+TEST_F(TestApplicationTest, ALevelsEntitiesAndCachedResourcesGoBeforeTheServers)
+{
+	Ref<Settings> settings = palisar::test::machineSettings(content.connectionString(), true);
+	settings->setProperty<PropertyBoolean>(L"Audio.Enabled", true);
+	application = new Application(new NotingServerFactory(journal));
+	Ref<LevelStateFactory> stateFactory = new LevelStateFactory(journal, content);
+	ASSERT_TRUE(application->create(settings, stateFactory));
+	const Ref<LevelState> state = stateFactory->state;
+	ASSERT_TRUE(state);
+	ASSERT_TRUE(state->entityBuilt) << "no sound system or no channel";
+	ASSERT_TRUE(state->sceneHandle && state->sceneHandle->get());
+	ASSERT_TRUE(application->update());
+
+	journal->clear();
+	application->destroy();
+	EXPECT_EQ((std::vector<std::string>{ "leave", "destroy world", "entity released", "destroy script", "destroy render",
+				  "destroy physics", "destroy online", "destroy input", "destroy audio" }),
+		journal->lines());
+	EXPECT_FALSE(state->sceneHandle->get());
+	application = nullptr;
 }
 
 // Bodies made by a loader thread while the main thread steps the world: the manager locks its step

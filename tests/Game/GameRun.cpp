@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <utility>
 #include "Common/BinaryRoundTrip.h"
 #include "Common/RunTool.h"
 #include "TestDataFolder.h"
@@ -291,21 +293,32 @@ void GameRunTest::start(const std::string& settings)
 	if (settings != m_work.native("Application.config"))
 		std::filesystem::copy_file(settings, m_work.native("Application.config"), std::filesystem::copy_options::overwrite_existing);
 
-	// A thread-sanitizer build of the launcher leaves out what it reports inside Mesa.
-	const std::string suppressions = "suppressions=" KORVANE_TEST_DATA "/tsan.supp";
+	// Options of the sanitizers are added to those the test runs with: a thread-sanitizer build of
+	// the launcher leaves out what it reports inside Mesa, and an address-sanitizer build's runtime,
+	// which wants to come first among the libraries, lets the key feed come before it.
+	std::pair<const char*, std::string> options[] = {
+		{ "TSAN_OPTIONS=", "suppressions=" KORVANE_TEST_DATA "/tsan.supp" },
+		{ "ASAN_OPTIONS=", "verify_asan_link_order=0" },
+	};
 	std::vector<std::string> entries;
-	bool tsanOptions = false;
+	std::vector<bool> added(std::size(options), false);
 	for (char** entry = environ; *entry; ++entry)
 	{
 		entries.push_back(*entry);
-		if (entries.back().rfind("TSAN_OPTIONS=", 0) == 0)
+		for (size_t i = 0; i < std::size(options); ++i)
 		{
-			entries.back() += ":" + suppressions;
-			tsanOptions = true;
+			if (entries.back().rfind(options[i].first, 0) == 0)
+			{
+				entries.back() += ":" + options[i].second;
+				added[i] = true;
+			}
 		}
 	}
-	if (!tsanOptions)
-		entries.push_back("TSAN_OPTIONS=" + suppressions);
+	for (size_t i = 0; i < std::size(options); ++i)
+	{
+		if (!added[i])
+			entries.push_back(options[i].first + options[i].second);
+	}
 	entries.push_back("KORVANE_STEAM_HOME=" + m_store.native());
 	std::string preload = std::string("LD_PRELOAD=") + GAMETEST_KEY_FEED;
 	for (const std::string& library : m_preloads)
@@ -313,8 +326,6 @@ void GameRunTest::start(const std::string& settings)
 	entries.push_back(preload);
 	entries.insert(entries.end(), m_environment.begin(), m_environment.end());
 	entries.push_back("GAMETEST_KEY_PIPE=" + m_work.native("keys"));
-	// A sanitizer build's runtime wants to come first among the libraries; the key feed comes before it.
-	entries.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
 	std::vector<char*> environment;
 	for (std::string& entry : entries)
 		environment.push_back(entry.data());

@@ -363,6 +363,24 @@ TEST_F(SoundSystemTest, ChannelsSurviveDestroy)
 	m_system = nullptr;
 }
 
+// A channel held on past its system (an entity released after the audio server) ends its sound as
+// the system goes; stopping it then touches nothing of the system.
+TEST_F(SoundSystemTest, ChannelHeldPastItsSystemEndsItsSoundAndStopsSafely)
+{
+	m_system = new SoundSystem(m_driver);
+	ASSERT_TRUE(m_system->create(m_desc));
+	Ref<SoundChannel> channel = m_system->playOnChannel(2, makeConstantSound(44100, 1, GeneratedBuffer::Endless, 0.1f), 1);
+	ASSERT_TRUE(channel);
+	m_system->destroy();
+	EXPECT_TRUE(channel->isPlaying());
+
+	m_system = nullptr;
+	EXPECT_FALSE(channel->isPlaying());
+	EXPECT_FALSE(channel->getSound());
+	channel->stop();
+	EXPECT_FALSE(channel->isPlaying());
+}
+
 TEST_F(SoundSystemTest, RefusedSoundIsNotWaitedFor)
 {
 	m_system = new SoundSystem(m_driver);

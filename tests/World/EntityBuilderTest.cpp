@@ -1,4 +1,6 @@
 #include <map>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 #include "Common/LogCapture.h"
 #include "Database/Database.h"
@@ -119,6 +121,67 @@ TEST(EntityBuilderTest, NearestAcceptedTypeWinsAndFirstAddedOnATie)
 	builder->create(plainData);
 	EXPECT_EQ(1, c->calls);
 	builder->end();
+}
+
+namespace
+{
+
+//! What an entity or a factory of the teardown test notes as it is released.
+std::vector<std::string> s_released;
+
+//! Stands for an entity that holds something of a system its factory was given (a sound channel).
+class HoldingEntity : public Entity
+{
+	KORVANE_RTTI_CLASS;
+
+public:
+	~HoldingEntity() override { s_released.push_back("entity"); }
+
+	void update(const EntityUpdate*) override {}
+};
+
+KORVANE_IMPLEMENT_RTTI_CLASS(L"test.world.HoldingEntity", HoldingEntity, Entity)
+
+//! Stands for a factory that holds a system (the sound system) for the entities it makes.
+class HoldingFactory : public IEntityFactory
+{
+public:
+	~HoldingFactory() override { s_released.push_back("factory"); }
+
+	TypeSet getEntityTypes() const override { return { &nullDataType() }; }
+
+	Ref<Entity> createEntity(IEntityBuilder*, const EntityData&) const override { return new HoldingEntity(); }
+};
+
+}
+
+// The manager of the last build is kept after end, with its entities; whether the builder is
+// cleared or released, those entities go before the factories and the systems they hold.
+TEST(EntityBuilderTest, TheLastBuildsEntitiesGoBeforeTheFactories)
+{
+	for (const bool clear : { true, false })
+	{
+		s_released.clear();
+		Ref<EntityBuilder> builder = new EntityBuilder();
+		builder->addFactory(new HoldingFactory());
+		builder->begin(new EntityManager());
+		ASSERT_TRUE(builder->create(Ref<NullEntityData>(new NullEntityData())));
+		builder->end();
+		EXPECT_TRUE(s_released.empty()) << clear;
+
+		if (clear)
+		{
+			builder->clear();
+			// The factories are gone from the builder too.
+			test::LogCapture errors;
+			builder->begin(nullptr);
+			EXPECT_FALSE(builder->create(Ref<NullEntityData>(new NullEntityData())));
+			builder->end();
+			EXPECT_EQ(1u, errors.lines().size());
+		}
+		builder = nullptr;
+		EXPECT_EQ((std::vector<std::string>{ "entity", "factory" }), s_released) << clear;
+	}
 }
 
 TEST(EntityBuilderTest, FailuresLogOneLineAndAnswerNull)

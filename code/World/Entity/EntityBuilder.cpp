@@ -36,9 +36,7 @@ KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.world.EntityBuilder", EntityBuilder, Obje
 
 EntityBuilder::~EntityBuilder()
 {
-	m_entities.clear();
-	m_entityFactories.clear();
-	m_entityManager = nullptr;
+	clear();
 }
 
 void EntityBuilder::addFactory(IEntityFactory* entityFactory)
@@ -116,6 +114,15 @@ void EntityBuilder::end()
 	m_entities.clear();
 	m_building.clear();
 	m_inbuild = false;
+}
+
+void EntityBuilder::clear()
+{
+	m_entities.clear();
+	m_building.clear();
+	m_inbuild = false;
+	m_entityManager = nullptr;
+	m_entityFactories.clear();
 }
 
 const IEntityFactory* EntityBuilder::findFactory(const TypeInfo& dataType) const

@@ -38,6 +38,11 @@ public:
 
 	void end() override;
 
+	/*! Lets go of everything: the entities of the last build first (the manager passed to begin
+	 * is kept after end), then the factories, which hold the systems those entities use.
+	 */
+	void clear();
+
 private:
 	Ref<IEntityManager> m_entityManager;
 	RefArray<IEntityFactory> m_entityFactories;
