@@ -600,8 +600,8 @@ TEST_F(AccDisplayRendererTest, AFrameOfMoreGlyphsThanCellsDrawsThemAll)
 	}
 }
 
-// A frame built again before it was drawn (a dropped frame) never wrote the glyphs it put into
-// atlas cells: the next recording puts them into a cell again, and they show.
+// A frame built again before it was drawn (a dropped frame) never wrote the glyph it gave a
+// cell: the next recording writes it there, and it shows; once drawn, it is not written again.
 TEST_F(AccDisplayRendererTest, GlyphsOfADroppedFrameGoIntoTheAtlasAgain)
 {
 	Ref<FlashMovie> movie = readMovie(squareMovie({ filledRectangleShape(1, 0, 0, 200, 200, Fill::solid(Red)),
@@ -617,14 +617,17 @@ TEST_F(AccDisplayRendererTest, GlyphsOfADroppedFrameGoIntoTheAtlasAgain)
 	// A first frame drawn, so that the atlas holds what was drawn into it.
 	frame(1);
 	EXPECT_TRUE(near(drawScreen(), 1, 1, { 0, 255, 0 }, 10));
+	EXPECT_EQ(renderer->getCellsWritten(), 1u);
 	frame(2);
 	frame(2);
-	EXPECT_EQ(renderer->getStatistics().glyphsRendered, 3u);
+	EXPECT_EQ(renderer->getStatistics().glyphsRendered, 2u);
 	EXPECT_TRUE(near(drawScreen(), 1, 1, { 0, 255, 0 }, 10));
+	EXPECT_EQ(renderer->getCellsWritten(), 2u);
 	// Drawn, the frame's cells are kept: the glyph is not rendered into the atlas again.
 	frame(2);
-	EXPECT_EQ(renderer->getStatistics().glyphsRendered, 3u);
+	EXPECT_EQ(renderer->getStatistics().glyphsRendered, 2u);
 	EXPECT_TRUE(near(drawScreen(), 1, 1, { 0, 255, 0 }, 10));
+	EXPECT_EQ(renderer->getCellsWritten(), 2u);
 }
 
 // A movie whose frames keep passing the arena says so once; another movie drawn by the same
