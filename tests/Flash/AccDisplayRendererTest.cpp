@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <random>
+#include <set>
 
 #include "AccRenderingSupport.h"
 #include "Common/LogCapture.h"
@@ -658,4 +659,34 @@ TEST_F(AccDisplayRendererTest, ACutFrameIsReportedOncePerMovie)
 	ASSERT_EQ(warnings.lines().size(), 2u);
 	EXPECT_EQ(warnings.lines()[0], warnings.lines()[1]);
 	EXPECT_NE(warnings.lines()[0].find(L"Movie frame drawn in part"), std::wstring::npos);
+}
+
+// Movies played one after the other by one renderer, each gone before the next is read: each
+// says once that its frames were cut, also one that the heap put where an earlier one was.
+TEST_F(AccDisplayRendererTest, ACutFrameIsReportedForAMovieThatTakesAnEarlierOnesPlace)
+{
+	korvane::test::LogCapture warnings(log::warning);
+	std::vector<const void*> addresses;
+	for (int32_t i = 0; i < 4; ++i)
+	{
+		Ref<FlashMovie> movie = readMovie(squareMovie({ filledRectangleShape(1, 0, 0, 320, 320, Fill::solid(Red)) }));
+		ASSERT_TRUE(movie);
+		addresses.push_back(movie.ptr());
+		const FlashShape* solid = checkedCast<FlashShape>(movie->getCharacter(1));
+		for (int32_t frame = 0; frame < 2; ++frame)
+		{
+			renderer->build(0, false);
+			renderer->begin(movie, SwfColor{ 0, 0, 128, 255 });
+			for (uint32_t k = 0; k < 10000; ++k)
+				renderer->renderShape(movie, Matrix33::identity(), solid, SwfCxTransform());
+			renderer->end();
+		}
+		drawScreen();
+	}
+	EXPECT_EQ(renderer->getStatistics().framesCut, 8u);
+	ASSERT_EQ(warnings.lines().size(), 4u);
+	for (const std::wstring& line : warnings.lines())
+		EXPECT_NE(line.find(L"Movie frame drawn in part"), std::wstring::npos) << line;
+	// Not a condition of the renderer, only of this test showing what it is about.
+	EXPECT_LT(std::set<const void*>(addresses.begin(), addresses.end()).size(), addresses.size()) << "no movie took an earlier one's place";
 }

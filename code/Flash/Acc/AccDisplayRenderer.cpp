@@ -178,12 +178,12 @@ void AccDisplayRenderer::destroy()
 
 void AccDisplayRenderer::begin(const FlashMovie* movie, const SwfColor& backgroundColor)
 {
-	auto warnings = m_movieWarnings.find(keyOf(movie));
+	auto warnings = m_movieWarnings.find(movie->getSerial());
 	if (warnings == m_movieWarnings.end())
 	{
 		if (m_movieWarnings.size() >= WarnedMovies)
 			m_movieWarnings.clear();
-		warnings = m_movieWarnings.emplace(keyOf(movie), std::make_unique<MovieWarnings>()).first;
+		warnings = m_movieWarnings.emplace(movie->getSerial(), std::make_unique<MovieWarnings>()).first;
 	}
 	m_warnings = warnings->second.get();
 

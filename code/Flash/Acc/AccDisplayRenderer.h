@@ -203,7 +203,7 @@ private:
 	// Set when the arena ran out: nothing more is recorded until the next build.
 	bool m_frameFull = false;
 	Statistics m_statistics;
-	// The warnings of each movie drawn, by its address, and those of the movie being drawn.
+	// The warnings of each movie drawn, by its serial number, and those of the movie being drawn.
 	std::map<uint64_t, std::unique_ptr<MovieWarnings>> m_movieWarnings;
 	MovieWarnings* m_warnings = nullptr;
 
