@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <random>
-#include <set>
 
 #include "AccRenderingSupport.h"
 #include "Common/LogCapture.h"
@@ -661,17 +660,17 @@ TEST_F(AccDisplayRendererTest, ACutFrameIsReportedOncePerMovie)
 	EXPECT_NE(warnings.lines()[0].find(L"Movie frame drawn in part"), std::wstring::npos);
 }
 
-// Movies played one after the other by one renderer, each gone before the next is read: each
-// says once that its frames were cut, also one that the heap put where an earlier one was.
+/*! Movies played one after the other by one renderer, each gone before the next is read: each
+ * says once that its frames were cut, also one that the heap put where an earlier one was (the
+ * plain heap puts the later ones where the first was; a checking allocator may not).
+ */
 TEST_F(AccDisplayRendererTest, ACutFrameIsReportedForAMovieThatTakesAnEarlierOnesPlace)
 {
 	korvane::test::LogCapture warnings(log::warning);
-	std::vector<const void*> addresses;
 	for (int32_t i = 0; i < 4; ++i)
 	{
 		Ref<FlashMovie> movie = readMovie(squareMovie({ filledRectangleShape(1, 0, 0, 320, 320, Fill::solid(Red)) }));
 		ASSERT_TRUE(movie);
-		addresses.push_back(movie.ptr());
 		const FlashShape* solid = checkedCast<FlashShape>(movie->getCharacter(1));
 		for (int32_t frame = 0; frame < 2; ++frame)
 		{
@@ -687,6 +686,4 @@ TEST_F(AccDisplayRendererTest, ACutFrameIsReportedForAMovieThatTakesAnEarlierOne
 	ASSERT_EQ(warnings.lines().size(), 4u);
 	for (const std::wstring& line : warnings.lines())
 		EXPECT_NE(line.find(L"Movie frame drawn in part"), std::wstring::npos) << line;
-	// Not a condition of the renderer, only of this test showing what it is about.
-	EXPECT_LT(std::set<const void*>(addresses.begin(), addresses.end()).size(), addresses.size()) << "no movie took an earlier one's place";
 }
