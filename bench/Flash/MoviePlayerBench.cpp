@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 #include <cstring>
+#include <optional>
 #include "Flash/Action/ActionScript.h"
 #include "Flash/ActionCode.h"
 #include "Flash/FlashFrame.h"
@@ -171,5 +172,60 @@ void BM_MovieFrameThatLoopsForEver(benchmark::State& state)
 	player->destroy();
 }
 BENCHMARK(BM_MovieFrameThatLoopsForEver)->Unit(benchmark::kMillisecond);
+
+/*! The first frame of a movie that does a = []; then a = [a, a] as many times as the argument
+ * says; then String(a). The arrays are shared, not nested in themselves, so a conversion visits 2^n
+ * of them: the frame's script time stops it, inside the conversion.
+ */
+void BM_FirstFrameConvertingSharedArrays(benchmark::State& state)
+{
+	Code code;
+	// Pushes the strings and the number, in this order.
+	auto push = [&code](std::initializer_list<const char*> strings, std::optional<float> number) {
+		std::vector<uint8_t> operands;
+		for (const char* text : strings)
+			Code::string(operands, text);
+		if (number)
+			Code::number(operands, *number);
+		code.action(0x96, operands);
+	};
+	push({ "a" }, 0.0f);
+	code.op(0x42);	// InitArray
+	code.op(0x1D);	// SetVariable
+	for (int64_t level = 0; level < state.range(0); ++level)
+	{
+		push({ "a", "a" }, std::nullopt);
+		code.op(0x1C);	// GetVariable
+		push({ "a" }, std::nullopt);
+		code.op(0x1C);
+		push({}, 2.0f);
+		code.op(0x42);
+		code.op(0x1D);
+	}
+	push({ "a" }, std::nullopt);
+	code.op(0x1C);
+	std::vector<uint8_t> operands;
+	Code::number(operands, 1.0f);
+	Code::string(operands, "String");
+	code.action(0x96, operands);
+	code.op(0x3D);	// CallFunction
+	code.op(0x17);	// Pop
+	code.op(0x00);
+
+	Ref<FlashSprite> root = new FlashSprite(0, 30);
+	Ref<FlashFrame> frame = new FlashFrame();
+	frame->addActionScript(scriptOf(code));
+	root->addFrame(frame);
+	Ref<NoDisplayRenderer> renderer = new NoDisplayRenderer();
+	Ref<FlashMovie> movie = new FlashMovie(SwfRect{ 0, 0, 1000, 1000 }, root);
+	for (auto _ : state)
+	{
+		Ref<FlashMoviePlayer> player = new FlashMoviePlayer(renderer);
+		player->create(movie);
+		player->executeFrame();
+		player->destroy();
+	}
+}
+BENCHMARK(BM_FirstFrameConvertingSharedArrays)->Arg(16)->Arg(20)->Arg(24)->Arg(40)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 }

@@ -1,5 +1,6 @@
 #include "Flash/FlashMovie.h"
 
+#include <atomic>
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionGlobal.h"
 #include "Flash/FlashBitmap.h"
@@ -13,6 +14,8 @@ namespace korvane::flash
 namespace
 {
 
+std::atomic<uint64_t> s_lastSerial{ 0 };
+
 template <typename T>
 T* lookup(const std::map<uint16_t, Ref<T>>& map, uint16_t id)
 {
@@ -25,7 +28,8 @@ T* lookup(const std::map<uint16_t, Ref<T>>& map, uint16_t id)
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.FlashMovie", FlashMovie, Object)
 
 FlashMovie::FlashMovie(const SwfRect& frameBounds, FlashSprite* movieClip)
-:	m_frameBounds(frameBounds)
+:	m_serial(++s_lastSerial)
+,	m_frameBounds(frameBounds)
 ,	m_movieClip(movieClip)
 {
 }

@@ -74,7 +74,11 @@ public:
 
 	const std::map<std::wstring, uint16_t>& getExports() const { return m_exports; }
 
+	//! A number no other movie of the process has, unlike the movie's address, which a later movie may take.
+	uint64_t getSerial() const { return m_serial; }
+
 private:
+	uint64_t m_serial;
 	SwfRect m_frameBounds;
 	Ref<FlashSprite> m_movieClip;
 	std::map<uint16_t, Ref<FlashFont>> m_fonts;

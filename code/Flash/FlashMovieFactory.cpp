@@ -126,6 +126,9 @@ Ref<FlashMovie> FlashMovieFactory::createMovie(SwfReader* swf)
 	context.movie = movie;
 	context.sprite = root;
 	context.frame = new FlashFrame();
+	// Its lines are written once each, and how many were held back when the reading ends.
+	MovieWarnings warnings;
+	context.warnings = &warnings;
 
 	if (readTags(swf, m_tagReaders, context, false) == TagLoopEnd::Failed)
 		return nullptr;
@@ -166,7 +169,7 @@ FlashMovieFactory::TagLoopEnd FlashMovieFactory::readTags(SwfReader* swf, const 
 		if (!reader)
 		{
 			if (nested)
-				log::warning << L"Invalid sprite tag " << int32_t(code) << Endl;
+				context.warning(L"Invalid sprite tag " + std::to_wstring(code));
 			else
 				log::debug << L"No reader for tag " << int32_t(code) << Endl;
 			swf->getBitReader()->alignByte();
@@ -197,7 +200,7 @@ FlashMovieFactory::TagLoopEnd FlashMovieFactory::readTags(SwfReader* swf, const 
 		if (position < end)
 		{
 			if (nested)
-				log::warning << L"Read too few bytes (" << uint32_t(end - position) << L" left) in tag " << int32_t(code) << Endl;
+				context.warning(L"Read too few bytes (" + std::to_wstring(uint32_t(end - position)) + L" left) in tag " + std::to_wstring(code));
 			else
 				log::debug << L"Read too few bytes (" << uint32_t(end - position) << L" left) in tag " << int32_t(code) << Endl;
 			seeked = stream->seek(IStream::SeekSet, int32_t(end));

@@ -247,7 +247,7 @@ void FlashMoviePlayer::executeFrame()
 		return;
 	const Ref<IActionVM> vm = m_actionVM;
 	if (vm)
-		vm->beginBudget();
+		vm->beginBudget(context);
 
 	callIntervals(context);
 	root->updateDisplayList();

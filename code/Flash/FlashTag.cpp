@@ -17,6 +17,14 @@ FlashTag::ReadContext::ReadContext() = default;
 
 FlashTag::ReadContext::~ReadContext() = default;
 
+void FlashTag::ReadContext::warning(const std::wstring& line) const
+{
+	if (warnings)
+		warnings->write(line);
+	else
+		log::warning << line << Endl;
+}
+
 std::wstring widenText(const std::string& bytes, uint8_t version)
 {
 	return version >= 6 ? core::utf8ToUtf16(bytes) : core::narrowToWide(bytes);

@@ -9,6 +9,7 @@
 #include "Flash/FlashFrame.h"
 #include "Flash/FlashMovie.h"
 #include "Flash/FlashSprite.h"
+#include "Flash/MovieWarnings.h"
 
 namespace korvane::drawing
 {
@@ -35,9 +36,14 @@ public:
 		Ref<drawing::ImageFormatJpeg> jpegTables;
 		int32_t tagSize = 0;
 		uint32_t tagEndPosition = 0;
+		// The movie's reading lines, each written once; null writes every line.
+		MovieWarnings* warnings = nullptr;
 
 		ReadContext();
 		~ReadContext();
+
+		//! A warning line of the movie being read: a damaged movie that repeats a fault writes it once.
+		void warning(const std::wstring& line) const;
 	};
 
 	virtual bool read(SwfReader* swf, ReadContext& context) = 0;

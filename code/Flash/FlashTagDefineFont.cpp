@@ -79,7 +79,7 @@ bool FlashTagDefineFont::read(SwfReader* swf, ReadContext& context)
 
 	const uint16_t glyphCount = bits->readUInt16();
 	if (glyphCount == 0)
-		log::warning << L"Device fonts not supported; must embed fonts if used in dynamic fields" << Endl;
+		context.warning(L"Device fonts not supported; must embed fonts if used in dynamic fields");
 
 	const uint32_t tableStart = uint32_t(stream->tell());
 	std::vector<uint32_t> offsets;

@@ -21,6 +21,7 @@ bool FlashTagDefineSprite::read(SwfReader* swf, ReadContext& context)
 	nested.movie = context.movie;
 	nested.sprite = sprite;
 	nested.frame = new FlashFrame();
+	nested.warnings = context.warnings;
 
 	// Nested tags cannot hold another DefineSprite, so this never recurses deeper.
 	if (FlashMovieFactory::readTags(swf, table, nested, true) == FlashMovieFactory::TagLoopEnd::Failed)

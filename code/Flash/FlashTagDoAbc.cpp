@@ -13,7 +13,7 @@ bool FlashTagDoAbc::read(SwfReader* swf, ReadContext& context)
 {
 	swf->getBitReader()->readUInt32();	// flags
 	const std::string name = swf->readString();
-	log::warning << L"DoABC block \"" << core::narrowToWide(name) << L"\" skipped; ABC byte code is not run" << Endl;
+	context.warning(L"DoABC block \"" + core::narrowToWide(name) + L"\" skipped; ABC byte code is not run");
 	skipToTagEnd(swf, context);
 	return true;
 }

@@ -71,7 +71,7 @@ bool FlashTagPlaceObject::read(SwfReader* swf, ReadContext& context)
 	if (m_version == 3 && (hasClassName || (hasImage && place.has(Place::PfHasCharacter))))
 	{
 		const std::string className = swf->readString();
-		log::warning << L"Unused class name " << core::narrowToWide(className) << L" in PlaceObject" << Endl;
+		context.warning(L"Unused class name " + core::narrowToWide(className) + L" in PlaceObject");
 	}
 
 	if (place.has(Place::PfHasCharacter))
@@ -115,7 +115,7 @@ bool FlashTagPlaceObject::read(SwfReader* swf, ReadContext& context)
 	{
 		const uint16_t reserved = bits->readUInt16();
 		if (reserved != 0)
-			log::warning << L"Reserved field in PlaceObject actions not zero, " << int32_t(reserved) << Endl;
+			context.warning(L"Reserved field in PlaceObject actions not zero, " + std::to_wstring(reserved));
 		if (context.version >= 6)
 			bits->readUInt32();
 		else

@@ -12,12 +12,23 @@ MovieWarnings::~MovieWarnings()
 
 void MovieWarnings::write(const std::wstring& line)
 {
-	if (m_lines.size() >= MaxLines || !m_lines.insert(line).second)
+	writeOnce(log::warning, L'w', line);
+}
+
+void MovieWarnings::writeError(const std::wstring& line)
+{
+	writeOnce(log::error, L'e', line);
+}
+
+void MovieWarnings::writeOnce(LogStream& stream, wchar_t kind, const std::wstring& line)
+{
+	// The same text may go to both logs, once each.
+	if (m_lines.size() >= MaxLines || !m_lines.insert(kind + line).second)
 	{
 		++m_heldBack;
 		return;
 	}
-	log::warning << line << Endl;
+	stream << line << Endl;
 	if (m_lines.size() == MaxLines)
 		log::warning << L"Warnings of this movie beyond " << int32_t(MaxLines) << L" different lines are not written" << Endl;
 }

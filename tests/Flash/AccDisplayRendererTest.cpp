@@ -600,8 +600,8 @@ TEST_F(AccDisplayRendererTest, AFrameOfMoreGlyphsThanCellsDrawsThemAll)
 	}
 }
 
-// A frame built again before it was drawn (a dropped frame) never wrote the glyphs it put into
-// atlas cells: the next recording puts them into a cell again, and they show.
+// A frame built again before it was drawn (a dropped frame) never wrote the glyph it gave a
+// cell: the next recording writes it there, and it shows; once drawn, it is not written again.
 TEST_F(AccDisplayRendererTest, GlyphsOfADroppedFrameGoIntoTheAtlasAgain)
 {
 	Ref<FlashMovie> movie = readMovie(squareMovie({ filledRectangleShape(1, 0, 0, 200, 200, Fill::solid(Red)),
@@ -617,14 +617,17 @@ TEST_F(AccDisplayRendererTest, GlyphsOfADroppedFrameGoIntoTheAtlasAgain)
 	// A first frame drawn, so that the atlas holds what was drawn into it.
 	frame(1);
 	EXPECT_TRUE(near(drawScreen(), 1, 1, { 0, 255, 0 }, 10));
+	EXPECT_EQ(renderer->getCellsWritten(), 1u);
 	frame(2);
 	frame(2);
-	EXPECT_EQ(renderer->getStatistics().glyphsRendered, 3u);
+	EXPECT_EQ(renderer->getStatistics().glyphsRendered, 2u);
 	EXPECT_TRUE(near(drawScreen(), 1, 1, { 0, 255, 0 }, 10));
+	EXPECT_EQ(renderer->getCellsWritten(), 2u);
 	// Drawn, the frame's cells are kept: the glyph is not rendered into the atlas again.
 	frame(2);
-	EXPECT_EQ(renderer->getStatistics().glyphsRendered, 3u);
+	EXPECT_EQ(renderer->getStatistics().glyphsRendered, 2u);
 	EXPECT_TRUE(near(drawScreen(), 1, 1, { 0, 255, 0 }, 10));
+	EXPECT_EQ(renderer->getCellsWritten(), 2u);
 }
 
 // A movie whose frames keep passing the arena says so once; another movie drawn by the same
@@ -655,4 +658,32 @@ TEST_F(AccDisplayRendererTest, ACutFrameIsReportedOncePerMovie)
 	ASSERT_EQ(warnings.lines().size(), 2u);
 	EXPECT_EQ(warnings.lines()[0], warnings.lines()[1]);
 	EXPECT_NE(warnings.lines()[0].find(L"Movie frame drawn in part"), std::wstring::npos);
+}
+
+/*! Movies played one after the other by one renderer, each gone before the next is read: each
+ * says once that its frames were cut, also one that the heap put where an earlier one was (the
+ * plain heap puts the later ones where the first was; a checking allocator may not).
+ */
+TEST_F(AccDisplayRendererTest, ACutFrameIsReportedForAMovieThatTakesAnEarlierOnesPlace)
+{
+	korvane::test::LogCapture warnings(log::warning);
+	for (int32_t i = 0; i < 4; ++i)
+	{
+		Ref<FlashMovie> movie = readMovie(squareMovie({ filledRectangleShape(1, 0, 0, 320, 320, Fill::solid(Red)) }));
+		ASSERT_TRUE(movie);
+		const FlashShape* solid = checkedCast<FlashShape>(movie->getCharacter(1));
+		for (int32_t frame = 0; frame < 2; ++frame)
+		{
+			renderer->build(0, false);
+			renderer->begin(movie, SwfColor{ 0, 0, 128, 255 });
+			for (uint32_t k = 0; k < 10000; ++k)
+				renderer->renderShape(movie, Matrix33::identity(), solid, SwfCxTransform());
+			renderer->end();
+		}
+		drawScreen();
+	}
+	EXPECT_EQ(renderer->getStatistics().framesCut, 8u);
+	ASSERT_EQ(warnings.lines().size(), 4u);
+	for (const std::wstring& line : warnings.lines())
+		EXPECT_NE(line.find(L"Movie frame drawn in part"), std::wstring::npos) << line;
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include "AccRenderingSupport.h"
+#include "CaseName.h"
+#include "Common/LogCapture.h"
 #include "Flash/Acc/AccGlyph.h"
 #include "Flash/FlashShape.h"
 
@@ -15,6 +19,8 @@ namespace
 {
 
 const Color Red{ 255, 0, 0, 255 };
+constexpr int32_t GridPlaces = 100;
+const Rgb Green{ 0, 255, 0 };
 
 class AccGlyphTest : public AccRenderingFixture
 {
@@ -29,6 +35,23 @@ protected:
 		std::vector<uint8_t> pixels = readBackBuffer();
 		m_view->present();
 		return pixels;
+	}
+
+	/*! Every grid place shows the last glyph of the run drawn there, from its own cell: green on its
+	 * left, and on its right green for a square, the background for a half.
+	 */
+	static ::testing::AssertionResult showsRun(const std::vector<uint8_t>& screen, const std::vector<int32_t>& run)
+	{
+		for (int32_t i = int32_t(run.size()) - std::min<int32_t>(GridPlaces, int32_t(run.size())); i < int32_t(run.size()); ++i)
+		{
+			const int32_t place = i % GridPlaces;
+			const int32_t x = (place % 10) * 6, y = (place / 10) * 6 + 2;
+			if (::testing::AssertionResult left = near(screen, x + 1, y, Green, 10); !left)
+				return left << " (glyph " << i << ", shape " << run[size_t(i)] << ", left)";
+			if (::testing::AssertionResult right = near(screen, x + 4, y, run[size_t(i)] % 2 ? Background : Green, 10); !right)
+				return right << " (glyph " << i << ", shape " << run[size_t(i)] << ", right)";
+		}
+		return ::testing::AssertionSuccess();
 	}
 };
 
@@ -183,4 +206,160 @@ TEST_F(AccGlyphTest, ACellKeepsItsGlyphUntilTheBatchThatSamplesItIsDrawn)
 		EXPECT_TRUE(near(screen, 9, 52, Background, 10)) << "below glyph 64's bar, pass " << pass;
 	}
 	EXPECT_EQ(renderer->getStatistics().glyphsRendered, 140u);
+}
+
+namespace
+{
+
+/*! A movie of glyph shapes with ids 100 on: even ones a square of 200 twips, odd ones its left
+ * half, so that a glyph drawn from another's cell shows.
+ */
+Ref<FlashMovie> glyphSetMovie(int32_t count)
+{
+	std::vector<Bytes> tags;
+	for (int32_t i = 0; i < count; ++i)
+		tags.push_back(filledRectangleShape(uint16_t(100 + i), 0, 0, i % 2 ? 100 : 200, 200, Fill::solid(Red)));
+	return readMovie(squareMovie(tags));
+}
+
+//! Place i of a 10 × 10 grid, 6 pixels apart: the glyph covers 5 pixels square.
+Matrix33 gridPlace(int32_t i)
+{
+	return Matrix33(0.5f, 0, float((i % 10) * 120), 0, 0.5f, float((i / 10) * 120), 0, 0, 1);
+}
+
+/*! Records a run of glyphs of glyphSetMovie, glyph i at grid place i mod 100: the last 100 in
+ * green (they are the ones that show), those before in the background colour.
+ */
+void recordRun(AccDisplayRenderer* frameRenderer, const FlashMovie* movie, int32_t frameIndex, const std::vector<int32_t>& run)
+{
+	frameRenderer->build(frameIndex, false);
+	frameRenderer->begin(movie, SwfColor{ 0, 0, 128, 255 });
+	const int32_t shown = int32_t(run.size()) - GridPlaces;
+	for (int32_t i = 0; i < int32_t(run.size()); ++i)
+	{
+		const SwfColor color = i >= shown ? SwfColor{ 0, 255, 0, 255 } : SwfColor{ 0, 0, 128, 255 };
+		frameRenderer->renderGlyph(movie, gridPlace(i % GridPlaces), checkedCast<FlashShape>(movie->getCharacter(uint16_t(100 + run[size_t(i)]))),
+			color, SwfCxTransform());
+	}
+	frameRenderer->end();
+}
+
+//! A paragraph of 557 glyphs, words with each of the 94 printable characters in turn between them, as shape indices.
+std::vector<int32_t> paragraph()
+{
+	const char* words[] = { "the", "level", "ball", "rolls", "across", "blocks", "of", "ice", "and", "fire", "press", "ENTER", "to", "APPLY",
+		"or", "ESC", "BACK", "sound", "volume", "100" };
+	std::string text;
+	for (size_t k = 0; text.size() < 557; ++k)
+	{
+		text += words[(k * 7) % std::size(words)];
+		text += char('!' + k % 94);
+	}
+	text.resize(557);
+	std::vector<int32_t> shapes;
+	for (char c : text)
+		shapes.push_back(c - '!');
+	return shapes;
+}
+
+struct RunCase
+{
+	const char* name;
+	int32_t distinct;
+	std::vector<int32_t> run;
+};
+
+std::vector<RunCase> runCases()
+{
+	std::vector<int32_t> twice = paragraph();
+	const std::vector<int32_t> once = twice;
+	twice.insert(twice.end(), once.begin(), once.end());
+	twice.push_back(once[0]);
+	std::vector<RunCase> cases = { { "paragraph of 1115 glyphs", 94, twice } };
+	// A run of 256 glyphs that goes through 65 to 200 distinct ones in turn: each is used longest ago when it comes again.
+	for (int32_t distinct : { 65, 100, 200 })
+	{
+		std::vector<int32_t> run;
+		for (int32_t i = 0; i < 256; ++i)
+			run.push_back(i % distinct);
+		cases.push_back({ distinct == 65 ? "65 in turn" : distinct == 100 ? "100 in turn" : "200 in turn", distinct, run });
+	}
+	return cases;
+}
+
+class AccGlyphRunTest : public AccGlyphTest, public ::testing::WithParamInterface<RunCase>
+{
+};
+
+}
+
+// A frame of text with more distinct glyphs than the atlas has cells draws every glyph, each from
+// a cell that holds it, and stays within its arena; so does the next frame of the same text.
+TEST_P(AccGlyphRunTest, EveryGlyphOfTheFrameIsDrawn)
+{
+	const RunCase& c = GetParam();
+	Ref<FlashMovie> movie = glyphSetMovie(c.distinct);
+	ASSERT_TRUE(movie);
+	korvane::test::LogCapture warnings(log::warning);
+	for (int32_t frame = 0; frame < 2; ++frame)
+	{
+		recordRun(renderer, movie, 0, c.run);
+		EXPECT_TRUE(showsRun(drawScreen(), c.run)) << "frame " << frame;
+	}
+	EXPECT_EQ(renderer->getStatistics().framesCut, 0u);
+	EXPECT_TRUE(warnings.lines().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, AccGlyphRunTest, ::testing::ValuesIn(runCases()), korvane::test::caseName<RunCase>);
+
+// A recording that was never drawn (the render thread skipped it) gave a glyph its cell: the next
+// frame drawn, which finds the glyph there, still draws it from a cell that holds it.
+TEST_F(AccGlyphTest, AGlyphGivenItsCellByAFrameNeverDrawnIsDrawn)
+{
+	Ref<FlashMovie> movie = glyphSetMovie(3);
+	ASSERT_TRUE(movie);
+	Ref<AccDisplayRenderer> flight = new AccDisplayRenderer();
+	ASSERT_TRUE(flight->create(assets.resourceManager, m_renderSystem, float(ViewSize), float(ViewSize), 2, true));
+	// A first frame drawn: the atlas holds what was drawn into it.
+	recordRun(flight, movie, 0, { 2 });
+	drawFrame(flight, 0);
+	// Frame 1 gives the square a cell and is never drawn; frame 0 finds the square there.
+	recordRun(flight, movie, 1, { 0 });
+	const std::vector<int32_t> run = { 0, 1 };
+	recordRun(flight, movie, 0, run);
+	EXPECT_TRUE(showsRun(drawFrame(flight, 0), run));
+	recordRun(flight, movie, 1, run);
+	EXPECT_TRUE(showsRun(drawFrame(flight, 1), run));
+	EXPECT_EQ(flight->getCellsWritten(), 3u);
+	flight->destroy();
+}
+
+// The atlas loses its content (as a device reset does) after a frame was recorded: that frame,
+// and the frames after it, draw their glyphs from cells written again.
+TEST_F(AccGlyphTest, GlyphsAreWrittenAgainIntoAnAtlasThatLostItsContent)
+{
+	Ref<FlashMovie> movie = glyphSetMovie(2);
+	ASSERT_TRUE(movie);
+	const std::vector<int32_t> square = { 0 };
+	recordRun(renderer, movie, 0, square);
+	EXPECT_TRUE(showsRun(drawScreen(), square));
+
+	const std::vector<int32_t> run = { 0, 1 };
+	recordRun(renderer, movie, 0, run);
+	render::RenderTargetSet* atlas = renderer->getGlyphAtlas();
+	ASSERT_TRUE(m_view->begin());
+	ASSERT_TRUE(m_view->begin(atlas, 0, false));
+	const render::Color4f zero{ 0.0f, 0.0f, 0.0f, 0.0f };
+	m_view->clear(render::ClearColor, &zero, 1.0f, 0);
+	m_view->end();
+	m_view->end();
+	m_view->present();
+	atlas->setContentValid(false);
+
+	EXPECT_TRUE(showsRun(drawScreen(), run));
+	recordRun(renderer, movie, 0, run);
+	EXPECT_TRUE(showsRun(drawScreen(), run));
+	// The square went in twice (before and after the loss), the half once.
+	EXPECT_EQ(renderer->getCellsWritten(), 3u);
 }

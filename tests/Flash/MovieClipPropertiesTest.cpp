@@ -283,6 +283,29 @@ TEST(MovieClipTest, AttachMovieFailuresAndExportedClasses)
 		L"MovieClip.attachMovie, no such movie clip exported (ball)", L"MovieClip.attachMovie, no movie clip with id 1 defined" }));
 }
 
+// A movie that attaches a clip it does not export in every frame writes the error once; the
+// repeats are counted when the movie ends.
+TEST(MovieClipTest, AttachMovieFailuresAreWrittenOncePerMovie)
+{
+	Asm script;
+	for (int32_t i = 0; i < 2; ++i)
+		script.push({ Asm::num(1), Asm::str("x"), Asm::str("missing"), Asm::num(3), Asm::str("this") }).op(op::GetVariable)
+			.push({ Asm::str("attachMovie") }).op(op::CallMethod).op(op::Pop);
+	Lines errors;
+	PlayedMovie played(movieOfFrames({ doActions(script), showFrame(), doActions(script), showFrame() }, 2));
+	for (int32_t frame = 0; frame < 10; ++frame)
+	{
+		played.step();
+		EXPECT_TRUE(played.ran);
+		errors.insert(errors.end(), played.errors.begin(), played.errors.end());
+	}
+	EXPECT_EQ(errors, Lines{ L"MovieClip.attachMovie, no such movie clip exported (missing)" });
+	korvane::test::LogCapture warnings(log::warning);
+	played.player->destroy();
+	played.player = nullptr;
+	EXPECT_EQ(warnings.lines(), Lines{ L"Warnings of this movie repeated; 19 lines not written" });
+}
+
 TEST(MovieClipTest, NewMovieClipAndCloneSprite)
 {
 	// new MovieClip() is a clip on no display list; CloneSprite copies a clip onto the target's list.

@@ -192,6 +192,24 @@ TEST(MovieReaderTest, SpriteTableRefusesDefinitionsWithAWarning)
 	EXPECT_TRUE(read->getMovieClip()->getInitActionScripts().empty());
 }
 
+// A sprite of 119 tags that no sprite may hold writes its warning once while the movie is read,
+// then how many lines it held back.
+TEST(MovieReaderTest, RepeatedReadingWarningsAreWrittenOnce)
+{
+	SwfBits sprite;
+	sprite.u16(5);
+	sprite.u16(1);
+	for (int32_t i = 0; i < 119; ++i)
+		sprite.bytes(tag(59, { 5, 0, 0 }));
+	sprite.bytes(tag(1, {}));
+	sprite.bytes(tag(0, {}));
+	korvane::test::LogCapture warnings(log::warning);
+	Ref<FlashMovie> read = readMovie(movieOf({ tag(39, sprite.data()) }));
+	ASSERT_TRUE(read);
+	EXPECT_EQ(warnings.lines(), (std::vector<std::wstring>{ L"Invalid sprite tag 59", L"Warnings of this movie repeated; 118 lines not written" }));
+	EXPECT_TRUE(read->getCharacter(5));
+}
+
 TEST(MovieReaderTest, FailingTagDropsTheMovie)
 {
 	// A fill style of type 0x77 cannot be read.

@@ -33,6 +33,39 @@ constexpr size_t WarnedMovies = 64;
 constexpr float CellSize = 0.125f;
 constexpr float Texel = 1.0f / float(AccDisplayRenderer::AtlasSize);
 
+// Where a glyph is rendered into cell n: the cell grown by one texel on each side.
+Vector4 cellRectangle(int32_t n)
+{
+	return Vector4(float(n % 8) * CellSize - Texel, float(n / 8) * CellSize - Texel, CellSize + 2.0f * Texel, CellSize + 2.0f * Texel);
+}
+
+/*! Writes one glyph into its atlas cell on the render thread, unless the cell holds that write
+ * already: a recording carries the write of every cell it samples, and only the first one drawn
+ * since the cell last changed does the work.
+ */
+class CellWriteBlock : public render::RenderBlock
+{
+public:
+	AccDisplayRenderer::AtlasContent* content = nullptr;
+	const AccShape* glyph = nullptr;
+	uint64_t write = 0;
+	int32_t slot = 0;
+	Vector4 box;
+
+	void render(render::IRenderView* renderView) const override
+	{
+		if (content->cells[slot] == write || !content->atlas || !renderView->begin(content->atlas, 0, false))
+			return;
+		const Vector4 cell = cellRectangle(slot);
+		if (content->quad)
+			content->quad->clearCell(renderView, box, cell);
+		glyph->drawIntoCell(renderView, box, cell);
+		renderView->end();
+		content->cells[slot] = write;
+		content->writes.fetch_add(1);
+	}
+};
+
 }
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.AccDisplayRenderer", AccDisplayRenderer, IDisplayRenderer)
@@ -77,11 +110,12 @@ bool AccDisplayRenderer::create(resource::IResourceManager* resourceManager, ren
 	if (!m_glyphAtlas)
 		return false;
 	m_atlasTexture = m_glyphAtlas->getColorTexture(0);
+	m_atlasContent.atlas = m_glyphAtlas;
+	m_atlasContent.quad = m_quad;
 
 	m_renderContexts.resize(0);
 	for (uint32_t i = 0; i < frameCount; ++i)
 		m_renderContexts.push_back(new render::RenderContext(FrameArenaSize));
-	m_cellsUnrendered = std::vector<std::atomic<uint64_t>>(frameCount);
 	return true;
 }
 
@@ -89,19 +123,11 @@ void AccDisplayRenderer::build(int32_t frameIndex, bool keepAspect)
 {
 	m_currentContext = getRenderContext(frameIndex);
 	if (m_currentContext)
-	{
 		m_currentContext->flush();
-		m_frame = uint32_t(frameIndex);
-		// The frame's last recording was not rendered: the cells it filled hold something else.
-		if (const uint64_t lost = m_cellsUnrendered[m_frame].exchange(0))
-		{
-			for (auto it = m_glyphSlots.begin(); it != m_glyphSlots.end();)
-				it = (lost & (uint64_t(1) << it->second.slot)) ? m_glyphSlots.erase(it) : std::next(it);
-		}
-	}
 	if (m_glyph)
 		m_glyph->beginFrame(frameIndex);
 	m_pendingCells = 0;
+	m_recordedCells = 0;
 	m_frameFull = false;
 	m_aspect = keepAspect && m_viewSize.y != 0.0f ? m_viewSize.x / m_viewSize.y : 0.0f;
 	m_viewOffset = Vector4(0.0f, 0.0f, 1.0f, 1.0f);
@@ -111,8 +137,10 @@ void AccDisplayRenderer::render(render::IRenderView* renderView, int32_t frameIn
 {
 	if (render::RenderContext* context = getRenderContext(frameIndex))
 	{
+		// An atlas whose content was lost (or that was never drawn into) holds no glyph.
+		if (m_glyphAtlas && !m_glyphAtlas->isContentValid())
+			std::fill(std::begin(m_atlasContent.cells), std::end(m_atlasContent.cells), uint64_t(0));
 		context->render(renderView, render::RqOverlay);
-		m_cellsUnrendered[uint32_t(frameIndex)].store(0);
 	}
 }
 
@@ -141,7 +169,8 @@ void AccDisplayRenderer::destroy()
 		cached.shape->destroy();
 	m_shapeCache.clear();
 	m_renderContexts.resize(0);
-	m_cellsUnrendered.clear();
+	m_atlasContent.atlas = nullptr;
+	m_atlasContent.quad = nullptr;
 	m_currentContext = nullptr;
 	m_warnings = nullptr;
 	m_movieWarnings.clear();
@@ -149,12 +178,12 @@ void AccDisplayRenderer::destroy()
 
 void AccDisplayRenderer::begin(const FlashMovie* movie, const SwfColor& backgroundColor)
 {
-	auto warnings = m_movieWarnings.find(keyOf(movie));
+	auto warnings = m_movieWarnings.find(movie->getSerial());
 	if (warnings == m_movieWarnings.end())
 	{
 		if (m_movieWarnings.size() >= WarnedMovies)
 			m_movieWarnings.clear();
-		warnings = m_movieWarnings.emplace(keyOf(movie), std::make_unique<MovieWarnings>()).first;
+		warnings = m_movieWarnings.emplace(movie->getSerial(), std::make_unique<MovieWarnings>()).first;
 	}
 	m_warnings = warnings->second.get();
 
@@ -180,13 +209,6 @@ void AccDisplayRenderer::begin(const FlashMovie* movie, const SwfColor& backgrou
 		}
 		else
 			stopFrame();
-	}
-
-	// Nothing drawn into the atlas yet (a new atlas, or one whose content was lost): every glyph goes in again.
-	if (m_glyphAtlas && !m_glyphAtlas->isContentValid())
-	{
-		m_glyphSlots.clear();
-		m_slotCounter = 0;
 	}
 
 	m_maskWrite = false;
@@ -243,8 +265,9 @@ void AccDisplayRenderer::renderGlyph(const FlashMovie* movie, const Matrix33& tr
 	const float margin = side * 0.046875f;
 	const Vector4 box(bounds.xmin - margin, bounds.ymin - margin, bounds.xmin + side + margin, bounds.ymin + side + margin);
 
+	const uint64_t key = keyOf(glyphShape);
 	int32_t slot = 0;
-	auto it = m_glyphSlots.find(keyOf(glyphShape));
+	auto it = m_glyphSlots.find(key);
 	if (it != m_glyphSlots.end())
 	{
 		slot = it->second.slot;
@@ -252,11 +275,9 @@ void AccDisplayRenderer::renderGlyph(const FlashMovie* movie, const Matrix33& tr
 	}
 	else
 	{
-		slot = m_slotCounter % AtlasSlotCount;
-		m_slotCounter = (m_slotCounter + 1) % AtlasSlotCount;
-		// The waiting batch samples the cell as it is now: it is drawn before the cell takes another glyph.
-		if (m_pendingCells & (uint64_t(1) << slot))
-			flushGlyphs();
+		slot = takeCell();
+		if (!isRecording())
+			return;
 		for (auto held = m_glyphSlots.begin(); held != m_glyphSlots.end(); ++held)
 		{
 			if (held->second.slot == slot)
@@ -265,15 +286,23 @@ void AccDisplayRenderer::renderGlyph(const FlashMovie* movie, const Matrix33& tr
 				break;
 			}
 		}
-		if (!renderIntoAtlas(cached, box, slot))
+		m_cells[slot] = Cell{ ++m_lastWrite, 0, cached, box };
+		m_recordedCells &= ~(uint64_t(1) << slot);
+		m_glyphSlots[key] = GlyphSlot{ slot, Ref<const FlashShape>(glyphShape) };
+		m_statistics.glyphsRendered += 1;
+	}
+	// The cached shape may have been made anew since the cell was given (the cache let the old one go).
+	m_cells[slot].shape = cached;
+	if (!(m_recordedCells & (uint64_t(1) << slot)))
+	{
+		if (!recordCellWrite(slot))
 		{
 			stopFrame();
 			return;
 		}
-		m_glyphSlots[keyOf(glyphShape)] = GlyphSlot{ slot, Ref<const FlashShape>(glyphShape) };
-		m_cellsUnrendered[m_frame].fetch_or(uint64_t(1) << slot);
-		m_statistics.glyphsRendered += 1;
+		m_recordedCells |= uint64_t(1) << slot;
 	}
+	m_cells[slot].lastUse = ++m_lastUse;
 
 	SwfCxTransform quadColor;
 	quadColor.redMul = color.red * cxform.redMul * 0.003921569f + cxform.redAdd;
@@ -379,24 +408,33 @@ void AccDisplayRenderer::stopFrame()
 		log::warning << line << Endl;
 }
 
-bool AccDisplayRenderer::renderIntoAtlas(AccShape* shape, const Vector4& box, int32_t slot)
+int32_t AccDisplayRenderer::takeCell()
 {
-	// Both target blocks are taken first, so that a frame cut short inside never leaves the atlas bound.
-	render::TargetBeginRenderBlock* begin = m_currentContext->allocBlock<render::TargetBeginRenderBlock>();
-	render::TargetEndRenderBlock* end = m_currentContext->allocBlock<render::TargetEndRenderBlock>();
-	if (!begin || !end)
-		return false;
-	begin->renderTargetSet = m_glyphAtlas;
-	begin->renderTarget = 0;
-	begin->keepDepthStencil = false;
-	m_currentContext->draw(render::RqOverlay, begin);
+	// The waiting batch samples every cell: it is drawn first, so that no cell changes under it.
+	if (m_pendingCells == ~uint64_t(0))
+		flushGlyphs();
+	int32_t taken = -1;
+	for (int32_t n = 0; n < AtlasSlotCount; ++n)
+	{
+		if (!(m_pendingCells & (uint64_t(1) << n)) && (taken < 0 || m_cells[n].lastUse < m_cells[taken].lastUse))
+			taken = n;
+	}
+	return taken;
+}
 
-	const Vector4 cell(float(slot % 8) * CellSize - Texel, float(slot / 8) * CellSize - Texel, CellSize + 2.0f * Texel, CellSize + 2.0f * Texel);
-	const Vector4 noView(0.0f, 0.0f, 0.0f, 0.0f);
-	const bool drawn = m_quad->render(m_currentContext, box, Matrix33::identity(), box, noView, cell) &&
-		shape->render(m_currentContext, Matrix33::identity(), box, noView, cell, SwfCxTransform(), false, false, 0);
-	m_currentContext->draw(render::RqOverlay, end);
-	return drawn;
+bool AccDisplayRenderer::recordCellWrite(int32_t slot)
+{
+	CellWriteBlock* block = m_currentContext->allocBlock<CellWriteBlock>();
+	if (!block)
+		return false;
+	const Cell& cell = m_cells[slot];
+	block->content = &m_atlasContent;
+	block->glyph = cell.shape;
+	block->write = cell.write;
+	block->slot = slot;
+	block->box = cell.box;
+	m_currentContext->draw(render::RqOverlay, block);
+	return true;
 }
 
 }

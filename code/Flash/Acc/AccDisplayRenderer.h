@@ -41,13 +41,18 @@ class AccShape;
  * The render thread draws a frame's context with render while the main thread records the next.
  *
  * Caches live as long as the renderer: shapes (dropped once the cache holds more than 63 and a
- * shape was not drawn for 40 frames), atlas cells (handed out in turn; a cell that the waiting
- * glyph batch samples gets a new glyph only after that batch is drawn) and the gradient and
- * bitmap textures. Each entry holds the character it was made from, so that no later
- * character can take its address while the entry lives. A glyph goes into its cell through the
- * frame's recording: when a frame is built again before its recording was rendered (the frame was
- * dropped), the cells that recording filled were never written, so their glyphs are forgotten and
- * go into a cell again when next drawn.
+ * shape was not drawn for 40 frames), atlas cells and the gradient and bitmap textures. Each
+ * entry holds the character it was made from, so that no later character can take its address
+ * while the entry lives.
+ *
+ * A glyph new to the atlas takes the cell used longest ago among those the waiting glyph batch
+ * does not sample (when it samples all 64, it is drawn first), so that a text of more distinct
+ * glyphs than cells keeps its frequent ones. Each recording carries, before the first batch that
+ * samples a cell, a small block that writes the cell's glyph into the atlas; the render thread
+ * runs it only when the cell does not already hold that very write. So a frame draws every glyph
+ * from a cell that holds it, whatever became of the recordings before it (dropped, never drawn,
+ * or drawn into an atlas whose content was lost since), and a cell written once costs a later
+ * frame a few bytes of its arena only.
  *
  * A frame whose blocks do not fit in a context's arena is recorded in part: recording stops at
  * the first block that does not fit, with one warning per movie, and the next build starts afresh.
@@ -71,7 +76,7 @@ public:
 		uint32_t shapesBuilt = 0;
 		uint32_t shapeCacheHits = 0;
 		uint32_t shapesEvicted = 0;
-		//! Glyphs rendered into an atlas cell.
+		//! Glyphs given an atlas cell (the render thread writes them there, getCellsWritten).
 		uint32_t glyphsRendered = 0;
 		uint32_t glyphSlotHits = 0;
 		//! Frames recorded in part because the arena was full.
@@ -130,6 +135,19 @@ public:
 
 	const Statistics& getStatistics() const { return m_statistics; }
 
+	//! Glyphs the render thread has written into atlas cells since create.
+	uint32_t getCellsWritten() const { return m_atlasContent.writes.load(); }
+
+	//! What the atlas cells hold on the device, as the render thread knows it.
+	struct AtlasContent
+	{
+		render::RenderTargetSet* atlas = nullptr;
+		const AccQuad* quad = nullptr;
+		// The write each cell holds; 0 for none.
+		uint64_t cells[AtlasSlotCount] = {};
+		std::atomic<uint32_t> writes{ 0 };
+	};
+
 private:
 	struct CachedShape
 	{
@@ -144,6 +162,16 @@ private:
 		Ref<const FlashShape> glyph;
 	};
 
+	// The glyph a cell is given, as the recordings know it.
+	struct Cell
+	{
+		// The cell's write, a number never handed out again; 0 while it has none.
+		uint64_t write = 0;
+		uint64_t lastUse = 0;
+		AccShape* shape = nullptr;
+		Vector4 box;
+	};
+
 	Ref<resource::IResourceManager> m_resourceManager;
 	Ref<render::IRenderSystem> m_renderSystem;
 	RefArray<render::RenderContext> m_renderContexts;
@@ -155,13 +183,15 @@ private:
 	Ref<AccQuad> m_quad;
 	std::map<uint64_t, CachedShape> m_shapeCache;
 	std::map<uint64_t, GlyphSlot> m_glyphSlots;
-	int32_t m_slotCounter = 0;
+	Cell m_cells[AtlasSlotCount];
+	uint64_t m_lastWrite = 0;
+	uint64_t m_lastUse = 0;
 	// Atlas cells the glyphs waiting in the batcher sample, one bit per cell.
 	uint64_t m_pendingCells = 0;
-	// For each frame, the cells its recording fills that the render thread has not drawn yet.
-	std::vector<std::atomic<uint64_t>> m_cellsUnrendered;
-	// The frame being recorded.
-	uint32_t m_frame = 0;
+	// Cells whose write the frame being recorded carries.
+	uint64_t m_recordedCells = 0;
+	// Touched only by the thread that renders.
+	AtlasContent m_atlasContent;
 	Vector4 m_frameSize;
 	Vector4 m_viewSize;
 	Vector4 m_viewOffset;
@@ -173,7 +203,7 @@ private:
 	// Set when the arena ran out: nothing more is recorded until the next build.
 	bool m_frameFull = false;
 	Statistics m_statistics;
-	// The warnings of each movie drawn, by its address, and those of the movie being drawn.
+	// The warnings of each movie drawn, by its serial number, and those of the movie being drawn.
 	std::map<uint64_t, std::unique_ptr<MovieWarnings>> m_movieWarnings;
 	MovieWarnings* m_warnings = nullptr;
 
@@ -191,8 +221,11 @@ private:
 	// Stops recording the frame, with a warning the first time in the movie.
 	void stopFrame();
 
-	// Renders a glyph shape into an atlas cell; false when the frame ran out of room on the way.
-	bool renderIntoAtlas(AccShape* shape, const Vector4& box, int32_t slot);
+	// The cell a glyph new to the atlas takes: the one used longest ago that the waiting batch does not sample.
+	int32_t takeCell();
+
+	// Appends the block that writes the cell's glyph unless the cell holds it; false when the frame ran out of room.
+	bool recordCellWrite(int32_t slot);
 };
 
 }

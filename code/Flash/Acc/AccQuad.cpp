@@ -3,6 +3,7 @@
 #include "Flash/Acc/AccRecording.h"
 #include "Flash/Acc/AccShaders.h"
 #include "Render/IRenderSystem.h"
+#include "Render/IRenderView.h"
 #include "Render/Resource/Shader.h"
 #include "Render/VertexBuffer.h"
 #include "Resource/IResourceManager.h"
@@ -37,36 +38,15 @@ bool AccQuad::create(resource::IResourceManager* resourceManager, render::IRende
 	return true;
 }
 
-bool AccQuad::render(render::RenderContext* renderContext, const Vector4& box, const Matrix33& transform, const Vector4& frameSize,
-	const Vector4& viewSize, const Vector4& viewOffset) const
+void AccQuad::clearCell(render::IRenderView* renderView, const Vector4& box, const Vector4& viewOffset) const
 {
-	if (!m_vertexBuffer)
-		return true;
+	render::Shader* shader = m_shaders[0].get().ptr();
+	if (!m_vertexBuffer || !shader)
+		return;
 	const Matrix33 unitToBox(box.z - box.x, 0.0f, box.x, 0.0f, box.w - box.y, box.y, 0.0f, 0.0f, 1.0f);
-	const acc::ParameterHandles& h = acc::parameterHandles();
-	render::ProgramParameters* parameters = acc::beginParameters(renderContext);
-	if (!parameters)
-		return false;
-	parameters->setMatrixParameter(h.transform, acc::toMatrix44(transform * unitToBox));
-	parameters->setVectorParameter(h.frameSize, frameSize);
-	parameters->setVectorParameter(h.viewSize, viewSize);
-	parameters->setVectorParameter(h.viewOffset, viewOffset);
-	parameters->setVectorParameter(h.cxFormMul, Vector4(0.0f, 0.0f, 0.0f, 0.0f));
-	parameters->setVectorParameter(h.cxFormAdd, Vector4(0.0f, 0.0f, 0.0f, 0.0f));
-	parameters->setStencilReference(0);
-	if (!acc::endParameters(renderContext, parameters))
-		return false;
-	render::NonIndexedRenderBlock* block = renderContext->allocBlock<render::NonIndexedRenderBlock>();
-	if (!block)
-		return false;
-	block->shader = m_shaders[0].get().ptr();
-	block->programParams = parameters;
-	block->vertexBuffer = m_vertexBuffer;
-	block->primitive = render::PtTriangleStrip;
-	block->offset = 0;
-	block->count = 2;
-	renderContext->draw(render::RqOverlay, block);
-	return true;
+	acc::setCellParameters(shader, unitToBox, box, viewOffset, Vector4(0.0f, 0.0f, 0.0f, 0.0f));
+	renderView->setVertexBuffer(m_vertexBuffer);
+	shader->draw(renderView, render::Primitives{ render::PtTriangleStrip, false, 0, 2, 0, 0 });
 }
 
 void AccQuad::destroy()

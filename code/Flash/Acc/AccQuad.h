@@ -9,7 +9,7 @@
 namespace korvane::render
 {
 class IRenderSystem;
-class RenderContext;
+class IRenderView;
 class Shader;
 class VertexBuffer;
 }
@@ -30,11 +30,11 @@ class AccQuad : public Object
 public:
 	bool create(resource::IResourceManager* resourceManager, render::IRenderSystem* renderSystem);
 
-	/*! Appends the quad over the box (minimum x, minimum y, maximum x, maximum y) through the
-	 * matrix; false when the context's arena ran out.
+	/*! Draws the quad over the box (minimum x, minimum y, maximum x, maximum y), which stands
+	 * for the whole cell at the view offset, into the view's current target: the thread that
+	 * renders calls it while it fills a glyph atlas cell.
 	 */
-	bool render(render::RenderContext* renderContext, const Vector4& box, const Matrix33& transform, const Vector4& frameSize,
-		const Vector4& viewSize, const Vector4& viewOffset) const;
+	void clearCell(render::IRenderView* renderView, const Vector4& box, const Vector4& viewOffset) const;
 
 	void destroy();
 

@@ -6,6 +6,7 @@
 #include "Render/Context/ProgramParameters.h"
 #include "Render/Context/RenderBlock.h"
 #include "Render/Context/RenderContext.h"
+#include "Render/Resource/Shader.h"
 
 // Private to the accelerated renderer: recording into a render context's frame arena, where
 // every allocation may fail once the arena is full. A failed step answers null or false and the
@@ -50,6 +51,23 @@ inline Matrix44 toMatrix44(const Matrix33& m)
 {
 	return Matrix44(Vector4(m[0], m[1], m[2], 0.0f), Vector4(m[3], m[4], m[5], 0.0f), Vector4(m[6], m[7], m[8], 0.0f),
 		Vector4(0.0f, 0.0f, 0.0f, 1.0f));
+}
+
+/*! Sets, straight on the shader, what a draw into a glyph atlas cell needs: the box (minimum x,
+ * minimum y, maximum x, maximum y) through the matrix mapped onto the cell at the view offset,
+ * colours multiplied by cxFormMul, no mask. For the thread that renders, which fills the cells.
+ */
+inline void setCellParameters(render::Shader* shader, const Matrix33& transform, const Vector4& box, const Vector4& viewOffset,
+	const Vector4& cxFormMul)
+{
+	const ParameterHandles& h = parameterHandles();
+	shader->setMatrixParameter(h.transform, toMatrix44(transform));
+	shader->setVectorParameter(h.frameSize, box);
+	shader->setVectorParameter(h.viewSize, Vector4(0.0f, 0.0f, 0.0f, 0.0f));
+	shader->setVectorParameter(h.viewOffset, viewOffset);
+	shader->setVectorParameter(h.cxFormMul, cxFormMul);
+	shader->setVectorParameter(h.cxFormAdd, Vector4(0.0f, 0.0f, 0.0f, 0.0f));
+	shader->setStencilReference(0);
 }
 
 }

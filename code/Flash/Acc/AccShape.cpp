@@ -12,6 +12,7 @@
 #include "Flash/FlashMovie.h"
 #include "Flash/FlashShape.h"
 #include "Render/IRenderSystem.h"
+#include "Render/IRenderView.h"
 #include "Render/ITexture.h"
 #include "Render/Resource/Shader.h"
 #include "Render/VertexBuffer.h"
@@ -307,6 +308,33 @@ bool AccShape::render(render::RenderContext* renderContext, const Matrix33& tran
 		renderContext->draw(render::RqOverlay, block);
 	}
 	return true;
+}
+
+void AccShape::drawIntoCell(render::IRenderView* renderView, const Vector4& box, const Vector4& viewOffset) const
+{
+	if (!m_vertexBuffer)
+		return;
+	const acc::ParameterHandles& h = acc::parameterHandles();
+	render::Shader* const solid = m_solid.get().ptr();
+	render::Shader* const textured = m_textured.get().ptr();
+	for (render::Shader* shader : { solid, textured })
+	{
+		if (shader)
+			acc::setCellParameters(shader, Matrix33::identity(), box, viewOffset, Vector4(1.0f, 1.0f, 1.0f, 1.0f));
+	}
+	renderView->setVertexBuffer(m_vertexBuffer);
+	for (const Batch& batch : m_batches)
+	{
+		render::Shader* shader = batch.texture ? textured : solid;
+		if (!shader)
+			continue;
+		if (batch.texture)
+		{
+			shader->setTextureParameter(h.texture, resource::ResourceRef<render::ITexture>(batch.texture.ptr()));
+			shader->setMatrixParameter(h.textureMatrix, textureMatrix44(batch));
+		}
+		shader->draw(renderView, render::Primitives{ render::PtTriangles, false, batch.firstVertex, batch.triangleCount, 0, 0 });
+	}
 }
 
 void AccShape::destroy()

@@ -12,6 +12,7 @@
 namespace korvane::render
 {
 class IRenderSystem;
+class IRenderView;
 class ITexture;
 class RenderContext;
 class Shader;
@@ -70,6 +71,12 @@ public:
 	 */
 	bool render(render::RenderContext* renderContext, const Matrix33& transform, const Vector4& frameSize, const Vector4& viewSize,
 		const Vector4& viewOffset, const SwfCxTransform& cxform, bool maskWrite, bool maskIncrement, uint8_t maskReference) const;
+
+	/*! Draws the shape as a glyph goes into an atlas cell: untransformed, in its own colours,
+	 * unmasked, the box (minimum x, minimum y, maximum x, maximum y) mapped onto the cell at the
+	 * view offset, straight into the view's current target. The thread that renders calls it.
+	 */
+	void drawIntoCell(render::IRenderView* renderView, const Vector4& box, const Vector4& viewOffset) const;
 
 	//! Destroys the vertex buffer; the shape then draws nothing.
 	void destroy();

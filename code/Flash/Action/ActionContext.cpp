@@ -177,6 +177,14 @@ void scriptWarning(ActionContext* context, const std::wstring& line)
 		log::warning << line << Endl;
 }
 
+void scriptError(ActionContext* context, const std::wstring& line)
+{
+	if (context)
+		context->error(line);
+	else
+		log::error << line << Endl;
+}
+
 void ActionContext::getInstances(std::vector<Ref<ActionObject>>& outInstances) const
 {
 	outInstances.assign(m_instances.begin(), m_instances.end());

@@ -114,6 +114,9 @@ public:
 	 */
 	void warning(const std::wstring& line) { m_warnings.write(line); }
 
+	//! An error line of the movie's scripts, written once per movie as warning writes its lines.
+	void error(const std::wstring& line) { m_warnings.writeError(line); }
+
 	//! Lines warning wrote or held back.
 	const MovieWarnings& getWarnings() const { return m_warnings; }
 
@@ -151,5 +154,8 @@ private:
 
 //! The context's warning (once per movie), or a plain warning line where there is no context.
 void scriptWarning(ActionContext* context, const std::wstring& line);
+
+//! The context's error (once per movie), or a plain error line where there is no context.
+void scriptError(ActionContext* context, const std::wstring& line);
 
 }

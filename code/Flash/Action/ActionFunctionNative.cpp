@@ -1,6 +1,8 @@
 #include "Flash/Action/ActionFunctionNative.h"
 
 #include "Flash/Action/ActionFrame.h"
+#include "Flash/Action/IActionVM.h"
+#include "Flash/Action/Classes/String.h"
 #include "Flash/Action/Classes/AsFunction.h"
 
 namespace korvane::flash
@@ -33,12 +35,18 @@ ActionValue ActionFunctionNative::call(ActionFrame* callerFrame, ActionObject* s
 
 ActionValue ActionFunctionNative::callWithArguments(ActionContext* context, ActionObject* self, const ActionValueArray& args)
 {
+	// Every call is work of the running script: builtins that call each other back (a sort's
+	// comparison, an interval, a listener) run no action between two calls, yet stop with it.
+	if (!chargeRunningScript(1))
+		return ActionValue();
 	CallArgs callArgs;
 	callArgs.context = context;
 	callArgs.self = self;
 	callArgs.args = args;
 	if (m_binder)
 		m_binder->call(callArgs);
+	// A text it made (a copy, a case change) is work the script's time limit sees.
+	paceRunningScript(textSizeOf(callArgs.ret));
 	return callArgs.ret;
 }
 

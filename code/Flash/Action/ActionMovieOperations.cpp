@@ -1,4 +1,3 @@
-#include "Core/Log/Log.h"
 #include "Core/Misc/String.h"
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionExecution.h"
@@ -81,7 +80,7 @@ void opGotoFrame2(ActionExecution& x)
 		index = clip->getSprite() ? clip->getSprite()->findFrame(frame.getWideString()) : -1;
 	else
 	{
-		log::error << L"Invalid frame in GotoFrame2" << Endl;
+		scriptError(x.context, L"Invalid frame in GotoFrame2");
 		return;
 	}
 	if (index < 0)
@@ -192,8 +191,9 @@ void opCloneSprite(ActionExecution& x)
 	clip->getDisplayList().showObject(depth, original->getSprite()->getId(), copy);
 }
 
-// "getUrl" of the global object: the function, or null after the line the caller's action writes.
-Ref<ActionFunction> findGetUrl(ActionExecution& x, LogStream& notFunction)
+// "getUrl" of the global object: the function, or null after the line the caller's action writes
+// (once per movie, to the error log or the warning log).
+Ref<ActionFunction> findGetUrl(ActionExecution& x, bool asError)
 {
 	ActionObject* global = x.context->getGlobal();
 	ActionValue value;
@@ -201,7 +201,7 @@ Ref<ActionFunction> findGetUrl(ActionExecution& x, LogStream& notFunction)
 		return nullptr;
 	Ref<ActionFunction> function = value.getFunction();
 	if (!function)
-		notFunction << L"_global.getUrl must be a function object" << Endl;
+		(asError ? scriptError : scriptWarning)(x.context, L"_global.getUrl must be a function object");
 	return function;
 }
 
@@ -216,7 +216,7 @@ void callGetUrl(ActionExecution& x, ActionFunction* getUrl, const ActionValue& u
 
 void opGetUrl(ActionExecution& x)
 {
-	Ref<ActionFunction> getUrl = findGetUrl(x, log::warning);
+	Ref<ActionFunction> getUrl = findGetUrl(x, false);
 	if (!getUrl)
 		return;
 	uint32_t position = 0;
@@ -227,7 +227,7 @@ void opGetUrl(ActionExecution& x)
 
 void opGetUrl2(ActionExecution& x)
 {
-	Ref<ActionFunction> getUrl = findGetUrl(x, log::error);
+	Ref<ActionFunction> getUrl = findGetUrl(x, true);
 	if (!getUrl)
 		return;
 	const ActionValue window = x.stack->pop();

@@ -143,6 +143,7 @@ void ActionVM1::resetBudget()
 	m_budgetStart = readClock();
 	m_actionsLeft = c_actionBudget;
 	m_workLeft = c_workBudget;
+	m_workSinceClock = 0;
 	m_traceLines = 0;
 	m_traceLength = 0;
 	m_traceStopped = false;
@@ -156,15 +157,23 @@ void ActionVM1::stop(const std::wstring& reason)
 	m_stopped = true;
 }
 
-void ActionVM1::beginBudget()
+void ActionVM1::beginBudget(ActionContext* context)
 {
 	resetBudget();
+	if (!m_budgetOpen)
+		m_outerRunning = enterRunning(this);
 	m_budgetOpen = true;
+	if (m_depth == 0)
+		m_context = context;
 }
 
 void ActionVM1::endBudget()
 {
+	if (m_budgetOpen)
+		leaveRunning(m_outerRunning);
 	m_budgetOpen = false;
+	if (m_depth == 0)
+		m_context = nullptr;
 	resetBudget();
 }
 
@@ -179,6 +188,30 @@ bool ActionVM1::chargeWork(uint64_t units)
 		return false;
 	}
 	m_workLeft -= units;
+	return paceWork(units);
+}
+
+bool ActionVM1::paceWork(uint64_t units)
+{
+	if (m_stopped)
+		return false;
+	// One native call may do much work between two actions (a conversion of arrays nested in one
+	// another, a builtin called back by another, a long text copied): the clock is read as the
+	// work goes on, too.
+	if (m_depth == 0 && !m_budgetOpen)
+		return true;
+	m_workSinceClock += units + 1;
+	if (m_workSinceClock < c_clockWork)
+		return true;
+	m_workSinceClock = 0;
+	return !stopOverTime();
+}
+
+bool ActionVM1::stopOverTime()
+{
+	if (readClock() - m_budgetStart <= c_timeBudget)
+		return false;
+	stop(L"more than " + std::to_wstring(int32_t(c_timeBudget * 1000.0)) + L" ms of actions in one execution");
 	return true;
 }
 
@@ -194,7 +227,8 @@ bool ActionVM1::admitText(uint64_t length)
 
 void ActionVM1::trace(const std::wstring& text)
 {
-	if (m_traceStopped)
+	// A script stopped inside the conversion of its operand writes nothing more, not a text cut short.
+	if (m_traceStopped || m_stopped)
 		return;
 	if (m_traceLines >= c_maxTraceLines || text.size() > c_maxTraceLength - m_traceLength)
 	{
@@ -248,8 +282,12 @@ void ActionVM1::execute(ActionFrame* frame)
 	const auto& table = handlerTable();
 	// The outermost execution's context writes the interpreter's warnings, nested ones included.
 	ActionContext* const outerContext = m_context;
+	IActionVM* outerRunning = nullptr;
 	if (m_depth == 0)
+	{
 		m_context = context;
+		outerRunning = enterRunning(this);
+	}
 	++m_depth;
 
 	uint32_t pc = 0;
@@ -263,11 +301,8 @@ void ActionVM1::execute(ActionFrame* frame)
 			break;
 		}
 		--m_actionsLeft;
-		if (m_actionsLeft % c_clockInterval == 0 && readClock() - m_budgetStart > c_timeBudget)
-		{
-			stop(L"more than " + std::to_wstring(int32_t(c_timeBudget * 1000.0)) + L" ms of actions in one execution");
+		if (m_actionsLeft % c_clockInterval == 0 && stopOverTime())
 			break;
-		}
 
 		const uint8_t code = x.code[pc];
 		if (code == 0x00 || code == 0x3E)
@@ -304,6 +339,8 @@ void ActionVM1::execute(ActionFrame* frame)
 
 	--m_depth;
 	m_context = outerContext;
+	if (m_depth == 0)
+		leaveRunning(outerRunning);
 }
 
 }

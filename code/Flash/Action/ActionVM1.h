@@ -24,7 +24,10 @@ class ActionContext;
  * cannot do more work than one execution could, however many clips it has. A budget also lasts at
  * most c_timeBudget seconds of the thread's processor time (read every c_clockInterval actions), so
  * that actions which cost much each (lookups through long chains, warnings) bound a frame's time
- * as well as cheap ones do. The clock can be replaced, so that tests are not at the machine's mercy.
+ * as well as cheap ones do; work charged inside native calls reads it too (every c_clockWork
+ * units), so that no one call runs much past the limit. While an execution or a budget is open,
+ * the interpreter is the one chargeRunningScript charges on its thread. The clock can be
+ * replaced, so that tests are not at the machine's mercy.
  *
  * The interpreter's own warning lines (a stopped script, trace output cut) go through the
  * executing context, which writes each line once per movie.
@@ -53,6 +56,9 @@ public:
 	//! Actions between two readings of the clock.
 	static constexpr uint64_t c_clockInterval = 4096;
 
+	//! Work units, and one more for each charge, between two readings of the clock inside native calls.
+	static constexpr uint64_t c_clockWork = 65536;
+
 	//! Seconds on a clock that only moves forward.
 	using Clock = std::function<double()>;
 
@@ -63,13 +69,15 @@ public:
 
 	void execute(ActionFrame* frame) override;
 
-	void beginBudget() override;
+	void beginBudget(ActionContext* context) override;
 
 	void endBudget() override;
 
 	bool chargeWork(uint64_t units) override;
 
 	bool admitText(uint64_t length) override;
+
+	bool paceWork(uint64_t units) override;
 
 	//! Writes a Trace action's line to the debug log while the budget's trace output lasts.
 	void trace(const std::wstring& text);
@@ -87,6 +95,9 @@ private:
 	// Stops the budget's script with one warning line.
 	void stop(const std::wstring& reason);
 
+	// Stops the script when the budget has run longer than its time; true when it did.
+	bool stopOverTime();
+
 	// A warning of the interpreter, through the executing context when there is one.
 	void warn(const std::wstring& line) const;
 
@@ -100,6 +111,9 @@ private:
 	bool m_budgetOpen = false;
 	uint64_t m_actionsLeft = 0;
 	uint64_t m_workLeft = 0;
+	uint64_t m_workSinceClock = 0;
+	// The interpreter whose script ran on this thread before the open budget began.
+	IActionVM* m_outerRunning = nullptr;
 	uint32_t m_traceLines = 0;
 	uint64_t m_traceLength = 0;
 	bool m_traceStopped = false;

@@ -9,6 +9,7 @@
 #include "Core/Misc/String.h"
 #include "Flash/Action/ActionFunction.h"
 #include "Flash/Action/ActionObject.h"
+#include "Flash/Action/IActionVM.h"
 #include "Flash/Action/Classes/Boolean.h"
 #include "Flash/Action/Classes/Number.h"
 #include "Flash/Action/Classes/String.h"
@@ -183,6 +184,11 @@ std::wstring ActionValue::getWideString() const
 	return std::wstring(m_string, headerOf(m_string)->length);
 }
 
+uint32_t ActionValue::getStringLength() const
+{
+	return headerOf(m_string)->length;
+}
+
 int32_t ActionValue::getStringShareCount() const
 {
 	return m_type == AvtString ? headerOf(m_string)->shares.load(std::memory_order_relaxed) : 0;
@@ -244,6 +250,8 @@ Ref<ActionObject> ActionValue::asObject() const
 	case AvtNumber:
 		return Ref<ActionObject>(new Number(m_number));
 	case AvtString:
+		// The box copies the text: work the script's time limit sees.
+		paceRunningScript(getStringLength());
 		return Ref<ActionObject>(new String(getWideString()));
 	case AvtObject:
 		return Ref<ActionObject>(m_object);

@@ -79,6 +79,9 @@ public:
 	//! Copy of a string value's text; the caller guarantees the kind.
 	std::wstring getWideString() const;
 
+	//! Code units of a string value's text; the caller guarantees the kind.
+	uint32_t getStringLength() const;
+
 	float asNumber() const;
 	bool asBoolean() const;
 	std::wstring asString() const;

@@ -5,7 +5,36 @@ namespace korvane::flash
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.IActionVM", IActionVM, Object)
 
-void IActionVM::beginBudget()
+namespace
+{
+
+thread_local IActionVM* t_running = nullptr;
+
+}
+
+IActionVM* IActionVM::enterRunning(IActionVM* vm)
+{
+	IActionVM* previous = t_running;
+	t_running = vm;
+	return previous;
+}
+
+void IActionVM::leaveRunning(IActionVM* previous)
+{
+	t_running = previous;
+}
+
+bool chargeRunningScript(uint64_t units)
+{
+	return !t_running || t_running->chargeWork(units);
+}
+
+bool paceRunningScript(uint64_t units)
+{
+	return !t_running || t_running->paceWork(units);
+}
+
+void IActionVM::beginBudget(ActionContext* /*context*/)
 {
 }
 
@@ -19,6 +48,11 @@ bool IActionVM::chargeWork(uint64_t /*units*/)
 }
 
 bool IActionVM::admitText(uint64_t /*length*/)
+{
+	return true;
+}
+
+bool IActionVM::paceWork(uint64_t /*units*/)
 {
 	return true;
 }

@@ -7,6 +7,7 @@
 namespace korvane::flash
 {
 
+class ActionContext;
 class ActionFrame;
 
 /*! The interpreter: runs one frame's code to its end. Re-entrant.
@@ -23,8 +24,11 @@ class IActionVM : public Object
 public:
 	virtual void execute(ActionFrame* frame) = 0;
 
-	//! Every execution until endBudget shares one budget, instead of each outermost one having its own.
-	virtual void beginBudget();
+	/*! Every execution until endBudget shares one budget, instead of each outermost one having its
+	 * own. The context writes the budget's warnings where no execution runs (a native the player
+	 * calls between the frame's scripts); it may be null.
+	 */
+	virtual void beginBudget(ActionContext* context);
 
 	virtual void endBudget();
 
@@ -36,6 +40,28 @@ public:
 
 	//! A text of that many code units may be built: it is within the length limit and its work is charged.
 	virtual bool admitText(uint64_t length);
+
+	/*! Work of that size (code units copied) that the budget does not count but that takes time:
+	 * the time limit sees it. False when the script has been stopped.
+	 */
+	virtual bool paceWork(uint64_t units);
+
+protected:
+	//! Makes the interpreter the one whose script runs on this thread (chargeRunningScript); returns the one before.
+	static IActionVM* enterRunning(IActionVM* vm);
+
+	//! Gives the thread back to the interpreter enterRunning returned.
+	static void leaveRunning(IActionVM* previous);
 };
+
+/*! Charges work that native code does for the script running on this thread (each element a
+ * conversion to text visits, each builtin a builtin calls back) to the interpreter whose execution
+ * or budget is open here, so that its limits stop work inside one native call too. True when no
+ * script runs on this thread; false when the work is refused and the caller gives up.
+ */
+bool chargeRunningScript(uint64_t units);
+
+//! paceWork of the interpreter whose script runs on this thread; true when none does.
+bool paceRunningScript(uint64_t units);
 
 }

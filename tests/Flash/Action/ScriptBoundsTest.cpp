@@ -123,7 +123,7 @@ TEST(ScriptBoundsTest, ABudgetSpansEveryExecutionUntilItEnds)
 	Asm trace;
 	trace.push({ Asm::str("ran") }).op(op::Trace).end();
 
-	runner.vm->beginBudget();
+	runner.vm->beginBudget(nullptr);
 	runner.run(endless);
 	EXPECT_TRUE(runner.vm->isStopped());
 	EXPECT_TRUE(runner.run(trace).empty());

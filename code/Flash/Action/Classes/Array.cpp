@@ -4,6 +4,7 @@
 #include <string>
 #include "Core/Misc/String.h"
 #include "Flash/Action/ActionContext.h"
+#include "Flash/Action/IActionVM.h"
 #include "Flash/Action/Classes/AsArray.h"
 
 namespace korvane::flash
@@ -18,11 +19,12 @@ namespace
 thread_local int32_t t_textDepth = 0;
 thread_local bool t_textCut = false;
 
-/* Bottom-up merge sort into a new vector. Every step is bounded by the element count whatever
+/* Bottom-up merge sort of the values in place. Every step is bounded by the element count whatever
  * the predicate answers, so a predicate that contradicts itself (or a script that changes the
- * array while it is asked) leaves an undefined order but never leaves the buffers.
+ * array while it is asked) leaves an undefined order but never leaves the buffers. Each
+ * merge is work of the running script: once that is refused the sort gives up and answers false.
  */
-std::vector<ActionValue> mergeSort(std::vector<ActionValue> values, const Array::Precedes& precedes)
+bool mergeSort(std::vector<ActionValue>& values, const Array::Precedes& precedes)
 {
 	const size_t count = values.size();
 	std::vector<ActionValue> scratch(count);
@@ -30,6 +32,8 @@ std::vector<ActionValue> mergeSort(std::vector<ActionValue> values, const Array:
 	{
 		for (size_t left = 0; left < count; left += 2 * width)
 		{
+			if (!chargeRunningScript(std::min(2 * width, count - left)))
+				return false;
 			const size_t middle = std::min(left + width, count);
 			const size_t right = std::min(left + 2 * width, count);
 			size_t i = left, j = middle, k = left;
@@ -48,7 +52,7 @@ std::vector<ActionValue> mergeSort(std::vector<ActionValue> values, const Array:
 		}
 		values.swap(scratch);
 	}
-	return values;
+	return true;
 }
 
 }
@@ -114,14 +118,24 @@ void Array::endText() const
 
 std::wstring Array::toString() const
 {
+	return elementsText(L", ", true);
+}
+
+std::wstring Array::elementsText(const std::wstring& separator, bool afterTextOnly) const
+{
 	if (!beginText())
 		return std::wstring();
 	std::wstring text;
-	for (const ActionValue& element : m_elements)
+	for (size_t i = 0; i < m_elements.size(); ++i)
 	{
-		if (!text.empty())
-			text += L", ";
-		text += element.asString();
+		// Each element visited is charged with the text it adds and one more: arrays that hold one
+		// array many times over multiply the visits, not the text, and an empty leaf adds none.
+		const std::wstring piece = m_elements[i].asString();
+		if (!chargeRunningScript(1 + uint64_t(piece.size())))
+			break;
+		if (afterTextOnly ? !text.empty() : i > 0)
+			text += separator;
+		text += piece;
 		if (text.size() > ActionValue::c_maxTextLength)
 			break;
 	}
@@ -230,19 +244,7 @@ Ref<Array> Array::concat(const ActionValue* values, uint32_t count) const
 
 std::wstring Array::join(const std::wstring& separator) const
 {
-	if (!beginText())
-		return std::wstring();
-	std::wstring text;
-	for (size_t i = 0; i < m_elements.size(); ++i)
-	{
-		if (i > 0)
-			text += separator;
-		text += m_elements[i].asString();
-		if (text.size() > ActionValue::c_maxTextLength)
-			break;
-	}
-	endText();
-	return text;
+	return elementsText(separator, false);
 }
 
 void Array::sortValues(const Precedes& precedes)
@@ -252,8 +254,11 @@ void Array::sortValues(const Precedes& precedes)
 
 void Array::stableSortValues(const Precedes& precedes)
 {
-	// Sorted as a copy: the predicate may run script that changes this array meanwhile.
-	m_elements = mergeSort(m_elements, precedes);
+	// Sorted as a copy: the predicate may run script that changes this array meanwhile. A sort
+	// given up leaves the elements as they were.
+	std::vector<ActionValue> sorted = m_elements;
+	if (mergeSort(sorted, precedes))
+		m_elements = std::move(sorted);
 }
 
 }

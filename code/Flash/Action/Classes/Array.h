@@ -31,7 +31,9 @@ public:
 
 	/*! The elements as text, each after ", " unless the text so far is empty. Stops adding
 	 * elements once the text is longer than a script may build (callers refuse it then); an array
-	 * met again inside itself, or deeper than c_maxTextDepth arrays down, adds empty text.
+	 * met again inside itself, or deeper than c_maxTextDepth arrays down, adds empty text. Every
+	 * element visited, and the text it adds, is work of the script running on this thread
+	 * (chargeRunningScript): once that is refused the text ends there.
 	 */
 	std::wstring toString() const override;
 
@@ -83,6 +85,9 @@ private:
 
 	// Brackets one conversion to text; false when this array may not be converted now (see toString).
 	bool beginText() const;
+
+	// The elements' texts with the separator between them (only once text was built, when afterTextOnly).
+	std::wstring elementsText(const std::wstring& separator, bool afterTextOnly) const;
 
 	void endText() const;
 

@@ -1,7 +1,7 @@
 #include "Flash/Action/Classes/AsFunction.h"
 
 #include <algorithm>
-#include "Core/Log/Log.h"
+#include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionFrame.h"
 #include "Flash/Action/ActionFunction.h"
 #include "Flash/Action/CreateNativeMethod.h"
@@ -38,7 +38,7 @@ void AsFunction::Function_call(CallArgs& ca)
 {
 	if (ca.args.size() == 0)
 	{
-		log::error << L"Function.call, incorrect number of arguments" << Endl;
+		scriptError(ca.context, L"Function.call, incorrect number of arguments");
 		return;
 	}
 	ActionFunction* function = checkedCast<ActionFunction>(static_cast<Object*>(ca.self));

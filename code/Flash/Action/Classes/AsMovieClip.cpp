@@ -1,7 +1,6 @@
 #include "Flash/Action/Classes/AsMovieClip.h"
 
 #include <algorithm>
-#include "Core/Log/Log.h"
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/CreateNativeMethod.h"
 #include "Flash/Action/Classes/AsObject.h"
@@ -121,7 +120,7 @@ void AsMovieClip::MovieClip_attachMovie(CallArgs& ca)
 		return;
 	if (ca.args.size() < 3)
 	{
-		log::error << L"MovieClip.attachMovie, incorrect number of arguments" << Endl;
+		scriptError(ca.context, L"MovieClip.attachMovie, incorrect number of arguments");
 		return;
 	}
 	const std::wstring exportName = ca.args[0].asString();
@@ -129,13 +128,13 @@ void AsMovieClip::MovieClip_attachMovie(CallArgs& ca)
 	uint16_t id = 0;
 	if (!movie || !movie->findExportId(exportName, id))
 	{
-		log::error << L"MovieClip.attachMovie, no such movie clip exported (" << exportName << L")" << Endl;
+		scriptError(ca.context, L"MovieClip.attachMovie, no such movie clip exported (" + exportName + L")");
 		return;
 	}
 	FlashSprite* sprite = checkedCast<FlashSprite>(movie->getCharacter(id));
 	if (!sprite)
 	{
-		log::error << L"MovieClip.attachMovie, no movie clip with id " << int32_t(id) << L" defined" << Endl;
+		scriptError(ca.context, L"MovieClip.attachMovie, no movie clip with id " + std::to_wstring(id) + L" defined");
 		return;
 	}
 	Ref<FlashCharacterInstance> instance = sprite->createInstance(ca.context, clip);
@@ -153,7 +152,7 @@ void AsMovieClip::MovieClip_createEmptyMovieClip(CallArgs& ca)
 		return;
 	if (ca.args.size() < 2)
 	{
-		log::error << L"MovieClip.createEmptyMovieClip, incorrect number of arguments" << Endl;
+		scriptError(ca.context, L"MovieClip.createEmptyMovieClip, incorrect number of arguments");
 		return;
 	}
 	const uint16_t depth = uint16_t(uint32_t(truncateToInt32(ca.args[1].asNumber())));

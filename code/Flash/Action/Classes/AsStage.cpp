@@ -1,6 +1,5 @@
 #include "Flash/Action/Classes/AsStage.h"
 
-#include "Core/Log/Log.h"
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/CreateNativeMethod.h"
 #include "Flash/Action/Classes/AsObject.h"
@@ -52,9 +51,9 @@ void AsStage::Stage_get_width(CallArgs& ca)
 		ca.ret = ActionValue((bounds->xmax - bounds->xmin) * 0.05f);
 }
 
-void AsStage::Stage_set_width(CallArgs& /*ca*/)
+void AsStage::Stage_set_width(CallArgs& ca)
 {
-	log::error << L"Stage.width is read-only" << Endl;
+	scriptError(ca.context, L"Stage.width is read-only");
 }
 
 void AsStage::Stage_get_height(CallArgs& ca)
@@ -63,9 +62,9 @@ void AsStage::Stage_get_height(CallArgs& ca)
 		ca.ret = ActionValue((bounds->ymax - bounds->ymin) * 0.05f);
 }
 
-void AsStage::Stage_set_height(CallArgs& /*ca*/)
+void AsStage::Stage_set_height(CallArgs& ca)
 {
-	log::error << L"Stage.height is read-only" << Endl;
+	scriptError(ca.context, L"Stage.height is read-only");
 }
 
 }

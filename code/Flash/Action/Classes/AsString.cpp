@@ -153,6 +153,9 @@ void AsString::String_split(CallArgs& ca)
 		const uint32_t limit = ca.args.size() >= 2 ? toIndex(ca.args[1]) : std::numeric_limits<uint32_t>::max();
 		std::vector<std::wstring> pieces;
 		split(self->get(), ca.args[0].asString(), pieces, limit);
+		// The text is copied into the pieces, and each piece is an element: work of the script.
+		if (ca.context && !ca.context->chargeWork(uint64_t(self->get().size()) + pieces.size()))
+			return;
 		for (const std::wstring& piece : pieces)
 			array->push(ActionValue(piece));
 	}
