@@ -78,7 +78,7 @@ TEST_F(OutputLimitsTest, LongErrorsAndLogLinesAreCut)
 {
 	Ref<IScriptContext> script = context(
 		L"function raise() error(string.rep('e', 9000000) .. 'cause') end\n"
-		L"function say(door) door:say(string.rep('s', 9000000)) end\n");
+		L"function say(door) door:say(string.rep('s', 8000000)) end\n");
 	Ref<Door> door = new Door();
 	const Any argv[] = { Any(door.ptr()) };
 	LogCapture errors;

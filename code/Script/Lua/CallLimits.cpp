@@ -40,6 +40,14 @@ int64_t now()
 	return int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
+//! A coarse wall clock, read without a system call: time enough to tell that a look at the thread's clock is due.
+int64_t coarseNow()
+{
+	timespec time{};
+	clock_gettime(CLOCK_MONOTONIC_COARSE, &time);
+	return int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
 uintptr_t stackBottom()
 {
 	if (t_stackBottom != 1)
@@ -80,6 +88,7 @@ void CallLimits::arm(const void* frame)
 	m_sinceCheck = 0;
 	m_start = now();
 	m_deadline = m_start + int64_t(TimeLimit) * 1'000'000'000;
+	m_nextLook = coarseNow() + LookInterval * 1'000'000;
 	m_stop = Stop::None;
 	m_thread = nullptr;
 	m_threadKnown = false;
@@ -111,6 +120,15 @@ bool CallLimits::spend(int64_t instructions)
 	return check();
 }
 
+bool CallLimits::spendOnCall(int64_t instructions)
+{
+	if (!spend(instructions))
+		return false;
+	if (coarseNow() < m_nextLook)
+		return true;
+	return check();
+}
+
 bool CallLimits::check()
 {
 	if (m_stop != Stop::None)
@@ -121,6 +139,7 @@ bool CallLimits::check()
 		return stop(Stop::Instructions);
 	if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < m_stackLimit)
 		return stop(Stop::Stack);
+	m_nextLook = coarseNow() + LookInterval * 1'000'000;
 	const int64_t time = now();
 	if (time > m_deadline)
 		return stop(Stop::Time);

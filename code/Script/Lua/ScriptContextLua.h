@@ -37,7 +37,7 @@ class ScriptContextLua : public IScriptContext
 {
 	KORVANE_RTTI_CLASS;
 
-	friend void chargeWork(lua_State* state, int64_t instructions);
+	friend void raiseStop(lua_State* state);
 
 public:
 	//! Lua instructions one call from native code may run, nested calls included.
@@ -45,6 +45,9 @@ public:
 
 	//! Bytes a context's Lua state may hold.
 	static constexpr size_t MemoryLimit = size_t(64) << 20;
+
+	//! Bytes allocated for a script, or of text a builtin made, that cost one instruction of its budget.
+	static constexpr int64_t AllocatedBytesPerInstruction = 16;
 
 	//! Arguments a native method takes from a script; further ones are dropped with a warning.
 	static constexpr uint32_t MaxArguments = 16;
