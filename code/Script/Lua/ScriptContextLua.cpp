@@ -412,7 +412,7 @@ void ScriptContextLua::registerClass(IScriptClass* scriptClass)
 template <typename Result, typename Body>
 Result ScriptContextLua::guarded(Result failed, Body&& body)
 {
-	if (!m_state || m_switchedOff)
+	if (!m_state || switchedOff())
 		return failed;
 	Call call(this);
 	if (!call.allowed())
@@ -633,10 +633,17 @@ void ScriptContextLua::reportCallError(lua_State* L, int status)
 
 void ScriptContextLua::noteLimitStop()
 {
-	if (++m_limitStops < LimitStopsBeforeSwitchOff || m_switchedOff)
-		return;
-	m_switchedOff = true;
-	log::error << L"Script switched off; stopped by its limits " << m_limitStops << L" times" << Endl;
+	// One line, from the stop that switches the script off.
+	const uint32_t stops = m_limitStops->fetch_add(1, std::memory_order_relaxed) + 1;
+	if (stops == LimitStopsBeforeSwitchOff)
+		log::error << L"Script switched off; stopped by its limits " << stops << L" times" << Endl;
+}
+
+bool ScriptContextLua::shareStopCount(const std::shared_ptr<ScriptStopScope::Count>& stops)
+{
+	if (stops)
+		m_limitStops = stops;
+	return !switchedOff();
 }
 
 void* ScriptContextLua::allocate(void* userData, void* block, size_t oldSize, size_t newSize)
