@@ -16,6 +16,9 @@ namespace
 //! Charged work between two looks at the clock, the stack and the stop request.
 constexpr int64_t CheckInterval = 100'000;
 
+//! Calls of builtins between two reads of the coarse clock; a power of two.
+constexpr uint32_t CallsPerClockRead = 8;
+
 //! Nanoseconds a call runs before it looks at its thread's stop request.
 constexpr int64_t ThreadLookAfter = 1'000'000;
 
@@ -124,7 +127,8 @@ bool CallLimits::spendOnCall(int64_t instructions)
 {
 	if (!spend(instructions))
 		return false;
-	if (coarseNow() < m_nextLook)
+	// Even the coarse clock costs as much as a small call: it is read on every few calls.
+	if ((++m_calls & (CallsPerClockRead - 1)) != 0 || coarseNow() < m_nextLook)
 		return true;
 	return check();
 }

@@ -60,7 +60,8 @@ public:
 
 	/*! spend for a call of a builtin or a native method, which C code may make without end and
 	 * without running an instruction: also looks at the clock and the stop requests once
-	 * LookInterval has passed since the last look, however little the calls were charged.
+	 * LookInterval has passed since the last look (seen within a few calls), however little the
+	 * calls were charged.
 	 */
 	bool spendOnCall(int64_t instructions);
 
@@ -82,6 +83,7 @@ private:
 	int64_t m_deadline = 0;
 	//! Wall time (coarse, in nanoseconds) of the next look that spendOnCall makes.
 	int64_t m_nextLook = 0;
+	uint32_t m_calls = 0;
 	uintptr_t m_stackLimit = 0;
 	Thread* m_thread = nullptr;
 	bool m_threadKnown = false;

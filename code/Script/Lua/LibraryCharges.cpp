@@ -106,6 +106,8 @@ int64_t positionOf(double value)
 //! What the arguments make the function do, before it runs.
 int64_t workOf(lua_State* state, Work work)
 {
+	if (work == Work::Call || work == Work::Text)
+		return 0;
 	const int arguments = lua_gettop(state);
 	if (work == Work::Heap)
 	{
