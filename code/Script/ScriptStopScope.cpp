@@ -14,7 +14,8 @@ thread_local ScriptStopScope* t_currentScope = nullptr;
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.script.ScriptStopScope", ScriptStopScope, Object)
 
 ScriptStopScope::Entered::Entered(ScriptStopScope* scope)
-	: m_previous(std::exchange(t_currentScope, scope))
+	: m_scope(scope)
+	, m_previous(std::exchange(t_currentScope, scope))
 {
 	ScopedLock lock(scope->m_lock);
 	scope->m_made.clear();

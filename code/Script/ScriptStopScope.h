@@ -7,6 +7,7 @@
 #include <utility>
 #include "Core/Guid.h"
 #include "Core/Object.h"
+#include "Core/Ref.h"
 #include "Core/Thread/Semaphore.h"
 
 namespace korvane::script
@@ -28,7 +29,7 @@ public:
 	//! Calls stopped by their limits, shared by the contexts that run one script one after another.
 	using Count = std::atomic<uint32_t>;
 
-	//! Enters the scope on the calling thread while it lives; each entering starts a load, whose contexts are numbered anew.
+	//! Enters the scope (and holds it) on the calling thread while it lives; each entering starts a load, whose contexts are numbered anew.
 	class Entered
 	{
 	public:
@@ -40,6 +41,7 @@ public:
 		Entered& operator=(const Entered&) = delete;
 
 	private:
+		Ref<ScriptStopScope> m_scope;
 		ScriptStopScope* m_previous;
 	};
 

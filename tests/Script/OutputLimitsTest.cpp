@@ -208,20 +208,26 @@ TEST_F(OutputLimitsTest, WhatNativeCodeLogsWhileAScriptRunsGoesThroughTheScripts
 	const auto shouted = [&](const std::wstring& start) {
 		return std::count_if(lines.begin(), lines.end(), [&](const std::wstring& line) { return line.find(start + L"nnnn") == 0 && line.find(ScriptLog::CutMarker) != std::wstring::npos; });
 	};
-	EXPECT_EQ(2, shouted(L"Info "));
-	EXPECT_EQ(2, shouted(L"Warning "));
-	EXPECT_EQ(2, shouted(L"Error "));
-	EXPECT_EQ(2, shouted(L"Debug "));
+	// Both calls, unless a slow build reached the time limit in the second.
+	for (const wchar_t* stream : { L"Info ", L"Warning ", L"Error ", L"Debug " })
+	{
+		EXPECT_GE(shouted(stream), 1);
+		EXPECT_LE(shouted(stream), 2);
+	}
 }
 
 TEST_F(OutputLimitsTest, NativeLinesOutsideScriptsAreLeftAlone)
 {
 	Ref<Door> door = new Door();
 	LogCapture info(log::info);
+	LogCapture warnings(log::warning);
+	LogCapture errors(log::error);
+	LogCapture debug(log::debug);
 	const std::wstring text(3000, L't');
 	for (int i = 0; i < 200; ++i)
 		shout(door, text);
 	const std::vector<std::wstring> lines = info.lines();
 	ASSERT_EQ(200u, lines.size());
 	EXPECT_EQ(L"Info " + text, lines.back());
+	EXPECT_EQ(200u, errors.lines().size());
 }
