@@ -5,4 +5,9 @@ namespace korvane::script
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.script.IScriptContext", IScriptContext, Object)
 
+bool IScriptContext::shareStopCount(const std::shared_ptr<ScriptStopScope::Count>&)
+{
+	return true;
+}
+
 }

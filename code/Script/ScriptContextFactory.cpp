@@ -5,6 +5,7 @@
 #include "Script/IScriptManager.h"
 #include "Script/Script.h"
 #include "Script/ScriptContextFactory.h"
+#include "Script/ScriptStopScope.h"
 
 namespace korvane::script
 {
@@ -48,6 +49,10 @@ Ref<Object> ScriptContextFactory::create(resource::IResourceManager* resourceMan
 		log::error << L"Unable to create script context; create context failed" << Endl;
 		return nullptr;
 	}
+
+	// A level played again: the entity's script goes on counting its stops, and one switched off stays off.
+	if (ScriptStopScope* scope = ScriptStopScope::current(); scope && !context->shareStopCount(scope->countFor(guid)))
+		return context;
 
 	if (!context->executeScript(script->getText(), false, nullptr))
 	{

@@ -15,6 +15,8 @@ class IScriptManager;
 
 /*! Makes a script context from a stored script: a new context for every bind, its script's top
  * level run, so no two holders share a script state. An empty GUID is no script and no failure.
+ * While a ScriptStopScope is entered on the thread, the context counts its stops there; one whose
+ * script was switched off in an earlier load is made switched off, and its text is not run.
  */
 class ScriptContextFactory : public resource::IResourceFactory
 {

@@ -87,8 +87,22 @@ std::wstring lineOf(std::wstring_view text)
 	return line;
 }
 
+//! The thread's log line hook is off while a line goes out, so that the line reaches the streams' targets.
+class HookOff
+{
+public:
+	HookOff() : m_hook(LogStream::setThreadHook(nullptr)) {}
+	~HookOff() { LogStream::setThreadHook(m_hook); }
+	HookOff(const HookOff&) = delete;
+	HookOff& operator=(const HookOff&) = delete;
+
+private:
+	ILogLineHook* m_hook;
+};
+
 void emit(ScriptLog::Stream stream, const std::wstring& line)
 {
+	const HookOff hookOff;
 	switch (stream)
 	{
 	case ScriptLog::Stream::Output:
@@ -106,6 +120,9 @@ void emit(ScriptLog::Stream stream, const std::wstring& line)
 		break;
 	case ScriptLog::Stream::Error:
 		log::error << line << Endl;
+		break;
+	case ScriptLog::Stream::Debug:
+		log::debug << line << Endl;
 		break;
 	}
 }
@@ -143,11 +160,13 @@ std::wstring ScriptLog::fromUtf8(const char* text, size_t length)
 
 ScriptLog* ScriptLog::enter()
 {
+	LogStream::setThreadHook(this);
 	return std::exchange(t_current, this);
 }
 
 void ScriptLog::leave(ScriptLog* previous)
 {
+	LogStream::setThreadHook(previous);
 	t_current = previous;
 }
 
@@ -179,8 +198,20 @@ void ScriptLog::writeLine(Stream stream, std::wstring_view text)
 	if (m_written >= OutputLimit)
 	{
 		m_silenced = true;
-		log::warning << L"Script output stopped; " << m_written << L" characters written" << Endl;
+		emit(Stream::Warning, L"Script output stopped; " + std::to_wstring(m_written) + L" characters written");
 	}
+}
+
+void ScriptLog::logLine(const LogStream& stream, const std::wstring& line)
+{
+	Stream kind = Stream::Info;
+	if (&stream == &log::warning)
+		kind = Stream::Warning;
+	else if (&stream == &log::error)
+		kind = Stream::Error;
+	else if (&stream == &log::debug)
+		kind = Stream::Debug;
+	writeLine(kind, line);
 }
 
 void ScriptLog::reportDropped(bool final)
@@ -190,7 +221,7 @@ void ScriptLog::reportDropped(bool final)
 	// A silenced context reports once, when it goes; the reports of many contexts share the rate of their lines.
 	if (!final && (m_silenced || !sharedRate().take(nowMilliseconds(), 0)))
 		return;
-	log::warning << L"Script log lines dropped; " << m_dropped << L" over the script's output limits" << Endl;
+	emit(Stream::Warning, L"Script log lines dropped; " + std::to_wstring(m_dropped) + L" over the script's output limits");
 	m_dropped = 0;
 }
 

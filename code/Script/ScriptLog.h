@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include "Core/Log/LogStream.h"
 
 namespace korvane::script
 {
 
-/*! What one script context writes: its print lines (standard output), the lines native methods log
- * for it and the errors it causes (panics, failed loads, refused calls). Scripts decide how much that
+/*! What one script context writes: its print lines (standard output), every line logged on the
+ * thread while its script runs (by native methods, the checks of their arguments or any engine code
+ * they call) and the errors it causes (panics, failed loads, refused calls). Scripts decide how much that
  * is, so it is capped: a line longer than MaxLineLength characters keeps its start and its last
  * KeptEnd characters (where an error names its cause) around CutMarker, a context writes at most
  * LinesPerSecond lines and CharactersPerSecond characters in a second and OutputLimit characters in
@@ -16,9 +18,10 @@ namespace korvane::script
  * reported in one warning, when a line comes after the second is over or when the context goes.
  *
  * The static writers find the context whose script runs on this thread; outside any script the line
- * goes out as it is (cut all the same).
+ * goes out as it is (cut all the same). While a context's script runs, its log is the thread's log
+ * line hook, so that no native code can write around the limits.
  */
-class ScriptLog
+class ScriptLog : private ILogLineHook
 {
 public:
 	enum class Stream
@@ -27,7 +30,8 @@ public:
 		Output,
 		Info,
 		Warning,
-		Error
+		Error,
+		Debug
 	};
 
 	static constexpr uint32_t LinesPerSecond = 100;
@@ -82,6 +86,8 @@ private:
 	bool m_silenced = false;
 
 	void writeLine(Stream stream, std::wstring_view text);
+
+	void logLine(const LogStream& stream, const std::wstring& line) override;
 
 	//! The warning for the lines dropped so far; `final` when the context goes.
 	void reportDropped(bool final);

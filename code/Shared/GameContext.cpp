@@ -175,6 +175,9 @@ namespace
 constexpr size_t MaxScriptParameterName = 256;
 constexpr size_t MaxScriptParameters = 1024;
 
+//! Achievement names go on to the online session and its store; the declared ones are short.
+constexpr size_t MaxAchievementName = 256;
+
 bool acceptParameterName(const Parameters* parameters, const std::wstring& name)
 {
 	const bool room = parameters->getValues().size() < MaxScriptParameters || parameters->getValues().count(name) != 0;
@@ -188,7 +191,8 @@ bool acceptScriptName(const wchar_t* kind, const std::wstring& name, size_t maxN
 	if (name.size() <= maxName && room)
 		return true;
 	script::ScriptLog::write(script::ScriptLog::Stream::Warning, L"Script " + std::wstring(kind) + L" \"" + name.substr(0, 64) +
-		(name.size() > 64 ? L"..." : L"") + L"\" refused; names have at most " + std::to_wstring(maxName) + L" characters and " + kept);
+		(name.size() > 64 ? L"..." : L"") + L"\" refused; names have at most " + std::to_wstring(maxName) + L" characters" +
+		(kept.empty() ? L"" : L" and " + kept));
 	return false;
 }
 
@@ -298,6 +302,8 @@ void GameContext::removeFromSoundGroup(const std::wstring& soundName, world::Ent
 
 void GameContext::rewardAchievement(const std::wstring& achievementId)
 {
+	if (!acceptScriptName(L"achievement", achievementId, MaxAchievementName, true, std::wstring()))
+		return;
 	online::ISession* session = m_gameEnvironment ? m_gameEnvironment->getSession() : nullptr;
 	if (session && session->rewardAchievement(achievementId))
 		log::info << L"Achievement \"" << achievementId << L"\" awarded successfully" << Endl;
@@ -307,6 +313,8 @@ void GameContext::rewardAchievement(const std::wstring& achievementId)
 
 void GameContext::withdrawAchievement(const std::wstring& achievementId)
 {
+	if (!acceptScriptName(L"achievement", achievementId, MaxAchievementName, true, std::wstring()))
+		return;
 	online::ISession* session = m_gameEnvironment ? m_gameEnvironment->getSession() : nullptr;
 	if (session && session->withdrawAchievement(achievementId))
 		log::info << L"Achievement \"" << achievementId << L"\" withdrawn successfully" << Endl;

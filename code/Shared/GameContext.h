@@ -194,7 +194,7 @@ public:
 	//! "Audio.Surround/MaxDistance": how far a sound group reaches.
 	float getSurroundMaxDistance() const { return m_surroundMaxDistance; }
 
-	//! An info line when the session accepts it, else an error line.
+	//! An info line when the session accepts it, else an error line; a name of more than 256 characters is refused with a warning.
 	void rewardAchievement(const std::wstring& achievementId);
 
 	void withdrawAchievement(const std::wstring& achievementId);
@@ -243,9 +243,9 @@ private:
 //! Registers "game.GameContext" with the methods level scripts call.
 void registerGameContextClass(korvane::script::IScriptManager* scriptManager);
 
-/*! Whether a script may keep what it names in native memory, which its memory limit does not count:
- * a name of at most maxName characters, while there is room. A refusal is a capped warning that
- * names the kind of entry and says what is kept.
+/*! Whether a script may keep what it names in native memory, which its memory limit does not count,
+ * or hand it on: a name of at most maxName characters, while there is room. A refusal is a capped
+ * warning that names the kind of entry and says what is kept (when `kept` is not empty).
  */
 bool acceptScriptName(const wchar_t* kind, const std::wstring& name, size_t maxName, bool room, const std::wstring& kept);
 

@@ -63,7 +63,36 @@ const struct
 	{ "load with a native reader", L"load(math.random)" },
 	{ "load with tostring", L"load(tostring)" },
 	{ "empty text repeated", L"string.rep('', 1e9) string.rep('', 1e9, '')" },
+	{ "sort with load", L"local t = {} for i = 1, 1000 do t[i] = i * 0.37 end table.sort(t, load)" },
+	{ "sort with the iterator of pairs", L"local x = {} x[x] = true local t = {} for i = 1, 1000 do t[i] = x end table.sort(t, (pairs(x)))" },
+	{ "sort with a gmatch iterator", L"local t = {} for i = 1, 1000 do t[i] = i end table.sort(t, string.gmatch(string.rep('a', 1e5), 'a'))" },
+	{ "sort with table.insert", L"local t = {} for i = 1, 1000 do t[i] = {} end table.sort(t, table.insert)" },
+	{ "gsub with load", L"string.gsub(string.rep('1', 1000), '%d', load)" },
+	{ "gsub with __index load", L"string.gsub(string.rep('1', 1000), '%d', setmetatable({}, { __index = load }))" },
+	{ "__lt is rawequal", L"local m = { __lt = rawequal } local t = {} for i = 1, 1000 do t[i] = setmetatable({}, m) end table.sort(t)" },
+	{ "__lt is table.maxn", L"local x = setmetatable({ 1, 2, 3 }, { __lt = table.maxn }) local t = {} for i = 1, 1000 do t[i] = x end table.sort(t)" },
+	{ "xpcall with load", L"local t = {} for i = 1, 1000 do t[i] = i end table.sort(t, function(a, b) return xpcall(load, load, a) end)" },
+	{ "load reading a number", L"local n = 0 load(function() n = n + 1 return n < 1000 and 12345.678 or nil end)" },
+	{ "yield as a comparator", L"coroutine.wrap(function() table.sort({ 3, 2, 1 }, coroutine.yield) end)()" },
 };
+
+//! Builtins that another builtin's C code calls again and again without running an instruction, each
+//! call doing work no instruction pays for: only a check on every call stops them at the limits.
+const struct
+{
+	const char* label;
+	const wchar_t* source;
+} s_callbacks[] = {
+	{ "sort with load", L"local t = {} for i = 1, 100000 do t[i] = i * 0.37 end table.sort(t, load)" },
+	{ "sort with loadstring", L"local t = {} for i = 1, 100000 do t[i] = tostring(i) .. '+' end table.sort(t, loadstring)" },
+	{ "__lt is table.maxn", L"local x = {} for i = 1, 400000 do x[i] = i end setmetatable(x, { __lt = table.maxn }) local t = {} for i = 1, 10000 do t[i] = x end table.sort(t)" },
+	{ "gsub with load", L"string.gsub(string.rep('1', 3000000), '%d', load)" },
+};
+
+
+//! Three times the time limit of 2 seconds: far above what a stopped call takes, far below what
+//! these calls took when only instructions looked at the limits.
+constexpr double CpuCeiling = 6.0;
 
 }
 
@@ -84,6 +113,26 @@ TEST_F(BuiltinLoopsTest, LoopsOfBuiltinsEndAndTheBudgetHoldsAfterwards)
 		EXPECT_TRUE(mentions(lines[0], BudgetSpentLine)) << lines[0];
 		// A case may spend the whole budget itself.
 		EXPECT_GE(script->getGlobal(L"n").getInteger(), 1);
+		EXPECT_EQ(L"next", script->executeFunction(L"after", 0, nullptr).getWideString());
+	}
+}
+
+TEST_F(BuiltinLoopsTest, BuiltinsCalledBackByBuiltinsStopAtTheLimits)
+{
+	for (const auto& c : s_callbacks)
+	{
+		SCOPED_TRACE(c.label);
+		Ref<IScriptContext> script = context(L"function event() n = 1 " + std::wstring(c.source) + L" n = 2 end\nfunction after() return 'next' end");
+		LogCapture errors;
+		const double start = threadSeconds();
+		EXPECT_TRUE(script->executeFunction(L"event", 0, nullptr).isVoid());
+		const double spent = threadSeconds() - start;
+		EXPECT_LT(spent, CpuCeiling);
+		// Stopped inside the builtin, by the budget or, where the calls are slow, by the time limit.
+		EXPECT_EQ(1, script->getGlobal(L"n").getInteger());
+		const std::vector<std::wstring> lines = errors.lines();
+		ASSERT_EQ(1u, lines.size());
+		EXPECT_TRUE(mentions(lines[0], BudgetSpentLine) || mentions(lines[0], L"script stopped after 2 seconds")) << lines[0];
 		EXPECT_EQ(L"next", script->executeFunction(L"after", 0, nullptr).getWideString());
 	}
 }
@@ -122,6 +171,27 @@ TEST_F(BuiltinLoopsTest, TheWrappedBuiltinsBehaveAsBefore)
 	EXPECT_EQ(L"false raised", script->getGlobal(L"caught").getWideString());
 	EXPECT_EQ(L"false true", script->getGlobal(L"missing").getWideString());
 	EXPECT_EQ(L"called5", script->getGlobal(L"viaCall").getWideString());
+
+	// Every builtin is checked: levels, yields, names in errors and results stay as the library's.
+	script = context(
+		L"local function f() error('deep', 2) end\n"
+		L"local function g() f() end\n"
+		L"local _, m = pcall(g) level = string.match(m, ':(%d+): deep$')\n"
+		L"local env = { x = 'mine' } local function h() local get = getfenv setfenv(1, env) return get(1).x end\n"
+		L"fenv = h() .. tostring(getfenv(1) == _G)\n"
+		L"local co = coroutine.wrap(function() local y = coroutine.isyieldable() coroutine.yield(y) return 'done' end)\n"
+		L"yields = tostring(co()) .. co()\n"
+		L"local _, upper = pcall(string.upper) local _, sort = pcall(table.sort) local _, floor = pcall(math.floor)\n"
+		L"named = upper .. '|' .. sort .. '|' .. floor\n"
+		L"local keys = 0 for k, v in pairs({ a = 1, b = 2, 3 }) do keys = keys + 1 end\n"
+		L"results = keys .. select('#', unpack({ 1, 2, 3 })) .. string.rep('ab', 2, '-') .. table.maxn({ 1, 2, [7] = 1 }) .. math.floor(2.5) .. tostring(next({}))\n");
+	EXPECT_EQ(2, script->getGlobal(L"level").getInteger());
+	EXPECT_EQ(L"minetrue", script->getGlobal(L"fenv").getWideString());
+	EXPECT_EQ(L"truedone", script->getGlobal(L"yields").getWideString());
+	EXPECT_EQ(L"bad argument #1 to 'upper' (string expected, got no value)|bad argument #1 to 'sort' (table expected, got no value)|"
+			  L"bad argument #1 to 'floor' (number expected, got no value)",
+		script->getGlobal(L"named").getWideString());
+	EXPECT_EQ(L"33ab-ab72nil", script->getGlobal(L"results").getWideString());
 }
 
 namespace
@@ -142,10 +212,7 @@ struct StopRequestLifted
 
 TEST(ProgramStopTest, ARequestToStopEndsTheRunningScriptAndEveryLaterOne)
 {
-	Ref<AutoScriptClass<Door>> doorClass = makeDoorClass();
-	doorClass->addMethod(L"stopProgram", &stopProgram);
-	Ref<ScriptManagerLua> manager = new ScriptManagerLua();
-	manager->registerClass(doorClass);
+	Ref<ScriptManagerLua> manager = makeDoorManagerWith(L"stopProgram", &stopProgram);
 	Ref<IScriptContext> script = makeContext(manager,
 		L"function event(door) n = 0 door:stopProgram() while true do n = n + 1 end end\n"
 		L"function quick() return 1 end\n"

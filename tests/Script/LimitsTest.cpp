@@ -193,10 +193,23 @@ TEST_F(LimitsTest, ATopLevelStoppedByALimitFailsTheScript)
 
 TEST_F(LimitsTest, AScriptOnAStoppingThreadIsStopped)
 {
+	const struct
+	{
+		const char* label;
+		const wchar_t* source;
+		//! n stays below it.
+		int32_t most;
+	} cases[] = {
+		{ "a loop", L"function event() n = 1 while true do n = n + 1 end end", 1000000 },
+		// The sort starts within a few instructions, so only a look inside it can see the request. With
+		// load as the comparator it runs no instruction; unchecked, it took about 10 s.
+		{ "a builtin calling builtins", L"t = {} for i = 1, 100000 do t[i] = i * 0.37 end function event() n = 1 table.sort(t, load) n = 2 end", 2 },
+	};
 	struct Body
 	{
 		Ref<IScriptContext> script;
 		Any result = Any(true);
+		double seconds = 0.0;
 
 		void run()
 		{
@@ -204,22 +217,30 @@ TEST_F(LimitsTest, AScriptOnAStoppingThreadIsStopped)
 			Thread* thread = ThreadManager::getInstance().getCurrentThread();
 			while (!thread->stopped())
 				thread->yield();
+			const double start = threadSeconds();
 			result = script->executeFunction(L"event", 0, nullptr);
+			seconds = threadSeconds() - start;
 		}
 	};
-	Body body;
-	body.script = context(L"function event() n = 0 while true do n = n + 1 end end");
-	LogCapture errors;
-	Thread* thread = ThreadManager::getInstance().create(bindFunctor(&body, &Body::run), L"Script stop", -1);
-	ASSERT_TRUE(thread);
-	ASSERT_TRUE(thread->start());
-	EXPECT_TRUE(thread->stop());
-	ThreadManager::getInstance().destroy(thread);
-	EXPECT_TRUE(body.result.isVoid());
-	const std::vector<std::wstring> lines = errors.lines();
-	ASSERT_EQ(1u, lines.size());
-	EXPECT_NE(std::wstring::npos, lines[0].find(L"script stopped; its thread is stopping")) << lines[0];
-	EXPECT_LT(body.script->getGlobal(L"n").getInteger(), 1000000);
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.label);
+		Body body;
+		body.script = context(c.source);
+		LogCapture errors;
+		Thread* thread = ThreadManager::getInstance().create(bindFunctor(&body, &Body::run), L"Script stop", -1);
+		ASSERT_TRUE(thread);
+		ASSERT_TRUE(thread->start());
+		EXPECT_TRUE(thread->stop());
+		ThreadManager::getInstance().destroy(thread);
+		EXPECT_TRUE(body.result.isVoid());
+		const std::vector<std::wstring> lines = errors.lines();
+		ASSERT_EQ(1u, lines.size());
+		EXPECT_NE(std::wstring::npos, lines[0].find(L"script stopped; its thread is stopping")) << lines[0];
+		EXPECT_LT(body.script->getGlobal(L"n").getInteger(), c.most);
+		// Seen within milliseconds of processor time.
+		EXPECT_LT(body.seconds, 1.0);
+	}
 }
 
 TEST_F(LimitsTest, NativeMethodsWorkInCoroutines)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -37,6 +38,15 @@ std::vector<std::string> linesOf(const std::string& text)
 
 const size_t LongestLine = ScriptLog::MaxLineLength + ScriptLog::CutMarker.size();
 
+//! Logs the text whole on every stream, as native code written without the script log in mind does.
+void shout(Door*, const std::wstring& text)
+{
+	log::info << L"Info " << text << Endl;
+	log::warning << L"Warning " << text << Endl;
+	log::error << L"Error " << text << Endl;
+	log::debug << L"Debug " << text << Endl;
+}
+
 }
 
 TEST_F(OutputLimitsTest, PrintedLinesAreCutAndPaidFor)
@@ -68,7 +78,7 @@ TEST_F(OutputLimitsTest, LongErrorsAndLogLinesAreCut)
 {
 	Ref<IScriptContext> script = context(
 		L"function raise() error(string.rep('e', 9000000) .. 'cause') end\n"
-		L"function say(door) door:say(string.rep('s', 9000000)) end\n");
+		L"function say(door) door:say(string.rep('s', 8000000)) end\n");
 	Ref<Door> door = new Door();
 	const Any argv[] = { Any(door.ptr()) };
 	LogCapture errors;
@@ -155,4 +165,69 @@ TEST_F(OutputLimitsTest, AllContextsTogetherShareALimit)
 		script->executeFunction(L"event", 1, argv);
 	EXPECT_GE(info.lines().size(), size_t(ScriptLog::SharedLinesPerSecond));
 	EXPECT_LT(info.lines().size(), 30u * 50u);
+}
+
+TEST_F(OutputLimitsTest, WhatNativeCodeLogsWhileAScriptRunsGoesThroughTheScriptsCap)
+{
+	Ref<ScriptManagerLua> shouting = makeDoorManagerWith(L"shout", &shout);
+	// Long names, and an object of the wrong class for a parameter, which the binder warns about on every call.
+	Ref<IScriptContext> script = makeContext(shouting,
+		L"function names(door) local s = string.rep('n', 4000000) door:shout(s) door:shout(s) end\n"
+		L"function mistyped(door) for i = 1, 400000 do door:fits(door) end end\n");
+	Ref<Door> door = new Door();
+	const Any argv[] = { Any(door.ptr()) };
+	std::vector<std::wstring> lines;
+	{
+		LogCapture info(log::info);
+		LogCapture warnings(log::warning);
+		LogCapture errors(log::error);
+		LogCapture debug(log::debug);
+		script->executeFunction(L"names", 1, argv);
+		script->executeFunction(L"mistyped", 1, argv);
+		script = nullptr;
+		for (const LogCapture* capture : { &info, &warnings, &errors, &debug })
+		{
+			const std::vector<std::wstring> captured = capture->lines();
+			lines.insert(lines.end(), captured.begin(), captured.end());
+		}
+	}
+	size_t characters = 0;
+	size_t mistyped = 0;
+	bool dropped = false;
+	for (const std::wstring& line : lines)
+	{
+		EXPECT_LE(line.size(), LongestLine);
+		characters += line.size();
+		mistyped += line.find(L"Script argument passed as nil; object of type \"test.script.Door\" is not a \"test.script.Key\"") == 0 ? 1 : 0;
+		dropped = dropped || line.find(L"Script log lines dropped; ") == 0;
+	}
+	EXPECT_LT(characters, ScriptLog::OutputLimit + 4096);
+	EXPECT_GE(mistyped, 1u);
+	EXPECT_LT(mistyped, 1000u);
+	EXPECT_TRUE(dropped);
+	const auto shouted = [&](const std::wstring& start) {
+		return std::count_if(lines.begin(), lines.end(), [&](const std::wstring& line) { return line.find(start + L"nnnn") == 0 && line.find(ScriptLog::CutMarker) != std::wstring::npos; });
+	};
+	// Both calls, unless a slow build reached the time limit in the second.
+	for (const wchar_t* stream : { L"Info ", L"Warning ", L"Error ", L"Debug " })
+	{
+		EXPECT_GE(shouted(stream), 1);
+		EXPECT_LE(shouted(stream), 2);
+	}
+}
+
+TEST_F(OutputLimitsTest, NativeLinesOutsideScriptsAreLeftAlone)
+{
+	Ref<Door> door = new Door();
+	LogCapture info(log::info);
+	LogCapture warnings(log::warning);
+	LogCapture errors(log::error);
+	LogCapture debug(log::debug);
+	const std::wstring text(3000, L't');
+	for (int i = 0; i < 200; ++i)
+		shout(door, text);
+	const std::vector<std::wstring> lines = info.lines();
+	ASSERT_EQ(200u, lines.size());
+	EXPECT_EQ(L"Info " + text, lines.back());
+	EXPECT_EQ(200u, errors.lines().size());
 }

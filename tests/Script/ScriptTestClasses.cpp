@@ -1,4 +1,5 @@
 #include <atomic>
+#include <ctime>
 #include <gtest/gtest.h>
 #include "Script/ScriptLog.h"
 #include "ScriptTestClasses.h"
@@ -163,6 +164,13 @@ Ref<IScriptContext> makeContext(IScriptManager* manager, const std::wstring& sou
 		EXPECT_TRUE(context->executeScript(source, false, nullptr));
 	}
 	return context;
+}
+
+double threadSeconds()
+{
+	timespec time{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+	return double(time.tv_sec) + double(time.tv_nsec) * 1e-9;
 }
 
 void ScriptTestBase::SetUp()

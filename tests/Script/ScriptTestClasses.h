@@ -155,8 +155,22 @@ Ref<AutoScriptClass<Door>> makeDoorClass();
  */
 Ref<ScriptManagerLua> makeManager();
 
+//! A manager of the door class alone, with one method more.
+template <typename F>
+Ref<ScriptManagerLua> makeDoorManagerWith(const std::wstring& name, F method)
+{
+	Ref<AutoScriptClass<Door>> doorClass = makeDoorClass();
+	doorClass->addMethod(name, method);
+	Ref<ScriptManagerLua> manager = new ScriptManagerLua();
+	manager->registerClass(doorClass);
+	return manager;
+}
+
 //! A context of the manager that has run the source; fails the test when the source does not load.
 Ref<IScriptContext> makeContext(IScriptManager* manager, const std::wstring& source);
+
+//! Processor time of the calling thread, in seconds.
+double threadSeconds();
 
 //! Tests that run scripts in contexts of a manager from makeManager.
 class ScriptTestBase : public ::testing::Test

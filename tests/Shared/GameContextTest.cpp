@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <limits>
 #include "Common/LogCapture.h"
+#include "Core/Io/Utf8Encoding.h"
 #include "Core/Settings/PropertyFloat.h"
 #include "Core/Settings/Settings.h"
 #include "Framework/Environment.h"
@@ -92,6 +94,56 @@ TEST_F(ContextSessionTest, AchievementsAreReportedAsTheSessionAnswers)
 	alone->rewardAchievement(L"ACHIEVEMENT_REPLAY");
 	EXPECT_TRUE(has(L"Unable to reward achievement \"ACHIEVEMENT_REPLAY\"; no achievement or session"));
 	alone->destroy();
+}
+
+// Names a script hands on to the online session are bounded, and whatever the natives log while a
+// script runs goes through the script's capped log.
+TEST_F(ContextSessionTest, LongNamesAndWrongArgumentsFromScriptsWriteLittle)
+{
+	Ref<script::ScriptManagerLua> scriptManager = new script::ScriptManagerLua();
+	registerGameContextClass(scriptManager);
+	Ref<script::IScriptContext> script = scriptManager->createContext();
+	ASSERT_TRUE(script->executeScript(LR"(
+function names(context)
+	local name = string.rep("a", 4000000)
+	context:rewardAchievement(name)
+	context:withdrawAchievement(name)
+	context:rewardAchievement(string.rep("b", 256))
+end
+function mistyped(context)
+	for i = 1, 400000 do context:getMinDistanceToActivePlayers(context) end
+end
+)", false, nullptr));
+	const script::Any argument(context.ptr());
+	std::vector<std::wstring> lines;
+	{
+		korvane::test::LogCapture info(log::info);
+		korvane::test::LogCapture warnings(log::warning);
+		korvane::test::LogCapture errors(log::error);
+		script->executeFunction(L"names", 1, &argument);
+		script->executeFunction(L"mistyped", 1, &argument);
+		script = nullptr;
+		for (const korvane::test::LogCapture* capture : { &info, &warnings, &errors })
+		{
+			const std::vector<std::wstring> captured = capture->lines();
+			lines.insert(lines.end(), captured.begin(), captured.end());
+		}
+	}
+	size_t bytes = 0;
+	for (const std::wstring& line : lines)
+		bytes += core::utf16ToUtf8(line).size() + 2;
+	EXPECT_LT(bytes, size_t(2) << 20);
+
+	const auto has = [&](const std::wstring& start) {
+		return std::any_of(lines.begin(), lines.end(), [&](const std::wstring& line) { return line.find(start) == 0; });
+	};
+	EXPECT_TRUE(has(L"Script achievement \"" + std::wstring(64, L'a') + L"...\" refused; names have at most 256 characters"));
+	// Refused before the session saw them; a name of 256 characters still reaches it.
+	EXPECT_FALSE(has(L"Unable to reward achievement \"aaaa"));
+	EXPECT_FALSE(has(L"Unable to withdraw achievement \"aaaa"));
+	EXPECT_TRUE(has(L"Unable to reward achievement \"" + std::wstring(256, L'b') + L"\"; no achievement or session"));
+	EXPECT_TRUE(has(L"Script argument passed as nil; object of type \"game.GameContext\" is not a \"korvane.world.Entity\""));
+	EXPECT_TRUE(has(L"Script log lines dropped; "));
 }
 
 TEST_F(ContextSessionTest, SwitchesScoresAndThemes)

@@ -16,6 +16,7 @@
 #include "Framework/Environment.h"
 #include "Framework/State/ActivationAction.h"
 #include "Scene/Scene.h"
+#include "Script/ScriptStopScope.h"
 #include "Shared/Data/DynamicGameData.h"
 #include "Shared/Data/GameInfo.h"
 #include "Shared/Data/SaveGameData.h"
@@ -223,7 +224,7 @@ public:
 	 * or when asked for a ball, the level also gets a level entity (whose pixelation the music
 	 * follows) holding a ball without a body, and so a player camera.
 	 */
-	void enterLevel(int32_t group, int32_t level, MusicPlayer* musicPlayer = nullptr, bool withBall = false)
+	void enterLevel(int32_t group, int32_t level, MusicPlayer* musicPlayer = nullptr, bool withBall = false, script::ScriptStopScope* scriptStops = nullptr)
 	{
 		m_gameEnvironment = new GameEnvironment(m_description, new DynamicGameData(m_description->createSaveGame(), m_description), nullptr);
 		m_counting = new CountingEntity();
@@ -245,7 +246,7 @@ public:
 		}
 		Ref<scene::Scene> scene = new scene::Scene(entityManager, nullptr, root, nullptr, nullptr);
 		m_parameters = new Parameters();
-		m_state = new GameState(m_environment, m_gameEnvironment, m_parameters, scene, levelGuid(group, level), false, musicPlayer);
+		m_state = new GameState(m_environment, m_gameEnvironment, m_parameters, scene, levelGuid(group, level), false, musicPlayer, scriptStops);
 		m_machine = std::make_unique<StateMachine>();
 		m_machine->start(m_state);
 	}
@@ -596,6 +597,29 @@ TEST_F(GameStateTest, TheMusicFollowsThePixelationTheMenusAndTheScriptsAndTheHud
 
 namespace game::test
 {
+
+// Trying a level again goes on counting the stops of its scripts; another level counts its own.
+TEST_F(GameStateTest, OnlyTheSameLevelLoadedAgainKeepsTheStopCountsOfItsScripts)
+{
+	const Ref<script::ScriptStopScope> stops = new script::ScriptStopScope();
+	enterLevel(1, 3, nullptr, false, stops);
+	frames(40);
+	press(Key::KeyESCAPE);
+	const auto load = [&](const wchar_t* group, const wchar_t* level) {
+		m_state->command(m_machine->manager, m_machine->control, L"SetGroup", group);
+		m_state->command(m_machine->manager, m_machine->control, L"SetLevel", level);
+		m_state->command(m_machine->manager, m_machine->control, L"LoadLevel", L"");
+		Ref<LoadState> next = checkedCast<LoadState>(m_machine->manager->getPending());
+		EXPECT_TRUE(next);
+		return next ? Ref<script::ScriptStopScope>(next->getScriptStops()) : nullptr;
+	};
+	EXPECT_EQ(stops, load(L"1", L"3"));
+	const Ref<script::ScriptStopScope> other = load(L"1", L"4");
+	EXPECT_TRUE(other);
+	EXPECT_NE(stops, other);
+	EXPECT_NE(stops, load(L"0", L"3"));
+	m_machine.reset();
+}
 
 // The key that opens the pause menu is not a key of the menu as well: Escape would go back and
 // Return resume at once. The menu stays; the next press of the key reaches it.

@@ -13,6 +13,7 @@
 #include "Framework/Environment.h"
 #include "Resource/IResourceFactory.h"
 #include "Scene/Scene.h"
+#include "Script/ScriptStopScope.h"
 #include "Shared/Data/DynamicGameData.h"
 #include "Shared/Data/GameInfo.h"
 #include "Shared/Data/LevelGroup.h"
@@ -48,6 +49,7 @@ public:
 	{
 		Thread* thread = ThreadManager::getInstance().getCurrentThread();
 		note(guid.format() + L" " + (thread ? thread->getName() : L"?"));
+		stopScope = script::ScriptStopScope::current();
 		// Holds the loader until its state asks it to stop.
 		if (blockUntilStopped && thread && thread->getName() == L"Loader")
 		{
@@ -72,6 +74,8 @@ public:
 
 	mutable std::vector<std::wstring> requests;
 	std::atomic<bool> blockUntilStopped{ false };
+	//! The script stop scope entered where the last resource was made.
+	mutable std::atomic<script::ScriptStopScope*> stopScope{ nullptr };
 
 private:
 	mutable std::mutex m_lock;
@@ -174,6 +178,24 @@ TEST_F(LoadStatesTest, ALevelThatCannotBeBuiltGoesBackThroughTheUnloadState)
 	// The theme's scene was asked for on the loader thread.
 	const std::vector<std::wstring> noted = m_factory->noted();
 	EXPECT_NE(noted.end(), std::find(noted.begin(), noted.end(), load->getThemeSceneGuid().format() + L" Loader"));
+}
+
+TEST_F(LoadStatesTest, TheLoaderMakesTheLevelInTheStopScopeOfItsScripts)
+{
+	// Handed on by the game state when the level is tried again; else the load state's own.
+	const Ref<script::ScriptStopScope> stops = new script::ScriptStopScope();
+	Ref<LoadState> again = new LoadState(m_environment, m_gameEnvironment, new Parameters(), false, levelGuid(1, 2), nullptr, stops);
+	Ref<LoadState> first = new LoadState(m_environment, m_gameEnvironment, new Parameters(), false, levelGuid(1, 2));
+	EXPECT_EQ(stops, again->getScriptStops());
+	ASSERT_TRUE(first->getScriptStops());
+	EXPECT_NE(stops, first->getScriptStops());
+
+	StateMachine machine;
+	LogCapture errors;
+	machine.start(again);
+	ASSERT_GT(framesUntilPending(machine, 100000), 0);
+	EXPECT_EQ(stops.ptr(), m_factory->stopScope.load());
+	EXPECT_FALSE(script::ScriptStopScope::current());
 }
 
 TEST_F(LoadStatesTest, LeavingWhileTheLoaderRunsJoinsItFirst)

@@ -1,12 +1,34 @@
 #include "Core/Log/LogLineBuffer.h"
 
+#include <utility>
+
 #include "Core/Thread/ScopedLock.h"
 
 namespace korvane
 {
+namespace
+{
 
-LogLineBuffer::LogLineBuffer(ILogSink* target)
+thread_local ILogLineHook* t_hook = nullptr;
+
+//! The thread has no hook while its hook runs, and gets it back however the hook ends.
+class HookRunning
+{
+public:
+	explicit HookRunning(ILogLineHook* hook) : m_hook(hook) { t_hook = nullptr; }
+	~HookRunning() { t_hook = m_hook; }
+	HookRunning(const HookRunning&) = delete;
+	HookRunning& operator=(const HookRunning&) = delete;
+
+private:
+	ILogLineHook* m_hook;
+};
+
+}
+
+LogLineBuffer::LogLineBuffer(ILogSink* target, const LogStream* stream)
 :	m_target(target)
+,	m_stream(stream)
 {
 }
 
@@ -30,6 +52,15 @@ int32_t LogLineBuffer::write(const wchar_t* characters, int32_t count)
 		const wchar_t c = characters[i];
 		if (c == L'\n')
 		{
+			if (ILogLineHook* hook = t_hook)
+			{
+				// Emptied first: the hook may write to this stream on this thread.
+				const std::wstring finished = line->str();
+				line->reset();
+				const HookRunning running(hook);
+				hook->logLine(*m_stream, finished);
+				continue;
+			}
 			if (ILogSink* target = getTarget())
 				target->log(line->str());
 			line->reset();
@@ -38,6 +69,11 @@ int32_t LogLineBuffer::write(const wchar_t* characters, int32_t count)
 			line->put(c);
 	}
 	return count;
+}
+
+ILogLineHook* LogLineBuffer::setThreadHook(ILogLineHook* hook)
+{
+	return std::exchange(t_hook, hook);
 }
 
 ILogSink* LogLineBuffer::setTarget(ILogSink* target)

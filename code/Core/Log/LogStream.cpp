@@ -5,7 +5,7 @@ namespace korvane
 
 LogStream::LogStream(ILogSink* target)
 :	OutputStream(nullptr, LineEndLf)
-,	m_lineBuffer(new LogLineBuffer(target))
+,	m_lineBuffer(new LogLineBuffer(target, this))
 {
 	setBuffer(m_lineBuffer);
 }
@@ -18,6 +18,11 @@ LogStream::~LogStream()
 ILogSink* LogStream::setTarget(ILogSink* target)
 {
 	return m_lineBuffer->setTarget(target);
+}
+
+ILogLineHook* LogStream::setThreadHook(ILogLineHook* hook)
+{
+	return LogLineBuffer::setThreadHook(hook);
 }
 
 ILogSink* LogStream::getTarget() const

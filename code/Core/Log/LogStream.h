@@ -23,6 +23,11 @@ public:
 
 	ILogSink* getTarget() const;
 
+	/*! Sets the calling thread's line hook (null: none), which then takes the lines that thread
+	 * finishes on every log stream; answers the previous one.
+	 */
+	static ILogLineHook* setThreadHook(ILogLineHook* hook);
+
 private:
 	Ref<LogLineBuffer> m_lineBuffer;
 };

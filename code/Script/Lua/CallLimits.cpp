@@ -16,6 +16,9 @@ namespace
 //! Charged work between two looks at the clock, the stack and the stop request.
 constexpr int64_t CheckInterval = 100'000;
 
+//! Calls of builtins between two reads of the coarse clock; a power of two.
+constexpr uint32_t CallsPerClockRead = 8;
+
 //! Nanoseconds a call runs before it looks at its thread's stop request.
 constexpr int64_t ThreadLookAfter = 1'000'000;
 
@@ -37,6 +40,14 @@ int64_t now()
 {
 	timespec time{};
 	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+	return int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+//! A coarse wall clock, read without a system call: time enough to tell that a look at the thread's clock is due.
+int64_t coarseNow()
+{
+	timespec time{};
+	clock_gettime(CLOCK_MONOTONIC_COARSE, &time);
 	return int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
@@ -80,6 +91,7 @@ void CallLimits::arm(const void* frame)
 	m_sinceCheck = 0;
 	m_start = now();
 	m_deadline = m_start + int64_t(TimeLimit) * 1'000'000'000;
+	m_nextLook = coarseNow() + LookInterval * 1'000'000;
 	m_stop = Stop::None;
 	m_thread = nullptr;
 	m_threadKnown = false;
@@ -111,6 +123,16 @@ bool CallLimits::spend(int64_t instructions)
 	return check();
 }
 
+bool CallLimits::spendOnCall(int64_t instructions)
+{
+	if (!spend(instructions))
+		return false;
+	// Even the coarse clock costs as much as a small call: it is read on every few calls.
+	if ((++m_calls & (CallsPerClockRead - 1)) != 0 || coarseNow() < m_nextLook)
+		return true;
+	return check();
+}
+
 bool CallLimits::check()
 {
 	if (m_stop != Stop::None)
@@ -121,6 +143,7 @@ bool CallLimits::check()
 		return stop(Stop::Instructions);
 	if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < m_stackLimit)
 		return stop(Stop::Stack);
+	m_nextLook = coarseNow() + LookInterval * 1'000'000;
 	const int64_t time = now();
 	if (time > m_deadline)
 		return stop(Stop::Time);

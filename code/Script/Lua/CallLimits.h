@@ -44,6 +44,9 @@ public:
 	//! Bytes of C stack one call may take at most; less on a thread with a small stack.
 	static constexpr uint64_t StackAllowance = 4u << 20;
 
+	//! Milliseconds of wall time after which a call of a builtin looks at the clock whatever it was charged.
+	static constexpr int64_t LookInterval = 10;
+
 	static CallLimits& current();
 
 	//! Arms the limits for an outermost call, with the caller's frame as the stack's starting point.
@@ -54,6 +57,13 @@ public:
 	 * range stops at its ends.
 	 */
 	bool spend(int64_t instructions);
+
+	/*! spend for a call of a builtin or a native method, which C code may make without end and
+	 * without running an instruction: also looks at the clock and the stop requests once
+	 * LookInterval has passed since the last look (seen within a few calls), however little the
+	 * calls were charged.
+	 */
+	bool spendOnCall(int64_t instructions);
 
 	//! Looks at the clock, the stack and the stop requests; false once the call has to stop.
 	bool check();
@@ -71,6 +81,9 @@ private:
 	int64_t m_sinceCheck = 0;
 	int64_t m_start = 0;
 	int64_t m_deadline = 0;
+	//! Wall time (coarse, in nanoseconds) of the next look that spendOnCall makes.
+	int64_t m_nextLook = 0;
+	uint32_t m_calls = 0;
 	uintptr_t m_stackLimit = 0;
 	Thread* m_thread = nullptr;
 	bool m_threadKnown = false;
@@ -81,5 +94,8 @@ private:
 
 //! For C functions the scripts call: charges work to the running call; raises the stop as a Lua error.
 void chargeWork(lua_State* state, int64_t instructions);
+
+//! chargeWork for entering a builtin or a native method (CallLimits::spendOnCall).
+void chargeCall(lua_State* state, int64_t instructions);
 
 }

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <lua.hpp>
 #include "Script/Lua/CallLimits.h"
 #include "Script/Lua/LibraryCharges.h"
@@ -14,13 +15,19 @@ namespace
 
 enum class Work
 {
+	//! Nothing beyond the call and its results.
+	Call,
+	//! Makes text: the bytes of the text it returns.
+	Text,
+	//! Reads its first argument as text: tonumber.
+	Parse,
 	//! table.insert(t, pos, v) moves the elements from the position on; table.insert(t, v) does not.
 	Insert,
 	//! table.remove(t, pos) moves the elements after the position; table.remove(t) does not.
 	Remove,
 	//! Sorts the sequence.
 	Sort,
-	//! Reads the elements from i to j: table.concat(t, sep, i, j).
+	//! Reads the elements from i to j and makes their text: table.concat(t, sep, i, j).
 	Range,
 	//! Traverses the heap: collectgarbage() and its "collect" and "step".
 	Heap
@@ -33,6 +40,60 @@ constexpr int64_t InstructionsPerHeapKilobyte = 64;
 //! holds at most one element in every 8 bytes of its memory.
 constexpr int64_t MaxRange = int64_t(ScriptContextLua::MemoryLimit / 8);
 
+//! Keys table.maxn visits between two charges.
+constexpr int64_t KeysPerCharge = 1024;
+
+//! How the library's functions are charged, where it is more than Work::Call; null table: the globals.
+const struct
+{
+	const char* table;
+	const char* name;
+	Work work;
+} s_work[] = {
+	{ nullptr, "tostring", Work::Text },
+	{ nullptr, "tonumber", Work::Parse },
+	{ nullptr, "collectgarbage", Work::Heap },
+	{ LUA_STRLIBNAME, "char", Work::Text },
+	{ LUA_STRLIBNAME, "dump", Work::Text },
+	{ LUA_STRLIBNAME, "format", Work::Text },
+	{ LUA_STRLIBNAME, "lower", Work::Text },
+	{ LUA_STRLIBNAME, "rep", Work::Text },
+	{ LUA_STRLIBNAME, "reverse", Work::Text },
+	{ LUA_STRLIBNAME, "sub", Work::Text },
+	{ LUA_STRLIBNAME, "upper", Work::Text },
+	{ LUA_TABLIBNAME, "insert", Work::Insert },
+	{ LUA_TABLIBNAME, "remove", Work::Remove },
+	{ LUA_TABLIBNAME, "sort", Work::Sort },
+	{ LUA_TABLIBNAME, "concat", Work::Range },
+};
+
+//! Not put behind a check: what the sandbox replaces or wraps in Lua; null table: the globals.
+const struct
+{
+	const char* table;
+	const char* name;
+} s_unchecked[] = {
+	{ nullptr, "pcall" },
+	{ nullptr, "xpcall" },
+	{ nullptr, "error" },
+	{ nullptr, "getfenv" },
+	{ nullptr, "setfenv" },
+	{ nullptr, "load" },
+	{ nullptr, "loadstring" },
+	{ nullptr, "print" },
+	{ nullptr, "next" },
+	{ nullptr, "pairs" },
+	{ LUA_COLIBNAME, "yield" },
+	{ LUA_COLIBNAME, "isyieldable" },
+	{ LUA_TABLIBNAME, "maxn" },
+};
+
+bool named(const char* table, const char* name, const char* wantedTable, const char* wantedName)
+{
+	const bool sameTable = table == wantedTable || (table && wantedTable && std::strcmp(table, wantedTable) == 0);
+	return sameTable && std::strcmp(name, wantedName) == 0;
+}
+
 //! A script's number as the library reads a position: 32 bits, and a number beyond them (NaN
 //! too) as the lowest, from where table.insert moves every element up to its length.
 int64_t positionOf(double value)
@@ -42,8 +103,11 @@ int64_t positionOf(double value)
 	return std::numeric_limits<int32_t>::min();
 }
 
+//! What the arguments make the function do, before it runs.
 int64_t workOf(lua_State* state, Work work)
 {
+	if (work == Work::Call || work == Work::Text)
+		return 0;
 	const int arguments = lua_gettop(state);
 	if (work == Work::Heap)
 	{
@@ -52,6 +116,8 @@ int64_t workOf(lua_State* state, Work work)
 			return 0;
 		return int64_t(lua_gc(state, LUA_GCCOUNT, 0)) * InstructionsPerHeapKilobyte;
 	}
+	if (work == Work::Parse)
+		return lua_type(state, 1) == LUA_TSTRING ? int64_t(lua_objlen(state, 1)) : 0;
 	if (lua_type(state, 1) != LUA_TTABLE)
 		return 0;
 	const int64_t length = int64_t(lua_objlen(state, 1));
@@ -81,38 +147,169 @@ int64_t workOf(lua_State* state, Work work)
 	}
 }
 
-//! Charges the work, then calls the original function (first upvalue) with all arguments.
-int chargedCall(lua_State* state)
+//! What the function made, after it ran: each result, and the text it returned.
+int64_t madeOf(lua_State* state, Work work)
+{
+	const int results = lua_gettop(state);
+	int64_t textBytes = 0;
+	if (work == Work::Text || work == Work::Range)
+	{
+		for (int i = 1; i <= results; ++i)
+		{
+			if (lua_type(state, i) == LUA_TSTRING)
+				textBytes += int64_t(lua_objlen(state, i));
+		}
+	}
+	// Charged as the allocator charges new text: the text may be one that exists already, which it does not see.
+	return results + textBytes / ScriptContextLua::AllocatedBytesPerInstruction;
+}
+
+/*! Raises the error at the top. Called from C, the library cannot name itself in "bad argument #1
+ * to '?'": the name is put in as a call from a script would give it.
+ */
+int raiseNamed(lua_State* state)
+{
+	static constexpr char Argument[] = "bad argument #";
+	static constexpr char Unnamed[] = " to '?'";
+	size_t length = 0;
+	const char* message = lua_type(state, -1) == LUA_TSTRING ? lua_tolstring(state, -1, &length) : nullptr;
+	if (message && std::strncmp(message, Argument, sizeof(Argument) - 1) == 0)
+	{
+		// Only the function's own complaint: the number is short, and what follows is the reason.
+		const char* unnamed = std::strstr(message, Unnamed);
+		if (unnamed && unnamed - message < 32)
+		{
+			const std::string start(message, size_t(unnamed - message));
+			lua_pushfstring(state, "%s to '%s'%s", start.c_str(), lua_tostring(state, lua_upvalueindex(3)), unnamed + sizeof(Unnamed) - 1);
+		}
+	}
+	return lua_error(state);
+}
+
+/*! Charges the call and the work its arguments imply, calls the original function (first upvalue)
+ * with all arguments, then charges what it made. Upvalues: the function, its Work, its name.
+ */
+int checkedCall(lua_State* state)
 {
 	const Work work = Work(lua_tointeger(state, lua_upvalueindex(2)));
-	if (const int64_t instructions = workOf(state, work))
-		chargeWork(state, instructions);
+	chargeCall(state, 1 + workOf(state, work));
 	lua_pushvalue(state, lua_upvalueindex(1));
 	lua_insert(state, 1);
-	lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+	if (lua_pcall(state, lua_gettop(state) - 1, LUA_MULTRET, 0) != 0)
+		return raiseNamed(state);
+	chargeWork(state, madeOf(state, work));
 	return lua_gettop(state);
 }
 
-void wrap(lua_State* state, int table, const char* name, Work work)
+//! next as the base library's, checked; it answers what pairs gives too.
+int next(lua_State* state)
 {
-	lua_getfield(state, table, name);
-	lua_pushinteger(state, lua_Integer(work));
-	lua_pushcclosure(state, &chargedCall, 2);
-	lua_setfield(state, table, name);
+	chargeCall(state, 1);
+	luaL_checktype(state, 1, LUA_TTABLE);
+	lua_settop(state, 2);
+	if (lua_next(state, 1))
+		return 2;
+	lua_pushnil(state);
+	return 1;
+}
+
+//! pairs as the base library's, with the checked next (upvalue).
+int pairs(lua_State* state)
+{
+	chargeCall(state, 1);
+	luaL_checktype(state, 1, LUA_TTABLE);
+	lua_pushvalue(state, lua_upvalueindex(1));
+	lua_pushvalue(state, 1);
+	lua_pushnil(state);
+	return 3;
+}
+
+//! table.maxn as the library's: the largest positive number among the keys, 0 without one.
+int maxn(lua_State* state)
+{
+	chargeCall(state, 1);
+	luaL_checktype(state, 1, LUA_TTABLE);
+	lua_Number largest = 0;
+	int64_t visited = 0;
+	lua_pushnil(state);
+	while (lua_next(state, 1))
+	{
+		lua_pop(state, 1);
+		if (lua_type(state, -1) == LUA_TNUMBER)
+			largest = std::max(largest, lua_tonumber(state, -1));
+		if (++visited == KeysPerCharge)
+		{
+			chargeWork(state, visited);
+			visited = 0;
+		}
+	}
+	chargeWork(state, visited);
+	lua_pushnumber(state, largest);
+	return 1;
+}
+
+Work workFor(const char* table, const char* name)
+{
+	for (const auto& entry : s_work)
+	{
+		if (named(table, name, entry.table, entry.name))
+			return entry.work;
+	}
+	return Work::Call;
+}
+
+bool checked(const char* table, const char* name)
+{
+	for (const auto& entry : s_unchecked)
+	{
+		if (named(table, name, entry.table, entry.name))
+			return false;
+	}
+	return true;
+}
+
+//! Puts each C function of the table at the index behind checkedCall.
+void checkFunctions(lua_State* state, int index, const char* table)
+{
+	lua_pushnil(state);
+	while (lua_next(state, index))
+	{
+		// Values of keys already there may change while the table is traversed.
+		if (lua_type(state, -2) == LUA_TSTRING && lua_iscfunction(state, -1) && checked(table, lua_tostring(state, -2)))
+		{
+			lua_pushinteger(state, lua_Integer(workFor(table, lua_tostring(state, -2))));
+			lua_pushvalue(state, -3);
+			lua_pushcclosure(state, &checkedCall, 3);
+			lua_pushvalue(state, -2);
+			lua_insert(state, -2);
+			lua_rawset(state, index);
+		}
+		else
+			lua_pop(state, 1);
+	}
 }
 
 }
 
 void chargeLibraryFunctions(lua_State* state)
 {
+	checkFunctions(state, LUA_GLOBALSINDEX, nullptr);
+	for (const char* table : { LUA_STRLIBNAME, LUA_TABLIBNAME, LUA_MATHLIBNAME, LUA_COLIBNAME })
+	{
+		lua_getfield(state, LUA_GLOBALSINDEX, table);
+		checkFunctions(state, lua_gettop(state), table);
+		lua_pop(state, 1);
+	}
+
+	lua_pushcfunction(state, &next);
+	lua_pushvalue(state, -1);
+	lua_setfield(state, LUA_GLOBALSINDEX, "next");
+	lua_pushcclosure(state, &pairs, 1);
+	lua_setfield(state, LUA_GLOBALSINDEX, "pairs");
 	lua_getfield(state, LUA_GLOBALSINDEX, LUA_TABLIBNAME);
-	const int table = lua_gettop(state);
-	wrap(state, table, "insert", Work::Insert);
-	wrap(state, table, "remove", Work::Remove);
-	wrap(state, table, "sort", Work::Sort);
-	wrap(state, table, "concat", Work::Range);
+	lua_pushcfunction(state, &maxn);
+	lua_setfield(state, -2, "maxn");
 	lua_pop(state, 1);
-	wrap(state, LUA_GLOBALSINDEX, "collectgarbage", Work::Heap);
 }
 
 }

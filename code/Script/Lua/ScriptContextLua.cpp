@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -25,9 +26,6 @@ namespace
 //! Instructions between two visits of the hook while the budget lasts.
 constexpr int HookInterval = 1000;
 
-//! Bytes allocated for a script that cost one instruction of its budget.
-constexpr int64_t AllocatedBytesPerInstruction = 16;
-
 //! Calls into scripts nested on this thread, over all contexts.
 thread_local uint32_t t_nesting = 0;
 
@@ -43,13 +41,14 @@ struct ScriptPanic
  * the error would run inside the instruction hook, which does not see it, so a handler looping
  * forever could not be stopped.
  *
- * tostring and pcall run an instruction of their own on every call. Builtins that call values run
- * no instruction between them: tostring calls a __tostring that is tostring again without end, and
- * pcall as its own __call nests frames the library does not check; the hook would see neither.
- * tostring gives one result, as Lua 5.1's does.
+ * Every builtin runs an instruction of its own on every call, or is checked in C (LibraryCharges).
+ * Those that must stay where their caller is are wrapped here in Lua: a tail call keeps the levels
+ * of error, getfenv and setfenv and lets yield and pcall cross it. tostring gives one result, as
+ * Lua 5.1's does.
  */
 const char s_sandboxSource[] =
-	"local pcall, tostring = pcall, tostring\n"
+	"local pcall, tostring, error, getfenv, setfenv = pcall, tostring, error, getfenv, setfenv\n"
+	"local yield, isyieldable = coroutine.yield, coroutine.isyieldable\n"
 	"local function finish(handler, ok, ...)\n"
 	"  if ok then return true, ... end\n"
 	"  local handled, result = pcall(handler, (...))\n"
@@ -58,7 +57,12 @@ const char s_sandboxSource[] =
 	"end\n"
 	"xpcall = function(f, handler, ...) return finish(handler, pcall(f, ...)) end\n"
 	"_G.pcall = function(...) return pcall(...) end\n"
-	"_G.tostring = function(...) return (tostring(...)) end\n";
+	"_G.tostring = function(...) return (tostring(...)) end\n"
+	"_G.error = function(...) return error(...) end\n"
+	"_G.getfenv = function(...) return getfenv(...) end\n"
+	"_G.setfenv = function(...) return setfenv(...) end\n"
+	"coroutine.yield = function(...) return yield(...) end\n"
+	"coroutine.isyieldable = function(...) return isyieldable(...) end\n";
 
 std::string toUtf8(const std::wstring& text)
 {
@@ -191,14 +195,24 @@ private:
 	ScriptLog* m_outerLog = nullptr;
 };
 
-void chargeWork(lua_State* state, int64_t instructions)
+//! Raises the stop of the running call, after which every instruction fails.
+void raiseStop(lua_State* state)
 {
-	CallLimits& limits = CallLimits::current();
-	if (t_nesting == 0 || limits.spend(instructions))
-		return;
 	if (ScriptContextLua* context = ScriptContextLua::fromState(state))
 		context->stopEveryInstruction();
-	luaL_error(state, "%s", limits.message());
+	luaL_error(state, "%s", CallLimits::current().message());
+}
+
+void chargeWork(lua_State* state, int64_t instructions)
+{
+	if (t_nesting != 0 && !CallLimits::current().spend(instructions))
+		raiseStop(state);
+}
+
+void chargeCall(lua_State* state, int64_t instructions)
+{
+	if (t_nesting != 0 && !CallLimits::current().spendOnCall(instructions))
+		raiseStop(state);
 }
 
 static_assert(CallLimits::InstructionLimit == ScriptContextLua::InstructionLimit);
@@ -284,10 +298,11 @@ bool ScriptContextLua::openSandbox()
 		lua_pushstring(L, library.second);
 		lua_call(L, 1, 0);
 	}
+	// Before the sandbox's own functions take the places of some.
+	chargeLibraryFunctions(L);
 	lua_getfield(L, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
 	replacePatternFunctions(L);
 	lua_pop(L, 1);
-	chargeLibraryFunctions(L);
 
 	// No file access, and no userdata with finalizers written in Lua: the collector runs those with the hook off.
 	for (const char* name : { "dofile", "loadfile", "newproxy" })
@@ -397,7 +412,7 @@ void ScriptContextLua::registerClass(IScriptClass* scriptClass)
 template <typename Result, typename Body>
 Result ScriptContextLua::guarded(Result failed, Body&& body)
 {
-	if (!m_state || m_switchedOff)
+	if (!m_state || switchedOff())
 		return failed;
 	Call call(this);
 	if (!call.allowed())
@@ -605,7 +620,9 @@ void ScriptContextLua::stopEveryInstruction()
 
 void ScriptContextLua::reportCallError(lua_State* L, int status)
 {
-	if (status == LUA_ERRMEM && m_memoryRefused)
+	// A checked builtin raises a memory error again as a plain one, with the same message.
+	const bool outOfMemory = status == LUA_ERRMEM || (lua_type(L, -1) == LUA_TSTRING && std::strcmp(lua_tostring(L, -1), "not enough memory") == 0);
+	if (outOfMemory && m_memoryRefused)
 	{
 		m_stoppedByMemory = true;
 		writePanic(L"not enough memory; script memory limit of " + std::to_wstring(MemoryLimit >> 20) + L" MB reached");
@@ -616,10 +633,17 @@ void ScriptContextLua::reportCallError(lua_State* L, int status)
 
 void ScriptContextLua::noteLimitStop()
 {
-	if (++m_limitStops < LimitStopsBeforeSwitchOff || m_switchedOff)
-		return;
-	m_switchedOff = true;
-	log::error << L"Script switched off; stopped by its limits " << m_limitStops << L" times" << Endl;
+	// One line, from the stop that switches the script off.
+	const uint32_t stops = m_limitStops->fetch_add(1, std::memory_order_relaxed) + 1;
+	if (stops == LimitStopsBeforeSwitchOff)
+		log::error << L"Script switched off; stopped by its limits " << stops << L" times" << Endl;
+}
+
+bool ScriptContextLua::shareStopCount(const std::shared_ptr<ScriptStopScope::Count>& stops)
+{
+	if (stops)
+		m_limitStops = stops;
+	return !switchedOff();
 }
 
 void* ScriptContextLua::allocate(void* userData, void* block, size_t oldSize, size_t newSize)
@@ -658,9 +682,9 @@ ScriptContextLua* ScriptContextLua::fromState(lua_State* state)
 
 int ScriptContextLua::loadTextOnly(lua_State* state)
 {
-	// The parser reads the whole text in C.
-	if (lua_type(state, 1) == LUA_TSTRING)
-		chargeWork(state, int64_t(lua_objlen(state, 1)));
+	// The parser reads the whole text in C; a number is read as its text.
+	const int chunkType = lua_type(state, 1);
+	chargeCall(state, 1 + (chunkType == LUA_TSTRING || chunkType == LUA_TNUMBER ? int64_t(lua_objlen(state, 1)) : 0));
 	// The parser calls a reader without end and runs no instruction between the calls: each is paid for.
 	if (lua_type(state, 1) == LUA_TFUNCTION)
 	{
@@ -681,7 +705,7 @@ int ScriptContextLua::loadTextOnly(lua_State* state)
 
 int ScriptContextLua::chargedReader(lua_State* state)
 {
-	chargeWork(state, 1);
+	chargeCall(state, 1);
 	lua_settop(state, 0);
 	lua_pushvalue(state, lua_upvalueindex(1));
 	lua_call(state, 0, 1);
@@ -693,6 +717,7 @@ int ScriptContextLua::chargedReader(lua_State* state)
 
 int ScriptContextLua::print(lua_State* state)
 {
+	chargeCall(state, 1);
 	// As Lua 5.1's: each value through the global tostring, tabs between them.
 	const int count = lua_gettop(state);
 	lua_getfield(state, LUA_GLOBALSINDEX, "tostring");

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 #include "Core/Ref.h"
@@ -9,6 +10,7 @@
 #include "Script/IScriptClass.h"
 #include "Script/IScriptContext.h"
 #include "Script/ScriptLog.h"
+#include "Script/ScriptStopScope.h"
 
 struct lua_State;
 struct lua_Debug;
@@ -23,8 +25,9 @@ namespace korvane::script
  * (instructions, with the C work done for the script charged as instructions, time, C stack); the
  * state allocates through the context, at most MemoryLimit bytes. A script that fails or runs past
  * a limit writes one error line and the call returns void; a top level stopped by a limit fails
- * executeScript. A context stopped by its limits LimitStopsBeforeSwitchOff times is switched off:
- * from then on it runs nothing and every operation fails quietly. What a context writes (print,
+ * executeScript. A context stopped by its limits LimitStopsBeforeSwitchOff times (counted with the
+ * contexts that ran its script before, when it shares their count) is switched off: from then on it
+ * runs nothing and every operation fails quietly. What a context writes (print,
  * errors) goes through its ScriptLog. Native methods work from coroutines too: they and what they
  * call run on the coroutine's Lua thread.
  *
@@ -37,7 +40,7 @@ class ScriptContextLua : public IScriptContext
 {
 	KORVANE_RTTI_CLASS;
 
-	friend void chargeWork(lua_State* state, int64_t instructions);
+	friend void raiseStop(lua_State* state);
 
 public:
 	//! Lua instructions one call from native code may run, nested calls included.
@@ -45,6 +48,9 @@ public:
 
 	//! Bytes a context's Lua state may hold.
 	static constexpr size_t MemoryLimit = size_t(64) << 20;
+
+	//! Bytes allocated for a script, or of text a builtin made, that cost one instruction of its budget.
+	static constexpr int64_t AllocatedBytesPerInstruction = 16;
 
 	//! Arguments a native method takes from a script; further ones are dropped with a warning.
 	static constexpr uint32_t MaxArguments = 16;
@@ -73,6 +79,8 @@ public:
 	Any executeFunction(const std::wstring& name, uint32_t argc, const Any* argv) override;
 
 	Any executeMethod(Object* self, const std::wstring& name, uint32_t argc, const Any* argv) override;
+
+	bool shareStopCount(const std::shared_ptr<ScriptStopScope::Count>& stops) override;
 
 private:
 	class Call;
@@ -109,9 +117,8 @@ private:
 	bool m_budgetSpent = false;
 	//! Set when the current call failed for the memory limit.
 	bool m_stoppedByMemory = false;
-	uint32_t m_limitStops = 0;
-	//! Stopped by its limits too often: every operation gives its failure value without running anything.
-	bool m_switchedOff = false;
+	//! Outermost calls stopped by a limit, alone or with the contexts that ran the script before it.
+	std::shared_ptr<ScriptStopScope::Count> m_limitStops = std::make_shared<ScriptStopScope::Count>(0);
 
 	//! Runs the body inside a call frame; what any Lua error leaves is `failed`.
 	template <typename Result, typename Body>
@@ -161,6 +168,9 @@ private:
 
 	//! Counts an outermost call stopped by a limit; switches the context off at LimitStopsBeforeSwitchOff.
 	void noteLimitStop();
+
+	//! Stopped by its limits too often: every operation gives its failure value without running anything.
+	bool switchedOff() const { return m_limitStops->load(std::memory_order_relaxed) >= LimitStopsBeforeSwitchOff; }
 
 	static void* allocate(void* userData, void* block, size_t oldSize, size_t newSize);
 

@@ -159,6 +159,8 @@ uint32_t ScriptContextLua::toArguments(lua_State* L, int32_t first, Any* argv, c
 template <typename Body>
 int ScriptContextLua::callNative(lua_State* L, Body&& body)
 {
+	// Builtins call natives too, without running an instruction: each call is checked.
+	chargeCall(L, 1);
 	keepAliveDuringCall();
 	lua_State* outer = std::exchange(m_running, L);
 	Any result;

@@ -24,6 +24,7 @@
 #include "Sound/SoundChannel.h"
 #include "Sound/SurroundEnvironment.h"
 #include "Framework/IAudioServer.h"
+#include "Script/ScriptStopScope.h"
 #include "Shared/Sound/SoundGroup.h"
 #include "Shared/Camera/PlayerCamera.h"
 #include "Shared/Data/DynamicGameData.h"
@@ -132,11 +133,12 @@ MenuSoundCommands[] = {
 }
 
 GameState::GameState(palisar::IEnvironment* environment, GameEnvironment* gameEnvironment, Parameters* parameters, scene::Scene* scene,
-	const Guid& levelGuid, bool orthographic, MusicPlayer* musicPlayer)
+	const Guid& levelGuid, bool orthographic, MusicPlayer* musicPlayer, script::ScriptStopScope* scriptStops)
 :	m_environment(environment)
 ,	m_gameEnvironment(gameEnvironment)
 ,	m_parameters(parameters)
 ,	m_musicPlayer(musicPlayer)
+,	m_scriptStops(scriptStops)
 ,	m_scene(scene)
 ,	m_levelGuid(levelGuid)
 ,	m_orthographic(orthographic)
@@ -797,7 +799,9 @@ void GameState::command(palisar::IStateManager* stateManager, palisar::IUpdateCo
 		if (!group || m_selectedLevel < 0 || m_selectedLevel >= int32_t(group->m_levelInfos.size()) || !group->m_levelInfos[size_t(m_selectedLevel)])
 			return;
 		const LevelInfo* level = group->m_levelInfos[size_t(m_selectedLevel)];
-		stateManager->enter(new LoadState(m_environment, m_gameEnvironment, new Parameters(), level->m_twoDmode, level->m_guid, m_musicPlayer));
+		// Trying the level again goes on with its scripts' stop counts; another level starts its own.
+		script::ScriptStopScope* scriptStops = level->m_guid == m_levelGuid ? m_scriptStops.ptr() : nullptr;
+		stateManager->enter(new LoadState(m_environment, m_gameEnvironment, new Parameters(), level->m_twoDmode, level->m_guid, m_musicPlayer, scriptStops));
 		control.setPause(false);
 	}
 	else if (command == L"PauseActionMainMenu")

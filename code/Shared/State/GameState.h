@@ -35,6 +35,11 @@ namespace korvane::scene
 class Scene;
 }
 
+namespace korvane::script
+{
+class ScriptStopScope;
+}
+
 namespace palisar
 {
 class IEnvironment;
@@ -64,6 +69,7 @@ class PostProcessEffect;
  *
  * The music player comes from the load state and goes on to the next level's load state: the
  * level's music follows its pixelation and is muffled behind the menus, which also blur the level.
+ * The stop counts of the level's scripts go on to the load state only when it loads this level again.
  */
 class GameState : public palisar::IState
 {
@@ -74,7 +80,7 @@ public:
 	static const korvane::Guid HudMovieGuid;
 
 	GameState(palisar::IEnvironment* environment, GameEnvironment* gameEnvironment, Parameters* parameters, korvane::scene::Scene* scene,
-		const korvane::Guid& levelGuid, bool orthographic, MusicPlayer* musicPlayer = nullptr);
+		const korvane::Guid& levelGuid, bool orthographic, MusicPlayer* musicPlayer = nullptr, korvane::script::ScriptStopScope* scriptStops = nullptr);
 
 	~GameState() override;
 
@@ -144,6 +150,7 @@ private:
 	korvane::Ref<As_qel_quibra_Game> m_movieGame;
 	korvane::Ref<As_qel_quibra_LevelStats> m_movieLevelStats;
 	korvane::Ref<MusicPlayer> m_musicPlayer;
+	korvane::Ref<korvane::script::ScriptStopScope> m_scriptStops;
 	korvane::Ref<PostProcessEffect> m_postProcessEffect;
 	korvane::resource::ResourceRef<korvane::sound::Sound> m_menuSounds[9];
 	korvane::Ref<korvane::scene::Scene> m_scene;

@@ -10,6 +10,7 @@
 #include "Scene/ISceneController.h"
 #include "Scene/ISceneControllerData.h"
 #include "Scene/Scene.h"
+#include "Script/ScriptStopScope.h"
 #include "Shared/Data/DynamicGameData.h"
 #include "Shared/Data/GameInfo.h"
 #include "Shared/Data/LevelGroup.h"
@@ -56,13 +57,14 @@ world::IEntityBuilder* getEntityBuilder(palisar::IEnvironment* environment)
 }
 
 LoadState::LoadState(palisar::IEnvironment* environment, GameEnvironment* gameEnvironment, Parameters* parameters, bool orthographic,
-	const Guid& levelGuid, MusicPlayer* musicPlayer)
+	const Guid& levelGuid, MusicPlayer* musicPlayer, script::ScriptStopScope* scriptStops)
 :	m_environment(environment)
 ,	m_gameEnvironment(gameEnvironment)
 ,	m_parameters(parameters)
 ,	m_orthographic(orthographic)
 ,	m_levelGuid(levelGuid)
 ,	m_musicPlayer(musicPlayer)
+,	m_scriptStops(scriptStops ? scriptStops : new script::ScriptStopScope())
 {
 	if (!m_musicPlayer)
 		m_musicPlayer = new MusicPlayer(environment);
@@ -126,7 +128,7 @@ int32_t LoadState::update(palisar::IStateManager* stateManager, palisar::IUpdate
 		if (m_scene)
 		{
 			// The level becomes the main thread's only here, after the loader has ended.
-			nextState = new GameState(m_environment, m_gameEnvironment, m_parameters, m_scene, m_levelGuid, m_orthographic, m_musicPlayer);
+			nextState = new GameState(m_environment, m_gameEnvironment, m_parameters, m_scene, m_levelGuid, m_orthographic, m_musicPlayer, m_scriptStops);
 			m_scene = nullptr;
 		}
 		else
@@ -163,6 +165,8 @@ bool LoadState::take(const palisar::IAction*)
 
 void LoadState::loader()
 {
+	// The contexts the scripts of this load get count their stops on from the level's last load.
+	const script::ScriptStopScope::Entered scriptStops(m_scriptStops);
 	resource::IResourceManager* resourceManager = getResourceManager(m_environment);
 	world::IEntityBuilder* entityBuilder = getEntityBuilder(m_environment);
 	if (!resourceManager)

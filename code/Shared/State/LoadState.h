@@ -16,6 +16,11 @@ namespace korvane::scene
 class Scene;
 }
 
+namespace korvane::script
+{
+class ScriptStopScope;
+}
+
 namespace palisar
 {
 class IEnvironment;
@@ -37,7 +42,8 @@ class Parameters;
  * built is reported ("Unable to load scene") and leads back through the unload state.
  *
  * It also starts the level group's music, on the player handed in or on one of its own, and
- * hands the player on to the game state.
+ * hands the player on to the game state. So it does with the stop counts of the level's scripts:
+ * a level played again goes on with those of its last load (ScriptStopScope).
  */
 class LoadState : public palisar::IState
 {
@@ -45,7 +51,7 @@ class LoadState : public palisar::IState
 
 public:
 	LoadState(palisar::IEnvironment* environment, GameEnvironment* gameEnvironment, Parameters* parameters, bool orthographic,
-		const korvane::Guid& levelGuid, MusicPlayer* musicPlayer = nullptr);
+		const korvane::Guid& levelGuid, MusicPlayer* musicPlayer = nullptr, korvane::script::ScriptStopScope* scriptStops = nullptr);
 
 	~LoadState() override;
 
@@ -65,6 +71,8 @@ public:
 
 	MusicPlayer* getMusicPlayer() const { return m_musicPlayer; }
 
+	korvane::script::ScriptStopScope* getScriptStops() const { return m_scriptStops; }
+
 	const korvane::Guid& getLevelGuid() const { return m_levelGuid; }
 
 	bool isOrthographic() const { return m_orthographic; }
@@ -83,6 +91,7 @@ private:
 	korvane::resource::ResourceRef<LevelSceneData> m_levelSceneData;
 	korvane::Ref<korvane::scene::Scene> m_scene;
 	korvane::Ref<MusicPlayer> m_musicPlayer;
+	korvane::Ref<korvane::script::ScriptStopScope> m_scriptStops;
 	LoadingScreen m_loadingScreen;
 
 	void loader();
