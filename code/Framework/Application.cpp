@@ -32,6 +32,7 @@
 #include "Net/Network.h"
 #include "Online/ISessionManager.h"
 #include "Physics/PhysicsManager.h"
+#include "Platform/D3d9/SystemCall.h"
 #include "Render/IRenderSystem.h"
 #include "Render/IRenderView.h"
 #include "Resource/IResourceManager.h"
@@ -469,7 +470,7 @@ bool Application::waitForRenderThread(bool& outFinished)
 {
 	const uint32_t progressBefore = m_renderProgress.load(std::memory_order_relaxed);
 	const int64_t timeBefore = getRenderThreadTime();
-	const bool presentingBefore = m_renderPresenting.load(std::memory_order_relaxed);
+	const uint32_t systemCallsBefore = m_renderSystemCalls.load(std::memory_order_acquire);
 	outFinished = m_signalRenderFinish.wait(RenderProgressTimeout);
 	if (outFinished)
 	{
@@ -482,9 +483,10 @@ bool Application::waitForRenderThread(bool& outFinished)
 	const int64_t timeAfter = getRenderThreadTime();
 	const bool stepped = m_renderProgress.load(std::memory_order_relaxed) != progressBefore;
 	const bool worked = timeBefore >= 0 && timeAfter >= 0 && timeAfter - timeBefore >= RenderWorkPerWait;
-	// Still in the present it was in: the driver finishes the frame, on its own threads.
-	const bool presenting = presentingBefore && m_renderPresenting.load(std::memory_order_relaxed);
-	if ((stepped || worked || presenting) && m_transitionWaited < TransitionWaitCeiling)
+	// Waiting on the system, not on the program: a display server that answers late, a driver
+	// that finishes the frame on threads of its own.
+	const bool waitedOnSystem = d3d9::waitedOnSystem(systemCallsBefore, m_renderSystemCalls.load(std::memory_order_acquire));
+	if ((stepped || worked || waitedOnSystem) && m_transitionWaited < TransitionWaitCeiling)
 	{
 		if (m_transitionWaited == RenderProgressTimeout)
 			log::info << L"Render thread still drawing a frame; waiting for it" << Endl;
@@ -525,9 +527,7 @@ void Application::renderFrame(render::IRenderView* view, IState* state, uint32_t
 	}
 	view->end();
 	m_renderProgress.fetch_add(1, std::memory_order_relaxed);
-	m_renderPresenting.store(true, std::memory_order_relaxed);
 	view->present();
-	m_renderPresenting.store(false, std::memory_order_relaxed);
 	m_renderProgress.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -542,6 +542,7 @@ void Application::threadRender()
 		m_renderClock = clock;
 		m_renderClockKnown.store(true, std::memory_order_release);
 	}
+	d3d9::watchSystemCalls(&m_renderSystemCalls);
 	m_signalRenderFinish.set();
 	while (!self->stopped())
 	{
@@ -557,6 +558,7 @@ void Application::threadRender()
 		}
 		m_signalRenderFinish.set();
 	}
+	d3d9::watchSystemCalls(nullptr);
 }
 
 void Application::threadDatabase()

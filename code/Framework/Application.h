@@ -69,8 +69,9 @@ public:
 	 * may take far longer than the usual second (a state's first frames compile its programs, a
 	 * loaded machine draws slowly), so the wait goes on over the next frames, which still take the
 	 * window's messages, as long as the render thread makes progress: it moves to the next step of
-	 * its frame, spends processor time, or waits in present for the driver to finish the frame
-	 * (a software rasteriser draws on threads of its own). One that does none of these for
+	 * its frame, spends processor time, or waits inside a call into the display or the driver
+	 * (a context bound or released through a starved X server, a present while a software
+	 * rasteriser draws on threads of its own). One that does none of these for
 	 * RenderProgressTimeout is stuck, and so is one whose frame outlasts TransitionWaitCeiling.
 	 */
 	static constexpr int32_t RenderProgressTimeout = 1000;
@@ -144,7 +145,8 @@ private:
 	// Bumped by the render thread at each step of a frame; with its processor clock, what the
 	// main thread takes for progress while it waits.
 	std::atomic<uint32_t> m_renderProgress{ 0 };
-	std::atomic<bool> m_renderPresenting{ false };
+	// Stepped by the render thread on entering and leaving each call into the display or the driver.
+	std::atomic<uint32_t> m_renderSystemCalls{ 0 };
 	std::atomic<bool> m_renderClockKnown{ false };
 	clockid_t m_renderClock = 0;
 	// Main thread only: how long a pending transition has waited for the render thread.

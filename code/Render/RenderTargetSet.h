@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include "Core/Object.h"
 #include "Core/Ref.h"
@@ -33,12 +34,13 @@ public:
 	//! Copies target index into buffer as rows of width × 4 bytes without gaps.
 	virtual bool read(int32_t index, void* buffer) const = 0;
 
-	bool isContentValid() const { return m_contentValid; }
+	bool isContentValid() const { return m_contentValid.load(std::memory_order_acquire); }
 
-	void setContentValid(bool contentValid) { m_contentValid = contentValid; }
+	void setContentValid(bool contentValid) { m_contentValid.store(contentValid, std::memory_order_release); }
 
 protected:
-	bool m_contentValid = false;
+	// Set by the thread that draws into the set, read by the one that builds frames.
+	std::atomic<bool> m_contentValid{ false };
 };
 
 }

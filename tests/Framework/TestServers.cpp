@@ -8,6 +8,7 @@
 #include "Framework/State/ActivationAction.h"
 #include "Framework/State/FullScreenAction.h"
 #include "Framework/State/IAction.h"
+#include "Platform/D3d9/SystemCall.h"
 #include "Render/RenderTargetSet.h"
 #include "World/WorldRenderer.h"
 
@@ -233,6 +234,8 @@ void RecordingRenderView::end()
 void RecordingRenderView::present()
 {
 	++presents;
+	// Presenting is a call into the display, as the real view's is.
+	korvane::d3d9::SystemCall call(korvane::d3d9::SystemCallKind::Present);
 	if (onPresent)
 		onPresent();
 }

@@ -12,15 +12,21 @@
 #include <unistd.h>
 
 #include "Common/LogCapture.h"
+#include "Common/TestDatabase.h"
 #include "Core/Settings/PropertyFloat.h"
 #include "Core/Settings/PropertyInteger.h"
 #include "Core/Settings/PropertyString.h"
 #include "Core/Thread/Thread.h"
 #include "Framework/ApplicationFixture.h"
 #include "Framework/IEnvironment.h"
+#include "Framework/RealServers.h"
+#include "Framework/ServerFactory.h"
 #include "Framework/State/IStateManager.h"
 #include "Framework/State/IUpdateControl.h"
 #include "Framework/TargetManagerConnection.h"
+#include "Platform/D3d9/SystemCall.h"
+#include "Platform/Steam/SteamStandIn.h"
+#include "Platform/Win32/Win32Window.h"
 
 using namespace korvane;
 using namespace palisar;
@@ -523,6 +529,9 @@ struct SlowFrame
 	std::atomic<uint32_t> renderCalls{ 0 };
 	Ref<ScriptedState> second;
 
+	// A test that failed still frees the render thread, so that the application can stop it.
+	~SlowFrame() { letGo(); }
+
 	void arm(ScriptedState* first, Ref<palisar::test::Journal> journal, uint32_t slowFrom, std::function<void(SlowFrame&)> slowFrame)
 	{
 		second = new ScriptedState(journal, "B");
@@ -671,3 +680,141 @@ TEST_F(UpdateLoopTest, QuitWhileATransitionWaitsForAFirstFrameEndsWithoutFailure
 	EXPECT_EQ(0u, journal->count("enter B"));
 	EXPECT_EQ(1u, journal->count("leave A"));
 }
+
+namespace
+{
+
+/*! Holds the render thread inside one kind of call into the display or the driver, as a starved X
+ * server does: the first such call on another thread than the test's, once armed, waits until let go
+ * and spends no processor time.
+ */
+struct SystemCallHold
+{
+	static inline std::atomic<int32_t> kind{ -1 };
+	static inline std::atomic<bool> held{ false };
+	static inline std::atomic<bool> release{ false };
+	static inline std::thread::id testThread;
+
+	static void hook(d3d9::SystemCallKind called)
+	{
+		if (std::this_thread::get_id() == testThread || int32_t(called) != kind.load())
+			return;
+		int32_t armed = int32_t(called);
+		if (!kind.compare_exchange_strong(armed, -1))
+			return;
+		held = true;
+		held.notify_all();
+		release.wait(false);
+	}
+
+	static void arm(d3d9::SystemCallKind called)
+	{
+		testThread = std::this_thread::get_id();
+		held = false;
+		release = false;
+		kind = int32_t(called);
+		d3d9::setSystemCallHook(&SystemCallHold::hook);
+	}
+
+	static void letGo()
+	{
+		kind = -1;
+		release = true;
+		release.notify_all();
+	}
+};
+
+}
+
+namespace korvane::d3d9
+{
+
+void PrintTo(SystemCallKind kind, std::ostream* out)
+{
+	*out << (kind == SystemCallKind::ReleaseContext ? "releasing the context" : "binding the context");
+}
+
+}
+
+// The render thread of the real render system held for three seconds inside a call into the display
+// other than present (binding its context at begin, releasing it at end, as XSync does on a starved
+// X server): each frame's wait sees it waiting on the system, the transition comes once it is let go,
+// and nothing is taken for stuck.
+class RenderThreadInSystemCallTest : public ::testing::TestWithParam<d3d9::SystemCallKind>
+{
+protected:
+	void SetUp() override
+	{
+		palisar::test::registerTestTypes();
+		ASSERT_TRUE(content.valid());
+		content.close();
+		steam::setStoreFolder(steamFolder.native());
+		// The window of an earlier test posted its quit message to this thread when it was destroyed.
+		MSG message;
+		while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+			;
+	}
+
+	void TearDown() override
+	{
+		SystemCallHold::letGo();
+		d3d9::setSystemCallHook(nullptr);
+		if (application)
+			application->destroy();
+		application = nullptr;
+		steam::setStoreFolder(std::string());
+	}
+
+	palisar::test::ApplicationContent content;
+	korvane::test::TempFolder steamFolder;
+	Ref<palisar::test::Journal> journal = new palisar::test::Journal();
+	Ref<Application> application;
+};
+
+TEST_P(RenderThreadInSystemCallTest, TransitionWaitsForARenderThreadHeldThreeSecondsInTheCall)
+{
+	Ref<Settings> settings = palisar::test::machineSettings(content.connectionString(), true);
+	application = new Application(new ServerFactory());
+	Ref<ScriptedState> first = new ScriptedState(journal, "A");
+	ASSERT_TRUE(application->create(settings, new palisar::test::TestStateFactory(journal, first)));
+	ASSERT_TRUE(application->hasRenderThread());
+	SlowFrame slow;
+	slow.arm(first, journal, std::numeric_limits<uint32_t>::max(), [](SlowFrame&) {});
+	auto framesUntil = [&](auto condition) {
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (!condition())
+		{
+			if (std::chrono::steady_clock::now() > end || !application->update())
+				return false;
+		}
+		return true;
+	};
+	ASSERT_TRUE(framesUntil([&] { return first->renders.load() >= 3; }));
+
+	SystemCallHold::arm(GetParam());
+	ASSERT_TRUE(framesUntil([&] { return SystemCallHold::held.load(); }));
+	slow.leave = true;
+	ASSERT_TRUE(application->update());
+
+	korvane::test::LogCapture errors(log::error);
+	korvane::test::LogCapture infos(log::info);
+	const auto heldSince = std::chrono::steady_clock::now();
+	while (std::chrono::steady_clock::now() - heldSince < std::chrono::seconds(3))
+	{
+		ASSERT_TRUE(application->update()) << errors.lines().size();
+		ASSERT_EQ(0u, journal->count("enter B"));
+	}
+	EXPECT_EQ((std::vector<std::wstring>{ L"Render thread still drawing a frame; waiting for it" }), infos.lines());
+
+	SystemCallHold::letGo();
+	ASSERT_TRUE(framesUntil([&] { return journal->count("enter B") == 1; }));
+	EXPECT_EQ(1u, journal->count("leave A"));
+	EXPECT_TRUE(errors.lines().empty());
+	EXPECT_FALSE(application->hasFailed());
+}
+
+INSTANTIATE_TEST_SUITE_P(BindingOrReleasingItsContext, RenderThreadInSystemCallTest,
+	::testing::Values(d3d9::SystemCallKind::ReleaseContext, d3d9::SystemCallKind::MakeCurrent),
+	[](const ::testing::TestParamInfo<d3d9::SystemCallKind>& info) {
+		return info.param == d3d9::SystemCallKind::ReleaseContext ? "ReleasingItsContext" : "BindingItsContext";
+	});

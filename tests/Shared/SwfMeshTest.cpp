@@ -1,6 +1,8 @@
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 #include <gtest/gtest.h>
 #include "Common/LogCapture.h"
@@ -58,9 +60,26 @@ public:
 		return !refuse;
 	}
 
-	void build(int32_t frameIndex, bool) override { recording = frameIndex; }
+	void build(int32_t frameIndex, bool) override
+	{
+		recording = frameIndex;
+		if (frameIndex == drawing)
+			++overlaps;
+		inRecording = frameIndex;
+		if (onBuild)
+			onBuild(frameIndex);
+	}
 
-	void render(render::IRenderView*, int32_t frameIndex) override { drawn.push_back(slots[size_t(frameIndex)]); }
+	void render(render::IRenderView*, int32_t frameIndex) override
+	{
+		if (frameIndex == inRecording)
+			++overlaps;
+		drawing = frameIndex;
+		drawn.push_back(slots[size_t(frameIndex)]);
+		if (onRender)
+			onRender(frameIndex);
+		drawing = -1;
+	}
 
 	void destroy() override { ++destroyed; }
 
@@ -75,7 +94,7 @@ public:
 	void renderShape(const flash::FlashMovie*, const Matrix33&, const flash::FlashShape*, const flash::SwfCxTransform&) override {}
 	void renderMorphShape(const flash::FlashMovie*, const Matrix33&, const flash::FlashMorphShape*, const flash::SwfCxTransform&) override {}
 	void renderGlyph(const flash::FlashMovie*, const Matrix33&, const flash::FlashShape*, const flash::SwfColor&, const flash::SwfCxTransform&) override {}
-	void end() override {}
+	void end() override { inRecording = -1; }
 
 	float size[2] = { 0.0f, 0.0f };
 	uint32_t frames = 0;
@@ -88,6 +107,14 @@ public:
 	std::vector<uint8_t> recorded;
 	//! Written on the drawing thread only.
 	std::vector<uint8_t> drawn;
+	//! Run inside a recording and inside a playback: what the other thread does meanwhile.
+	std::function<void(int32_t)> onBuild;
+	std::function<void(int32_t)> onRender;
+	//! The slot being recorded (from build to end) and the one being played back; -1 for none.
+	int32_t inRecording = -1;
+	int32_t drawing = -1;
+	//! A slot recorded while it was played back, or played back while it was recorded.
+	int32_t overlaps = 0;
 };
 
 //! A movie of `frameCount` empty frames whose background's red channel is the frame number.
@@ -331,6 +358,76 @@ TEST(SwfMeshTest, TheDrawingThreadPlaysSnapshotsWhileTheMovieMovesOn)
 	EXPECT_EQ(display->recorded, display->drawn);
 	EXPECT_EQ(shown, entity->getDrawCount());
 	entity->destroy();
+}
+
+// The application drops a frame the drawing thread did not take in time, so the drawing thread
+// may be any number of built frames behind. While it plays one snapshot back, frames built and
+// dropped meanwhile record into the other slots and never into that one; and a snapshot being
+// recorded again is not played back by the late frame that queued it.
+TEST(SwfMeshTest, FramesDroppedWhileASnapshotIsDrawnNeverRecordIntoIt)
+{
+	Ref<NullRenderSystem> renderSystem = new NullRenderSystem();
+	const world::EntityUpdate update(1.0f / 60.0f);
+	Ref<world::WorldEntityRenderers> renderers = new world::WorldEntityRenderers();
+	Ref<world::WorldRenderView> view = defaultView();
+	Ref<ContentView> renderView = new ContentView();
+	struct Row
+	{
+		const char* name;
+		//! The late frame is drawn while the last dropped frame records (else while all are built).
+		bool drawnDuringTheLastRecording;
+	};
+	for (const Row& row : { Row{ "drawing while frames are dropped", false }, Row{ "recording while the late frame is drawn", true } })
+	{
+		SCOPED_TRACE(row.name);
+		Ref<SnapshotDisplayRenderer> display = new SnapshotDisplayRenderer();
+		Ref<SwfMeshEntity> entity = new SwfMeshEntity();
+		// A new movie frame at every update.
+		ASSERT_TRUE(entity->create(boxMesh(), nullptr, renderSystem, resource::ResourceRef<flash::FlashMovie>(countingMovie(200, 60).ptr()), display, 64, 64));
+		Ref<world::WorldContext> handed = new world::WorldContext(nullptr, renderers);
+		Ref<world::WorldContext> dropped = new world::WorldContext(nullptr, renderers);
+
+		// Frame 1 is handed over and waits for the drawing thread.
+		entity->update(&update);
+		entity->render(handed, view, 1.0f);
+		auto buildDropped = [&] {
+			for (int32_t i = 0; i < SwfMeshEntity::FrameCount; ++i)
+			{
+				entity->update(&update);
+				entity->render(dropped, view, 1.0f);
+				dropped->getRenderContext()->flush();
+			}
+		};
+		if (!row.drawnDuringTheLastRecording)
+		{
+			bool once = true;
+			display->onRender = [&](int32_t) {
+				if (std::exchange(once, false))
+					buildDropped();
+			};
+			handed->getRenderContext()->render(renderView, render::RqOpaque);
+			EXPECT_EQ(std::vector<uint8_t>{ 1 }, display->drawn);
+		}
+		else
+		{
+			bool reached = false;
+			display->onBuild = [&](int32_t slot) {
+				// The last dropped frame comes round to the handed frame's slot, which is not drawn yet.
+				if (display->recorded.size() == size_t(SwfMeshEntity::FrameCount) && slot == 0)
+				{
+					reached = true;
+					handed->getRenderContext()->render(renderView, render::RqOpaque);
+				}
+			};
+			buildDropped();
+			EXPECT_TRUE(reached);
+			EXPECT_TRUE(display->drawn.empty());
+		}
+		EXPECT_EQ(0, display->overlaps);
+		EXPECT_EQ((std::vector<uint8_t>{ 1, 2, 3, 4 }), display->recorded);
+		handed->getRenderContext()->flush();
+		entity->destroy();
+	}
 }
 
 TEST(SwfMeshTest, TheDescriptionAndItsFailures)

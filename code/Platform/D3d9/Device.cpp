@@ -102,7 +102,10 @@ Device::~Device()
 	// Deleting the context frees every OpenGL object still made on it. The last
 	// resource may be released on any thread; no window is destroyed here.
 	if (m_context)
+	{
+		SystemCall call;
 		SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
+	}
 	m_direct3D->Release();
 }
 
@@ -137,7 +140,11 @@ bool Device::initialize(D3DPRESENT_PARAMETERS* parameters, HRESULT& result)
 		result = D3DERR_NOTAVAILABLE;
 		return false;
 	}
-	SDL_GLContext context = SDL_GL_CreateContext(m_window);
+	SDL_GLContext context = nullptr;
+	{
+		SystemCall call;
+		context = SDL_GL_CreateContext(m_window);
+	}
 	if (!context)
 	{
 		result = D3DERR_NOTAVAILABLE;
@@ -146,7 +153,7 @@ bool Device::initialize(D3DPRESENT_PARAMETERS* parameters, HRESULT& result)
 	m_context = context;
 	if (!m_gl.load())
 	{
-		SDL_GL_MakeCurrent(m_window, nullptr);
+		makeCurrent(m_window, nullptr);
 		result = D3DERR_NOTAVAILABLE;
 		return false;
 	}
@@ -171,7 +178,7 @@ bool Device::initialize(D3DPRESENT_PARAMETERS* parameters, HRESULT& result)
 	for (int slot = 0; slot < SamplerSlots; ++slot)
 		m_gl.BindSampler(GLuint(slot), m_samplers[slot]);
 	m_gl.CreateBuffers(1, &m_userBuffer);
-	SDL_GL_MakeCurrent(m_window, nullptr);
+	makeCurrent(m_window, nullptr);
 
 	D3DPRESENT_PARAMETERS p = *parameters;
 	p.hDeviceWindow = window;
@@ -251,6 +258,14 @@ void Device::deleteLater(GlKind kind, std::uintptr_t name)
 	m_garbage.emplace_back(kind, name);
 }
 
+// Binding a context waits for the display server (a round trip on X), which a loaded machine
+// can starve for seconds.
+void Device::makeCurrent(SDL_Window* window, void* context)
+{
+	SystemCall call(context ? SystemCallKind::MakeCurrent : SystemCallKind::ReleaseContext);
+	SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(context));
+}
+
 Device::ContextScope::ContextScope(Device& device) : m_device(device)
 {
 	m_device.acquireContext();
@@ -290,7 +305,7 @@ void Device::acquireContext()
 	m_contextOwner = self;
 	m_contextDepth = 1;
 	lock.unlock();
-	SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_context));
+	makeCurrent(m_window, m_context);
 	g_contextBinds.fetch_add(1, std::memory_order_relaxed);
 	collectGarbage();
 }
@@ -306,7 +321,7 @@ void Device::releaseContext()
 	std::unique_lock lock(m_contextMutex);
 	if (--m_contextDepth > 0)
 		return;
-	SDL_GL_MakeCurrent(m_window, nullptr);
+	makeCurrent(m_window, nullptr);
 	m_contextOwner = std::thread::id();
 	lock.unlock();
 	m_contextFree.notify_all();
@@ -554,6 +569,8 @@ HRESULT Device::presentSwapChain(SwapChain* swapChain)
 	}
 	ContextScope context(*this);
 	std::lock_guard lock(m_mutex);
+	// The copy, the swap and the binds on the way wait for the rasteriser and the display.
+	SystemCall call(SystemCallKind::Present);
 	const D3DPRESENT_PARAMETERS& p = swapChain->parameters();
 	SDL_Window* target = korvane::win32::getSdlWindow(p.hDeviceWindow);
 	if (!target)
@@ -581,7 +598,7 @@ HRESULT Device::presentSwapChain(SwapChain* swapChain)
 		m_gl.NamedFramebufferReadBuffer(m_writeFramebuffer, GL_COLOR_ATTACHMENT0);
 		source = m_writeFramebuffer;
 	}
-	SDL_GL_MakeCurrent(target, static_cast<SDL_GLContext>(m_context));
+	makeCurrent(target, m_context);
 	int drawableWidth = 0, drawableHeight = 0;
 	SDL_GL_GetDrawableSize(target, &drawableWidth, &drawableHeight);
 	m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -591,7 +608,7 @@ HRESULT Device::presentSwapChain(SwapChain* swapChain)
 	SDL_GL_SetSwapInterval(p.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
 	SDL_GL_SwapWindow(target);
 	m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_framebuffer);
-	SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_context));
+	makeCurrent(m_window, m_context);
 	return D3D_OK;
 }
 

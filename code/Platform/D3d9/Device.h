@@ -172,6 +172,8 @@ private:
 	~Device();
 
 	bool initialize(D3DPRESENT_PARAMETERS* parameters, HRESULT& result);
+	// Binds `context` (null releases it) on this thread, marked as a system call.
+	static void makeCurrent(SDL_Window* window, void* context);
 	void acquireContext();
 	void releaseContext();
 	// Another thread waits for the context.

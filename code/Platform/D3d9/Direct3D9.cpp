@@ -2,6 +2,7 @@
 
 #include "Platform/D3d9/Device.h"
 #include "Platform/D3d9/Formats.h"
+#include "Platform/D3d9/SystemCall.h"
 #include "Platform/Win32/Win32Window.h"
 
 #include <SDL2/SDL.h>
@@ -145,6 +146,7 @@ bool Direct3D9::probe()
 	if (!window)
 		return false;
 	korvane::win32::setGlAttributes();
+	SystemCall call;
 	SDL_GLContext previous = SDL_GL_GetCurrentContext();
 	SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
 	SDL_GLContext context = SDL_GL_CreateContext(window);

@@ -9,8 +9,8 @@ bool GlApi::load()
 {
 	bool complete = true;
 #define KORVANE_GL_LOAD(type, name) \
-	name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name)); \
-	complete = complete && name != nullptr;
+	name.function = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name)); \
+	complete = complete && name.function != nullptr;
 	KORVANE_GL_FUNCTIONS(KORVANE_GL_LOAD)
 #undef KORVANE_GL_LOAD
 	return complete;

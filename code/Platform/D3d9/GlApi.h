@@ -5,6 +5,8 @@
 
 #include <GL/glcorearb.h>
 
+#include "Platform/D3d9/SystemCall.h"
+
 namespace korvane::d3d9
 {
 
@@ -96,9 +98,26 @@ namespace korvane::d3d9
 	X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync) \
 	X(PFNGLDELETESYNCPROC, DeleteSync)
 
+// Any GL call may wait: for the rasteriser's threads when its queue of scenes is full, for the
+// frame when reading back or presenting. Each one is marked as a call into the driver.
+template <class Function>
+struct GlEntry;
+
+template <class Result, class... Arguments>
+struct GlEntry<Result (*)(Arguments...)>
+{
+	Result (*function)(Arguments...) = nullptr;
+
+	Result operator()(Arguments... arguments) const
+	{
+		SystemCall call;
+		return function(arguments...);
+	}
+};
+
 struct GlApi
 {
-#define KORVANE_GL_MEMBER(type, name) type name = nullptr;
+#define KORVANE_GL_MEMBER(type, name) GlEntry<type> name;
 	KORVANE_GL_FUNCTIONS(KORVANE_GL_MEMBER)
 #undef KORVANE_GL_MEMBER
 

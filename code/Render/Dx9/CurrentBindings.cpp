@@ -3,8 +3,13 @@
 namespace korvane::render
 {
 
-VertexBufferDx9* CurrentBindings::vertexBuffer = nullptr;
+std::atomic<VertexBufferDx9*> CurrentBindings::vertexBuffer{ nullptr };
 IndexBufferDx9* CurrentBindings::indexBuffer = nullptr;
 ProgramWin32* CurrentBindings::program = nullptr;
+
+void CurrentBindings::forgetVertexBuffer(VertexBufferDx9* buffer)
+{
+	vertexBuffer.compare_exchange_strong(buffer, nullptr);
+}
 
 }

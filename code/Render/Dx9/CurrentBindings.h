@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 namespace korvane::render
 {
 
@@ -9,13 +11,17 @@ class VertexBufferDx9;
 
 /*! What is bound to the one device right now, shared by every view: draws bind only what
  * differs. Anything that changes the binding behind the views' back clears the pointer
- * concerned. Used only on the thread that renders, without a lock of its own.
+ * concerned. Used on the thread that renders, without a lock of its own; the vertex buffer is
+ * also forgotten by the thread that fills buffers while another draws.
  */
 struct CurrentBindings
 {
-	static VertexBufferDx9* vertexBuffer;
+	static std::atomic<VertexBufferDx9*> vertexBuffer;
 	static IndexBufferDx9* indexBuffer;
 	static ProgramWin32* program;
+
+	//! Clears the vertex buffer when it is still this one, from any thread.
+	static void forgetVertexBuffer(VertexBufferDx9* buffer);
 };
 
 }

@@ -45,8 +45,7 @@ bool VertexBufferDx9::create(IDirect3DDevice9* device, const VertexElements& ver
 
 void VertexBufferDx9::destroy()
 {
-	if (CurrentBindings::vertexBuffer == this)
-		CurrentBindings::vertexBuffer = nullptr;
+	CurrentBindings::forgetVertexBuffer(this);
 	m_device.release();
 	m_buffer.release();
 	if (m_resourceManager)
@@ -73,11 +72,10 @@ void* VertexBufferDx9::lockBytes(uint32_t offset, uint32_t size, bool whole)
 {
 	if (m_locked || !m_buffer)
 		return nullptr;
-	if (CurrentBindings::vertexBuffer == this)
-	{
-		m_device->SetStreamSource(0, nullptr, 0, 0);
-		CurrentBindings::vertexBuffer = nullptr;
-	}
+	// Buffers are filled on the thread that builds frames while another thread draws, so the
+	// device's stream is left to that thread: only its note is cleared, and its next draw binds
+	// the buffer again (the device takes what was written at the draw that uses it).
+	CurrentBindings::forgetVertexBuffer(this);
 	DWORD flags = 0;
 	if (m_dynamic)
 		flags = whole ? D3DLOCK_DISCARD : D3DLOCK_NOOVERWRITE;
@@ -105,8 +103,7 @@ void VertexBufferDx9::unlock()
 
 int32_t VertexBufferDx9::lostDevice()
 {
-	if (CurrentBindings::vertexBuffer == this)
-		CurrentBindings::vertexBuffer = nullptr;
+	CurrentBindings::forgetVertexBuffer(this);
 	if (!m_dynamic)
 		return 0;
 	if (m_locked)

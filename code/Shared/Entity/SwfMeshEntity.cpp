@@ -36,6 +36,7 @@ public:
 	SwfMeshDisplayRenderer* displayRenderer = nullptr;
 	render::RenderTargetSet* renderTarget = nullptr;
 	std::atomic<uint32_t>* drawCount = nullptr;
+	std::atomic<bool>* slotHeld = nullptr;
 	int32_t slot = 0;
 	//! The snapshot was recorded for this frame; an old one is drawn only into a target without content.
 	bool fresh = false;
@@ -44,14 +45,20 @@ public:
 	{
 		if (!fresh && renderTarget->isContentValid())
 			return;
-		// A target that cannot be begun keeps what it showed.
-		if (!renderView->begin(renderTarget, 0, false))
+		// A slot the building thread records again right now is left alone: the target keeps
+		// what it showed, and the newer snapshot comes with its own frame.
+		if (slotHeld->exchange(true, std::memory_order_acquire))
 			return;
-		const render::Color4f transparent;
-		renderView->clear(render::ClearColor | render::ClearDepth | render::ClearStencil, &transparent, 1.0f, 0);
-		displayRenderer->render(renderView, slot);
-		renderView->end();
-		drawCount->fetch_add(1, std::memory_order_acq_rel);
+		// A target that cannot be begun keeps what it showed.
+		if (renderView->begin(renderTarget, 0, false))
+		{
+			const render::Color4f transparent;
+			renderView->clear(render::ClearColor | render::ClearDepth | render::ClearStencil, &transparent, 1.0f, 0);
+			displayRenderer->render(renderView, slot);
+			renderView->end();
+			drawCount->fetch_add(1, std::memory_order_acq_rel);
+		}
+		slotHeld->store(false, std::memory_order_release);
 	}
 };
 
@@ -161,24 +168,35 @@ void SwfMeshEntity::render(world::WorldContext* worldContext, world::WorldRender
 {
 	if (m_moviePlayer && worldRenderView->getTechnique() == c_handleDefault)
 	{
-		// A new movie frame (or the first) is recorded here, where the movie lives; the slot it
-		// goes to was last drawn at least two frames ago.
-		const bool fresh = m_dirty || m_slot < 0;
-		if (fresh)
+		// A new movie frame (or the first) is recorded here, where the movie lives, into the next
+		// slot the drawing thread does not hold. A frame that was built but never drawn (the
+		// drawing thread was late and the application dropped it) moved the slots on too, so the
+		// slot of the frame being drawn can come round again while it is played back.
+		bool fresh = false;
+		if (m_dirty || m_slot < 0)
 		{
-			m_slot = (m_slot + 1) % FrameCount;
-			m_displayRenderer->build(m_slot, false);
-			m_moviePlayer->renderFrame();
-			m_dirty = false;
+			for (int32_t step = 1; step <= FrameCount && !fresh; ++step)
+			{
+				const int32_t slot = (m_slot + step) % FrameCount;
+				if (m_slotHeld[slot].exchange(true, std::memory_order_acquire))
+					continue;
+				m_displayRenderer->build(slot, false);
+				m_moviePlayer->renderFrame();
+				m_slotHeld[slot].store(false, std::memory_order_release);
+				m_slot = slot;
+				m_dirty = false;
+				fresh = true;
+			}
 		}
 
 		render::RenderContext* renderContext = worldContext->getRenderContext();
-		if (auto* block = renderContext->allocBlock<MovieRenderBlock>())
+		if (auto* block = m_slot >= 0 ? renderContext->allocBlock<MovieRenderBlock>() : nullptr)
 		{
 			block->distance = distance - 1.0f;
 			block->displayRenderer = m_displayRenderer;
 			block->renderTarget = m_renderTarget;
 			block->drawCount = &m_drawCount;
+			block->slotHeld = &m_slotHeld[m_slot];
 			block->slot = m_slot;
 			block->fresh = fresh;
 			renderContext->draw(render::RqOpaque, block);

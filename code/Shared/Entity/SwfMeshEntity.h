@@ -34,17 +34,20 @@ class SwfMeshDisplayRenderer;
  *
  * The movie belongs to the thread that updates and builds frames: when it has shown a new frame,
  * the next build records that frame through the display renderer into one of FrameCount
- * snapshot slots, in turn. The thread that draws frames only plays a snapshot back into the
- * target, so it never reads the movie while the movie moves on. The draw is queued in every
- * default pass and decides on the drawing thread: a fresh snapshot is drawn, and an old one only
- * when the target has lost its content (or was never drawn into).
+ * snapshot slots, in turn, skipping a slot the drawing thread is playing back. The thread that
+ * draws frames only plays a snapshot back into the target, so it never reads the movie while the
+ * movie moves on; it skips a slot that is being recorded. The draw is queued in every default
+ * pass and decides on the drawing thread: a fresh snapshot is drawn, and an old one only when the
+ * target has lost its content (or was never drawn into).
  */
 class SwfMeshEntity : public korvane::mesh::MeshEntity, public korvane::mesh::IMeshParameterCallback
 {
 	KORVANE_RTTI_CLASS;
 
 public:
-	//! Snapshot slots: the drawing thread is at most one built frame behind, so three never collide.
+	/*! Snapshot slots. The drawing thread plays back at most one at a time, but it may be any
+	 * number of built frames behind: a frame it did not take in time is dropped, not drawn.
+	 */
 	static constexpr int32_t FrameCount = 3;
 
 	SwfMeshEntity();
@@ -103,6 +106,8 @@ private:
 	int32_t m_slot = -1;
 	//! Counted on the drawing thread, read anywhere.
 	std::atomic<uint32_t> m_drawCount{ 0 };
+	//! Set while a slot is recorded or played back; neither thread touches a slot the other holds.
+	std::atomic<bool> m_slotHeld[FrameCount] = {};
 };
 
 }

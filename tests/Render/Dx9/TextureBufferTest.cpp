@@ -1,5 +1,7 @@
 #include "Render/Dx9/RenderFixture.h"
 
+#include <thread>
+
 #include "Common/ByteWriter.h"
 #include "Render/Dx9/CubeTextureDx9.h"
 #include "Render/Dx9/CurrentBindings.h"
@@ -38,6 +40,33 @@ protected:
 		drawFrame(set, program, quad, nullptr, strip());
 		return readTarget(set);
 	}
+
+	//! Begins a frame into a new 4 × 4 set with a program that draws cyan and the buffer set; null on failure.
+	Ref<RenderTargetSet> beginCyan(VertexBuffer* buffer)
+	{
+		m_cyan = createProgram(ColorPixelShader, 3);
+		Ref<RenderTargetSet> set = createTargetSet(4, 4, TfR8G8B8A8);
+		if (!m_cyan || !set || !m_view->begin())
+			return nullptr;
+		m_cyan->setVectorParameter(getParameterHandle(L"Color"), Vector4(0.0f, 1.0f, 1.0f, 1.0f));
+		if (!m_view->begin(set, 0, false))
+			return nullptr;
+		m_view->setProgram(m_cyan);
+		m_view->setVertexBuffer(buffer);
+		return set;
+	}
+
+	//! Ends the frame beginCyan began and expects the whole set cyan.
+	void endCyan(RenderTargetSet* set)
+	{
+		m_view->end();
+		m_view->end();
+		m_view->present();
+		expectEveryPixel(readTarget(set), 0xFF, 0xFF, 0x00, 0xFF);
+		m_cyan = nullptr;
+	}
+
+	Ref<IProgram> m_cyan;
 };
 
 }
@@ -336,28 +365,58 @@ TEST_F(TextureBufferTest, DynamicVertexBufferLocksRangesAndUnbindsItself)
 	writeQuad(range, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f);
 	buffer->unlock();
 
-	Ref<IProgram> program = createProgram(ColorPixelShader, 3);
-	ASSERT_TRUE(program);
-	program->setVectorParameter(getParameterHandle(L"Color"), Vector4(0.0f, 1.0f, 1.0f, 1.0f));
-	Ref<RenderTargetSet> set = createTargetSet(4, 4, TfR8G8B8A8);
-	ASSERT_TRUE(m_view->begin());
-	ASSERT_TRUE(m_view->begin(set, 0, false));
-	m_view->setProgram(program);
-	m_view->setVertexBuffer(buffer);
+	Ref<RenderTargetSet> set = beginCyan(buffer);
+	ASSERT_TRUE(set);
 	Primitives primitives = strip();
 	primitives.offset = 4;
 	m_view->draw(primitives);
-	EXPECT_EQ(CurrentBindings::vertexBuffer, buffer.ptr());
+	EXPECT_EQ(CurrentBindings::vertexBuffer.load(), buffer.ptr());
 	// Locking the bound buffer unbinds it, so the next draw binds it again.
 	ASSERT_TRUE(buffer->lock(0, 4));
-	EXPECT_EQ(CurrentBindings::vertexBuffer, nullptr);
+	EXPECT_EQ(CurrentBindings::vertexBuffer.load(), nullptr);
 	buffer->unlock();
 	m_view->draw(primitives);
-	EXPECT_EQ(CurrentBindings::vertexBuffer, buffer.ptr());
-	m_view->end();
-	m_view->end();
-	m_view->present();
-	expectEveryPixel(readTarget(set), 0xFF, 0xFF, 0x00, 0xFF);
+	EXPECT_EQ(CurrentBindings::vertexBuffer.load(), buffer.ptr());
+	endCyan(set);
+}
+
+// Buffers are filled on the thread that builds frames while the render thread draws: a lock there
+// forgets the note of the binding but leaves the device's stream to the drawing thread, whose next
+// draw binds the buffer again and draws what was written.
+TEST_F(TextureBufferTest, ALockOnAnotherThreadLeavesTheDrawingThreadsStreamAlone)
+{
+	Ref<VertexBuffer> buffer = m_renderSystem->createVertexBuffer(vertexLayout(), 8 * sizeof(Vertex), true);
+	ASSERT_TRUE(buffer);
+	auto* quad = static_cast<Vertex*>(buffer->lock());
+	ASSERT_TRUE(quad);
+	writeQuad(quad, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f);
+	buffer->unlock();
+	Ref<RenderTargetSet> set = beginCyan(buffer);
+	ASSERT_TRUE(set);
+	m_view->draw(strip());
+	IDirect3DVertexBuffer9* bound = checkedCast<VertexBufferDx9>(buffer.ptr())->getD3dBuffer();
+
+	std::thread([&] {
+		if (void* range = buffer->lock(4, 4))
+		{
+			writeQuad(static_cast<Vertex*>(range), 0.0f, 0.0f, 1.0f, 1.0f, 0.0f);
+			buffer->unlock();
+		}
+	}).join();
+	EXPECT_EQ(CurrentBindings::vertexBuffer.load(), nullptr);
+	IDirect3DVertexBuffer9* stream = nullptr;
+	UINT offset = 0;
+	UINT stride = 0;
+	ASSERT_EQ(D3D_OK, system()->getDevice()->GetStreamSource(0, &stream, &offset, &stride));
+	EXPECT_EQ(bound, stream);
+	if (stream)
+		stream->Release();
+
+	Primitives primitives = strip();
+	primitives.offset = 4;
+	m_view->draw(primitives);
+	EXPECT_EQ(CurrentBindings::vertexBuffer.load(), buffer.ptr());
+	endCyan(set);
 }
 
 TEST_F(TextureBufferTest, LayoutsShareOneDeclarationPerDistinctLayout)
