@@ -10,6 +10,8 @@
 #include "Mesh/MeshEntityData.h"
 #include "Mesh/Static/StaticMeshResource.h"
 #include "Platform/D3d9/D3d9.h"
+#include "Platform/Steam/SteamStandIn.h"
+#include "Platform/Win32/Win32Window.h"
 #include "Render/Dx9/RenderFixture.h"
 #include "Render/Resource/ShaderResource.h"
 #include "Scene/SceneResource.h"
@@ -211,6 +213,18 @@ void registerTestTypes()
 	forceLinkType(TestMachineRenderSystem::getClassTypeInfo());
 	forceLinkType(FailingPhysicsManager::getClassTypeInfo());
 	forceLinkType(render::ProgramResourceDx9::getClassTypeInfo());
+}
+
+void setStoreFolder(const std::string& folder)
+{
+	korvane::steam::setStoreFolder(folder);
+}
+
+void emptyMessageQueue()
+{
+	MSG message;
+	while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+		;
 }
 
 }

@@ -3,6 +3,8 @@
 // What the tests of the real servers share: a machine stand-in with display modes of our choice,
 // settings that name this machine's parts, and a compact database with a scene, a sound and a shader.
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -13,6 +15,7 @@
 #include "Core/Guid.h"
 #include "Core/Ref.h"
 #include "Core/Settings/Settings.h"
+#include "Framework/Application.h"
 #include "Physics/Bullet/PhysicsManagerBullet.h"
 #include "Render/Dx9/Win32/RenderSystemWin32.h"
 #include "Render/IRenderView.h"
@@ -95,5 +98,42 @@ private:
 
 //! Makes sure the platform classes and the test's own types can be created by name.
 void registerTestTypes();
+
+//! Points the online stand-in at that folder for the test; empty for its usual one.
+void setStoreFolder(const std::string& folder);
+
+//! Drops the messages waiting on this thread.
+void emptyMessageQueue();
+
+/*! What a test of a whole application on this machine's servers sets up: the test types, the
+ * content closed for the application to open, a stand-in store of its own and an empty message
+ * queue; the application, when the test made one, is destroyed at the end.
+ */
+template <typename Base = ::testing::Test>
+class MachineApplicationTest : public Base
+{
+protected:
+	void SetUp() override
+	{
+		registerTestTypes();
+		ASSERT_TRUE(content.valid());
+		content.close();
+		setStoreFolder(steamFolder.native());
+		// The window of an earlier test posted its quit message to this thread when it was destroyed.
+		emptyMessageQueue();
+	}
+
+	void TearDown() override
+	{
+		if (application)
+			application->destroy();
+		application = nullptr;
+		setStoreFolder(std::string());
+	}
+
+	ApplicationContent content;
+	korvane::test::TempFolder steamFolder;
+	korvane::Ref<Application> application;
+};
 
 }

@@ -41,7 +41,6 @@
 #include "Physics/Desc/SphereShapeDesc.h"
 #include "Physics/PhysicsManager.h"
 #include "Input/InputSystem.h"
-#include "Platform/Steam/SteamStandIn.h"
 #include "Platform/Win32/Win32Window.h"
 #include "Render/IRenderView.h"
 #include "Render/ParameterHandle.h"
@@ -554,29 +553,9 @@ private:
 	std::filesystem::path m_path;
 };
 
-class TestApplicationTest : public ::testing::Test
+class TestApplicationTest : public palisar::test::MachineApplicationTest<>
 {
 protected:
-	void SetUp() override
-	{
-		palisar::test::registerTestTypes();
-		ASSERT_TRUE(content.valid());
-		content.close();
-		steam::setStoreFolder(steamFolder.native());
-		// The window of an earlier test posted its quit message to this thread when it was destroyed.
-		MSG message;
-		while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-			;
-	}
-
-	void TearDown() override
-	{
-		if (application)
-			application->destroy();
-		application = nullptr;
-		steam::setStoreFolder(std::string());
-	}
-
 	//! Runs frames until the test holds, at most the ceiling of frames (1 ms apart).
 	template <typename Test>
 	bool framesUntil(Test test, int32_t ceiling = 3000)
@@ -604,10 +583,7 @@ protected:
 		ASSERT_EQ(1, SDL_PushEvent(&event));
 	}
 
-	palisar::test::ApplicationContent content;
-	korvane::test::TempFolder steamFolder;
 	Ref<Journal> journal = new Journal();
-	Ref<Application> application;
 };
 
 // The whole application headless on this machine's parts: the scene from the compact database is

@@ -25,8 +25,6 @@
 #include "Framework/State/IUpdateControl.h"
 #include "Framework/TargetManagerConnection.h"
 #include "Platform/D3d9/SystemCall.h"
-#include "Platform/Steam/SteamStandIn.h"
-#include "Platform/Win32/Win32Window.h"
 
 using namespace korvane;
 using namespace palisar;
@@ -740,35 +738,17 @@ void PrintTo(SystemCallKind kind, std::ostream* out)
 // other than present (binding its context at begin, releasing it at end, as XSync does on a starved
 // X server): each frame's wait sees it waiting on the system, the transition comes once it is let go,
 // and nothing is taken for stuck.
-class RenderThreadInSystemCallTest : public ::testing::TestWithParam<d3d9::SystemCallKind>
+class RenderThreadInSystemCallTest : public palisar::test::MachineApplicationTest<::testing::TestWithParam<d3d9::SystemCallKind>>
 {
 protected:
-	void SetUp() override
-	{
-		palisar::test::registerTestTypes();
-		ASSERT_TRUE(content.valid());
-		content.close();
-		steam::setStoreFolder(steamFolder.native());
-		// The window of an earlier test posted its quit message to this thread when it was destroyed.
-		MSG message;
-		while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-			;
-	}
-
 	void TearDown() override
 	{
 		SystemCallHold::letGo();
 		d3d9::setSystemCallHook(nullptr);
-		if (application)
-			application->destroy();
-		application = nullptr;
-		steam::setStoreFolder(std::string());
+		MachineApplicationTest::TearDown();
 	}
 
-	palisar::test::ApplicationContent content;
-	korvane::test::TempFolder steamFolder;
 	Ref<palisar::test::Journal> journal = new palisar::test::Journal();
-	Ref<Application> application;
 };
 
 TEST_P(RenderThreadInSystemCallTest, TransitionWaitsForARenderThreadHeldThreeSecondsInTheCall)
