@@ -756,7 +756,8 @@ TEST_P(RenderThreadInSystemCallTest, TransitionWaitsForARenderThreadHeldThreeSec
 	Ref<Settings> settings = palisar::test::machineSettings(content.connectionString(), true);
 	application = new Application(new ServerFactory());
 	Ref<ScriptedState> first = new ScriptedState(journal, "A");
-	ASSERT_TRUE(application->create(settings, new palisar::test::TestStateFactory(journal, first)));
+	const Ref<palisar::test::TestStateFactory> factory = new palisar::test::TestStateFactory(journal, first);
+	ASSERT_TRUE(application->create(settings, factory));
 	ASSERT_TRUE(application->hasRenderThread());
 	SlowFrame slow;
 	slow.arm(first, journal, std::numeric_limits<uint32_t>::max(), [](SlowFrame&) {});
