@@ -43,6 +43,8 @@ const DamagedScript DamagedScripts[] = {
 	{ "HangInAPattern", L"local subject = string.rep(\"a\", 100000)\nstring.find(subject, string.rep(\"a-\", 24) .. \"b\")\n" },
 	// A gigabyte of strings kept alive, a megabyte at a time.
 	{ "MemoryHog", L"local kept = {}\nfor i = 1, 1024 do kept[i] = string.rep(\"x\", 1048576 - 16) .. i end\n" },
+	// A sort whose comparator is a builtin that runs no script code: a minute of work inside one call.
+	{ "SortByABuiltin", L"local t = {}\nfor i = 1, 100000 do t[i] = i end\ntable.sort(t, load)\n" },
 };
 
 void PrintTo(const DamagedScript& script, std::ostream* out)
