@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 namespace korvane
@@ -16,13 +17,21 @@ namespace korvane::flash
 /*! The warning (and error) lines of one movie, each written once: a fault that repeats in a loop or every
  * frame writes its line the first time and is only counted after that, so that warnings cannot
  * outweigh the work a frame does. At most MaxLines different lines are written, the last of them
- * saying so; further ones are counted too. finish, and the end of the object, write how many
- * lines were held back, when any were, and start afresh for another movie.
+ * saying so; further ones are counted too. A line may carry a script's text (an export name): one
+ * longer than MaxLineLength characters keeps its start and its last KeptEnd characters around
+ * CutMarker. finish, and the end of the object, write how many lines were held back, when any
+ * were, and start afresh for another movie.
  */
 class MovieWarnings
 {
 public:
 	static constexpr size_t MaxLines = 1024;
+
+	static constexpr size_t MaxLineLength = 1024;
+
+	static constexpr size_t KeptEnd = 256;
+
+	static constexpr std::wstring_view CutMarker = L" [line cut] ";
 
 	MovieWarnings() = default;
 

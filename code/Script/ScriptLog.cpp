@@ -4,6 +4,7 @@
 #include <utility>
 #include "Core/Io/Utf8Encoding.h"
 #include "Core/Log/Log.h"
+#include "Core/Misc/String.h"
 #include "Script/ScriptLog.h"
 
 namespace korvane::script
@@ -59,32 +60,10 @@ SharedRate& sharedRate()
 	return rate;
 }
 
-bool isHighSurrogate(wchar_t c)
-{
-	return c >= 0xd800 && c < 0xdc00;
-}
-
-bool isLowSurrogate(wchar_t c)
-{
-	return c >= 0xdc00 && c < 0xe000;
-}
-
 //! The text as one line of at most MaxLineLength characters and the marker.
 std::wstring lineOf(std::wstring_view text)
 {
-	if (text.size() <= ScriptLog::MaxLineLength)
-		return std::wstring(text);
-	std::wstring_view start = text.substr(0, ScriptLog::MaxLineLength - ScriptLog::KeptEnd);
-	std::wstring_view end = text.substr(text.size() - ScriptLog::KeptEnd);
-	// Half a surrogate pair would not encode.
-	if (isHighSurrogate(start.back()))
-		start.remove_suffix(1);
-	if (isLowSurrogate(end.front()))
-		end.remove_prefix(1);
-	std::wstring line;
-	line.reserve(start.size() + ScriptLog::CutMarker.size() + end.size());
-	line.append(start).append(ScriptLog::CutMarker).append(end);
-	return line;
+	return cutLine(text, ScriptLog::MaxLineLength, ScriptLog::KeptEnd, ScriptLog::CutMarker);
 }
 
 //! The thread's log line hook is off while a line goes out, so that the line reaches the streams' targets.

@@ -199,3 +199,25 @@ TEST(StringTest, Replace)
 	EXPECT_EQ(L"abc", core::replaceAll(L"abc", L"", L"x"));
 	EXPECT_EQ(L"a/b/c", core::replaceCharacter(L"a\\b\\c", L'\\', L'/'));
 }
+
+TEST(StringTest, CutLineKeepsTheStartAndTheEndAroundTheMarker)
+{
+	const std::wstring marker = L" [cut] ";
+	const struct
+	{
+		const char* name;
+		std::wstring text;
+		std::wstring expected;
+	} cases[] = {
+		{ "short enough", L"0123456789", L"0123456789" },
+		{ "one too long", L"0123456789a", L"0123456 [cut] 89a" },
+		// Half a surrogate pair on either side of the cut goes with the middle.
+		{ "pair at the start's end", L"012345\xd83d\xde00" L"89a", L"012345 [cut] 89a" },
+		{ "pair at the end's start", L"0123456\xd83d\xde00" L"ab", L"0123456 [cut] ab" },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		EXPECT_EQ(c.expected, cutLine(c.text, 10, 3, marker));
+	}
+}

@@ -197,4 +197,21 @@ std::wstring toUpper(const std::wstring& text)
 	return result;
 }
 
+std::wstring cutLine(std::wstring_view text, size_t maxLength, size_t keptEnd, std::wstring_view marker)
+{
+	if (text.size() <= maxLength)
+		return std::wstring(text);
+	std::wstring_view start = text.substr(0, maxLength - keptEnd);
+	std::wstring_view end = text.substr(text.size() - keptEnd);
+	// Half a surrogate pair would not encode.
+	if (!start.empty() && start.back() >= 0xd800 && start.back() < 0xdc00)
+		start.remove_suffix(1);
+	if (!end.empty() && end.front() >= 0xdc00 && end.front() < 0xe000)
+		end.remove_prefix(1);
+	std::wstring line;
+	line.reserve(start.size() + marker.size() + end.size());
+	line.append(start).append(marker).append(end);
+	return line;
+}
+
 }

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 
 /*! Text helpers. Wide strings hold UTF-16 code units, one per element; 8-bit strings hold
  * one byte per character, byte n standing for character n (characters 0 to 255).
@@ -67,6 +68,12 @@ std::wstring trim(const std::wstring& text);
 
 //! Copy with only 'a' to 'z' mapped to upper case.
 std::wstring toUpper(const std::wstring& text);
+
+/*! The text as one line of at most maxLength characters besides the marker: a longer text keeps its
+ * start and its last keptEnd characters (where an error names its cause) around the marker, never
+ * half a surrogate pair. keptEnd is less than maxLength.
+ */
+std::wstring cutLine(std::wstring_view text, size_t maxLength, size_t keptEnd, std::wstring_view marker);
 
 /*! Appends each non-empty piece between any of the delimiter characters to the collection
  * (anything with push_back of a wide string); returns the collection's size.
