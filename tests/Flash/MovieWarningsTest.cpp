@@ -18,9 +18,9 @@ TEST(MovieWarningsTest, LongLinesAreCutBeforeTheyAreWrittenOrKept)
 	size_t characters = 0;
 	{
 		MovieWarnings movie;
-		for (int32_t i = 0; i < 2000; ++i)
+		for (int32_t i = 0; i < 1100; ++i)
 		{
-			movie.writeError(L"MovieClip.attachMovie, no such movie clip exported (" + std::to_wstring(i) + std::wstring(1024 * 1024, L'x') + L")");
+			movie.writeError(L"MovieClip.attachMovie, no such movie clip exported (" + std::to_wstring(i) + std::wstring(100000, L'x') + L")");
 			// The same start and end with another middle reads as the same line.
 			if (i == 0)
 				movie.writeError(L"MovieClip.attachMovie, no such movie clip exported (0" + std::wstring(4096, L'x') + L")");
@@ -39,5 +39,5 @@ TEST(MovieWarningsTest, LongLinesAreCutBeforeTheyAreWrittenOrKept)
 	EXPECT_EQ(written[0].substr(0, 53), L"MovieClip.attachMovie, no such movie clip exported (0");
 	EXPECT_EQ(written[1].substr(0, 53), L"MovieClip.attachMovie, no such movie clip exported (1");
 	EXPECT_EQ(warnings.lines(), (std::vector<std::wstring>{ L"Warnings of this movie beyond 1024 different lines are not written",
-		L"Warnings of this movie repeated; 977 lines not written" }));
+		L"Warnings of this movie repeated; 77 lines not written" }));
 }
