@@ -168,6 +168,9 @@ private:
 
 	std::string accountFile() const;
 
+	//! Puts the account in the file's place, as every store of the stand-in: on the disk before it answers true.
+	bool storeAccount(const SteamAccount& account, const std::string& fileName);
+
 	std::string remoteFolder() const;
 
 	//! The file standing for a remote-storage name; every name stays inside the folder.
