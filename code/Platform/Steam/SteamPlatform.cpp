@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include "Core/Io/FileReplacement.h"
 #include "Core/Io/RegularFile.h"
+#include "Core/Log/Log.h"
+#include "Core/System/NativeString.h"
 #include "Platform/Steam/SteamPlatform.h"
 
 namespace korvane::steam
@@ -703,6 +705,19 @@ std::string SteamPlatform::accountFile() const
 
 bool SteamPlatform::storeAccount(const SteamAccount& account, const std::string& fileName)
 {
+	// No file can take a folder's place, and none is written and flushed only to be removed. The game
+	// retries a failed store at every frame: the log says it once, not at each retry.
+	std::error_code error;
+	if (std::filesystem::is_directory(std::filesystem::symlink_status(fileName, error)))
+	{
+		if (!m_accountFolderReported)
+			log::error << L"Steam stand-in; storing the account failed; a folder stands at \"" << core::nativeToWide(fileName)
+				<< L"\" and is left alone. Until it is gone no store succeeds: this run's achievements and statistics last only until it ends, "
+				   L"its scores are not entered" << Endl;
+		m_accountFolderReported = true;
+		return false;
+	}
+	m_accountFolderReported = false;
 	const std::string text = account.text();
 	return storeDurably(fileName, fileName + ".new", text.data(), text.size(), m_switches.fileSyncFails);
 }

@@ -9,7 +9,8 @@
 // leaderboards with their entries; see SteamAccount.h for its lines) and the folder "remote"
 // with one file per remote-storage file. SteamAPI_Init reads the account; everything the
 // platform would keep on its servers is written back as soon as it changes, and is on the disk
-// before the change is answered as stored.
+// before the change is answered as stored. A folder at "account.txt" is never removed: while it
+// stands, the account is read as empty and no store of it succeeds, which the log says.
 //
 // The statistics and achievements the game declares to the platform, which the real service
 // knows from the game's own configuration, come from the game's folder, wherever the game is

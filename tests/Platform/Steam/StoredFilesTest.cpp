@@ -1,6 +1,8 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include "Common/LogCapture.h"
 #include "Core/System/NativeString.h"
@@ -206,6 +208,70 @@ TEST_F(StandInTest, AccountStoresAreOnTheDiskBeforeTheyAreAnswered)
 		EXPECT_EQ(account, readFile(m_folder.native("account.txt")));
 		EXPECT_FALSE(std::filesystem::exists(m_folder.native("account.txt.new")));
 	}
+}
+
+// A folder at the account's own name is never removed or emptied. While it stands the account reads
+// as empty and no store of it succeeds, each answered as failed; the log says why once, not at each
+// of the game's retries, and again should the folder come back. The run keeps its values, and they
+// are stored once the folder is gone.
+TEST_F(StandInTest, AFolderAtTheAccountsNameIsLeftAloneAndTheRunKeepsItsValues)
+{
+	std::ofstream(appFile()) << "stat\tstat_1\t0\n"
+								"achievement\tACHIEVEMENT_1\t0\n";
+	ASSERT_TRUE(plantNonFile(m_folder.native("account.txt"), NonFile::Folder, 0));
+	ASSERT_TRUE(SteamAPI_Init());
+	CallbackRecorder<UserStatsStored_t> stored;
+	ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
+	SteamAPI_RunCallbacks();
+	ASSERT_TRUE(SteamUserStats()->SetStat("stat_1", 5.0f));
+	ASSERT_TRUE(SteamUserStats()->SetAchievement("ACHIEVEMENT_1"));
+
+	LogCapture errors;
+	const std::wstring reason = L"Steam stand-in; storing the account failed; a folder stands at \"" + m_folder.wide("account.txt") +
+		L"\" and is left alone. Until it is gone no store succeeds: this run's achievements and statistics last only until it ends, its scores are not entered";
+	for (int i = 0; i < 3; ++i)
+	{
+		ASSERT_TRUE(SteamUserStats()->StoreStats());
+		SteamAPI_RunCallbacks();
+	}
+	ASSERT_EQ(3u, stored.answers.size());
+	for (const UserStatsStored_t& answer : stored.answers)
+		EXPECT_EQ(k_EResultFail, answer.m_eResult);
+	ASSERT_EQ(1u, errors.lines().size()) << joined(errors.lines());
+	EXPECT_EQ(reason, errors.lines()[0]);
+
+	float value = 0.0f;
+	bool achieved = false;
+	ASSERT_TRUE(SteamUserStats()->GetStat("stat_1", &value));
+	EXPECT_EQ(5.0f, value);
+	ASSERT_TRUE(SteamUserStats()->GetAchievement("ACHIEVEMENT_1", &achieved));
+	EXPECT_TRUE(achieved);
+	std::set<std::string> entries;
+	for (const auto& entry : std::filesystem::recursive_directory_iterator(m_folder.native()))
+		entries.insert(std::filesystem::relative(entry.path(), m_folder.native()).string());
+	EXPECT_EQ((std::set<std::string>{ "account.txt", "account.txt/kept", "remote", "steam_app.txt" }), entries);
+	EXPECT_EQ("kept", readFile(m_folder.native("account.txt/kept")));
+
+	// Once the player takes the folder away, the next store puts the run's values on the disk.
+	std::filesystem::remove_all(m_folder.native("account.txt"));
+	ASSERT_TRUE(SteamUserStats()->StoreStats());
+	SteamAPI_RunCallbacks();
+	ASSERT_EQ(4u, stored.answers.size());
+	EXPECT_EQ(k_EResultOK, stored.answers[3].m_eResult);
+	const std::string account = readFile(m_folder.native("account.txt"));
+	EXPECT_NE(std::string::npos, account.find("stat\tstat_1\t5\n")) << account;
+	EXPECT_NE(std::string::npos, account.find("achievement\tACHIEVEMENT_1\t1\n")) << account;
+
+	// A folder put there again is news again.
+	std::filesystem::remove(m_folder.native("account.txt"));
+	ASSERT_TRUE(plantNonFile(m_folder.native("account.txt"), NonFile::Folder, 0));
+	ASSERT_TRUE(SteamUserStats()->StoreStats());
+	SteamAPI_RunCallbacks();
+	ASSERT_EQ(5u, stored.answers.size());
+	EXPECT_EQ(k_EResultFail, stored.answers[4].m_eResult);
+	ASSERT_EQ(2u, errors.lines().size()) << joined(errors.lines());
+	EXPECT_EQ(reason, errors.lines()[1]);
+	EXPECT_EQ("kept", readFile(m_folder.native("account.txt/kept")));
 }
 
 }
