@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <dlfcn.h>
 #include <filesystem>
+#include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -13,6 +17,49 @@ using namespace korvane;
 using korvane::test::readFile;
 using korvane::test::TempFolder;
 using korvane::test::writeFile;
+
+namespace
+{
+
+// Allocations of this thread that succeed before one throws; negative: none throws.
+thread_local int64_t t_allocationsBeforeFailure = -1;
+
+//! Makes one allocation of this thread throw, the first past `count`, while it lives.
+class FailingAllocation
+{
+public:
+	explicit FailingAllocation(int64_t count) { t_allocationsBeforeFailure = count; }
+
+	~FailingAllocation() { t_allocationsBeforeFailure = -1; }
+
+	FailingAllocation(const FailingAllocation&) = delete;
+	FailingAllocation& operator=(const FailingAllocation&) = delete;
+};
+
+size_t openDescriptors()
+{
+	size_t count = 0;
+	for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+		++count;
+	return count;
+}
+
+}
+
+// Every plain allocation of the program comes here; the next definition (the library's, or the
+// sanitizer's) makes it, so its deletes stay as they were.
+void* operator new(std::size_t size)
+{
+	if (t_allocationsBeforeFailure == 0)
+	{
+		t_allocationsBeforeFailure = -1;
+		throw std::bad_alloc();
+	}
+	if (t_allocationsBeforeFailure > 0)
+		--t_allocationsBeforeFailure;
+	static void* (*const next)(std::size_t) = reinterpret_cast<void* (*)(std::size_t)>(::dlsym(RTLD_NEXT, "_Znwm"));
+	return next(size);
+}
 
 namespace
 {
@@ -150,6 +197,51 @@ TEST_F(FileReplacementTest, AReplacementIsAStoreUnderWayUntilItEnds)
 		}
 		EXPECT_EQ(before + 1, storesUnderway());
 	}
+	EXPECT_EQ(before, storesUnderway());
+}
+
+// A replacement whose making runs out of memory at any allocation (its names, the next name taken
+// for a folder at the first, the log line that says so) throws as one that was never made: it
+// counts no longer as a store under way, and leaves no new file and no descriptor behind.
+TEST_F(FileReplacementTest, AReplacementThatThrowsWhileMadeIsNoLongerAStoreUnderWay)
+{
+	const int32_t before = storesUnderway();
+	int64_t failures = 0;
+	for (int64_t count = 0;; ++count)
+	{
+		ASSERT_LT(count, 10000) << "no making of a replacement takes that many allocations";
+		// Names of their own, so that the folder at the first name is news on the log each time.
+		const std::string name = "target" + std::to_string(count);
+		ASSERT_TRUE(korvane::test::plantNonFile(folder.native(name + ".new"), korvane::test::NonFile::Folder, 0));
+		const size_t descriptors = openDescriptors();
+		korvane::test::LogCapture warnings(log::warning);
+		std::optional<FileReplacement> replacement;
+		try
+		{
+			FailingAllocation failing(count);
+			replacement.emplace(folder.native(name), folder.native(name + ".new"));
+		}
+		catch (const std::bad_alloc&)
+		{
+		}
+		if (replacement)
+		{
+			EXPECT_TRUE(replacement->valid());
+			EXPECT_EQ(before + 1, storesUnderway());
+			replacement.reset();
+			break;
+		}
+		SCOPED_TRACE("allocation " + std::to_string(count + 1) + " failed");
+		++failures;
+		// A line cut short by the failure is ended here, not run into the next one on this thread.
+		log::warning << Endl;
+		EXPECT_EQ(before, storesUnderway());
+		EXPECT_EQ(descriptors, openDescriptors());
+		EXPECT_FALSE(korvane::test::nativeExists(folder.native(name + ".new-2")));
+		EXPECT_EQ("kept", readFile(folder.native(name + ".new/kept")));
+	}
+	// The paths, the next name and the log line each allocate.
+	EXPECT_GT(failures, 4);
 	EXPECT_EQ(before, storesUnderway());
 }
 

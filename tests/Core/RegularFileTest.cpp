@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "Core/FileSystemTestSupport.h"
@@ -77,4 +85,67 @@ TEST(RegularFileTest, WhatIsNoRegularFileOrPastTheBoundIsRefusedWithoutWaiting)
 
 	EXPECT_EQ(L"not a regular file", describeRefusal(RegularFileRead::NotRegular, Bound));
 	EXPECT_EQ(L"larger than 64 bytes", describeRefusal(RegularFileRead::TooLarge, Bound));
+}
+
+// What stands at the path may change between the look and the read. With a regular file and a pipe
+// swapping places all the while, every read gives the file's whole bytes or a refusal, and the
+// pipe is never opened: a device in its place would not be either.
+TEST(RegularFileTest, WhatIsSwappedInForTheFileExaminedIsNeverOpened)
+{
+	if (!std::filesystem::exists("/proc/self/fd"))
+		GTEST_SKIP() << "without /proc the reader opens the path again, and a device swapped in is opened before it is refused";
+	TempFolder folder;
+	ASSERT_TRUE(folder.valid());
+	const std::string file = folder.native("file");
+	const std::string pipe = folder.native("pipe");
+	writeFile(file, "the file's bytes");
+	ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+	const int opens = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+	ASSERT_GE(opens, 0);
+	ASSERT_GE(::inotify_add_watch(opens, pipe.c_str(), IN_OPEN), 0);
+	char events[4096];
+	const int probe = ::open(pipe.c_str(), O_PATH | O_CLOEXEC);
+	ASSERT_GE(probe, 0);
+	::close(probe);
+	if (::read(opens, events, sizeof(events)) > 0)
+	{
+		::close(opens);
+		GTEST_SKIP() << "this kernel reports path handles as opens";
+	}
+	if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, pipe.c_str(), RENAME_EXCHANGE) != 0)
+	{
+		::close(opens);
+		GTEST_SKIP() << "this file system cannot swap two names";
+	}
+
+	std::atomic<bool> done{ false };
+	std::thread swapper([&] {
+		while (!done.load())
+			::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, pipe.c_str(), RENAME_EXCHANGE);
+	});
+	// At least a few thousand reads, and on until both a read and a refusal were seen.
+	int64_t read = 0;
+	int64_t refused = 0;
+	for (int64_t i = 0; i < 2000000 && (i < 5000 || read == 0 || refused == 0); ++i)
+	{
+		std::vector<uint8_t> bytes;
+		const RegularFileRead result = readRegularFile(file, Bound, bytes);
+		if (result == RegularFileRead::Read && text(bytes) == "the file's bytes")
+			++read;
+		else if (result == RegularFileRead::NotRegular && bytes.empty())
+			++refused;
+		else
+		{
+			ADD_FAILURE() << "read " << int(result) << ", \"" << text(bytes) << "\"";
+			break;
+		}
+	}
+	done = true;
+	swapper.join();
+	EXPECT_GT(read, 0);
+	EXPECT_GT(refused, 0);
+	errno = 0;
+	EXPECT_EQ(-1, ::read(opens, events, sizeof(events))) << "the pipe was opened";
+	EXPECT_EQ(EAGAIN, errno);
+	::close(opens);
 }

@@ -62,26 +62,43 @@ bool syncFolderOf(const std::string& path)
 
 }
 
+FileReplacement::Underway::Underway()
+{
+	s_storesUnderway.fetch_add(1);
+}
+
+FileReplacement::Underway::~Underway()
+{
+	s_storesUnderway.fetch_sub(1);
+}
+
 FileReplacement::FileReplacement(const std::string& path, const std::string& temporaryPath)
 	: m_path(path)
 	, m_temporaryPath(temporaryPath)
 {
-	s_storesUnderway.fetch_add(1);
 	m_handle = createNewFile(m_temporaryPath);
-	// A folder is never removed or emptied for a new file: the next name is tried instead.
-	for (int32_t i = 2; m_handle < 0 && i <= NewFileNames && isFolder(m_temporaryPath); ++i)
+	// Building a name or the log line can run out of memory; no destructor runs then, so the new file goes here.
+	try
 	{
-		m_temporaryPath = temporaryPath + "-" + std::to_string(i);
-		m_handle = createNewFile(m_temporaryPath);
+		// A folder is never removed or emptied for a new file: the next name is tried instead.
+		for (int32_t i = 2; m_handle < 0 && i <= NewFileNames && isFolder(m_temporaryPath); ++i)
+		{
+			m_temporaryPath = temporaryPath + "-" + std::to_string(i);
+			m_handle = createNewFile(m_temporaryPath);
+		}
+		if (m_temporaryPath != temporaryPath)
+			reportFolderAt(path, temporaryPath, m_temporaryPath, m_handle >= 0);
 	}
-	if (m_temporaryPath != temporaryPath)
-		reportFolderAt(path, temporaryPath, m_temporaryPath, m_handle >= 0);
+	catch (...)
+	{
+		abandon();
+		throw;
+	}
 }
 
 FileReplacement::~FileReplacement()
 {
 	abandon();
-	s_storesUnderway.fetch_sub(1);
 }
 
 bool FileReplacement::write(const void* data, size_t size)

@@ -17,7 +17,8 @@ namespace korvane
  * free name of "<name>-2" to "<name>-16" instead, which the log says once per name.
  *
  * From construction to destruction a replacement counts as a store under way (storesUnderway), so
- * that a program asked to end waits for it rather than cut it off.
+ * that a program asked to end waits for it rather than cut it off; a constructor that throws (out of
+ * memory for a name or a log line) takes the count back and removes the new file it made.
  */
 class FileReplacement
 {
@@ -51,6 +52,21 @@ public:
 	void abandon();
 
 private:
+	//! Counts a store under way from its construction to its destruction, however either ends.
+	class Underway
+	{
+	public:
+		Underway();
+
+		~Underway();
+
+		Underway(const Underway&) = delete;
+
+		Underway& operator=(const Underway&) = delete;
+	};
+
+	// The first member: counted before anything that can throw is made, taken back last.
+	Underway m_underway;
 	std::string m_path;
 	std::string m_temporaryPath;
 	int m_handle = -1;

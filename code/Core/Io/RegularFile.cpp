@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,36 @@ RegularFileRead examine(const struct stat& info, size_t maxSize)
 	if (info.st_size < 0 || uint64_t(info.st_size) > uint64_t(maxSize))
 		return RegularFileRead::TooLarge;
 	return RegularFileRead::Read;
+}
+
+int openRetrying(const char* path, int flags)
+{
+	int handle;
+	do
+		handle = ::open(path, flags);
+	while (handle < 0 && errno == EINTR);
+	return handle;
+}
+
+/*! Opens for reading the regular file that the path handle `found` names and that was examined as
+ * `examined`; -1 when it cannot be opened.
+ */
+int openExamined(int found, const std::string& path, const struct stat& examined)
+{
+	// Through the handle: the file examined is opened, never what has been put at the path since.
+	const int handle = openRetrying(("/proc/self/fd/" + std::to_string(found)).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+	if (handle >= 0 || errno != ENOENT)
+		return handle;
+	// Without /proc the path is opened again and must still hold the file examined. A device put there
+	// in between is refused, but only once opened; without blocking, so a pipe put there answers at once.
+	const int again = openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	struct stat info;
+	if (again >= 0 && (::fstat(again, &info) != 0 || info.st_dev != examined.st_dev || info.st_ino != examined.st_ino))
+	{
+		::close(again);
+		return -1;
+	}
+	return again;
 }
 
 }
@@ -38,46 +69,41 @@ RegularFileRead readRegularFile(const std::string& path, size_t maxSize, std::ve
 {
 	outBytes.clear();
 
-	// Looked at before it is opened: opening some devices does something by itself.
-	uint64_t examinedSize = 0;
-	if (const RegularFileRead found = examineRegularFile(path, maxSize, examinedSize); found != RegularFileRead::Read)
-		return found;
-
-	// Without blocking: a pipe put there since the look above answers at once, and the descriptor tells what was opened.
-	int handle;
-	do
-		handle = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-	while (handle < 0 && errno == EINTR);
-	if (handle < 0)
-		return errno == ENOENT ? RegularFileRead::Missing : RegularFileRead::Failed;
-
+	// A path handle opens nothing: no device's driver is called, no pipe is joined.
+	const int found = openRetrying(path.c_str(), O_PATH | O_CLOEXEC);
+	if (found < 0)
+		return errno == ENOENT || errno == ENOTDIR ? RegularFileRead::Missing : RegularFileRead::Failed;
 	struct stat info;
-	RegularFileRead result = ::fstat(handle, &info) == 0 ? examine(info, maxSize) : RegularFileRead::Failed;
-	if (result == RegularFileRead::Read)
+	RegularFileRead result = ::fstat(found, &info) == 0 ? examine(info, maxSize) : RegularFileRead::Failed;
+	const int handle = result == RegularFileRead::Read ? openExamined(found, path, info) : -1;
+	::close(found);
+	if (result != RegularFileRead::Read)
+		return result;
+	if (handle < 0)
+		return RegularFileRead::Failed;
+
+	outBytes.resize(size_t(info.st_size));
+	size_t got = 0;
+	for (;;)
 	{
-		outBytes.resize(size_t(info.st_size));
-		size_t got = 0;
-		for (;;)
+		// One byte past the bound tells a file that grew since it was examined.
+		if (got == outBytes.size())
+			outBytes.resize(std::min(maxSize + 1, got + 4096));
+		const ssize_t count = ::read(handle, outBytes.data() + got, outBytes.size() - got);
+		if (count < 0 && errno == EINTR)
+			continue;
+		if (count < 0)
+			result = RegularFileRead::Failed;
+		if (count <= 0)
+			break;
+		got += size_t(count);
+		if (got > maxSize)
 		{
-			// One byte past the bound tells a file that grew since it was examined.
-			if (got == outBytes.size())
-				outBytes.resize(std::min(maxSize + 1, got + 4096));
-			const ssize_t count = ::read(handle, outBytes.data() + got, outBytes.size() - got);
-			if (count < 0 && errno == EINTR)
-				continue;
-			if (count < 0)
-				result = RegularFileRead::Failed;
-			if (count <= 0)
-				break;
-			got += size_t(count);
-			if (got > maxSize)
-			{
-				result = RegularFileRead::TooLarge;
-				break;
-			}
+			result = RegularFileRead::TooLarge;
+			break;
 		}
-		outBytes.resize(result == RegularFileRead::Read ? got : 0);
 	}
+	outBytes.resize(result == RegularFileRead::Read ? got : 0);
 	::close(handle);
 	return result;
 }

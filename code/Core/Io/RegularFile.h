@@ -25,9 +25,10 @@ enum class RegularFileRead
 
 /*! Reads the whole file at the path when it is a regular file of at most `maxSize` bytes, as every
  * file a player's folder may hold must be read: whatever else is there (a pipe, a device such as
- * /dev/zero, a folder, or a link to one of them) is refused without waiting on it and without
- * reading a byte. The file is opened without blocking and examined on the open descriptor, so what
- * is read is what was examined, and a file that grows while it is read is refused past the bound.
+ * /dev/zero, a folder, or a link to one of them) is refused without opening it, waiting on it or
+ * reading a byte. What the path names is examined through a handle that opens nothing, and only a
+ * regular file is then opened, through that handle: what is read is what was examined, whatever
+ * has been put at the path since. A file that grows while it is read is refused past the bound.
  */
 RegularFileRead readRegularFile(const std::string& path, size_t maxSize, std::vector<uint8_t>& outBytes);
 

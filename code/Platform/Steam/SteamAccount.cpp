@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <charconv>
 #include <sstream>
-#include "Core/Io/FileReplacement.h"
 #include "Core/Io/RegularFile.h"
 #include "Core/Log/Log.h"
 #include "Core/System/NativeString.h"
@@ -130,7 +129,7 @@ bool SteamAccount::load(const std::string& fileName)
 	return true;
 }
 
-bool SteamAccount::save(const std::string& fileName) const
+std::string SteamAccount::text() const
 {
 	std::ostringstream out;
 	out << "user\t" << userId << '\n';
@@ -148,11 +147,7 @@ bool SteamAccount::save(const std::string& fileName) const
 		for (const Entry& entry : board.entries)
 			out << "entry\t" << entry.user << '\t' << entry.score << '\n';
 	}
-
-	const std::string text = out.str();
-	// Not flushed to the disk: stores and uploads run in the game's frames, which a flush would stall.
-	FileReplacement replacement(fileName, fileName + ".new");
-	return replacement.write(text.data(), text.size()) && replacement.commit(false);
+	return out.str();
 }
 
 SteamAccount::Board* SteamAccount::findBoard(const std::string& name)

@@ -70,8 +70,8 @@ struct SteamAccount
 	 */
 	bool load(const std::string& fileName);
 
-	//! Writes a new file and puts it in place of the old one only once it is complete; a link in its place is replaced, not written through.
-	bool save(const std::string& fileName) const;
+	//! The contents as the file holds them; the platform stores them (SteamPlatform::storeAccount).
+	std::string text() const;
 
 	Board* findBoard(const std::string& name);
 

@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include "Core/Io/FileReplacement.h"
 #include "Core/Io/RegularFile.h"
+#include "Core/Log/Log.h"
+#include "Core/System/NativeString.h"
 #include "Platform/Steam/SteamPlatform.h"
 
 namespace korvane::steam
@@ -75,6 +77,18 @@ std::string encodeFileName(const std::string& name)
 
 //! A write in progress: its file is renamed to the stored name once complete.
 const char* const TemporaryPrefix = "/.new-";
+
+/*! Every store of the stand-in, a remote-storage file or the account: the new bytes are on the disk
+ * before they take the name, and the name change is on the disk before the store is answered, so a
+ * power cut leaves the old file or the new one. `syncFails` stands for a disk that cannot flush.
+ */
+bool storeDurably(const std::string& path, const std::string& temporaryPath, const void* data, size_t size, bool syncFails)
+{
+	FileReplacement replacement(path, temporaryPath);
+	if (!replacement.write(data, size) || syncFails)
+		return false;
+	return replacement.flush() && replacement.commit(true);
+}
 
 /*! A process ended between a write and its rename leaves the write's file behind; the stored
  * file it was to replace is intact, so the unfinished one goes.
@@ -301,7 +315,7 @@ void SteamPlatform::visitAccount(const std::function<void(SteamAccount&)>& visit
 	{
 		visit(m_account);
 		if (change)
-			m_account.save(accountFile());
+			storeAccount(m_account, accountFile());
 		return;
 	}
 	const std::string folder = storeFolder();
@@ -312,7 +326,7 @@ void SteamPlatform::visitAccount(const std::function<void(SteamAccount&)>& visit
 	{
 		std::error_code error;
 		std::filesystem::create_directories(folder, error);
-		account.save(folder + "/" + AccountFileName);
+		storeAccount(account, folder + "/" + AccountFileName);
 	}
 }
 
@@ -452,7 +466,7 @@ bool SteamPlatform::StoreStats()
 			stored.stats[name] = value;
 		for (const auto& [name, achieved] : m_localAchievements)
 			stored.achievements[name] = achieved;
-		if (stored.save(accountFile()))
+		if (storeAccount(stored, accountFile()))
 			m_account = std::move(stored);
 		else
 			result = k_EResultFail;
@@ -486,7 +500,7 @@ SteamAPICall_t SteamPlatform::FindOrCreateLeaderboard(const char* name, ELeaderb
 		if (!m_account.findBoard(name))
 		{
 			m_account.boards.push_back({ name, sortMethod, displayType, {} });
-			m_account.save(accountFile());
+			storeAccount(m_account, accountFile());
 		}
 		answer.m_hSteamLeaderboard = boardHandle(name);
 		answer.m_bLeaderboardFound = 1;
@@ -578,7 +592,7 @@ SteamAPICall_t SteamPlatform::UploadLeaderboardScore(SteamLeaderboard_t leaderbo
 			board->setScore(m_account.userId, score);
 		}
 		// An entry that could not be written is taken back and the upload answered as failed.
-		answer.m_bSuccess = m_account.save(accountFile()) ? 1 : 0;
+		answer.m_bSuccess = storeAccount(m_account, accountFile()) ? 1 : 0;
 		if (!answer.m_bSuccess)
 		{
 			*board = before;
@@ -594,12 +608,7 @@ bool SteamPlatform::FileWrite(const char* name, const void* data, int32 size)
 	std::lock_guard<std::mutex> lock(m_lock);
 	if (!m_initialised || !name || !*name || size < 0 || size_t(size) > MaxRemoteFileSize || (size > 0 && !data) || m_switches.fileWriteFails)
 		return false;
-	// The new bytes are on the disk before they take the name, and the name change is on the
-	// disk before the write is reported done: a power cut leaves the old file or the new one.
-	FileReplacement replacement(remoteFile(name), remoteFolder() + TemporaryPrefix + encodeFileName(name));
-	if (!replacement.write(data, size_t(size)) || m_switches.fileSyncFails)
-		return false;
-	return replacement.flush() && replacement.commit(true);
+	return storeDurably(remoteFile(name), remoteFolder() + TemporaryPrefix + encodeFileName(name), data, size_t(size), m_switches.fileSyncFails);
 }
 
 int32 SteamPlatform::FileRead(const char* name, void* data, int32 size)
@@ -692,6 +701,25 @@ void SteamPlatform::buildListing()
 std::string SteamPlatform::accountFile() const
 {
 	return m_folder + "/" + AccountFileName;
+}
+
+bool SteamPlatform::storeAccount(const SteamAccount& account, const std::string& fileName)
+{
+	// No file can take a folder's place, and none is written and flushed only to be removed. The game
+	// retries a failed store at every frame: the log says it once, not at each retry.
+	std::error_code error;
+	if (std::filesystem::is_directory(std::filesystem::symlink_status(fileName, error)))
+	{
+		if (!m_accountFolderReported)
+			log::error << L"Steam stand-in; storing the account failed; a folder stands at \"" << core::nativeToWide(fileName)
+				<< L"\" and is left alone. Until it is gone no store succeeds: this run's achievements and statistics last only until it ends, "
+				   L"its scores are not entered" << Endl;
+		m_accountFolderReported = true;
+		return false;
+	}
+	m_accountFolderReported = false;
+	const std::string text = account.text();
+	return storeDurably(fileName, fileName + ".new", text.data(), text.size(), m_switches.fileSyncFails);
 }
 
 std::string SteamPlatform::remoteFolder() const

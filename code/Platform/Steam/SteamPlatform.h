@@ -151,6 +151,8 @@ private:
 	SteamLeaderboardEntries_t m_nextEntries = 1;
 	std::vector<std::string> m_listing;
 	std::string m_language;
+	//! The log said that a folder stands at the account's name; said again only once it was gone.
+	bool m_accountFolderReported = false;
 
 	SteamPlatform() = default;
 
@@ -167,6 +169,12 @@ private:
 	}
 
 	std::string accountFile() const;
+
+	/*! Puts the account in the file's place, as every store of the stand-in: on the disk before it
+	 * answers true. A folder at the file's name is left alone with what it holds; the store then
+	 * fails, and the log says so.
+	 */
+	bool storeAccount(const SteamAccount& account, const std::string& fileName);
 
 	std::string remoteFolder() const;
 

@@ -8,7 +8,9 @@
 // "account.txt" (persona name, friends, known statistics and achievements with their values,
 // leaderboards with their entries; see SteamAccount.h for its lines) and the folder "remote"
 // with one file per remote-storage file. SteamAPI_Init reads the account; everything the
-// platform would keep on its servers is written back as soon as it changes.
+// platform would keep on its servers is written back as soon as it changes, and is on the disk
+// before the change is answered as stored. A folder at "account.txt" is never removed: while it
+// stands, the account is read as empty and no store of it succeeds, which the log says.
 //
 // The statistics and achievements the game declares to the platform, which the real service
 // knows from the game's own configuration, come from the game's folder, wherever the game is
@@ -73,7 +75,9 @@ struct Switches
 	bool uploadFails = false;
 	//! FileWrite answers false and leaves the file as it was.
 	bool fileWriteFails = false;
-	//! The new file's flush to disk fails: FileWrite answers false and leaves the file as it was.
+	/*! The flush to disk of every store's new file fails: FileWrite answers false, a store of the
+	 * statistics or an upload is answered as failed, and each file stays as it was.
+	 */
 	bool fileSyncFails = false;
 	//! The game language; GetCurrentGameLanguage answers null when noGameLanguage is set.
 	std::string gameLanguage = "english";

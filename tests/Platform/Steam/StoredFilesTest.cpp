@@ -1,14 +1,42 @@
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include "Common/LogCapture.h"
 #include "Core/System/NativeString.h"
 #include "Platform/Steam/SteamAccount.h"
 #include "Platform/Steam/StandInTestSupport.h"
 
+// This program's calls to fsync come here (the test's link wraps them): counted, and failed on demand.
+namespace
+{
+
+std::atomic<int> s_syncs{ 0 };
+std::atomic<bool> s_syncsFail{ false };
+
+}
+
+extern "C" int __real_fsync(int handle);
+
+extern "C" int __wrap_fsync(int handle)
+{
+	++s_syncs;
+	if (s_syncsFail.load())
+	{
+		errno = EIO;
+		return -1;
+	}
+	return __real_fsync(handle);
+}
+
 namespace korvane::test
 {
 namespace
 {
+
+const CSteamID Other(1001, 1, k_EUniversePublic, k_EAccountTypeIndividual);
 
 bool anyLineHas(const std::vector<std::wstring>& lines, const std::wstring& text)
 {
@@ -124,6 +152,126 @@ TEST_F(StandInTest, AFolderAtANewFilesNameHoldsNoStoreBack)
 	EXPECT_EQ("kept", readFile(m_folder.native("account.txt.new/kept")));
 	EXPECT_FALSE(std::filesystem::exists(m_folder.native("remote/.new-Halvorn-2")));
 	EXPECT_FALSE(std::filesystem::exists(m_folder.native("account.txt.new-2")));
+}
+
+// An account store is on the disk before it is answered, as a save game's is: its new file and the
+// folder are flushed. A flush that fails, on the disk or by the switch that stands for such a disk,
+// fails the store and the upload, and the stored account stays whole.
+TEST_F(StandInTest, AccountStoresAreOnTheDiskBeforeTheyAreAnswered)
+{
+	steam::defineStat("stat_1", 1.0f);
+	steam::setLeaderboardEntry("LB_A", Other, 10);
+	ASSERT_TRUE(SteamAPI_Init());
+	CallbackRecorder<UserStatsStored_t> stored;
+	ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
+	SteamAPI_RunCallbacks();
+	CallResultRecorder<LeaderboardFindResult_t> found;
+	found.wait(SteamUserStats()->FindOrCreateLeaderboard("LB_A", k_ELeaderboardSortMethodDescending, k_ELeaderboardDisplayTypeNumeric));
+	SteamAPI_RunCallbacks();
+	ASSERT_EQ(1u, found.answers.size());
+	const SteamLeaderboard_t board = found.answers[0].m_hSteamLeaderboard;
+
+	ASSERT_TRUE(SteamUserStats()->SetStat("stat_1", 2.0f));
+	const int syncs = s_syncs.load();
+	ASSERT_TRUE(SteamUserStats()->StoreStats());
+	SteamAPI_RunCallbacks();
+	ASSERT_EQ(1u, stored.answers.size());
+	EXPECT_EQ(k_EResultOK, stored.answers[0].m_eResult);
+	EXPECT_EQ(2, s_syncs.load() - syncs) << "the new file and its folder";
+	const std::string account = readFile(m_folder.native("account.txt"));
+	EXPECT_NE(std::string::npos, account.find("stat\tstat_1\t2\n"));
+
+	struct Case
+	{
+		const char* what;
+		bool diskFails;
+		bool switchFails;
+	};
+	for (const Case c : { Case{ "the disk", true, false }, Case{ "the switch", false, true } })
+	{
+		SCOPED_TRACE(c.what);
+		stored.answers.clear();
+		s_syncsFail = c.diskFails;
+		switches([&](steam::Switches& s) { s.fileSyncFails = c.switchFails; });
+		ASSERT_TRUE(SteamUserStats()->SetStat("stat_1", 3.0f));
+		ASSERT_TRUE(SteamUserStats()->StoreStats());
+		CallResultRecorder<LeaderboardScoreUploaded_t> uploaded;
+		uploaded.wait(SteamUserStats()->UploadLeaderboardScore(board, k_ELeaderboardUploadScoreMethodForceUpdate, 20, nullptr, 0));
+		SteamAPI_RunCallbacks();
+		s_syncsFail = false;
+		switches([](steam::Switches& s) { s.fileSyncFails = false; });
+
+		ASSERT_EQ(1u, stored.answers.size());
+		EXPECT_EQ(k_EResultFail, stored.answers[0].m_eResult);
+		ASSERT_EQ(1u, uploaded.answers.size());
+		EXPECT_EQ(0, uploaded.answers[0].m_bSuccess);
+		EXPECT_EQ(account, readFile(m_folder.native("account.txt")));
+		EXPECT_FALSE(std::filesystem::exists(m_folder.native("account.txt.new")));
+	}
+}
+
+// A folder at the account's own name is never removed or emptied. While it stands the account reads
+// as empty and no store of it succeeds, each answered as failed; the log says why once, not at each
+// of the game's retries, and again should the folder come back. The run keeps its values, and they
+// are stored once the folder is gone.
+TEST_F(StandInTest, AFolderAtTheAccountsNameIsLeftAloneAndTheRunKeepsItsValues)
+{
+	std::ofstream(appFile()) << "stat\tstat_1\t0\n"
+								"achievement\tACHIEVEMENT_1\t0\n";
+	ASSERT_TRUE(plantNonFile(m_folder.native("account.txt"), NonFile::Folder, 0));
+	ASSERT_TRUE(SteamAPI_Init());
+	CallbackRecorder<UserStatsStored_t> stored;
+	ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
+	SteamAPI_RunCallbacks();
+	ASSERT_TRUE(SteamUserStats()->SetStat("stat_1", 5.0f));
+	ASSERT_TRUE(SteamUserStats()->SetAchievement("ACHIEVEMENT_1"));
+
+	LogCapture errors;
+	const std::wstring reason = L"Steam stand-in; storing the account failed; a folder stands at \"" + m_folder.wide("account.txt") +
+		L"\" and is left alone. Until it is gone no store succeeds: this run's achievements and statistics last only until it ends, its scores are not entered";
+	for (int i = 0; i < 3; ++i)
+	{
+		ASSERT_TRUE(SteamUserStats()->StoreStats());
+		SteamAPI_RunCallbacks();
+	}
+	ASSERT_EQ(3u, stored.answers.size());
+	for (const UserStatsStored_t& answer : stored.answers)
+		EXPECT_EQ(k_EResultFail, answer.m_eResult);
+	ASSERT_EQ(1u, errors.lines().size()) << joined(errors.lines());
+	EXPECT_EQ(reason, errors.lines()[0]);
+
+	float value = 0.0f;
+	bool achieved = false;
+	ASSERT_TRUE(SteamUserStats()->GetStat("stat_1", &value));
+	EXPECT_EQ(5.0f, value);
+	ASSERT_TRUE(SteamUserStats()->GetAchievement("ACHIEVEMENT_1", &achieved));
+	EXPECT_TRUE(achieved);
+	std::set<std::string> entries;
+	for (const auto& entry : std::filesystem::recursive_directory_iterator(m_folder.native()))
+		entries.insert(std::filesystem::relative(entry.path(), m_folder.native()).string());
+	EXPECT_EQ((std::set<std::string>{ "account.txt", "account.txt/kept", "remote", "steam_app.txt" }), entries);
+	EXPECT_EQ("kept", readFile(m_folder.native("account.txt/kept")));
+
+	// Once the player takes the folder away, the next store puts the run's values on the disk.
+	std::filesystem::remove_all(m_folder.native("account.txt"));
+	ASSERT_TRUE(SteamUserStats()->StoreStats());
+	SteamAPI_RunCallbacks();
+	ASSERT_EQ(4u, stored.answers.size());
+	EXPECT_EQ(k_EResultOK, stored.answers[3].m_eResult);
+	const std::string account = readFile(m_folder.native("account.txt"));
+	EXPECT_NE(std::string::npos, account.find("stat\tstat_1\t5\n")) << account;
+	EXPECT_NE(std::string::npos, account.find("achievement\tACHIEVEMENT_1\t1\n")) << account;
+
+	// A folder put there again is news again.
+	std::filesystem::remove(m_folder.native("account.txt"));
+	ASSERT_TRUE(plantNonFile(m_folder.native("account.txt"), NonFile::Folder, 0));
+	ASSERT_TRUE(SteamUserStats()->StoreStats());
+	SteamAPI_RunCallbacks();
+	ASSERT_EQ(5u, stored.answers.size());
+	EXPECT_EQ(k_EResultFail, stored.answers[4].m_eResult);
+	ASSERT_EQ(2u, errors.lines().size()) << joined(errors.lines());
+	EXPECT_EQ(reason, errors.lines()[1]);
+	EXPECT_EQ("kept", readFile(m_folder.native("account.txt/kept")));
 }
 
 }
