@@ -113,5 +113,35 @@ TEST_F(AchievementTest, FailedStoreMarksTheChangesForTheNextStore)
 	EXPECT_TRUE(m_session->rewardAchievement(L"ACHIEVEMENT_REPLAY"));
 }
 
+TEST_F(AchievementTest, AStoreThatGoesOnFailingIsTriedEverLessOften)
+{
+	frames(1);
+	ASSERT_TRUE(m_session->rewardAchievement(L"ACHIEVEMENT_PIXELATE"));
+	switches([](steam::Switches& s) { s.statsStoredResult = k_EResultFail; });
+	size_t failures = 0;
+	{
+		LogCapture errors;
+		frames(1000);
+		failures = errors.lines().size();
+	}
+	// A retry a frame would fail, and write its line, a thousand times.
+	EXPECT_GE(failures, 5u);
+	EXPECT_LE(failures, 12u);
+	EXPECT_NE(std::string::npos, account().find("achievement\tACHIEVEMENT_PIXELATE\t0\n"));
+
+	// Once the platform works again, the change still goes out, within the wait the failures set.
+	switches([](steam::Switches& s) { s.statsStoredResult = k_EResultOK; });
+	frames(4096);
+	EXPECT_NE(std::string::npos, account().find("achievement\tACHIEVEMENT_PIXELATE\t1\n"));
+
+	// A store that works ends the run of failures: the next failure is retried at the next update.
+	ASSERT_TRUE(m_session->rewardAchievement(L"ACHIEVEMENT_REPLAY"));
+	switches([](steam::Switches& s) { s.statsStoredResult = k_EResultFail; });
+	frames(1);
+	switches([](steam::Switches& s) { s.statsStoredResult = k_EResultOK; });
+	frames(1);
+	EXPECT_NE(std::string::npos, account().find("achievement\tACHIEVEMENT_REPLAY\t1\n"));
+}
+
 }
 }

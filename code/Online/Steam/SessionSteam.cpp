@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "Core/Io/DynamicMemoryStream.h"
 #include "Core/Log/Log.h"
 #include "Core/Misc/String.h"
@@ -20,6 +21,8 @@ const int32_t DestroyWaitPasses = 100;
 const int32_t DestroyWaitSleep = 10;
 // Free names tried for a damaged save game kept aside.
 const int32_t MaxKeptSaveGames = 1000;
+// The most updates a store retry waits after failures: about a minute of frames.
+constexpr uint32_t MaxStoreWait = 3600;
 
 }
 
@@ -209,7 +212,10 @@ bool SessionSteam::update()
 		const bool leaderboardFirst = m_retryStore;
 		if (leaderboardFirst && requestNextLeaderboard())
 			m_retryStore = false;
-		if (m_statsDirty && !m_leaderboardPending && m_storesPending == 0 && storeStats())
+		const bool storeDue = m_storeWait == 0;
+		if (!storeDue)
+			--m_storeWait;
+		if (storeDue && m_statsDirty && !m_leaderboardPending && m_storesPending == 0 && storeStats())
 			m_retryStore = false;
 		if (!leaderboardFirst)
 			requestNextLeaderboard();
@@ -298,13 +304,18 @@ void SessionSteam::onUserStatsStored(UserStatsStored_t* stored)
 	{
 		log::debug << L"Steam session event; user stats stored" << Endl;
 		m_statsStored = true;
+		m_failedStores = 0;
 	}
 	else
 	{
 		log::error << L"Steam session event; failure storing stats (m_eResult = " << int32_t(stored->m_eResult) << L")" << Endl;
-		// The platform kept nothing: the changes go out again with the next store.
+		// The platform kept nothing: the changes go out again with a later store. The first retry
+		// comes at the next update; a platform that goes on failing (a full disk) is asked ever less
+		// often, up to once a minute of frames, so that it does not fill the log with a line a frame.
 		m_statsDirty = true;
 		m_retryStore = true;
+		++m_failedStores;
+		m_storeWait = std::min((1u << std::min(m_failedStores - 1, 12u)) - 1, MaxStoreWait);
 	}
 }
 

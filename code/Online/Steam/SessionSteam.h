@@ -78,6 +78,10 @@ private:
 	int32_t m_storesPending = 0;
 	//! The last store failed: the next update lets a leaderboard request go before the retry.
 	bool m_retryStore = false;
+	//! Stores the platform failed in a row; each one doubles the updates the next retry waits.
+	uint32_t m_failedStores = 0;
+	//! Updates to let pass before the next store.
+	uint32_t m_storeWait = 0;
 	bool m_leaderboardPending = false;
 	bool m_destroyed = false;
 	CCallResult<SessionSteam, LeaderboardFindResult_t> m_callbackFindLeaderboard;
