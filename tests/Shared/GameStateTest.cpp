@@ -178,15 +178,29 @@ std::vector<uint8_t> scoreListener()
 	return program.code();
 }
 
+//! Plays on from the frame "Flood".
+std::vector<uint8_t> backToFlood()
+{
+	Asm program;
+	program.goToLabel("Flood").op(korvane::test::op::Play);
+	return program.code();
+}
+
 const std::vector<SwfFrame> HudFrames = {
 	{ "EmptyFrame", {}, true, scoreListener() },
-	{ "PauseMenu", {} },
-	{ "WinMenu", {} },
-	{ "FailureMenu", {} },
-	{ "TwoCommands", { "UnmuffleSound", "PauseActionContinue" } },
-	{ "Quit", { "PauseActionQuitGame" } },
-	{ "NextLevel", { "SetGroup", "SetLevel", "LoadLevel" } },
-	{ "Select", { "PlayMenuSoundSelect" } },
+	{ "PauseMenu", {}, true, {} },
+	{ "WinMenu", {}, true, {} },
+	{ "FailureMenu", {}, true, {} },
+	{ "TwoCommands", { "UnmuffleSound", "PauseActionContinue" }, true, {} },
+	{ "Quit", { "PauseActionQuitGame" }, true, {} },
+	{ "NextLevel", { "SetGroup", "SetLevel", "LoadLevel" }, true, {} },
+	{ "Select", { "PlayMenuSoundSelect" }, true, {} },
+	// A menu that closes itself before its last command.
+	{ "ContinueFirst", { "PauseActionContinue", "MuffleSound" }, true, {} },
+	{ "MuteFirst", { "ToggleMuteMusic", "MuffleSound" }, true, {} },
+	// Fifty commands every other frame, for as long as the movie plays.
+	{ "Flood", std::vector<std::string>(50, "MuffleSound"), false, {} },
+	{ "FloodAgain", {}, false, backToFlood() },
 };
 
 class GameStateTest : public ::testing::Test
@@ -701,6 +715,57 @@ TEST_F(GameStateTest, KeysPressedWhileTheMenuAnswersWaitForTheNextScreen)
 	}
 	EXPECT_TRUE(checkedCast<LoadState>(m_machine->manager->getPending()));
 	EXPECT_EQ(reads, m_keyboard->reads);
+}
+
+// A menu that resumes the level with its first command and sends another in the same frame: the
+// other waits until commands run again, and meanwhile the level reads its keys, so Escape and
+// Return pause it again.
+TEST_F(GameStateTest, ACommandLeftBehindByTheOneThatResumesKeepsNoKeysFromTheLevel)
+{
+	for (const wchar_t* label : { L"ContinueFirst", L"MuteFirst" })
+	{
+		SCOPED_TRACE(std::string(label, label + std::wcslen(label)));
+		enterPausedLevel();
+		m_state->getMoviePlayer()->gotoAndPlay(label);
+		frames(2);
+		ASSERT_FALSE(paused());
+		for (Key key : { Key::KeyESCAPE, Key::KeyRETURN })
+		{
+			const int32_t reads = m_keyboard->reads;
+			frames(30);
+			EXPECT_GT(m_keyboard->reads, reads);
+			press(key);
+			EXPECT_TRUE(paused());
+			EXPECT_TRUE(m_state->isMenuShown());
+			EXPECT_EQ(1u, movieFrame());
+			m_state->command(m_machine->manager, m_machine->control, L"PauseActionContinue", L"");
+			EXPECT_FALSE(paused());
+		}
+	}
+}
+
+// A menu frame that floods the game with commands and loops while paused: they wait in the movie
+// player's bounded queue and run one an update, so once the flood stops the last has run, and the
+// keys are read again, within that bound, however long the flood went on.
+TEST_F(GameStateTest, AMenuThatFloodsCommandsWhilePausedLeavesABoundedQueue)
+{
+	enterPausedLevel();
+	ASSERT_TRUE(paused());
+	m_state->getMoviePlayer()->gotoAndPlay(L"Flood");
+	// Ten thousand commands, more than twice the bound.
+	frames(400);
+	EXPECT_TRUE(paused());
+	m_state->getMoviePlayer()->gotoAndStop(L"PauseMenu");
+	const int32_t reads = m_keyboard->reads;
+	const int32_t ceiling = int32_t(flash::FlashMoviePlayer::MaxFsCommands) + 2;
+	int32_t updates = 0;
+	while (m_keyboard->reads == reads && updates < 10 * ceiling)
+	{
+		frames(1);
+		++updates;
+	}
+	EXPECT_LE(updates, ceiling);
+	EXPECT_TRUE(paused());
 }
 
 // While the free camera view is on, the menu keys are the camera's and the movie's commands wait.

@@ -447,9 +447,11 @@ int32_t GameState::update(palisar::IStateManager* stateManager, palisar::IUpdate
 
 	// Keys wait in the input devices while the head-up movie has not answered the ones before (keys
 	// given to it wait for its next frame, its commands run one an update): a key pressed after the
-	// one that leaves the level then reaches the next screen, not this one's last menu.
+	// one that leaves the level then reaches the next screen, not this one's last menu. A command that
+	// cannot run now (one sent after the command that resumed the level) holds no key back; it waits
+	// until commands run again.
 	palisar::IInputServer* inputServer = m_environment->getInputServer();
-	const bool movieBusy = m_moviePlayer && (m_moviePlayer->hasWaitingEvents() || !m_movieCommands.empty());
+	const bool movieBusy = m_moviePlayer && (m_moviePlayer->hasWaitingEvents() || (m_movieCommand && movieCommandsRun(control)));
 	if (!movieBusy && inputServer && inputServer->getInputSystem())
 		m_inputState->update(inputServer->getInputSystem());
 	else
@@ -707,6 +709,24 @@ void GameState::openPauseMenu()
 	m_inputState->reset(true);
 }
 
+bool GameState::movieCommandsRun(const palisar::IUpdateControl& control) const
+{
+	// The free camera view takes the keys for itself.
+	const PlayerCamera* playerCamera = m_gameContext->getPlayerCamera();
+	if (playerCamera && playerCamera->getState() == PlayerCamera::Orbit)
+		return false;
+	return control.getPause() || m_gameContext->getPendingEventDelay() >= MinimumDelay;
+}
+
+bool GameState::takeMovieCommand()
+{
+	std::wstring command;
+	std::wstring argument;
+	if (!m_movieCommand && m_moviePlayer->getFsCommand(command, argument))
+		m_movieCommand.emplace(std::move(command), std::move(argument));
+	return m_movieCommand.has_value();
+}
+
 void GameState::movieStep(palisar::IStateManager* stateManager, palisar::IUpdateControl& control, const palisar::IUpdateInfo& info)
 {
 	if (!m_moviePlayer || !m_moviePlayer->getMovie())
@@ -722,24 +742,18 @@ void GameState::movieStep(palisar::IStateManager* stateManager, palisar::IUpdate
 		m_lastStars = stars;
 	}
 
-	// The free camera view takes the keys for itself.
-	const PlayerCamera* playerCamera = m_gameContext->getPlayerCamera();
-	const bool freeCamera = playerCamera && playerCamera->getState() == PlayerCamera::Orbit;
-	if ((control.getPause() || m_gameContext->getPendingEventDelay() >= MinimumDelay) && !freeCamera)
+	if (movieCommandsRun(control))
 	{
 		m_inputEnableDelay = 0.5f;
 		m_gameContext->setEnablePlayerInput(false);
-		std::wstring command;
-		std::wstring argument;
 		FrontEndState::feedMenuKeys(m_moviePlayer, m_inputState);
-		while (m_moviePlayer->getFsCommand(command, argument))
-			m_movieCommands.emplace_back(std::move(command), std::move(argument));
-		// One command per update: the next waits for the next update.
-		if (!m_movieCommands.empty())
+		// One command per update, the oldest first; the rest wait in the player, whose queue is
+		// bounded, so a movie that sends more than that cannot grow this state.
+		if (takeMovieCommand())
 		{
-			command = std::move(m_movieCommands.front().first);
-			argument = std::move(m_movieCommands.front().second);
-			m_movieCommands.pop_front();
+			const std::wstring command = std::move(m_movieCommand->first);
+			const std::wstring argument = std::move(m_movieCommand->second);
+			m_movieCommand.reset();
 			m_inputState->reset(true);
 			if (PlayerEntity* player = m_gameContext->getPlayer())
 			{
@@ -750,6 +764,8 @@ void GameState::movieStep(palisar::IStateManager* stateManager, palisar::IUpdate
 				}
 			}
 			this->command(stateManager, control, command, argument);
+			// The next is taken now, so that the next update knows it waits and leaves the keys for later.
+			takeMovieCommand();
 		}
 	}
 
