@@ -178,6 +178,47 @@ std::vector<uint8_t> scoreListener()
 	return program.code();
 }
 
+//! Keeps the frame's name in "Key.screen", so that the key listener can tell which screen a key reached.
+std::vector<uint8_t> screen(const std::string& name)
+{
+	Asm program;
+	program.push({ Asm::str("Key") }).op(korvane::test::op::GetVariable);
+	program.push({ Asm::str("screen"), Asm::str(name) }).op(korvane::test::op::SetMember);
+	return program.code();
+}
+
+/*! A key listener that traces "KEY <code> <screen>" for each key pressed. Installed once: "EmptyFrame",
+ * which holds it, runs again whenever a command stops the movie there.
+ */
+std::vector<uint8_t> keyListener()
+{
+	Asm program;
+	program.push({ Asm::str("Key") }).op(korvane::test::op::GetVariable).push({ Asm::str("keyListener") }).op(korvane::test::op::GetMember);
+	program.op(korvane::test::op::TypeOf).push({ Asm::str("undefined") }).op(korvane::test::op::StrictEquals).op(korvane::test::op::Not).ifTrue("installed");
+	program.push({ Asm::num(0) }).op(korvane::test::op::InitObject).storeRegister(1).op(korvane::test::op::Pop);
+	program.defineFunction("", {});
+	program.push({ Asm::str("KEY ") });
+	program.push({ Asm::num(0), Asm::str("Key") }).op(korvane::test::op::GetVariable).push({ Asm::str("getCode") }).op(korvane::test::op::CallMethod);
+	program.op(korvane::test::op::ToString).op(korvane::test::op::StringAdd).push({ Asm::str(" ") }).op(korvane::test::op::StringAdd);
+	program.push({ Asm::str("Key") }).op(korvane::test::op::GetVariable).push({ Asm::str("screen") }).op(korvane::test::op::GetMember);
+	program.op(korvane::test::op::ToString).op(korvane::test::op::StringAdd).op(korvane::test::op::Trace).endFunction();
+	program.storeRegister(2).op(korvane::test::op::Pop);
+	program.push({ Asm::reg(1), Asm::str("onKeyDown"), Asm::reg(2) }).op(korvane::test::op::SetMember);
+	program.push({ Asm::str("Key") }).op(korvane::test::op::GetVariable).push({ Asm::str("keyListener"), Asm::reg(1) }).op(korvane::test::op::SetMember);
+	program.push({ Asm::reg(1), Asm::num(1), Asm::str("Key") }).op(korvane::test::op::GetVariable);
+	program.push({ Asm::str("addListener") }).op(korvane::test::op::CallMethod).op(korvane::test::op::Pop);
+	program.label("installed");
+	return program.code();
+}
+
+std::vector<uint8_t> joined(std::initializer_list<std::vector<uint8_t>> parts)
+{
+	std::vector<uint8_t> out;
+	for (const std::vector<uint8_t>& part : parts)
+		out.insert(out.end(), part.begin(), part.end());
+	return out;
+}
+
 //! Plays on from the frame "Flood".
 std::vector<uint8_t> backToFlood()
 {
@@ -186,11 +227,22 @@ std::vector<uint8_t> backToFlood()
 	return program.code();
 }
 
+std::vector<std::wstring> linesStartingWith(const korvane::test::LogCapture& capture, const std::wstring& prefix)
+{
+	std::vector<std::wstring> lines;
+	for (const std::wstring& line : capture.lines())
+	{
+		if (line.rfind(prefix, 0) == 0)
+			lines.push_back(line);
+	}
+	return lines;
+}
+
 const std::vector<SwfFrame> HudFrames = {
-	{ "EmptyFrame", {}, true, scoreListener() },
-	{ "PauseMenu", {}, true, {} },
-	{ "WinMenu", {}, true, {} },
-	{ "FailureMenu", {}, true, {} },
+	{ "EmptyFrame", {}, true, joined({ scoreListener(), keyListener(), screen("EmptyFrame") }) },
+	{ "PauseMenu", {}, true, screen("PauseMenu") },
+	{ "WinMenu", {}, true, screen("WinMenu") },
+	{ "FailureMenu", {}, true, screen("FailureMenu") },
 	{ "TwoCommands", { "UnmuffleSound", "PauseActionContinue" }, true, {} },
 	{ "Quit", { "PauseActionQuitGame" }, true, {} },
 	{ "NextLevel", { "SetGroup", "SetLevel", "LoadLevel" }, true, {} },
@@ -768,6 +820,67 @@ TEST_F(GameStateTest, AMenuThatFloodsCommandsWhilePausedLeavesABoundedQueue)
 	EXPECT_TRUE(paused());
 }
 
+// A key pressed before the win or failure menu shows is not that menu's, as with the pause menu:
+// neither a press during the countdown to it, nor one first read in the update that shows it, nor a
+// key held from the level reaches the movie. A press after the menu shows does.
+TEST_F(GameStateTest, AKeyPressedBeforeTheWinOrFailureMenuShowsDoesNotReachIt)
+{
+	const struct
+	{
+		const char* name;
+		uint32_t frame;
+		std::function<void(GameStateTest&)> start;
+	}
+	menus[] = {
+		{ "WinMenu", 2, [](GameStateTest& t) { t.m_parameters->set(L"FINISHED", 1); } },
+		{ "FailureMenu", 3, [](GameStateTest& t) { t.m_state->getGameContext()->freeze(0.5f, L"DeathRestart"); } },
+	};
+	enum Timing
+	{
+		DuringTheCountdown,
+		AsTheMenuShows,
+		HeldFromTheLevel
+	};
+	const char* const timingNames[] = { "pressed during the countdown", "pressed as the menu shows", "held from the level" };
+	for (const auto& menu : menus)
+	{
+		for (Timing timing : { DuringTheCountdown, AsTheMenuShows, HeldFromTheLevel })
+		{
+			SCOPED_TRACE(std::string(menu.name) + ", " + timingNames[timing]);
+			enterLevel(1, 3);
+			frames(40);
+			korvane::test::LogCapture debug(log::debug);
+			const auto keys = [&debug] { return linesStartingWith(debug, L"TRACE \"KEY "); };
+			if (timing == HeldFromTheLevel)
+				m_keyboard->set(Key::KeyDOWN, 1.0f);
+			frames(2);
+			menu.start(*this);
+			frames(2);
+			if (timing == DuringTheCountdown)
+				press(Key::KeyDOWN);
+			for (int32_t i = 0; i < 600 && !paused(); ++i)
+			{
+				// The event fires in the next update, which shows the menu.
+				const float delay = m_state->getPendingDelay();
+				if (timing == AsTheMenuShows && delay >= 0.000001f && delay - 1.0f / 60.0f <= 0.000001f)
+					m_keyboard->set(Key::KeyDOWN, 1.0f);
+				frames(1);
+			}
+			ASSERT_TRUE(paused());
+			EXPECT_EQ(menu.frame, movieFrame());
+			frames(10);
+			m_keyboard->set(Key::KeyDOWN, 0.0f);
+			frames(10);
+			EXPECT_EQ(std::vector<std::wstring>(), keys());
+
+			press(Key::KeyDOWN);
+			frames(2);
+			const std::wstring reached = L"TRACE \"KEY 40 " + std::wstring(menu.name, menu.name + std::strlen(menu.name)) + L"\"";
+			EXPECT_EQ(std::vector<std::wstring>{ reached }, keys());
+		}
+	}
+}
+
 // While the free camera view is on, the menu keys are the camera's and the movie's commands wait.
 TEST_F(GameStateTest, TheFreeCameraKeepsMenuKeysAndCommandsFromTheMovie)
 {
@@ -826,15 +939,7 @@ TEST_F(GameStateTest, ALevelStartsWithItsOwnFlowerCountOnTheHeadUpDisplay)
 {
 	m_flowers = 3;
 	korvane::test::LogCapture debug(log::debug);
-	const auto traces = [&debug] {
-		std::vector<std::wstring> lines;
-		for (const std::wstring& line : debug.lines())
-		{
-			if (line.rfind(L"TRACE ", 0) == 0)
-				lines.push_back(line);
-		}
-		return lines;
-	};
+	const auto traces = [&debug] { return linesStartingWith(debug, L"TRACE "); };
 	enterLevel(1, 3);
 	EXPECT_EQ(3, parameter(L"MAXSTARS"));
 	EXPECT_EQ(0, parameter(L"STARS"));

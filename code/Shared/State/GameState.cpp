@@ -551,7 +551,7 @@ void GameState::runningSteps(palisar::IUpdateControl& control, const palisar::IU
 		if (m_parameters->get(L"CURRENT_GROUP") != 0)
 			m_parameters->set(L"SCORE_SHOW", 2);
 		m_parameters->set(L"SCORE_DIRTY", 1);
-		openPauseMenu();
+		openMenu(L"PauseMenu");
 		return;
 	}
 
@@ -570,7 +570,7 @@ void GameState::runningSteps(palisar::IUpdateControl& control, const palisar::IU
 				control.setPause(true);
 				m_parameters->set(L"SCORE_SHOW", 0);
 				m_parameters->set(L"SCORE_DIRTY", 1);
-				playMovie(L"FailureMenu");
+				openMenu(L"FailureMenu");
 			}
 			else if (event == L"LevelComplete")
 			{
@@ -637,7 +637,7 @@ void GameState::pausedSteps(palisar::IUpdateControl& control, const palisar::IUp
 		{
 			m_menuShown = true;
 			playerCamera->leaveOrbit();
-			openPauseMenu();
+			openMenu(L"PauseMenu");
 		}
 		if (m_inputState->isHeld(ActionCamera))
 		{
@@ -702,10 +702,11 @@ void GameState::setResumedScoreShow()
 	m_parameters->set(L"SCORE_DIRTY", 1);
 }
 
-void GameState::openPauseMenu()
+void GameState::openMenu(const wchar_t* label)
 {
-	playMovie(L"PauseMenu");
-	// The press that opened the menu is not a menu key: held keys wait for their release.
+	playMovie(label);
+	// A key pressed before the menu shows, as the one that opened it, is not a menu key: held keys
+	// wait for their release.
 	m_inputState->reset(true);
 }
 
@@ -746,7 +747,10 @@ void GameState::movieStep(palisar::IStateManager* stateManager, palisar::IUpdate
 	{
 		m_inputEnableDelay = 0.5f;
 		m_gameContext->setEnablePlayerInput(false);
-		FrontEndState::feedMenuKeys(m_moviePlayer, m_inputState);
+		// Keys reach the movie only while it holds the game paused: a countdown to the failure or
+		// win menu shows no menu yet, and a key pressed then is not that menu's.
+		if (control.getPause())
+			FrontEndState::feedMenuKeys(m_moviePlayer, m_inputState);
 		// One command per update, the oldest first; the rest wait in the player, whose queue is
 		// bounded, so a movie that sends more than that cannot grow this state.
 		if (takeMovieCommand())
@@ -864,7 +868,7 @@ void GameState::completeLevel()
 		m_theEndPending = true;
 
 	if (!m_theEndPending)
-		playMovie(L"WinMenu");
+		openMenu(L"WinMenu");
 }
 
 void GameState::notifyScoreUpdate()

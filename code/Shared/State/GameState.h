@@ -201,8 +201,8 @@ private:
 
 	void playMovie(const wchar_t* label);
 
-	//! Plays "PauseMenu" with the state's keys latched until released.
-	void openPauseMenu();
+	//! Plays a menu's label with the state's keys latched until released.
+	void openMenu(const wchar_t* label);
 
 	//! Lets the movie's Game class tell its listeners to refresh the score display.
 	void notifyScoreUpdate();
