@@ -445,13 +445,7 @@ protected:
 	{
 		m_driver = new sound::test::CaptureDriver();
 		m_soundSystem = new sound::SoundSystem(m_driver);
-		sound::SoundSystemCreateDesc desc;
-		desc.channels = 4;
-		desc.driverDesc.sampleRate = 44100;
-		desc.driverDesc.bitsPerSample = 16;
-		desc.driverDesc.hwChannels = 2;
-		desc.driverDesc.blockSamples = 256;
-		desc.driverDesc.queuedBlocks = 3;
+		sound::SoundSystemCreateDesc desc = testSoundDesc(4);
 		EXPECT_TRUE(m_soundSystem->create(desc));
 		m_surround = new sound::SurroundEnvironment(10.0f, 1.0f, false);
 		return new TestAudioServer(m_soundSystem, m_surround);

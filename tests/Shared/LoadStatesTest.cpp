@@ -231,13 +231,7 @@ TEST_F(LoadStatesTest, TheLoadStateStartsTheGroupsMusicOnThePlayerItIsGivenOrMak
 	m_saveGame->m_ambientVolume = 0.8f;
 	const Guid level = levelGuid(1, 2);
 	Ref<sound::SoundSystem> soundSystem = new sound::SoundSystem(new sound::test::CaptureDriver());
-	sound::SoundSystemCreateDesc desc;
-	desc.channels = 4;
-	desc.driverDesc.sampleRate = 44100;
-	desc.driverDesc.bitsPerSample = 16;
-	desc.driverDesc.hwChannels = 2;
-	desc.driverDesc.blockSamples = 256;
-	desc.driverDesc.queuedBlocks = 3;
+	sound::SoundSystemCreateDesc desc = testSoundDesc(4);
 	ASSERT_TRUE(soundSystem->create(desc));
 	m_environment = new palisar::Environment(new Settings(), m_database.database, new TestAudioServer(soundSystem, nullptr), nullptr, nullptr,
 		nullptr, nullptr, new TestResourceServer(m_database.resourceManager), nullptr, nullptr);

@@ -78,12 +78,7 @@ protected:
 	{
 		driver = new sound::test::CaptureDriver();
 		soundSystem = new sound::SoundSystem(driver);
-		sound::SoundSystemCreateDesc desc;
-		desc.channels = 8;
-		desc.driverDesc.sampleRate = 44100;
-		desc.driverDesc.bitsPerSample = 16;
-		desc.driverDesc.hwChannels = 2;
-		desc.driverDesc.blockSamples = 256;
+		sound::SoundSystemCreateDesc desc = testSoundDesc(8);
 		desc.driverDesc.queuedBlocks = c_queuedBlocks;
 		ASSERT_TRUE(soundSystem->create(desc));
 		resourceManager->addFactory(factory);

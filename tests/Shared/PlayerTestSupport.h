@@ -143,6 +143,19 @@ private:
 	Ref<sound::SurroundEnvironment> m_surround;
 };
 
+//! The settings the tests make a sound system with: 44.1 kHz, 16 bits, stereo, three queued blocks of 256 samples.
+inline sound::SoundSystemCreateDesc testSoundDesc(uint32_t channels)
+{
+	sound::SoundSystemCreateDesc desc;
+	desc.channels = channels;
+	desc.driverDesc.sampleRate = 44100;
+	desc.driverDesc.bitsPerSample = 16;
+	desc.driverDesc.hwChannels = 2;
+	desc.driverDesc.blockSamples = 256;
+	desc.driverDesc.queuedBlocks = 3;
+	return desc;
+}
+
 class TestResourceServer : public palisar::IResourceServer
 {
 public:

@@ -65,13 +65,7 @@ protected:
 		if (holdDriver)
 			driver->setAllowance(0);
 		soundSystem = new sound::SoundSystem(driver);
-		sound::SoundSystemCreateDesc desc;
-		desc.channels = channels;
-		desc.driverDesc.sampleRate = 44100;
-		desc.driverDesc.bitsPerSample = 16;
-		desc.driverDesc.hwChannels = 2;
-		desc.driverDesc.blockSamples = 256;
-		desc.driverDesc.queuedBlocks = 3;
+		sound::SoundSystemCreateDesc desc = testSoundDesc(channels);
 		ASSERT_TRUE(soundSystem->create(desc));
 		surround = new sound::SurroundEnvironment(10.0f, 1.0f, false);
 		physicsManager = new physics::PhysicsManagerBullet();

@@ -128,13 +128,7 @@ public:
 
 		m_driver = new sound::test::CaptureDriver();
 		m_soundSystem = new sound::SoundSystem(m_driver);
-		sound::SoundSystemCreateDesc desc;
-		desc.channels = 4;
-		desc.driverDesc.sampleRate = 44100;
-		desc.driverDesc.bitsPerSample = 16;
-		desc.driverDesc.hwChannels = 2;
-		desc.driverDesc.blockSamples = 256;
-		desc.driverDesc.queuedBlocks = 3;
+		sound::SoundSystemCreateDesc desc = testSoundDesc(4);
 		ASSERT_TRUE(m_soundSystem->create(desc));
 
 		m_inputSystem = new input::InputSystem();

@@ -447,9 +447,11 @@ int32_t GameState::update(palisar::IStateManager* stateManager, palisar::IUpdate
 
 	// Keys wait in the input devices while the head-up movie has not answered the ones before (keys
 	// given to it wait for its next frame, its commands run one an update): a key pressed after the
-	// one that leaves the level then reaches the next screen, not this one's last menu.
+	// one that leaves the level then reaches the next screen, not this one's last menu. A command that
+	// cannot run now (one sent after the command that resumed the level) holds no key back; it waits
+	// until commands run again.
 	palisar::IInputServer* inputServer = m_environment->getInputServer();
-	const bool movieBusy = m_moviePlayer && (m_moviePlayer->hasWaitingEvents() || !m_movieCommands.empty());
+	const bool movieBusy = m_moviePlayer && (m_moviePlayer->hasWaitingEvents() || (m_movieCommand && movieCommandsRun(control)));
 	if (!movieBusy && inputServer && inputServer->getInputSystem())
 		m_inputState->update(inputServer->getInputSystem());
 	else
@@ -549,7 +551,7 @@ void GameState::runningSteps(palisar::IUpdateControl& control, const palisar::IU
 		if (m_parameters->get(L"CURRENT_GROUP") != 0)
 			m_parameters->set(L"SCORE_SHOW", 2);
 		m_parameters->set(L"SCORE_DIRTY", 1);
-		openPauseMenu();
+		openMenu(L"PauseMenu");
 		return;
 	}
 
@@ -568,7 +570,7 @@ void GameState::runningSteps(palisar::IUpdateControl& control, const palisar::IU
 				control.setPause(true);
 				m_parameters->set(L"SCORE_SHOW", 0);
 				m_parameters->set(L"SCORE_DIRTY", 1);
-				playMovie(L"FailureMenu");
+				openMenu(L"FailureMenu");
 			}
 			else if (event == L"LevelComplete")
 			{
@@ -635,7 +637,7 @@ void GameState::pausedSteps(palisar::IUpdateControl& control, const palisar::IUp
 		{
 			m_menuShown = true;
 			playerCamera->leaveOrbit();
-			openPauseMenu();
+			openMenu(L"PauseMenu");
 		}
 		if (m_inputState->isHeld(ActionCamera))
 		{
@@ -700,11 +702,30 @@ void GameState::setResumedScoreShow()
 	m_parameters->set(L"SCORE_DIRTY", 1);
 }
 
-void GameState::openPauseMenu()
+void GameState::openMenu(const wchar_t* label)
 {
-	playMovie(L"PauseMenu");
-	// The press that opened the menu is not a menu key: held keys wait for their release.
+	playMovie(label);
+	// A key pressed before the menu shows, as the one that opened it, is not a menu key: held keys
+	// wait for their release.
 	m_inputState->reset(true);
+}
+
+bool GameState::movieCommandsRun(const palisar::IUpdateControl& control) const
+{
+	// The free camera view takes the keys for itself.
+	const PlayerCamera* playerCamera = m_gameContext->getPlayerCamera();
+	if (playerCamera && playerCamera->getState() == PlayerCamera::Orbit)
+		return false;
+	return control.getPause() || m_gameContext->getPendingEventDelay() >= MinimumDelay;
+}
+
+bool GameState::takeMovieCommand()
+{
+	std::wstring command;
+	std::wstring argument;
+	if (!m_movieCommand && m_moviePlayer->getFsCommand(command, argument))
+		m_movieCommand.emplace(std::move(command), std::move(argument));
+	return m_movieCommand.has_value();
 }
 
 void GameState::movieStep(palisar::IStateManager* stateManager, palisar::IUpdateControl& control, const palisar::IUpdateInfo& info)
@@ -722,24 +743,21 @@ void GameState::movieStep(palisar::IStateManager* stateManager, palisar::IUpdate
 		m_lastStars = stars;
 	}
 
-	// The free camera view takes the keys for itself.
-	const PlayerCamera* playerCamera = m_gameContext->getPlayerCamera();
-	const bool freeCamera = playerCamera && playerCamera->getState() == PlayerCamera::Orbit;
-	if ((control.getPause() || m_gameContext->getPendingEventDelay() >= MinimumDelay) && !freeCamera)
+	if (movieCommandsRun(control))
 	{
 		m_inputEnableDelay = 0.5f;
 		m_gameContext->setEnablePlayerInput(false);
-		std::wstring command;
-		std::wstring argument;
-		FrontEndState::feedMenuKeys(m_moviePlayer, m_inputState);
-		while (m_moviePlayer->getFsCommand(command, argument))
-			m_movieCommands.emplace_back(std::move(command), std::move(argument));
-		// One command per update: the next waits for the next update.
-		if (!m_movieCommands.empty())
+		// Keys reach the movie only while it holds the game paused: a countdown to the failure or
+		// win menu shows no menu yet, and a key pressed then is not that menu's.
+		if (control.getPause())
+			FrontEndState::feedMenuKeys(m_moviePlayer, m_inputState);
+		// One command per update, the oldest first; the rest wait in the player, whose queue is
+		// bounded, so a movie that sends more than that cannot grow this state.
+		if (takeMovieCommand())
 		{
-			command = std::move(m_movieCommands.front().first);
-			argument = std::move(m_movieCommands.front().second);
-			m_movieCommands.pop_front();
+			const std::wstring command = std::move(m_movieCommand->first);
+			const std::wstring argument = std::move(m_movieCommand->second);
+			m_movieCommand.reset();
 			m_inputState->reset(true);
 			if (PlayerEntity* player = m_gameContext->getPlayer())
 			{
@@ -750,6 +768,8 @@ void GameState::movieStep(palisar::IStateManager* stateManager, palisar::IUpdate
 				}
 			}
 			this->command(stateManager, control, command, argument);
+			// The next is taken now, so that the next update knows it waits and leaves the keys for later.
+			takeMovieCommand();
 		}
 	}
 
@@ -848,7 +868,7 @@ void GameState::completeLevel()
 		m_theEndPending = true;
 
 	if (!m_theEndPending)
-		playMovie(L"WinMenu");
+		openMenu(L"WinMenu");
 }
 
 void GameState::notifyScoreUpdate()

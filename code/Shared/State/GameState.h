@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <optional>
 #include <string>
 #include <utility>
 #include "Core/Guid.h"
@@ -171,8 +171,8 @@ private:
 	float m_inputEnableDelay = 0.0f;
 	int32_t m_selectedGroup = 0;
 	int32_t m_selectedLevel = 0;
-	//! Commands taken from the head-up movie and not run yet, oldest first.
-	std::deque<std::pair<std::wstring, std::wstring>> m_movieCommands;
+	//! The oldest command taken from the head-up movie and not run yet; the later ones wait in the player's bounded queue.
+	std::optional<std::pair<std::wstring, std::wstring>> m_movieCommand;
 
 	void createWorldRenderer();
 
@@ -193,10 +193,16 @@ private:
 
 	void movieStep(palisar::IStateManager* stateManager, palisar::IUpdateControl& control, const palisar::IUpdateInfo& info);
 
+	//! Whether the movie's commands run in this update: while paused or while a timed event counts down, unless the free camera is on.
+	bool movieCommandsRun(const palisar::IUpdateControl& control) const;
+
+	//! Takes the movie's oldest command unless one is taken already; whether one is.
+	bool takeMovieCommand();
+
 	void playMovie(const wchar_t* label);
 
-	//! Plays "PauseMenu" with the state's keys latched until released.
-	void openPauseMenu();
+	//! Plays a menu's label with the state's keys latched until released.
+	void openMenu(const wchar_t* label);
 
 	//! Lets the movie's Game class tell its listeners to refresh the score display.
 	void notifyScoreUpdate();
