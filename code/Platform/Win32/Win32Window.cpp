@@ -481,6 +481,18 @@ bool videoDriverAllowed(const char* chosen, const char* requested)
 	return false;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+/*! The leak check of sanitizer builds passes over one leak of libdbus: SDL's X11 video opens a D-Bus
+ * session connection, and when no session bus is named libdbus looks for one through the X server and
+ * leaves a buffer of that search behind, which SDL_Quit does not free either. Only an allocation made
+ * inside libdbus is passed over; nothing of ours calls into it.
+ */
+extern "C" const char* __lsan_default_suppressions()
+{
+	return "leak:libdbus-1.so\n";
+}
+#endif
+
 bool initVideo()
 {
 	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
