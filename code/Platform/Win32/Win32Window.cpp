@@ -235,6 +235,10 @@ BOOL DestroyWindow(HWND window)
 	s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(), [&](const MSG& m) { return m.hwnd == window; }), s.queue.end());
 	SDL_DestroyWindow(window->sdl);
 	delete window;
+	// The last window takes with it whoever read the keys through it: a tap held back for a reader
+	// that never looked would reach the next window of the process as a press of its own.
+	if (s.windows.empty())
+		settleKeys();
 	return TRUE;
 }
 
