@@ -20,6 +20,7 @@
 #include "Framework/ServerFactory.h"
 #include "Framework/State/StateManager.h"
 #include "Framework/StoredTypes.h"
+#include "Platform/Win32/Win32Window.h"
 #include "Shared/Data/GameInfo.h"
 #include "Shared/Data/LevelGroup.h"
 #include "Shared/Data/LevelInfo.h"
@@ -53,7 +54,10 @@ void requestEnd(int signal)
 	s_endSignal.store(signal);
 }
 
-//! The benchmarks stop at their next frame; main then closes the game and removes its store.
+/*! The benchmarks stop at their next frame; main then closes the game and removes its store.
+ * Installed even when SIGINT comes ignored, as it does to a background job of a script: the game
+ * takes it then too, and whoever sends it to the bench wants the run to end.
+ */
 void endOnSignals()
 {
 	struct sigaction action = {};
@@ -116,7 +120,14 @@ public:
 	~Game()
 	{
 		if (application)
+		{
 			application->destroy();
+			// Its window posted the quit as it went, for the thread as on Windows: the next game in
+			// this process would take that quit on its first frame and end there.
+			MSG message;
+			while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+				;
+		}
 		application = nullptr;
 		// The store's per-user files live only as long as the run.
 		if (!steamHome.empty())
@@ -137,7 +148,8 @@ public:
 		if (!settings)
 			return false;
 		application = new palisar::Application(new palisar::ServerFactory());
-		if (!application->create(settings, new game::VoxaStateFactory(-1, -1, L"en")))
+		const Ref<game::VoxaStateFactory> stateFactory = new game::VoxaStateFactory(-1, -1, L"en");
+		if (!application->create(settings, stateFactory))
 			return false;
 		if (!framesUntilFrontEnd())
 			return false;
@@ -193,16 +205,11 @@ public:
 		return true;
 	}
 
+	//! The render view shows the game's window as the foreground one; ids grow with every game in the process.
 	static Uint32 gameWindowId()
 	{
-		if (SDL_Window* focused = SDL_GetKeyboardFocus())
-			return SDL_GetWindowID(focused);
-		for (Uint32 id = 1; id < 64; ++id)
-		{
-			if (SDL_Window* window = SDL_GetWindowFromID(id); window && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN))
-				return id;
-		}
-		return 0;
+		SDL_Window* window = korvane::win32::getSdlWindow(GetForegroundWindow());
+		return window ? SDL_GetWindowID(window) : 0;
 	}
 
 	//! Runs frames until a game state is current and has updated once; false when the game ends or 2000 frames pass.
@@ -272,6 +279,9 @@ void BM_StartupToFirstLevelFrame(benchmark::State& state)
 {
 	for (auto _ : state)
 	{
+		// One game at a time, as the launcher runs it.
+		delete s_game;
+		s_game = nullptr;
 		Game* game = new Game();
 		double elapsed = 0.0;
 		const bool started = game->start(elapsed);
@@ -283,7 +293,6 @@ void BM_StartupToFirstLevelFrame(benchmark::State& state)
 		}
 		state.SetIterationTime(elapsed);
 		// The last start-up goes on to the frame benchmark.
-		delete s_game;
 		s_game = game;
 	}
 }
@@ -331,11 +340,13 @@ BENCHMARK(BM_LevelFrameMainThreadCpu)->UseManualTime()->Iterations(300)->Unit(be
 // after a signal, which then ends the process as it would have without the cleanup.
 int main(int argc, char** argv)
 {
+	// First of all: a signal before this would be lost, or end the run without its cleanup.
+	endOnSignals();
 	benchmark::Initialize(&argc, argv);
 	if (benchmark::ReportUnrecognizedArguments(argc, argv))
 		return 1;
-	endOnSignals();
-	benchmark::RunSpecifiedBenchmarks();
+	if (!endRequested())
+		benchmark::RunSpecifiedBenchmarks();
 	delete s_game;
 	s_game = nullptr;
 	benchmark::Shutdown();

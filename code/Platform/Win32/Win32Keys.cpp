@@ -114,6 +114,20 @@ void releaseSeenKeys()
 		trackKey(0, false, SDL_GetModState());
 }
 
+void settleKeys()
+{
+	State& s = state();
+	for (int vk = 1; vk < 256; ++vk)
+	{
+		std::deque<bool>& held = s.keysHeld[vk];
+		if (!held.empty())
+			s.keyDown[vk] = held.back();
+		held.clear();
+		s.keyUnseen[vk] = false;
+	}
+	trackKey(0, false, SDL_GetModState());
+}
+
 void recordKeyChange(int vk, bool down)
 {
 	if (vk <= 0 || vk >= 256)

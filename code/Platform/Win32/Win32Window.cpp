@@ -235,6 +235,10 @@ BOOL DestroyWindow(HWND window)
 	s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(), [&](const MSG& m) { return m.hwnd == window; }), s.queue.end());
 	SDL_DestroyWindow(window->sdl);
 	delete window;
+	// The last window takes with it whoever read the keys through it: a tap held back for a reader
+	// that never looked would reach the next window of the process as a press of its own.
+	if (s.windows.empty())
+		settleKeys();
 	return TRUE;
 }
 
@@ -480,6 +484,18 @@ bool videoDriverAllowed(const char* chosen, const char* requested)
 	}
 	return false;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+/*! The leak check of sanitizer builds passes over one leak of libdbus: SDL's X11 video opens a D-Bus
+ * session connection, and when no session bus is named libdbus looks for one through the X server and
+ * leaves a buffer of that search behind, which SDL_Quit does not free either. Only an allocation made
+ * inside libdbus is passed over; nothing of ours calls into it.
+ */
+extern "C" const char* __lsan_default_suppressions()
+{
+	return "leak:libdbus-1.so\n";
+}
+#endif
 
 bool initVideo()
 {

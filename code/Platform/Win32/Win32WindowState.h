@@ -123,6 +123,8 @@ void recordKeyChange(int vk, bool down);
 void setKeyDown(int vk, bool down);
 // Lets through the next held change of each key whose state has been seen since it last changed.
 void releaseSeenKeys();
+// Puts every key in its newest state at once, with nothing held back or waiting to be seen.
+void settleKeys();
 void translate(const SDL_Event& event);
 // Mouse buttons and cursor position (Win32Input.cpp).
 void trackMouse(const SDL_Event& event);

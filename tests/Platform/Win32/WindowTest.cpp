@@ -335,6 +335,101 @@ TEST_F(WindowTest, MessageBoxWithoutDisplayFailsCleanly)
 		setenv("DISPLAY", saved.c_str(), 1);
 }
 
+// What one window of those made in turn saw, from its making to the quit it left.
+struct Life
+{
+	bool quitAtStart = true;
+	SHORT returnAtStart = -1;
+	bool foreground = false;
+	std::vector<WPARAM> keys;
+	bool quitLeft = false;
+};
+
+Life* g_life = nullptr;
+
+// As the render system's window: takes keys, and posts the quit as it is destroyed.
+LRESULT inTurnProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+	if (message == WM_KEYDOWN && g_life)
+		g_life->keys.push_back(wParam);
+	if (message == WM_DESTROY)
+	{
+		PostQuitMessage(0);
+		return 0;
+	}
+	return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Dispatches every waiting message; answers whether WM_QUIT was among them.
+bool pumpAll()
+{
+	bool quit = false;
+	MSG msg;
+	while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+	{
+		quit = quit || msg.message == WM_QUIT;
+		DispatchMessageW(&msg);
+	}
+	return quit;
+}
+
+void pushTap(HWND window, SDL_Keycode key)
+{
+	SDL_Event event = {};
+	event.key.windowID = SDL_GetWindowID(korvane::win32::getSdlWindow(window));
+	event.key.keysym.sym = key;
+	for (Uint32 type : { SDL_KEYDOWN, SDL_KEYUP })
+	{
+		event.type = type;
+		event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+		ASSERT_EQ(SDL_PushEvent(&event), 1);
+	}
+}
+
+// Applications one after another in one process, as the launcher's second try and the game
+// benchmark's repeated start-ups run them: each ends with the quit its window posts as it goes,
+// which stays for the thread, as on Windows, until whoever starts the next application takes it.
+// A tap pumped in the last frame, which the ending application never looked at, goes with the
+// last window instead of reaching the next one as a press. The third window starts as the first.
+TEST(Win32WindowsInTurn, EachStartsAsTheFirstOnceTheQuitLeftIsTaken)
+{
+	WNDCLASSEXW windowClass = {};
+	windowClass.cbSize = sizeof(windowClass);
+	windowClass.lpfnWndProc = inTurnProc;
+	windowClass.lpszClassName = L"WindowsInTurn";
+	ASSERT_NE(RegisterClassExW(&windowClass), 0);
+	Life lives[3];
+	for (Life& life : lives)
+	{
+		g_life = &life;
+		HWND window = CreateWindowExW(0, L"WindowsInTurn", L"", WS_POPUP, 0, 0, 64, 48, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+		ASSERT_NE(window, nullptr);
+		ShowWindow(window, SW_SHOWNORMAL);
+		life.quitAtStart = pumpAll();
+		life.returnAtStart = GetAsyncKeyState(VK_RETURN);
+		life.foreground = GetForegroundWindow() == window;
+		pushTap(window, SDLK_ESCAPE);
+		pumpAll();
+		EXPECT_LT(GetAsyncKeyState(VK_ESCAPE), 0);
+		pushTap(window, SDLK_RETURN);
+		pumpAll();
+		DestroyWindow(window);
+		life.quitLeft = pumpAll();
+	}
+	g_life = nullptr;
+	UnregisterClassW(L"WindowsInTurn", GetModuleHandleW(nullptr));
+
+	for (const Life& life : lives)
+	{
+		SCOPED_TRACE(testing::Message() << "window " << (&life - lives) + 1);
+		EXPECT_FALSE(life.quitAtStart);
+		EXPECT_EQ(life.returnAtStart, 0);
+		EXPECT_TRUE(life.foreground);
+		EXPECT_EQ(life.keys, (std::vector<WPARAM>{ WPARAM(VK_ESCAPE), WPARAM(VK_RETURN) }));
+		EXPECT_TRUE(life.quitLeft);
+	}
+}
+
 TEST(Win32Text, ConvertsSurrogatePairsBothWays)
 {
 	const WCHAR text[] = { L'a', WCHAR(0xD83D), WCHAR(0xDE00), WCHAR(0xE9), 0 };
