@@ -1,12 +1,15 @@
+#include "Framework/Launch/TerminateRequest.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <ctime>
 #include <pthread.h>
 #include <unistd.h>
-#include "Launch/App/TerminateRequest.h"
+
 #include "Core/Io/FileReplacement.h"
 #include "Framework/Launch/Launcher.h"
+#include "Framework/Launch/LongStep.h"
 #include "Script/ScriptStop.h"
 
 namespace palisar
@@ -40,7 +43,9 @@ void say(const char* message, size_t length)
 
 }
 
-TerminateRequest::TerminateRequest()
+TerminateRequest::TerminateRequest(int graceSeconds, int endingGraceSeconds)
+	: m_graceSeconds(graceSeconds)
+	, m_endingGraceSeconds(endingGraceSeconds)
 {
 	const sigset_t signals = requestSignals();
 	pthread_sigmask(SIG_BLOCK, &signals, nullptr);
@@ -75,20 +80,31 @@ void TerminateRequest::watch()
 			const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
 			if (left.count() <= 0)
 			{
+				const bool ending = isEnding();
 				const bool storing = korvane::storesUnderway() > 0;
-				if (!extended && (isEnding() || storing))
+				const bool stepping = isInLongStep();
+				if (!extended && (ending || storing || stepping))
 				{
 					// The update loop has ended, and the orderly end (statistics and the save game
 					// being stored) gets longer on a slow machine; or a store has begun in the loop
-					// (the save game at a level's end), which, cut off, would lose what it keeps. The
-					// quit is taken once it is done, and the orderly end follows, but not for ever.
-					if (storing && !isEnding())
+					// (the save game at a level's end), which, cut off, would lose what it keeps; or
+					// the main thread is in a step that reaches the loop by itself (a start, a screen
+					// being made, settings being applied) on a slow machine or through a display that
+					// answers late. The quit is taken once it is done, and the orderly end follows,
+					// but not for ever.
+					if (storing && !ending)
 					{
 						static const char message[] = "Terminate request: a store is under way; the program ends once it is done\n";
 						say(message, sizeof(message) - 1);
 					}
+					else if (!ending)
+					{
+						static const char message[] =
+							"Terminate request: the program is starting, changing screens or applying settings; it ends once that is done\n";
+						say(message, sizeof(message) - 1);
+					}
 					extended = true;
-					deadline = Clock::now() + std::chrono::seconds(EndingGraceSeconds);
+					deadline = Clock::now() + std::chrono::seconds(m_endingGraceSeconds);
 					continue;
 				}
 				endNow();
@@ -110,7 +126,7 @@ void TerminateRequest::watch()
 		if (!requested)
 		{
 			requested = true;
-			deadline = Clock::now() + std::chrono::seconds(GraceSeconds);
+			deadline = Clock::now() + std::chrono::seconds(m_graceSeconds);
 		}
 	}
 }
