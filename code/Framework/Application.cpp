@@ -20,6 +20,7 @@
 #include "Framework/SettingsValidation.h"
 #include "Framework/IClock.h"
 #include "Framework/IServerFactory.h"
+#include "Framework/Launch/DisplayWait.h"
 #include "Framework/Launch/LongStep.h"
 #include "Framework/State/ActivationAction.h"
 #include "Framework/State/FullScreenAction.h"
@@ -557,6 +558,7 @@ void Application::threadRender()
 		m_renderClockKnown.store(true, std::memory_order_release);
 	}
 	d3d9::watchSystemCalls(&m_renderSystemCalls);
+	watchDisplayCalls(&m_renderSystemCalls);
 	m_signalRenderFinish.set();
 	while (!self->stopped())
 	{
@@ -572,6 +574,7 @@ void Application::threadRender()
 		}
 		m_signalRenderFinish.set();
 	}
+	stopWatchingDisplayCalls(&m_renderSystemCalls);
 	d3d9::watchSystemCalls(nullptr);
 }
 

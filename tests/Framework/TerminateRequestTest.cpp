@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Framework/Launch/DisplayWait.h"
 #include "Framework/Launch/LongStep.h"
 #include "Framework/Launch/TerminateRequest.h"
 #include "Platform/Win32/Win32Window.h"
@@ -19,6 +21,7 @@ namespace
 
 // What the watcher writes to standard error.
 const char* const WaitingForTheStep = "Terminate request: the program is starting, changing screens or applying settings; it ends once that is done";
+const char* const WaitingForTheDisplay = "Terminate request: the display does not answer; the program ends once it does";
 const char* const EndedByTheWatcher = "Terminate request: the program did not end in time; ending it now";
 
 // The exit codes of the child's own end: the quit was posted, or it was not.
@@ -31,12 +34,23 @@ struct Outcome
 	std::string errors;
 };
 
+//! What holds the child's main thread.
+enum class Hold
+{
+	Nothing,
+	LongStep,
+	// A drawing thread inside one call into the display, which the main thread waits on.
+	DisplayCall,
+	// A drawing thread shown to the watcher, outside any call.
+	DrawingThreadIdle
+};
+
 /*! A child process as the program's main thread: it makes the watcher with a grace of one second
- * and the given extra time, asks itself to terminate, and holds, inside a long step or not, until
- * the test lets it go; then it ends by itself, saying whether the quit was posted. The test lets
- * it go once its standard error shows the line given; with none it never does.
+ * and the given extra time, asks itself to terminate, and holds as told until the test lets it go;
+ * then it ends by itself, saying whether the quit was posted. The test lets it go once its standard
+ * error shows the line given; with none it never does.
  */
-Outcome runChild(bool inLongStep, int endingGraceSeconds, const char* releaseAfter)
+Outcome runChild(Hold hold, int endingGraceSeconds, const char* releaseAfter)
 {
 	int errors[2];
 	int release[2];
@@ -48,9 +62,13 @@ Outcome runChild(bool inLongStep, int endingGraceSeconds, const char* releaseAft
 		::dup2(errors[1], STDERR_FILENO);
 		::close(release[1]);
 		const TerminateRequest request(1, endingGraceSeconds);
+		// Stepped by a drawing thread on entering and leaving each call: odd inside one.
+		std::atomic<uint32_t> displayCallCount{ hold == Hold::DisplayCall ? 1u : 2u };
+		if (hold == Hold::DisplayCall || hold == Hold::DrawingThreadIdle)
+			watchDisplayCalls(&displayCallCount);
 		{
 			std::optional<LongStep> step;
-			if (inLongStep)
+			if (hold == Hold::LongStep)
 				step.emplace();
 			::kill(::getpid(), SIGTERM);
 			char go = 0;
@@ -113,36 +131,55 @@ bool says(const Outcome& outcome, const char* line)
 }
 
 // A request while the main thread is in a long step (the start, a screen being made, settings
-// being applied) gets more time when the grace ends: the step completes and the program ends by
-// itself, with the quit still posted for its loop to take.
-TEST(TerminateRequestTest, ALongStepGetsMoreTimeAndTheProgramEndsByItself)
+// being applied) or waits on a display that answers late gets more time when the grace ends: the
+// step completes and the program ends by itself, with the quit still posted for its loop to take.
+TEST(TerminateRequestTest, ALongStepOrALateDisplayGetsMoreTimeAndTheProgramEndsByItself)
 {
-	const Outcome outcome = runChild(true, 120, WaitingForTheStep);
-	EXPECT_TRUE(exitedWith(outcome, QuitPosted));
-	EXPECT_TRUE(says(outcome, WaitingForTheStep)) << outcome.errors;
-	EXPECT_FALSE(says(outcome, EndedByTheWatcher)) << outcome.errors;
+	struct Case
+	{
+		const char* what;
+		Hold hold;
+		const char* waiting;
+	};
+	const Case cases[] = {
+		{ "a long step", Hold::LongStep, WaitingForTheStep },
+		{ "a late display", Hold::DisplayCall, WaitingForTheDisplay },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		const Outcome outcome = runChild(c.hold, 120, c.waiting);
+		EXPECT_TRUE(exitedWith(outcome, QuitPosted));
+		EXPECT_TRUE(says(outcome, c.waiting)) << outcome.errors;
+		EXPECT_FALSE(says(outcome, EndedByTheWatcher)) << outcome.errors;
+	}
 }
 
-// The extra time is given once: a step that never ends is ended with the process, with 0. Outside
-// any step, the grace alone ends it.
+// The extra time is given once: a step that never ends is ended with the process, with 0. A main
+// thread held otherwise (the drawing thread not in the display) has the grace alone.
 TEST(TerminateRequestTest, AStepThatNeverEndsAndAHeldMainThreadAreEndedWithZero)
 {
 	struct Case
 	{
 		const char* what;
-		bool inLongStep;
-		bool waited;
+		Hold hold;
+		const char* waiting;
 	};
 	const Case cases[] = {
-		{ "a long step that never ends", true, true },
-		{ "no long step", false, false },
+		{ "a long step that never ends", Hold::LongStep, WaitingForTheStep },
+		{ "a display that never answers", Hold::DisplayCall, WaitingForTheDisplay },
+		{ "nothing", Hold::Nothing, nullptr },
+		{ "a drawing thread outside the display", Hold::DrawingThreadIdle, nullptr },
 	};
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.what);
-		const Outcome outcome = runChild(c.inLongStep, 1, nullptr);
+		const Outcome outcome = runChild(c.hold, 1, nullptr);
 		EXPECT_TRUE(exitedWith(outcome, 0));
-		EXPECT_EQ(c.waited, says(outcome, WaitingForTheStep)) << outcome.errors;
+		if (c.waiting)
+			EXPECT_TRUE(says(outcome, c.waiting)) << outcome.errors;
+		EXPECT_FALSE(says(outcome, WaitingForTheStep) && c.hold != Hold::LongStep) << outcome.errors;
+		EXPECT_FALSE(says(outcome, WaitingForTheDisplay) && c.hold != Hold::DisplayCall) << outcome.errors;
 		EXPECT_TRUE(says(outcome, EndedByTheWatcher)) << outcome.errors;
 	}
 }

@@ -19,6 +19,7 @@
 #include "Core/Thread/Thread.h"
 #include "Framework/ApplicationFixture.h"
 #include "Framework/IEnvironment.h"
+#include "Framework/Launch/DisplayWait.h"
 #include "Framework/Launch/LongStep.h"
 #include "Framework/RealServers.h"
 #include "Framework/ServerFactory.h"
@@ -873,6 +874,9 @@ TEST_P(RenderThreadInSystemCallTest, TransitionWaitsForARenderThreadHeldThreeSec
 	ASSERT_TRUE(framesUntil([&] { return SystemCallHold::held.load(); }));
 	slow.leave = true;
 	ASSERT_TRUE(application->update());
+	// The watcher of a terminate request is shown the render thread inside the call all along.
+	const uint32_t heldCalls = palisar::displayCalls();
+	EXPECT_EQ(1u, heldCalls & 1u);
 
 	korvane::test::LogCapture errors(log::error);
 	korvane::test::LogCapture infos(log::info);
@@ -883,12 +887,17 @@ TEST_P(RenderThreadInSystemCallTest, TransitionWaitsForARenderThreadHeldThreeSec
 		ASSERT_EQ(0u, journal->count("enter B"));
 	}
 	EXPECT_EQ((std::vector<std::wstring>{ L"Render thread still drawing a frame; waiting for it" }), infos.lines());
+	EXPECT_EQ(heldCalls, palisar::displayCalls());
 
 	SystemCallHold::letGo();
 	ASSERT_TRUE(framesUntil([&] { return journal->count("enter B") == 1; }));
 	EXPECT_EQ(1u, journal->count("leave A"));
 	EXPECT_TRUE(errors.lines().empty());
 	EXPECT_FALSE(application->hasFailed());
+	// Its counter goes with the thread.
+	application->destroy();
+	application = nullptr;
+	EXPECT_EQ(0u, palisar::displayCalls());
 }
 
 INSTANTIATE_TEST_SUITE_P(BindingOrReleasingItsContext, RenderThreadInSystemCallTest,

@@ -3,11 +3,14 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <pthread.h>
 #include <unistd.h>
 
 #include "Core/Io/FileReplacement.h"
+#include "Framework/Launch/DisplayWait.h"
 #include "Framework/Launch/Launcher.h"
 #include "Framework/Launch/LongStep.h"
 #include "Script/ScriptStop.h"
@@ -27,17 +30,43 @@ sigset_t requestSignals()
 	return signals;
 }
 
-void say(const char* message, size_t length)
+// How long before the grace ends the drawing thread is looked at: inside one call into the display
+// all that time, it waits on a display that answers late.
+constexpr std::chrono::seconds DisplayLook{ 1 };
+
+void sayLine(const char* line)
 {
-	const ssize_t written = ::write(STDERR_FILENO, message, length);
+	const ssize_t written = ::write(STDERR_FILENO, line, std::strlen(line));
 	(void)written;
+}
+
+/*! Whether the orderly end is still to come when the grace is over, said on standard error: the
+ * update loop has ended, and the orderly end (statistics and the save game being stored) takes
+ * longer on a slow machine; or a store is under way (the save game at a level's end), which, cut
+ * off, would lose what it keeps; or the main thread is in a step that reaches the loop by itself (a
+ * start, a screen being made, settings being applied) on a slow machine; or the drawing thread has
+ * stayed in one call into the display since it was looked at, and the main thread waits on it
+ * through the device. The quit is taken once that is done, and the orderly end follows.
+ */
+bool endsInOrderLater(uint32_t displayCallsLooked)
+{
+	if (isEnding())
+		return true;
+	if (korvane::storesUnderway() > 0)
+		sayLine("Terminate request: a store is under way; the program ends once it is done\n");
+	else if (isInLongStep())
+		sayLine("Terminate request: the program is starting, changing screens or applying settings; it ends once that is done\n");
+	else if (const uint32_t calls = displayCalls(); calls == displayCallsLooked && (calls & 1u) != 0)
+		sayLine("Terminate request: the display does not answer; the program ends once it does\n");
+	else
+		return false;
+	return true;
 }
 
 //! The orderly end did not come: whatever holds the main thread, the process ends now.
 [[noreturn]] void endNow()
 {
-	static const char message[] = "Terminate request: the program did not end in time; ending it now\n";
-	say(message, sizeof(message) - 1);
+	sayLine("Terminate request: the program did not end in time; ending it now\n");
 	::_exit(0);
 }
 
@@ -66,6 +95,8 @@ void TerminateRequest::watch()
 	const sigset_t signals = requestSignals();
 	bool requested = false;
 	bool extended = false;
+	bool looked = false;
+	uint32_t displayCallsLooked = 0;
 	Clock::time_point deadline;
 	for (;;)
 	{
@@ -77,38 +108,23 @@ void TerminateRequest::watch()
 		}
 		else
 		{
-			const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
-			if (left.count() <= 0)
+			const Clock::time_point now = Clock::now();
+			if (!extended && !looked && now >= deadline - DisplayLook)
 			{
-				const bool ending = isEnding();
-				const bool storing = korvane::storesUnderway() > 0;
-				const bool stepping = isInLongStep();
-				if (!extended && (ending || storing || stepping))
+				displayCallsLooked = displayCalls();
+				looked = true;
+			}
+			if (now >= deadline)
+			{
+				if (!extended && endsInOrderLater(displayCallsLooked))
 				{
-					// The update loop has ended, and the orderly end (statistics and the save game
-					// being stored) gets longer on a slow machine; or a store has begun in the loop
-					// (the save game at a level's end), which, cut off, would lose what it keeps; or
-					// the main thread is in a step that reaches the loop by itself (a start, a screen
-					// being made, settings being applied) on a slow machine or through a display that
-					// answers late. The quit is taken once it is done, and the orderly end follows,
-					// but not for ever.
-					if (storing && !ending)
-					{
-						static const char message[] = "Terminate request: a store is under way; the program ends once it is done\n";
-						say(message, sizeof(message) - 1);
-					}
-					else if (!ending)
-					{
-						static const char message[] =
-							"Terminate request: the program is starting, changing screens or applying settings; it ends once that is done\n";
-						say(message, sizeof(message) - 1);
-					}
 					extended = true;
-					deadline = Clock::now() + std::chrono::seconds(m_endingGraceSeconds);
+					deadline = now + std::chrono::seconds(m_endingGraceSeconds);
 					continue;
 				}
 				endNow();
 			}
+			const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>((looked || extended ? deadline : deadline - DisplayLook) - now);
 			const timespec timeout{ time_t(left.count() / 1'000'000'000), long(left.count() % 1'000'000'000) };
 			const int signal = sigtimedwait(&signals, nullptr, &timeout);
 			if (m_stopping.load())
