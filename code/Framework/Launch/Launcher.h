@@ -38,8 +38,9 @@ constexpr size_t MaxSettingsSize = 16 * 1024 * 1024;
  * or the first plain argument), creates the application with the servers of the factory and
  * runs its update until it ends, then saves the per-user settings (unless "-s") and detaches
  * the log. Settings a reconfiguration applied (the options screen's) are saved to the per-user
- * file as soon as they are applied, too. A per-user file that does not parse, or whose settings the application cannot be
- * created with, is set aside ("<file>.damaged") with a warning and the shared settings are used.
+ * file as soon as they are applied, too. A per-user file that does not parse, or whose settings
+ * the application cannot be created with, is set aside ("<file>.damaged") with a warning and the
+ * shared settings are used.
  * A run that ends on a failure says so as a fatal error. Without a state factory the game is
  * missing: that is said on the log and on standard error and the run ends there.
  */
