@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Core/Assert.h"
@@ -19,6 +20,8 @@
 #include "Framework/SettingsValidation.h"
 #include "Framework/IClock.h"
 #include "Framework/IServerFactory.h"
+#include "Framework/Launch/DisplayWait.h"
+#include "Framework/Launch/LongStep.h"
 #include "Framework/State/ActivationAction.h"
 #include "Framework/State/FullScreenAction.h"
 #include "Framework/State/IStateFactory.h"
@@ -90,6 +93,8 @@ bool Application::create(Settings* settings, IStateFactory* stateFactory)
 {
 	if (!settings)
 		return false;
+	// Opening the content, making the window and the first state take seconds on a slow machine.
+	const LongStep step;
 	// Hand-edited files reach the servers too: the keys the options screen writes are checked first.
 	validateWrittenSettings(*settings);
 	validateStartSettings(*settings);
@@ -238,6 +243,12 @@ void Application::destroy()
 	}
 }
 
+void Application::setSettingsKeeper(std::function<void(const Settings&)> keeper)
+{
+	if (m_environment)
+		m_environment->setSettingsKeeper(std::move(keeper));
+}
+
 Ref<IEnvironment> Application::getEnvironment()
 {
 	return Ref<IEnvironment>(m_environment.ptr());
@@ -292,6 +303,8 @@ bool Application::update()
 
 	if (m_environment && m_environment->isReconfigurePending())
 	{
+		// The state remakes what it draws with the new settings: seconds on a slow machine.
+		const LongStep step;
 		ScopedLock lockRender(m_lockRender);
 		if (!m_environment->reconfigureServers())
 		{
@@ -325,6 +338,8 @@ bool Application::update()
 			m_stateManager->cancelTransition();
 			return true;
 		}
+		// The states leave and enter: a screen's resources are made, seconds on a slow machine.
+		const LongStep step;
 		ScopedLock lockRender(m_lockRender);
 		KORVANE_ASSERT(m_stateRender == 0);
 		m_stateManager->performTransition();
@@ -543,6 +558,7 @@ void Application::threadRender()
 		m_renderClockKnown.store(true, std::memory_order_release);
 	}
 	d3d9::watchSystemCalls(&m_renderSystemCalls);
+	watchDisplayCalls(&m_renderSystemCalls);
 	m_signalRenderFinish.set();
 	while (!self->stopped())
 	{
@@ -558,6 +574,7 @@ void Application::threadRender()
 		}
 		m_signalRenderFinish.set();
 	}
+	stopWatchingDisplayCalls(&m_renderSystemCalls);
 	d3d9::watchSystemCalls(nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include "Core/Ref.h"
 #include "Core/Thread/Semaphore.h"
 #include "Core/Thread/Signal.h"
@@ -50,7 +51,9 @@ class TargetManagerConnection;
  *
  * The launcher calls create once, update until it answers false, then destroy. A failed create
  * leaves what it made in place (the launcher releases the application without destroy); only a
- * thread it started is stopped before create returns.
+ * thread it started is stopped before create returns. Create, a state transition and a
+ * reconfiguration with the state's answer to it are long steps (LongStep): a quit asked during
+ * one is seen at the next message pump after it.
  *
  * Locks: the update lock is held for every frame and by the database-events thread while it
  * reloads; the render lock guards the hand-over to the render thread, transitions and
@@ -86,6 +89,11 @@ public:
 
 	//! One frame; false ends the main loop.
 	bool update();
+
+	/*! Hands the settings to the keeper after each reconfiguration that applied them as asked, in
+	 * the frame that applies them and before the state hears of it; for a created application.
+	 */
+	void setSettingsKeeper(std::function<void(const korvane::Settings&)> keeper);
 
 	void destroy();
 

@@ -45,6 +45,8 @@ bool Environment::reconfigureServers()
 	if (reconfigurePass())
 	{
 		rememberWorking();
+		if (m_keeper)
+			m_keeper(*m_settings);
 		return true;
 	}
 	log::warning << L"Reconfiguration failed; previous settings restored" << Endl;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,7 +26,9 @@ namespace palisar
  *
  * The values of the keys a pass applies are remembered after every pass that worked (and at
  * construction). A pass that fails puts them back into the settings, so the failing values are
- * neither used nor saved at exit, and runs once more with them.
+ * neither used nor saved at exit, and runs once more with them. Settings a pass applied as asked
+ * go to the keeper (the launcher's per-user file) before the pass returns, so that they are kept
+ * however the run ends after it.
  *
  * Its type record names korvane.Object as base, as stored type tests expect.
  */
@@ -55,10 +58,14 @@ public:
 	bool isReconfigurePending() const { return m_reconfigure.load(std::memory_order_acquire); }
 
 	/*! Clears the request, checks the keys the program writes, then reconfigures the audio,
-	 * input, render and world servers; stops at the first that fails. After a failure the
-	 * previous working values are restored and applied again: true when that worked.
+	 * input, render and world servers; stops at the first that fails. When all worked the
+	 * settings are handed to the keeper. After a failure the previous working values are
+	 * restored and applied again (and not kept): true when that worked.
 	 */
 	bool reconfigureServers();
+
+	//! Called with the settings after each pass that applied them as asked; none by default.
+	void setSettingsKeeper(std::function<void(const korvane::Settings&)> keeper) { m_keeper = std::move(keeper); }
 
 	//! The keys a reconfiguration applies, in the settings' path form.
 	static const std::vector<std::wstring>& getReconfiguredKeys();
@@ -75,6 +82,7 @@ private:
 	korvane::Ref<IScriptServer> m_scriptServer;
 	korvane::Ref<IWorldServer> m_worldServer;
 	std::atomic<bool> m_reconfigure{ false };
+	std::function<void(const korvane::Settings&)> m_keeper;
 	// The applied keys' values after the last pass that worked; null for a key that was missing.
 	std::vector<std::pair<std::wstring, korvane::Ref<korvane::IPropertyValue>>> m_working;
 

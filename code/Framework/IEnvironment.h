@@ -51,7 +51,7 @@ public:
 
 	virtual IWorldServer* getWorldServer() = 0;
 
-	//! The object the launcher writes to the user settings file at exit.
+	//! The object the launcher writes to the user settings file when a reconfiguration has applied it, and at exit.
 	virtual korvane::Settings* getSettings() = 0;
 
 	//! Asks for the servers to apply the settings again at the start of the next frame; true.

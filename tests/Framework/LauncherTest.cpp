@@ -17,6 +17,7 @@
 #include "Core/Io/FileSystem.h"
 #include "Core/Io/IVolume.h"
 #include "Core/Settings/PropertyBoolean.h"
+#include "Core/Settings/PropertyFloat.h"
 #include "Core/Settings/PropertyInteger.h"
 #include "Core/Settings/PropertyString.h"
 #include "Core/Settings/Settings.h"
@@ -26,6 +27,8 @@
 #include "Framework/Launch/Entry.h"
 #include "Framework/Launch/Launcher.h"
 #include "Framework/Launch/StartOptions.h"
+#include "Framework/State/ReconfiguredAction.h"
+#include "Framework/IEnvironment.h"
 #include "Framework/RealServers.h"
 #include "Framework/ServerFactory.h"
 #include "Framework/TestServers.h"
@@ -234,6 +237,64 @@ TEST_F(LauncherTest, RunWritesTheLogAndTheUserSettings)
 	ASSERT_TRUE(written);
 	EXPECT_EQ(4, written->getProperty<PropertyInteger>(L"Render.MultiSample", 0));
 	EXPECT_EQ(shared->getProperty<PropertyString>(L"Palisar.Database"), written->getProperty<PropertyString>(L"Palisar.Database"));
+}
+
+// Settings a reconfiguration applied (the options screen's Apply) are in the per-user file before the
+// state hears of them, so a run ended by any means after that keeps them; with -s nothing is written,
+// and a pass that fails and is put back writes nothing until the end, which writes what was put back.
+TEST_F(LauncherTest, AppliedSettingsAreInTheUserFileBeforeTheRunEnds)
+{
+	const float None = -1.0f;
+	struct Case
+	{
+		const char* what;
+		const wchar_t* commandLine;
+		int32_t failTimes;
+		float whileRunning;
+		float atTheEnd;
+	};
+	const Case cases[] = {
+		{ "applied", L"", 0, 0.25f, 0.25f },
+		{ "shared settings only", L"-s", 0, None, None },
+		{ "failed and put back", L"", 1, None, 0.5f },
+	};
+	const auto volumeOnDisk = [&] {
+		const Ref<Settings> onDisk = std::filesystem::exists(file(userFile())) ? readSettings(Path(core::nativeToWide(file(userFile())))) : nullptr;
+		return onDisk ? onDisk->getProperty<PropertyFloat>(L"Audio.MasterVolume", None) : None;
+	};
+	Ref<Settings> shared = baseSettings();
+	shared->setProperty<PropertyFloat>(L"Audio.MasterVolume", 0.5f);
+	writeSettings(shared, Path(L"Application.config"));
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		std::filesystem::remove(file(userFile()));
+		state = new ScriptedState(journal, "A");
+		const Ref<palisar::test::TestStateFactory> factory = new palisar::test::TestStateFactory(journal, state);
+		float whileRunning = 0.0f;
+		bool taken = false;
+		state->onUpdate = [&](IStateManager*, IUpdateControl&, const IUpdateInfo&) {
+			if (state->updates.load() == 1)
+			{
+				factory->environment->getSettings()->setProperty<PropertyFloat>(L"Audio.MasterVolume", 0.25f);
+				factory->environment->reconfigure();
+			}
+			return taken ? int32_t(IState::UrExit) : 0;
+		};
+		state->onTake = [&](const IAction* action) {
+			if (!checkedCast<const ReconfiguredAction>(action))
+				return;
+			whileRunning = volumeOnDisk();
+			taken = true;
+		};
+		palisar::test::TestServerOptions options;
+		options.failReconfigureTimes = c.failTimes;
+		servers = new palisar::test::TestServerFactory(journal, options);
+		EXPECT_EQ(ExitSuccess, launch(CommandLine(L"Halvorn", c.commandLine), factory, servers));
+		EXPECT_TRUE(taken);
+		EXPECT_EQ(c.whileRunning, whileRunning);
+		EXPECT_EQ(c.atTheEnd, volumeOnDisk());
+	}
 }
 
 TEST_F(LauncherTest, UserSettingsComeFirstUnlessSharedOnly)

@@ -333,6 +333,8 @@ ScriptedState::~ScriptedState()
 void ScriptedState::enter()
 {
 	m_journal->note("enter " + m_name);
+	if (onEnter)
+		onEnter();
 }
 
 void ScriptedState::leave()
@@ -382,6 +384,8 @@ bool ScriptedState::take(const IAction* action)
 	if (const auto* fullScreen = korvane::checkedCast<FullScreenAction>(action))
 		type += fullScreen->isFullScreen() ? " on" : " off";
 	m_journal->note("take " + m_name + " " + type);
+	if (onTake)
+		onTake(action);
 	return true;
 }
 

@@ -221,9 +221,10 @@ private:
 	bool created(const char* name, const korvane::Settings* settings);
 };
 
-/*! A state run by a script: each update asks `onUpdate` for its result, each build `onBuild`.
- * It notes "enter <name>", "leave <name>", "update <name> <simulation time>", "build <name>
- * <frame>", "render <name> <frame>" with the thread that rendered, and "take <name> <action type>".
+/*! A state run by a script: each update asks `onUpdate` for its result, each build `onBuild`;
+ * `onRender`, `onEnter` and `onTake` are called after the note of the same. It notes "enter
+ * <name>", "leave <name>", "update <name> <simulation time>", "build <name> <frame>", "render
+ * <name> <frame>" with the thread that rendered, and "take <name> <action type>".
  */
 class ScriptedState : public IState
 {
@@ -242,6 +243,8 @@ public:
 	std::function<int32_t(IStateManager*, IUpdateControl&, const IUpdateInfo&)> onUpdate;
 	std::function<int32_t(uint32_t)> onBuild;
 	std::function<void(uint32_t)> onRender;
+	std::function<void()> onEnter;
+	std::function<void(const IAction*)> onTake;
 
 	std::atomic<int32_t> updates{ 0 };
 	std::atomic<int32_t> renders{ 0 };

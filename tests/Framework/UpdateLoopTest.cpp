@@ -19,6 +19,8 @@
 #include "Core/Thread/Thread.h"
 #include "Framework/ApplicationFixture.h"
 #include "Framework/IEnvironment.h"
+#include "Framework/Launch/DisplayWait.h"
+#include "Framework/Launch/LongStep.h"
 #include "Framework/RealServers.h"
 #include "Framework/ServerFactory.h"
 #include "Framework/State/IStateManager.h"
@@ -428,6 +430,102 @@ TEST_F(UpdateLoopTest, FailedReconfigurationRestoresTheWorkingSettings)
 	EXPECT_EQ(4u, journal->linesStartingWith("reconfigure").size());
 }
 
+// The settings a reconfiguration applied reach the keeper in the frame that applies them, before the
+// state remakes what it draws with them, so they can be stored before that; a pass that fails and
+// is put back hands nothing over.
+TEST_F(UpdateLoopTest, AppliedSettingsReachTheKeeperBeforeTheStateHearsOfThem)
+{
+	struct Case
+	{
+		const char* what;
+		int32_t failTimes;
+		Lines expected;
+	};
+	const Case cases[] = {
+		{ "applied", 0, { "reconfigure world", "kept 0.25", "take A palisar.ReconfiguredAction" } },
+		{ "failed and put back", 1, { "reconfigure world", "take A palisar.ReconfiguredAction" } },
+	};
+	setRenderThread(false);
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		journal->clear();
+		settings->setProperty<PropertyFloat>(L"Audio.MasterVolume", 0.5f);
+		palisar::test::TestServerOptions options;
+		options.failReconfigureTimes = c.failTimes;
+		makeApplication(options);
+		Ref<ScriptedState> state;
+		ASSERT_TRUE(createWith(state));
+		application->setSettingsKeeper([&](const Settings& kept) {
+			journal->note("kept " + std::to_string(kept.getProperty<PropertyFloat>(L"Audio.MasterVolume", 0.0f)).substr(0, 4));
+		});
+		ASSERT_TRUE(application->update());
+		EXPECT_EQ(0u, journal->linesStartingWith("kept").size());
+
+		settings->setProperty<PropertyFloat>(L"Audio.MasterVolume", 0.25f);
+		application->getEnvironment()->reconfigure();
+		ASSERT_TRUE(application->update());
+		Lines seen;
+		for (const std::string& line : journal->lines())
+		{
+			if (line == "reconfigure world" || line.rfind("kept", 0) == 0 || line.rfind("take", 0) == 0)
+				seen.push_back(line);
+		}
+		EXPECT_EQ(c.expected, seen);
+		application->destroy();
+		application = nullptr;
+	}
+}
+
+// The steps of the main thread that take long and then reach the next message pump by themselves
+// are marked as such, for the watcher of a terminate request: the start (with the first state's
+// entry), a transition, a reconfiguration with the state's answer. A frame is none.
+TEST_F(UpdateLoopTest, TheStartATransitionAndAReconfigurationAreLongStepsAndAFrameIsNone)
+{
+	setRenderThread(false);
+	Ref<ScriptedState> second = new ScriptedState(journal, "B");
+	const auto noteStep = [&](const std::string& what) { journal->note(what + (isInLongStep() ? " in a long step" : " outside")); };
+	makeApplication();
+	Ref<ScriptedState> first = new ScriptedState(journal, "A");
+	first->onEnter = [&] { noteStep("enter A"); };
+	first->onUpdate = [&](IStateManager* stateManager, IUpdateControl&, const IUpdateInfo&) {
+		noteStep("update A");
+		stateManager->enter(second);
+		return int32_t(IState::UrOk);
+	};
+	second->onEnter = [&] { noteStep("enter B"); };
+	second->onTake = [&](const IAction*) { noteStep("take B"); };
+	second->onUpdate = [&](IStateManager*, IUpdateControl&, const IUpdateInfo&) {
+		noteStep("update B");
+		return int32_t(IState::UrOk);
+	};
+	const Ref<palisar::test::TestStateFactory> factory = new palisar::test::TestStateFactory(journal, first);
+	ASSERT_TRUE(application->create(settings, factory));
+	EXPECT_FALSE(isInLongStep());
+	for (int32_t frame = 0; frame < 100 && second->updates.load() == 0; ++frame)
+		ASSERT_TRUE(application->update());
+	ASSERT_GT(second->updates.load(), 0);
+	application->getEnvironment()->reconfigure();
+	ASSERT_TRUE(application->update());
+	EXPECT_FALSE(isInLongStep());
+
+	Lines seen;
+	for (const std::string& line : journal->lines())
+	{
+		if (line.find(" in a long step") != std::string::npos || line.find(" outside") != std::string::npos)
+			seen.push_back(line);
+	}
+	ASSERT_LE(4u, seen.size());
+	EXPECT_EQ((Lines{ "enter A in a long step", "update A outside", "enter B in a long step", "update B outside" }),
+		Lines(seen.begin(), seen.begin() + 4));
+	EXPECT_EQ(1u, journal->count("take B in a long step"));
+	EXPECT_EQ(0u, journal->count("take B outside"));
+	EXPECT_EQ(0u, journal->count("update B in a long step"));
+	// The hooks hold this test's locals.
+	application->destroy();
+	application = nullptr;
+}
+
 TEST_F(UpdateLoopTest, ActivationAndFullScreenChangesAreSentOnce)
 {
 	setRenderThread(false);
@@ -776,6 +874,9 @@ TEST_P(RenderThreadInSystemCallTest, TransitionWaitsForARenderThreadHeldThreeSec
 	ASSERT_TRUE(framesUntil([&] { return SystemCallHold::held.load(); }));
 	slow.leave = true;
 	ASSERT_TRUE(application->update());
+	// The watcher of a terminate request is shown the render thread inside the call all along.
+	const uint32_t heldCalls = palisar::displayCalls();
+	EXPECT_EQ(1u, heldCalls & 1u);
 
 	korvane::test::LogCapture errors(log::error);
 	korvane::test::LogCapture infos(log::info);
@@ -786,12 +887,17 @@ TEST_P(RenderThreadInSystemCallTest, TransitionWaitsForARenderThreadHeldThreeSec
 		ASSERT_EQ(0u, journal->count("enter B"));
 	}
 	EXPECT_EQ((std::vector<std::wstring>{ L"Render thread still drawing a frame; waiting for it" }), infos.lines());
+	EXPECT_EQ(heldCalls, palisar::displayCalls());
 
 	SystemCallHold::letGo();
 	ASSERT_TRUE(framesUntil([&] { return journal->count("enter B") == 1; }));
 	EXPECT_EQ(1u, journal->count("leave A"));
 	EXPECT_TRUE(errors.lines().empty());
 	EXPECT_FALSE(application->hasFailed());
+	// Its counter goes with the thread.
+	application->destroy();
+	application = nullptr;
+	EXPECT_EQ(0u, palisar::displayCalls());
 }
 
 INSTANTIATE_TEST_SUITE_P(BindingOrReleasingItsContext, RenderThreadInSystemCallTest,

@@ -216,6 +216,13 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 		}
 		else
 		{
+			// What the player applies is on disk at once: a run ended by a signal or a power cut
+			// right afterwards keeps it. The end writes the whole settings again.
+			if (!sharedOnly)
+				application->setSettingsKeeper([userPath](const Settings& applied) {
+					if (!writeSettings(&applied, Path(userPath)))
+						log::warning << L"Writing user settings \"" << userPath << L"\" failed; tried again at the end" << Endl;
+				});
 			while (application->update())
 				;
 			s_ending.store(true);
@@ -293,10 +300,10 @@ Ref<Settings> readSettings(const Path& path)
 	return Settings::read(serializer);
 }
 
-void writeSettings(const Settings* settings, const Path& path)
+bool writeSettings(const Settings* settings, const Path& path)
 {
 	if (!settings)
-		return;
+		return false;
 	Ref<DynamicMemoryStream> text = new DynamicMemoryStream();
 	{
 		xml::XmlSerializer serializer(text);
@@ -304,7 +311,7 @@ void writeSettings(const Settings* settings, const Path& path)
 	}
 	// A link in the file's place (a user file linked to the shared one) is replaced, never written through.
 	const std::vector<uint8_t>& bytes = text->getBuffer();
-	replaceFile(nativePath(path), bytes.data(), bytes.size());
+	return replaceFile(nativePath(path), bytes.data(), bytes.size());
 }
 
 std::wstring getUserSettingsPath(const std::wstring& sharedPath, const std::wstring& userName)

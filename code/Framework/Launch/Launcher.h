@@ -37,8 +37,10 @@ constexpr size_t MaxSettingsSize = 16 * 1024 * 1024;
  * reads the settings (the per-user file unless "-s", else the shared one: "Application.config"
  * or the first plain argument), creates the application with the servers of the factory and
  * runs its update until it ends, then saves the per-user settings (unless "-s") and detaches
- * the log. A per-user file that does not parse, or whose settings the application cannot be
- * created with, is set aside ("<file>.damaged") with a warning and the shared settings are used.
+ * the log. Settings a reconfiguration applied (the options screen's) are saved to the per-user
+ * file as soon as they are applied, too. A per-user file that does not parse, or whose settings
+ * the application cannot be created with, is set aside ("<file>.damaged") with a warning and the
+ * shared settings are used.
  * A run that ends on a failure says so as a fatal error. Without a state factory the game is
  * missing: that is said on the log and on standard error and the run ends there.
  */
@@ -69,9 +71,9 @@ korvane::Ref<korvane::Settings> readSettings(const korvane::Path& path);
 
 /*! Creates or replaces the file: the settings are written in full to "<file>.new", which then takes
  * the file's name, so a link in its place is replaced rather than written through. A file that
- * cannot be written is silently skipped and the old one stays.
+ * cannot be written is skipped and the old one stays: false.
  */
-void writeSettings(const korvane::Settings* settings, const korvane::Path& path);
+bool writeSettings(const korvane::Settings* settings, const korvane::Path& path);
 
 /*! The shared settings path with the user name inserted before the file name's extension
  * ("Application.config" and u1 give "Application.u1.config"); dots in folder names are left

@@ -3,10 +3,10 @@
 
 #include "Core/System/NativeString.h"
 #include "Framework/Launch/Entry.h"
+#include "Framework/Launch/TerminateRequest.h"
 #include "Framework/ServerFactory.h"
 #include "Framework/StoredTypes.h"
 #include "Launch/App/GameStateFactory.h"
-#include "Launch/App/TerminateRequest.h"
 
 namespace
 {

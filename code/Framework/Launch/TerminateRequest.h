@@ -14,7 +14,10 @@ namespace palisar
  * asked to stop as well. When the program still has not ended GraceSeconds after the first request,
  * the watcher ends the process itself, with exit code 0; once the update loop has ended, the orderly
  * end (statistics and the save game stored) gets EndingGraceSeconds more, and so does a store that
- * is under way then (a file being replaced, korvane::storesUnderway), with the quit taken after it.
+ * is under way then (a file being replaced, korvane::storesUnderway), a step of the main thread
+ * that reaches the loop by itself (a LongStep: the start, a screen being made, settings being
+ * applied), or a display that answers late (the drawing thread in one call into it for the last
+ * second, DisplayWait), with the quit taken after it. The extra time is given once.
  *
  * Made first in main: the signals are blocked in the thread that makes it, and so in every thread
  * started afterwards; one watcher thread waits for them.
@@ -25,7 +28,8 @@ public:
 	static constexpr int GraceSeconds = 5;
 	static constexpr int EndingGraceSeconds = 30;
 
-	TerminateRequest();
+	//! The times are for tests; the program keeps the ones it promises.
+	explicit TerminateRequest(int graceSeconds = GraceSeconds, int endingGraceSeconds = EndingGraceSeconds);
 
 	//! Stops the watcher; requests arriving later are left to the default action once main returns.
 	~TerminateRequest();
@@ -35,6 +39,8 @@ public:
 	TerminateRequest& operator=(const TerminateRequest&) = delete;
 
 private:
+	const int m_graceSeconds;
+	const int m_endingGraceSeconds;
 	std::atomic<bool> m_stopping{ false };
 	std::thread m_watcher;
 

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Framework/Launch/DisplayWait.h"
+#include "Framework/Launch/LongStep.h"
+#include "Framework/Launch/TerminateRequest.h"
+#include "Platform/Win32/Win32Window.h"
+
+using namespace palisar;
+
+namespace
+{
+
+// What the watcher writes to standard error.
+const char* const WaitingForTheStep = "Terminate request: the program is starting, changing screens or applying settings; it ends once that is done";
+const char* const WaitingForTheDisplay = "Terminate request: the display does not answer; the program ends once it does";
+const char* const EndedByTheWatcher = "Terminate request: the program did not end in time; ending it now";
+
+// The exit codes of the child's own end: the quit was posted, or it was not.
+constexpr int QuitPosted = 7;
+constexpr int NoQuitPosted = 8;
+
+struct Outcome
+{
+	int status = 0;
+	std::string errors;
+};
+
+//! What holds the child's main thread.
+enum class Hold
+{
+	Nothing,
+	LongStep,
+	// A drawing thread inside one call into the display, which the main thread waits on.
+	DisplayCall,
+	// A drawing thread shown to the watcher, outside any call.
+	DrawingThreadIdle
+};
+
+/*! A child process as the program's main thread: it makes the watcher with a grace of one second
+ * and the given extra time, asks itself to terminate, and holds as told until the test lets it go;
+ * then it ends by itself, saying whether the quit was posted. The test lets it go once its standard
+ * error shows the line given; with none it never does.
+ */
+Outcome runChild(Hold hold, int endingGraceSeconds, const char* releaseAfter)
+{
+	int errors[2];
+	int release[2];
+	if (::pipe2(errors, O_CLOEXEC) != 0 || ::pipe2(release, O_CLOEXEC) != 0)
+		return { -1, "no pipes" };
+	const pid_t child = ::fork();
+	if (child == 0)
+	{
+		::dup2(errors[1], STDERR_FILENO);
+		::close(release[1]);
+		const TerminateRequest request(1, endingGraceSeconds);
+		// Stepped by a drawing thread on entering and leaving each call: odd inside one.
+		std::atomic<uint32_t> displayCallCount{ hold == Hold::DisplayCall ? 1u : 2u };
+		if (hold == Hold::DisplayCall || hold == Hold::DrawingThreadIdle)
+			watchDisplayCalls(&displayCallCount);
+		{
+			std::optional<LongStep> step;
+			if (hold == Hold::LongStep)
+				step.emplace();
+			::kill(::getpid(), SIGTERM);
+			char go = 0;
+			while (::read(release[0], &go, 1) < 0)
+			{
+			}
+		}
+		MSG message;
+		bool quit = false;
+		while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+			quit |= message.message == WM_QUIT;
+		::_exit(quit ? QuitPosted : NoQuitPosted);
+	}
+	::close(errors[1]);
+	::close(release[0]);
+	Outcome outcome;
+	bool released = false;
+	// Read until the child has ended and closed its end; the ceiling only stops a hang.
+	for (;;)
+	{
+		pollfd entry{ errors[0], POLLIN, 0 };
+		if (::poll(&entry, 1, 120000) != 1)
+			break;
+		char buffer[512];
+		const ssize_t size = ::read(errors[0], buffer, sizeof(buffer));
+		if (size <= 0)
+			break;
+		outcome.errors.append(buffer, size_t(size));
+		if (!released && releaseAfter && outcome.errors.find(releaseAfter) != std::string::npos)
+		{
+			released = ::write(release[1], "\n", 1) == 1;
+		}
+	}
+	::close(errors[0]);
+	::close(release[1]);
+	if (child < 0 || ::waitpid(child, &outcome.status, 0) != child)
+	{
+		if (child > 0)
+		{
+			::kill(child, SIGKILL);
+			::waitpid(child, nullptr, 0);
+		}
+		return { -1, outcome.errors + "\nthe child did not end" };
+	}
+	return outcome;
+}
+
+::testing::AssertionResult exitedWith(const Outcome& outcome, int code)
+{
+	if (WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == code)
+		return ::testing::AssertionSuccess();
+	return ::testing::AssertionFailure() << "status " << outcome.status << ", not exit code " << code << "; stderr:\n" << outcome.errors;
+}
+
+bool says(const Outcome& outcome, const char* line)
+{
+	return outcome.errors.find(line) != std::string::npos;
+}
+
+}
+
+// A request while the main thread is in a long step (the start, a screen being made, settings
+// being applied) or waits on a display that answers late gets more time when the grace ends: the
+// step completes and the program ends by itself, with the quit still posted for its loop to take.
+TEST(TerminateRequestTest, ALongStepOrALateDisplayGetsMoreTimeAndTheProgramEndsByItself)
+{
+	struct Case
+	{
+		const char* what;
+		Hold hold;
+		const char* waiting;
+	};
+	const Case cases[] = {
+		{ "a long step", Hold::LongStep, WaitingForTheStep },
+		{ "a late display", Hold::DisplayCall, WaitingForTheDisplay },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		const Outcome outcome = runChild(c.hold, 120, c.waiting);
+		EXPECT_TRUE(exitedWith(outcome, QuitPosted));
+		EXPECT_TRUE(says(outcome, c.waiting)) << outcome.errors;
+		EXPECT_FALSE(says(outcome, EndedByTheWatcher)) << outcome.errors;
+	}
+}
+
+// The extra time is given once: a step that never ends is ended with the process, with 0. A main
+// thread held otherwise (the drawing thread not in the display) has the grace alone.
+TEST(TerminateRequestTest, AStepThatNeverEndsAndAHeldMainThreadAreEndedWithZero)
+{
+	struct Case
+	{
+		const char* what;
+		Hold hold;
+		const char* waiting;
+	};
+	const Case cases[] = {
+		{ "a long step that never ends", Hold::LongStep, WaitingForTheStep },
+		{ "a display that never answers", Hold::DisplayCall, WaitingForTheDisplay },
+		{ "nothing", Hold::Nothing, nullptr },
+		{ "a drawing thread outside the display", Hold::DrawingThreadIdle, nullptr },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		const Outcome outcome = runChild(c.hold, 1, nullptr);
+		EXPECT_TRUE(exitedWith(outcome, 0));
+		if (c.waiting)
+			EXPECT_TRUE(says(outcome, c.waiting)) << outcome.errors;
+		EXPECT_FALSE(says(outcome, WaitingForTheStep) && c.hold != Hold::LongStep) << outcome.errors;
+		EXPECT_FALSE(says(outcome, WaitingForTheDisplay) && c.hold != Hold::DisplayCall) << outcome.errors;
+		EXPECT_TRUE(says(outcome, EndedByTheWatcher)) << outcome.errors;
+	}
+}

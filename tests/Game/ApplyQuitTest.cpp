@@ -1,0 +1,106 @@
+#include <csignal>
+#include <sys/wait.h>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <gtest/gtest.h>
+#include "Core/Io/Path.h"
+#include "Core/Settings/PropertyFloat.h"
+#include "Core/Settings/Settings.h"
+#include "Core/System/NativeString.h"
+#include "Core/System/OS.h"
+#include "Framework/Launch/Launcher.h"
+#include "GameRun.h"
+
+namespace game::test
+{
+namespace
+{
+
+using namespace korvane;
+
+// Written by the launcher when its orderly end did not come in time and it ended the process itself.
+const char* const WatcherEndedTheRun = "Terminate request: the program did not end in time";
+
+bool menuText(uint8_t r, uint8_t g, uint8_t b)
+{
+	return r >= 200 && g >= 200 && b >= 200;
+}
+
+//! Text in the menu's rows, by the stage's coordinates: the start of the first and of the fourth.
+bool firstRowStart(const Frame& frame)
+{
+	return frame.count(392, 186, 540, 220, menuText) * 20 >= frame.area(392, 186, 540, 220);
+}
+
+bool fourthRowStart(const Frame& frame)
+{
+	return frame.count(392, 316, 540, 350, menuText) * 20 >= frame.area(392, 316, 540, 350);
+}
+
+/*! The main menu: its three choices, the third ("quit") in the third row, and nothing where the
+ * options' longer rows start.
+ */
+bool showsTheMainMenu(const Frame& frame)
+{
+	return frame.count(590, 272, 690, 306, menuText) * 10 >= frame.area(590, 272, 690, 306) && !firstRowStart(frame) && !fourthRowStart(frame);
+}
+
+//! The options: "< sound volume …" in the first row and "display mode …" in the fourth.
+bool showsTheOptions(const Frame& frame)
+{
+	return firstRowStart(frame) && fourthRowStart(frame);
+}
+
+/*! The front end of the game as it ships, its menu driven as a player does, each key pressed once
+ * the screen it is meant for is shown.
+ */
+class ApplyQuitTest : public GameRunTest
+{
+protected:
+	std::string userFile() const
+	{
+		return m_work.native(core::wideToNative(palisar::getUserSettingsPath(L"Application.config", palisar::sanitizeUserName(OS::getInstance().getCurrentUser()))));
+	}
+
+	//! The sound volume in the per-user settings; -1 while there are none.
+	float volumeOnDisk() const
+	{
+		if (!std::filesystem::exists(userFile()))
+			return -1.0f;
+		const Ref<Settings> settings = palisar::readSettings(Path(core::nativeToWide(userFile())));
+		return settings ? settings->getProperty<PropertyFloat>(L"Audio.MasterVolume", -1.0f) : -1.0f;
+	}
+
+	std::string errors() const { return korvane::test::readFile(m_work.native("stderr.txt")); }
+};
+
+}
+
+// Options, Left (the sound volume a step down, from 100 % to 90 %), Return (Apply): the applied volume
+// is in the per-user settings while the program still runs, and a terminate request right after that
+// ends the program in order, with 0, not by the watcher's deadline, and the volume kept.
+TEST_F(ApplyQuitTest, SettingsAppliedAreOnDiskAtOnceAndATerminateRequestAfterThemEndsInOrder)
+{
+	start(GAMETEST_SHIPPED_SETTINGS);
+	ASSERT_TRUE(waitForFrontEnd(1)) << log();
+	// The first key ends the intro; the main menu shows once it is over.
+	press("Escape");
+	ASSERT_TRUE(watchFrames(showsTheMainMenu, 60000)) << "the main menu was not shown\n" << log();
+	press("Down");
+	press("Return");
+	ASSERT_TRUE(watchFrames(showsTheOptions, 30000)) << "the options were not shown\n" << log();
+	press("Left");
+	press("Return");
+	ASSERT_TRUE(waitFor([&] { return volumeOnDisk() > 0.0f && volumeOnDisk() < 1.0f; }, std::chrono::seconds(60)))
+		<< "the applied volume was not written while the program ran; on disk " << volumeOnDisk() << "\n" << log();
+	EXPECT_FLOAT_EQ(0.9f, volumeOnDisk());
+	ASSERT_TRUE(running());
+
+	::kill(m_child, SIGTERM);
+	expectToEndByItself();
+	EXPECT_EQ(std::string::npos, errors().find(WatcherEndedTheRun)) << errors();
+	EXPECT_FLOAT_EQ(0.9f, volumeOnDisk());
+}
+
+}
