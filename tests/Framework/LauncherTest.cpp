@@ -626,6 +626,23 @@ TEST_F(LauncherMachineTest, SharedSettingsRunAfterUserSettingsFailedWithAWindow)
 	}
 }
 
+// A finished launch leaves nothing in the process that ends the next one early: its window's quit goes with it.
+TEST_F(LauncherMachineTest, LaunchesInTurnInOneProcessEachRunTheirFrames)
+{
+	writeSettings(machineSettings(), Path(L"Application.config"));
+	for (int run = 0; run < 3; ++run)
+	{
+		SCOPED_TRACE(run);
+		state = new ScriptedState(journal, "A");
+		state->onUpdate = [](IStateManager*, IUpdateControl&, const IUpdateInfo& info) {
+			return info.getFrame() >= 3 ? int32_t(IState::UrExit) : 0;
+		};
+		const Ref<palisar::test::TestStateFactory> factory = new palisar::test::TestStateFactory(journal, state);
+		EXPECT_EQ(ExitSuccess, launch(CommandLine(L"Halvorn", L"-s"), factory, realServers));
+		EXPECT_GE(state->updates.load(), 3) << readFile(file("Application.log"));
+	}
+}
+
 // A terminate request while the per-user settings fail still ends the program: its quit is not
 // discarded with the failed window's, and the shared settings are not tried.
 TEST_F(LauncherMachineTest, TerminateRequestDuringTheFailedFirstTryEndsTheProgram)

@@ -248,7 +248,11 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 		log::detachFile();
 		logFile->close();
 	}
-	// A request has ended this run; another launch in the process starts afresh.
+	// A request has ended this run, and the window posted its quit as it went: another launch in the
+	// process starts afresh.
+	MSG message;
+	while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+		;
 	s_quitRequested.store(false);
 	s_ending.store(false);
 	return exitCode;
