@@ -164,6 +164,32 @@ int64_t madeOf(lua_State* state, Work work)
 	return results + textBytes / ScriptContextLua::AllocatedBytesPerInstruction;
 }
 
+//! The most a script may set the collector's pause and step multiplier to, and the least.
+constexpr lua_Number MinPause = 150;
+constexpr lua_Number MaxPause = 1000;
+constexpr lua_Number MinStepMultiplier = 100;
+constexpr lua_Number MaxStepMultiplier = 1000;
+
+/*! collectgarbage("setpause" or "setstepmul", value) with the value brought within bounds: a step
+ * multiplier of 0 or a huge one lets each step of the collector run a whole cycle, inside any
+ * instruction that allocates, and a pause of 0 starts the cycles one after another.
+ */
+void boundCollectorSetting(lua_State* state)
+{
+	if (lua_type(state, 1) != LUA_TSTRING || !lua_isnumber(state, 2))
+		return;
+	const char* option = lua_tostring(state, 1);
+	const bool pause = std::strcmp(option, "setpause") == 0;
+	if (!pause && std::strcmp(option, "setstepmul") != 0)
+		return;
+	const lua_Number value = lua_tonumber(state, 2);
+	// NaN becomes the least.
+	const lua_Number least = pause ? MinPause : MinStepMultiplier;
+	const lua_Number most = pause ? MaxPause : MaxStepMultiplier;
+	lua_pushnumber(state, value >= least ? std::min(value, most) : least);
+	lua_replace(state, 2);
+}
+
 /*! Raises the error at the top. Called from C, the library cannot name itself in "bad argument #1
  * to '?'": the name is put in as a call from a script would give it.
  */
@@ -193,6 +219,8 @@ int checkedCall(lua_State* state)
 {
 	const Work work = Work(lua_tointeger(state, lua_upvalueindex(2)));
 	chargeCall(state, 1 + workOf(state, work));
+	if (work == Work::Heap)
+		boundCollectorSetting(state);
 	lua_pushvalue(state, lua_upvalueindex(1));
 	lua_insert(state, 1);
 	if (lua_pcall(state, lua_gettop(state) - 1, LUA_MULTRET, 0) != 0)
@@ -240,6 +268,7 @@ int maxn(lua_State* state)
 		if (++visited == KeysPerCharge)
 		{
 			chargeWork(state, visited);
+			lookAtLimits(state);
 			visited = 0;
 		}
 	}

@@ -11,8 +11,9 @@ namespace korvane::script
  * call (CallLimits) and stops with it: one instruction, the work its arguments imply before it runs
  * (table.insert and table.remove at a position, table.sort, table.concat, collectgarbage, the text
  * tonumber reads) and what it made afterwards (each result, the bytes of the text it returns). An
- * error of the function names it as the library does. next and pairs are the sandbox's own, so
- * that the iterator pairs gives is checked too, and table.maxn pays for every key it visits.
+ * error of the function names it as the library does. The collector's pause and step multiplier
+ * are kept within bounds. next and pairs are the sandbox's own, so that the iterator pairs gives is
+ * checked too, and table.maxn pays for every key it visits.
  *
  * Left as they are: the functions that must stay where their caller is (pcall, error, getfenv,
  * setfenv, coroutine.yield and isyieldable), which the sandbox wraps in Lua, and those it replaces
