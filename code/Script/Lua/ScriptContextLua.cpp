@@ -46,9 +46,10 @@ struct ScriptPanic
  * Every builtin runs an instruction of its own on every call, or is checked in C (LibraryCharges).
  * Those that must stay where their caller is are wrapped here in Lua: a tail call keeps the levels
  * of error, getfenv and setfenv and lets yield and pcall cross it. tostring gives one result, as
- * Lua 5.1's does.
+ * Lua 5.1's does, and calls a __tostring from Lua, so that it may yield (textOf, the chunk's argument).
  */
 const char s_sandboxSource[] =
+	"local textOf = ...\n"
 	"local pcall, tostring, error, getfenv, setfenv = pcall, tostring, error, getfenv, setfenv\n"
 	"local yield, isyieldable = coroutine.yield, coroutine.isyieldable\n"
 	"local function finish(handler, ok, ...)\n"
@@ -59,7 +60,12 @@ const char s_sandboxSource[] =
 	"end\n"
 	"xpcall = function(f, handler, ...) return finish(handler, pcall(f, ...)) end\n"
 	"_G.pcall = function(...) return pcall(...) end\n"
-	"_G.tostring = function(...) return (tostring(...)) end\n"
+	"_G.tostring = function(...)\n"
+	"  local text, meta = textOf(...)\n"
+	"  if text then return text end\n"
+	"  if meta then return (meta((...))) end\n"
+	"  return tostring(...)\n"
+	"end\n"
 	"_G.error = function(...) return error(...) end\n"
 	"_G.getfenv = function(...) return getfenv(...) end\n"
 	"_G.setfenv = function(...) return setfenv(...) end\n"
@@ -325,7 +331,13 @@ bool ScriptContextLua::openSandbox()
 	lua_pushcfunction(L, &ScriptContextLua::print);
 	lua_setfield(L, LUA_GLOBALSINDEX, "print");
 	replaceLoadFunctions(L);
-	if (luaL_loadbufferx(L, s_sandboxSource, sizeof(s_sandboxSource) - 1, "=sandbox", "t") != 0 || lua_pcall(L, 0, 0, 0) != 0)
+	int status = luaL_loadbufferx(L, s_sandboxSource, sizeof(s_sandboxSource) - 1, "=sandbox", "t");
+	if (status == 0)
+	{
+		pushTextOf(L);
+		status = lua_pcall(L, 1, 0, 0);
+	}
+	if (status != 0)
 	{
 		writePanic(errorText(L, -1));
 		return false;
