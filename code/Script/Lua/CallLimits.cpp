@@ -77,8 +77,9 @@ void CallLimits::arm(const void* frame)
 	// The thread's processor time: a loaded machine that leaves the thread waiting must not stop
 	// a script that did little work.
 	m_time.start(double(TimeLimit));
-	m_armed = korvane::TimeLimit::coarseNow();
-	m_nextLook = m_armed + LookInterval;
+	// Most calls are short: the wall clock is read first by the first full look, which comes at once.
+	m_firstLook = 0;
+	m_nextLook = 0;
 	m_stop = Stop::None;
 	m_thread = nullptr;
 	m_threadKnown = false;
@@ -134,8 +135,10 @@ bool CallLimits::check()
 		return stop(Stop::Time);
 	const int64_t now = korvane::TimeLimit::coarseNow();
 	m_nextLook = now + LookInterval;
+	if (m_firstLook == 0)
+		m_firstLook = now;
 	// Finding the thread takes a system call and a lock: only calls that run a while look for it.
-	if (!m_threadKnown && now - m_armed >= ThreadLookAfter)
+	else if (!m_threadKnown && now - m_firstLook >= ThreadLookAfter)
 	{
 		m_thread = ThreadManager::getInstance().getCurrentThread();
 		m_threadKnown = true;

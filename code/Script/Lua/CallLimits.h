@@ -99,8 +99,8 @@ private:
 	korvane::TimeLimit m_time;
 	int64_t m_left = 0;
 	int64_t m_sinceCheck = 0;
-	//! Coarse wall time of the arming and of the next full look.
-	int64_t m_armed = 0;
+	//! Coarse wall time of the first full look of the call, 0 before it, and of the next one.
+	int64_t m_firstLook = 0;
 	int64_t m_nextLook = 0;
 	uint32_t m_calls = 0;
 	uintptr_t m_stackLimit = 0;

@@ -150,11 +150,15 @@ private:
 	int64_t m_steps = 0;
 	Capture m_captures[MaxCaptures];
 
+	//! Charged steps; the calls of the matcher are looked at with their charges.
 	void step(int64_t count)
 	{
 		m_steps += count;
 		if (m_steps >= ChargeEvery)
+		{
 			settle();
+			m_looks.lookNow();
+		}
 	}
 
 	//! The end of the single-character class at p.
@@ -180,7 +184,7 @@ private:
 				if (*p++ == Escape && p < m_patternEnd)
 					++p;
 			} while (*p != ']');
-			m_looks.step(p - start);
+			m_looks.step((p - start) / BytesPerStep);
 			return p + 1;
 		}
 		return p;
@@ -189,8 +193,9 @@ private:
 	//! c against the set from p (at '[') to end (at its ']').
 	bool inSet(int c, const char* p, const char* end)
 	{
-		// Counted whole: a set is scanned up to its end where c is in none of its parts.
-		m_looks.step(end - p);
+		// Counted whole, as a run: a set is scanned up to its end where c is in none of its parts. A
+		// short one is counted with the loop that asks it.
+		m_looks.step((end - p) / BytesPerStep);
 		bool inside = true;
 		if (p[1] == '^')
 		{
@@ -237,10 +242,11 @@ private:
 		if (++m_depth > MaxDepth)
 			luaL_error(m_state, "pattern too complex");
 		step(1);
-		for (;;)
+		// One character class a turn: a literal run of the pattern is walked here.
+		for (ptrdiff_t turns = 1;; ++turns)
 		{
-			// One character class a turn: a literal run of the pattern is walked here.
-			m_looks.step();
+			if (turns % RunBlock == 0)
+				m_looks.step(StepsPerRunBlock);
 			if (p >= m_patternEnd)
 				break;
 			switch (*p)
