@@ -18,8 +18,9 @@ namespace korvane::script
  * the program. The outermost call arms it; a script sees only the error that stops it.
  *
  * The charges are estimates and may be wrong; the time limit does not depend on them: every loop
- * that runs for a script (the VM's hook, each loop of ours in C) calls look() at least every few
- * microseconds of work, which sees the deadline and the stop requests within a few milliseconds.
+ * that runs for a script (the VM's hook, each loop of ours in C) calls look() after a bounded
+ * amount of work, well below a millisecond, and look() sees the deadline within a few milliseconds
+ * (the coarse clock's tick) and the stop requests at once.
  *
  * Private to the Lua binding: one per thread, reached through current().
  */
@@ -126,7 +127,7 @@ void lookAtLimits(lua_State* state);
 class LoopSteps
 {
 public:
-	//! Some microseconds of work at most between two looks.
+	//! Steps between two looks: a step is a few nanoseconds of work, a look about ten.
 	static constexpr int32_t StepsPerLook = 256;
 
 	explicit LoopSteps(lua_State* state) : m_state(state) {}
