@@ -12,8 +12,8 @@ using namespace korvane;
 using namespace korvane::script;
 
 /*! An event with three arguments from native code into Lua and back, through a script context and
- * through the raw LuaJIT C API; the sandbox's cost on a Lua loop (JIT off, instruction hook); the
- * cost of making a context.
+ * through the raw LuaJIT C API; the sandbox's cost on a Lua loop (JIT off, instruction hook), on
+ * builtins, patterns, sorts and loads, whose loops look at the time limit; the cost of making a context.
  */
 namespace bench
 {
@@ -49,7 +49,20 @@ const char c_source[] =
 	"  for w in string.gmatch('one two three', '%a+') do c = c + #w end\n"
 	"end return c end\n"
 	"local function same(x) return x end\n"
-	"function builtins(n) local c = 0 for i = 1, n do c = c + #tostring(i) + select(2, pcall(same, 1)) end return c end\n";
+	"function builtins(n) local c = 0 for i = 1, n do c = c + #tostring(i) + select(2, pcall(same, 1)) end return c end\n"
+	"local text = string.rep('abcdefghij', 1000)\n"
+	"function scans(n) local c = 0 for i = 1, n do\n"
+	"  c = c + (string.find(text, '%d') or 0) + #string.match(text, '[a-j]+') + string.find(text, 'jab', 5000, true) + #string.gsub(text, 'a', 'A')\n"
+	"end return c end\n"
+	"local numbers, words = {}, {}\n"
+	"for k = 1, 200 do numbers[k] = (k * 7919) % 200 words[k] = 'item' .. numbers[k] end\n"
+	"local function greater(a, b) return a > b end\n"
+	"function sorts(n) local c = 0 for i = 1, n do\n"
+	"  local t, s, u = {}, {}, {} for k = 1, 200 do t[k] = numbers[k] s[k] = words[k] u[k] = numbers[k] end\n"
+	"  table.sort(t) table.sort(s) table.sort(u, greater) c = c + t[1] + #s[1] + u[1]\n"
+	"end return c end\n"
+	"local chunk = string.rep('local a = 1 + 2 * 3 ', 100) .. 'return a'\n"
+	"function loads(n) local c = 0 for i = 1, n do c = c + load(chunk)() end return c end\n";
 
 Ref<ScriptManagerLua> makeManager()
 {
@@ -275,6 +288,45 @@ void BM_BuiltinsRawInterpreted(benchmark::State& state)
 	rawLoop(state, false, "builtins");
 }
 BENCHMARK(BM_BuiltinsRawInterpreted)->Arg(1000);
+
+//! Long subjects through the pattern functions, whose steps look at the time limit, against LuaJIT's own (JIT off).
+void BM_ScansInSandbox(benchmark::State& state)
+{
+	sandboxLoop(state, L"scans");
+}
+BENCHMARK(BM_ScansInSandbox)->Arg(20);
+
+void BM_ScansRawInterpreted(benchmark::State& state)
+{
+	rawLoop(state, false, "scans");
+}
+BENCHMARK(BM_ScansRawInterpreted)->Arg(20);
+
+//! Three sorts of 200 elements (numbers, strings, by a comparator), against LuaJIT's own (JIT off).
+void BM_SortsInSandbox(benchmark::State& state)
+{
+	sandboxLoop(state, L"sorts");
+}
+BENCHMARK(BM_SortsInSandbox)->Arg(20);
+
+void BM_SortsRawInterpreted(benchmark::State& state)
+{
+	rawLoop(state, false, "sorts");
+}
+BENCHMARK(BM_SortsRawInterpreted)->Arg(20);
+
+//! load of a chunk of 2 KB, which the sandbox feeds to the parser in pieces, against LuaJIT's own (JIT off).
+void BM_LoadsInSandbox(benchmark::State& state)
+{
+	sandboxLoop(state, L"loads");
+}
+BENCHMARK(BM_LoadsInSandbox)->Arg(20);
+
+void BM_LoadsRawInterpreted(benchmark::State& state)
+{
+	rawLoop(state, false, "loads");
+}
+BENCHMARK(BM_LoadsRawInterpreted)->Arg(20);
 
 //! Calls from Lua into a bound native method.
 void BM_NativeMethodFromScript(benchmark::State& state)

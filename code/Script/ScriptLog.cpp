@@ -3,6 +3,8 @@
 #include <mutex>
 #include <utility>
 #include "Core/Io/Utf8Encoding.h"
+#include "Core/Log/DebugLogSink.h"
+#include "Core/Log/DebugOutput.h"
 #include "Core/Log/Log.h"
 #include "Core/Misc/String.h"
 #include "Script/ScriptLog.h"
@@ -78,6 +80,15 @@ public:
 private:
 	ILogLineHook* m_hook;
 };
+
+//! Debug lines go to the debugger output alone, which drops them unless it is on; another target (a test's) takes them.
+bool written(ScriptLog::Stream stream)
+{
+	if (stream != ScriptLog::Stream::Debug)
+		return true;
+	ILogSink* target = log::debug.getTarget();
+	return target && (!dynamic_cast<DebugLogSink*>(target) || core::isDebugOutputEnabled());
+}
 
 void emit(ScriptLog::Stream stream, const std::wstring& line)
 {
@@ -156,6 +167,9 @@ void ScriptLog::resetSharedRate()
 
 void ScriptLog::writeLine(Stream stream, std::wstring_view text)
 {
+	// A line that goes nowhere uses none of the caps.
+	if (!written(stream))
+		return;
 	const int64_t now = nowMilliseconds();
 	if (now - m_secondStart >= 1000)
 	{

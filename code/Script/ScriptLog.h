@@ -16,6 +16,7 @@ namespace korvane::script
  * LinesPerSecond lines and CharactersPerSecond characters in a second and OutputLimit characters in
  * its life, and all contexts together at most the shared rates. What is dropped is counted and
  * reported in one warning, when a line comes after the second is over or when the context goes.
+ * A debug line that the debugger output drops (it is off) uses none of the caps.
  *
  * The static writers find the context whose script runs on this thread; outside any script the line
  * goes out as it is (cut all the same). While a context's script runs, its log is the thread's log

@@ -129,51 +129,96 @@ INSTANTIATE_TEST_SUITE_P(Cases, LevelScriptTest, ::testing::ValuesIn(DamagedScri
 namespace
 {
 
-// Every tick of the level holds the main thread in builtins calling builtins: tostring's __tostring
-// is tostring, caught by pcall, again and again.
-const wchar_t* const HoldingTickScript =
-	L"function eventTick(level, context, deltaTime)\n"
-	L"\tlocal held = setmetatable({}, { __tostring = tostring })\n"
-	L"\twhile true do pcall(tostring, held) end\n"
-	L"end\n";
+struct TickScript
+{
+	const char* name;
+	const wchar_t* text;
+};
 
-class HoldingLevelScriptTest : public DamagedContentTest
+// Each holds the main thread inside one call of a builtin on every tick of the level, for far longer
+// than the time limit of a script's call.
+const TickScript HoldingTickScripts[] = {
+	// tostring's __tostring is tostring, caught by pcall, again and again.
+	{ "BuiltinsCallingBuiltins",
+		L"function eventTick(level, context, deltaTime)\n"
+		L"\tlocal held = setmetatable({}, { __tostring = tostring })\n"
+		L"\twhile true do pcall(tostring, held) end\n"
+		L"end\n" },
+	// 100,000 references to one string of a megabyte: each comparison of the sort reads all of it.
+	{ "SortOfAMegabyteString",
+		L"local text = string.rep(\"x\", 1048576)\n"
+		L"local sorted = {}\n"
+		L"for i = 1, 100000 do sorted[i] = text end\n"
+		L"function eventTick(level, context, deltaTime)\n"
+		L"\ttable.sort(sorted)\n"
+		L"end\n" },
+	// A literal pattern of a megabyte, walked from every position of the subject.
+	{ "LiteralPatternOfAMegabyte",
+		L"local subject = string.rep(\"a\", 2097152)\n"
+		L"local pattern = string.rep(\"a\", 1048576) .. \"%d\"\n"
+		L"function eventTick(level, context, deltaTime)\n"
+		L"\tstring.find(subject, pattern)\n"
+		L"end\n" },
+	// A set of a megabyte, scanned for every byte of the subject.
+	{ "SetOfAMegabyte",
+		L"local subject = string.rep(\"a\", 1048576)\n"
+		L"local pattern = \"[\" .. string.rep(\"b\", 1048576) .. \"]\"\n"
+		L"function eventTick(level, context, deltaTime)\n"
+		L"\tstring.find(subject, pattern)\n"
+		L"end\n" },
+};
+
+void PrintTo(const TickScript& script, std::ostream* out)
+{
+	*out << script.name;
+}
+
+class HoldingLevelScriptTest : public DamagedContentTest, public ::testing::WithParamInterface<TickScript>
 {
 protected:
 	void SetUp() override
 	{
 		DamagedContentTest::SetUp();
-		ASSERT_TRUE(prepare(FirstLevelScript, new script::Script(HoldingTickScript)));
+		ASSERT_TRUE(prepare(FirstLevelScript, new script::Script(GetParam().text)));
 		start(m_work.native("Application.config"));
 		ASSERT_TRUE(waitForFrontEnd(1)) << log();
 		pressLevelChoice(0);
 	}
 
-	//! A terminate request as the desktop sends it: the program ends, with 0.
+	//! A terminate request as the desktop sends it: the program ends by its orderly end, with 0.
 	void expectTheTerminateRequestEndsTheGame()
 	{
 		ASSERT_TRUE(running()) << "status " << m_earlyStatus << "\n" << log();
 		::kill(m_child, SIGTERM);
 		ASSERT_TRUE(waitFor([&] { return !running(); }, std::chrono::seconds(60))) << log();
 		EXPECT_TRUE(WIFEXITED(m_earlyStatus) && WEXITSTATUS(m_earlyStatus) == 0) << "status " << m_earlyStatus;
+		const std::string errors = korvane::test::readFile(m_work.native("stderr.txt"));
+		EXPECT_EQ(std::string::npos, errors.find("the program did not end in time")) << errors;
 	}
 };
 
 }
 
 // The game stops such a script by its limits and, as it comes back every tick, switches it off: the
-// level goes on, and a terminate request ends the program with 0.
-TEST_F(HoldingLevelScriptTest, TheScriptIsSwitchedOffAndATerminateRequestStillEndsTheGame)
+// level goes on drawing its frames, and a terminate request ends the program with 0.
+TEST_P(HoldingLevelScriptTest, TheScriptIsSwitchedOffAndATerminateRequestStillEndsTheGame)
 {
 	EXPECT_TRUE(waitFor([&] { return logHas("Script switched off; stopped by its limits 3 times"); }, std::chrono::seconds(80))) << log();
+	const std::optional<Frame> before = shoot();
+	const std::optional<Frame> after = shoot();
+	ASSERT_TRUE(before && after) << "no frame drawn\n" << log();
+	EXPECT_GT(after->ticks, before->ticks);
 	expectTheTerminateRequestEndsTheGame();
 }
 
 // A terminate request while such a script holds the main thread ends the program with 0.
-TEST_F(HoldingLevelScriptTest, ATerminateRequestEndsTheGameWhileTheScriptHoldsTheMainThread)
+TEST_P(HoldingLevelScriptTest, ATerminateRequestEndsTheGameWhileTheScriptHoldsTheMainThread)
 {
 	ASSERT_TRUE(waitFor([&] { return logHas("LUA PANIC"); }, std::chrono::seconds(80))) << log();
 	expectTheTerminateRequestEndsTheGame();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, HoldingLevelScriptTest, ::testing::ValuesIn(HoldingTickScripts),
+	[](const ::testing::TestParamInfo<TickScript>& info) { return std::string(info.param.name); });
 
 }

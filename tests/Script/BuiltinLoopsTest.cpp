@@ -197,6 +197,70 @@ TEST_F(BuiltinLoopsTest, TheWrappedBuiltinsBehaveAsBefore)
 namespace
 {
 
+//! Builtins failing on line 2 of a script: the messages as LuaJIT gives them.
+const struct
+{
+	const char* label;
+	const wchar_t* call;
+	const wchar_t* message;
+} s_builtinErrors[] = {
+	{ "a missing argument", L"string.upper()", L"bad argument #1 to 'upper' (string expected, got no value)" },
+	{ "assert", L"assert(false)", L"assertion failed!" },
+	{ "assert with a message", L"assert(false, 'boom')", L"boom" },
+	{ "an argument of the wrong type", L"setmetatable(1, {})", L"bad argument #1 to 'setmetatable' (table expected, got number)" },
+	{ "an argument out of range", L"select(-5, 1)", L"bad argument #1 to 'select' (index out of range)" },
+	{ "a method, whose self is no argument", L"('x'):rep()", L"bad argument #1 to 'rep' (number expected, got no value)" },
+	{ "a method on a bad self", L"local s = setmetatable({}, { __index = string }) s:upper()", L"calling 'upper' on bad self (string expected, got table)" },
+	{ "a local name", L"local up = string.upper up()", L"bad argument #1 to 'up' (string expected, got no value)" },
+	{ "an error of the function's own", L"table.concat({ {} })", L"invalid value (table) at index 1 in table for 'concat'" },
+	{ "tostring", L"tostring()", L"bad argument #1 to 'tostring' (value expected)" },
+	{ "sort's comparator", L"table.sort({ 3, 2, 1 }, 5)", L"bad argument #2 to 'sort' (function expected, got number)" },
+	{ "an order function", L"local t = {} for i = 1, 100 do t[i] = i end table.sort(t, function() return true end)", L"invalid order function for sorting" },
+	{ "load", L"load(nil)", L"bad argument #1 to 'load' (function expected, got nil)" },
+};
+
+}
+
+TEST_F(BuiltinLoopsTest, BuiltinErrorsSayWhereTheScriptCalledThem)
+{
+	for (const auto& c : s_builtinErrors)
+	{
+		SCOPED_TRACE(c.label);
+		Ref<IScriptContext> script = context(
+			L"function event()\n"
+			L"  " + std::wstring(c.call) + L"\n"
+			L"end\n"
+			L"function caught() return select(2, pcall(event)) end\n");
+		const std::wstring expected = L"[string \"function event()...\"]:2: " + std::wstring(c.message);
+		EXPECT_EQ(expected, script->executeFunction(L"caught", 0, nullptr).getWideString());
+		LogCapture errors;
+		EXPECT_TRUE(script->executeFunction(L"event", 0, nullptr).isVoid());
+		ASSERT_EQ(1u, errors.lines().size());
+		EXPECT_EQ(L"LUA PANIC; Unrecoverable error \"" + expected + L"\"", errors.lines()[0]);
+	}
+
+	// What a builtin calls raises its errors as they are.
+	Ref<IScriptContext> script = context(
+		L"plain = select(2, pcall(table.sort, { 3, 2, 1 }, function() error('mine', 0) end))\n"
+		L"placed = string.match(select(2, pcall(table.sort, { 3, 2, 1 }, function() error('mine') end)), '^%[string \"plain.-%]:(%d+): mine$')\n"
+		L"value = select(2, pcall(tostring, setmetatable({}, { __tostring = function() error({ 'table' }) end })))[1]\n");
+	EXPECT_EQ(L"mine", script->getGlobal(L"plain").getWideString());
+	EXPECT_EQ(2, script->getGlobal(L"placed").getInteger());
+	EXPECT_EQ(L"table", script->getGlobal(L"value").getWideString());
+}
+
+TEST_F(BuiltinLoopsTest, ACoroutineYieldsFromTheMetamethodTostringCalls)
+{
+	Ref<IScriptContext> script = context(
+		L"local object = setmetatable({}, { __tostring = function(self) local said = coroutine.yield('asked') return 'told ' .. said end })\n"
+		L"local co = coroutine.wrap(function() return tostring(object) end)\n"
+		L"result = co() .. '|' .. co('back')\n");
+	EXPECT_EQ(L"asked|told back", script->getGlobal(L"result").getWideString());
+}
+
+namespace
+{
+
 void stopProgram(Door*)
 {
 	requestScriptStop();

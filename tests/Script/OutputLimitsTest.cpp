@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 #include "Common/LogCapture.h"
+#include "Core/Log/DebugOutput.h"
 #include "Script/Lua/ScriptContextLua.h"
 #include "Script/ScriptLog.h"
 #include "ScriptTestClasses.h"
@@ -214,6 +215,35 @@ TEST_F(OutputLimitsTest, WhatNativeCodeLogsWhileAScriptRunsGoesThroughTheScripts
 		EXPECT_GE(shouted(stream), 1);
 		EXPECT_LE(shouted(stream), 2);
 	}
+}
+
+namespace
+{
+
+//! A debug line, as native code writes one for a missing sound.
+void debugLine(Door*)
+{
+	log::debug << L"Debug line of a native method" << Endl;
+}
+
+}
+
+TEST_F(OutputLimitsTest, DebugLinesThatGoNowhereUseNoCap)
+{
+	if (core::isDebugOutputEnabled())
+		GTEST_SKIP() << "the debugger output is on, and writes the debug lines";
+	Ref<ScriptManagerLua> debugging = makeDoorManagerWith(L"debugLine", &debugLine);
+	// Far more lines than a second's cap and all characters of a life's cap.
+	Ref<IScriptContext> script = makeContext(debugging, L"function event(door) for i = 1, 100000 do door:debugLine() end door:say('written') end");
+	Ref<Door> door = new Door();
+	const Any argv[] = { Any(door.ptr()) };
+	LogCapture info(log::info);
+	LogCapture warnings(log::warning);
+	for (int i = 0; i < 12; ++i)
+		script->executeFunction(L"event", 1, argv);
+	script = nullptr;
+	EXPECT_EQ(std::vector<std::wstring>(12, L"written"), info.lines());
+	EXPECT_TRUE(warnings.lines().empty());
 }
 
 TEST_F(OutputLimitsTest, NativeLinesOutsideScriptsAreLeftAlone)

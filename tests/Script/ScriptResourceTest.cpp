@@ -11,6 +11,7 @@
 #include "Script/IScriptManager.h"
 #include "Script/Script.h"
 #include "Script/ScriptContextFactory.h"
+#include "Script/ScriptLog.h"
 #include "ScriptTestClasses.h"
 
 using namespace korvane;
@@ -41,6 +42,8 @@ protected:
 
 	void SetUp() override
 	{
+		// The output all contexts share is capped a second at a time: the tests before may have used it up.
+		ScriptLog::resetSharedRate();
 		ASSERT_TRUE(database.valid());
 		factory = new ScriptContextFactory(database.database, manager);
 		database.resourceManager->addFactory(factory);

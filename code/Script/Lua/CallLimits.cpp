@@ -1,6 +1,6 @@
 #include <algorithm>
 #include <atomic>
-#include <ctime>
+#include <cstring>
 #include <string>
 #include <pthread.h>
 #include "Core/Thread/Thread.h"
@@ -13,43 +13,26 @@ namespace korvane::script
 namespace
 {
 
-//! Charged work between two looks at the clock, the stack and the stop request.
+//! Charged work between two looks at the budget and the stack.
 constexpr int64_t CheckInterval = 100'000;
 
-//! Calls of builtins between two reads of the coarse clock; a power of two.
-constexpr uint32_t CallsPerClockRead = 8;
+//! Calls of builtins between two looks; a power of two.
+constexpr uint32_t CallsPerLook = 8;
 
-//! Nanoseconds a call runs before it looks at its thread's stop request.
+//! Nanoseconds of wall time a call runs before it looks for its thread, to see the thread's stop request.
 constexpr int64_t ThreadLookAfter = 1'000'000;
 
-thread_local CallLimits t_limits;
+//! Bytes compareBytes compares between two looks, and the steps they count as.
+constexpr size_t ComparedPiece = 64 * 1024;
+constexpr int64_t StepsPerPiece = LoopSteps::StepsPerLook;
 
-//! Lock-free, so that a signal handler may set it.
-std::atomic<bool> s_programStopping{ false };
-static_assert(std::atomic<bool>::is_always_lock_free);
+thread_local CallLimits t_limits;
 
 //! The lowest address of this thread's stack; 0 when the system does not say.
 thread_local uintptr_t t_stackBottom = 1;
 
 const std::string s_instructionsMessage = "script stopped after " + std::to_string(CallLimits::InstructionLimit) + " instructions";
 const std::string s_timeMessage = "script stopped after " + std::to_string(CallLimits::TimeLimit) + " seconds";
-
-//! The thread's own processor time: a loaded machine that leaves the thread waiting must not stop
-//! a script that did little work.
-int64_t now()
-{
-	timespec time{};
-	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-	return int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-}
-
-//! A coarse wall clock, read without a system call: time enough to tell that a look at the thread's clock is due.
-int64_t coarseNow()
-{
-	timespec time{};
-	clock_gettime(CLOCK_MONOTONIC_COARSE, &time);
-	return int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-}
 
 uintptr_t stackBottom()
 {
@@ -70,14 +53,16 @@ uintptr_t stackBottom()
 
 }
 
+std::atomic<bool> CallLimits::s_programStopping{ false };
+
 void requestScriptStop(bool requested)
 {
-	s_programStopping.store(requested, std::memory_order_relaxed);
+	CallLimits::s_programStopping.store(requested, std::memory_order_relaxed);
 }
 
 bool scriptStopRequested()
 {
-	return s_programStopping.load(std::memory_order_relaxed);
+	return CallLimits::s_programStopping.load(std::memory_order_relaxed);
 }
 
 CallLimits& CallLimits::current()
@@ -89,9 +74,12 @@ void CallLimits::arm(const void* frame)
 {
 	m_left = InstructionLimit;
 	m_sinceCheck = 0;
-	m_start = now();
-	m_deadline = m_start + int64_t(TimeLimit) * 1'000'000'000;
-	m_nextLook = coarseNow() + LookInterval * 1'000'000;
+	// The thread's processor time: a loaded machine that leaves the thread waiting must not stop
+	// a script that did little work.
+	m_time.start(double(TimeLimit));
+	// Most calls are short: the wall clock is read first by the first full look, which comes at once.
+	m_firstLook = 0;
+	m_nextLook = 0;
 	m_stop = Stop::None;
 	m_thread = nullptr;
 	m_threadKnown = false;
@@ -128,9 +116,9 @@ bool CallLimits::spendOnCall(int64_t instructions)
 	if (!spend(instructions))
 		return false;
 	// Even the coarse clock costs as much as a small call: it is read on every few calls.
-	if ((++m_calls & (CallsPerClockRead - 1)) != 0 || coarseNow() < m_nextLook)
+	if ((++m_calls & (CallsPerLook - 1)) != 0)
 		return true;
-	return check();
+	return look();
 }
 
 bool CallLimits::check()
@@ -143,12 +131,14 @@ bool CallLimits::check()
 		return stop(Stop::Instructions);
 	if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < m_stackLimit)
 		return stop(Stop::Stack);
-	m_nextLook = coarseNow() + LookInterval * 1'000'000;
-	const int64_t time = now();
-	if (time > m_deadline)
+	if (m_time.reached())
 		return stop(Stop::Time);
+	const int64_t now = korvane::TimeLimit::coarseNow();
+	m_nextLook = now + LookInterval;
+	if (m_firstLook == 0)
+		m_firstLook = now;
 	// Finding the thread takes a system call and a lock: only calls that run a while look for it.
-	if (!m_threadKnown && time - m_start > ThreadLookAfter)
+	else if (!m_threadKnown && now - m_firstLook >= ThreadLookAfter)
 	{
 		m_thread = ThreadManager::getInstance().getCurrentThread();
 		m_threadKnown = true;
@@ -181,6 +171,23 @@ const char* CallLimits::message() const
 	default:
 		return "script stopped";
 	}
+}
+
+int compareBytes(LoopSteps& steps, const void* a, const void* b, size_t length)
+{
+	const auto* left = static_cast<const unsigned char*>(a);
+	const auto* right = static_cast<const unsigned char*>(b);
+	while (length > 0)
+	{
+		const size_t piece = std::min(length, ComparedPiece);
+		if (const int order = std::memcmp(left, right, piece))
+			return order;
+		left += piece;
+		right += piece;
+		length -= piece;
+		steps.step(StepsPerPiece * int64_t(piece) / int64_t(ComparedPiece) + 1);
+	}
+	return 0;
 }
 
 }

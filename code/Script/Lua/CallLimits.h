@@ -1,13 +1,12 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include "Core/Thread/Thread.h"
+#include "Core/Timer/TimeLimit.h"
 
 struct lua_State;
-
-namespace korvane
-{
-class Thread;
-}
 
 namespace korvane::script
 {
@@ -15,8 +14,13 @@ namespace korvane::script
 /*! What one call from native code into scripts may spend, shared by every call nested in it on the
  * same thread, in whatever context: an instruction budget that Lua instructions and the C work done
  * for them (pattern steps, text crossing into native code, bytes allocated) are charged to, a time
- * limit for the work nothing charges, the C stack, and the thread's stop request. The outermost call
- * arms it; a script sees only the error that stops it.
+ * limit kept by the thread's processor clock, the C stack, and the stop requests of the thread and
+ * the program. The outermost call arms it; a script sees only the error that stops it.
+ *
+ * The charges are estimates and may be wrong; the time limit does not depend on them: every loop
+ * that runs for a script (the VM's hook, each loop of ours in C) calls look() after a bounded
+ * amount of work, well below a millisecond, and look() sees the deadline within a few milliseconds
+ * (the coarse clock's tick) and the stop requests at once.
  *
  * Private to the Lua binding: one per thread, reached through current().
  */
@@ -37,15 +41,14 @@ public:
 	//! Lua instructions one call from native code may run, nested calls included.
 	static constexpr int64_t InstructionLimit = 10'000'000;
 
-	//! Seconds of processor time one call may take, for work that is slow without being charged
-	//! (comparing long strings).
+	//! Seconds of the thread's processor time one call may take, whatever it was charged.
 	static constexpr int32_t TimeLimit = 2;
 
 	//! Bytes of C stack one call may take at most; less on a thread with a small stack.
 	static constexpr uint64_t StackAllowance = 4u << 20;
 
-	//! Milliseconds of wall time after which a call of a builtin looks at the clock whatever it was charged.
-	static constexpr int64_t LookInterval = 10;
+	//! Nanoseconds of wall time between two full looks (the stop requests, the stack, the deadline).
+	static constexpr int64_t LookInterval = 1'000'000;
 
 	static CallLimits& current();
 
@@ -54,18 +57,25 @@ public:
 
 	/*! Takes work off the budget, looking at the rest every so often and at the stack every time;
 	 * false once the call has to stop. Work is never negative: what a charge computes beyond the
-	 * range stops at its ends.
+	 * range stops at its ends. Reads no clock: the allocator charges through it.
 	 */
 	bool spend(int64_t instructions);
 
-	/*! spend for a call of a builtin or a native method, which C code may make without end and
-	 * without running an instruction: also looks at the clock and the stop requests once
-	 * LookInterval has passed since the last look (seen within a few calls), however little the
-	 * calls were charged.
-	 */
+	//! spend for a call of a builtin or a native method, which also looks at the limits every few calls.
 	bool spendOnCall(int64_t instructions);
 
-	//! Looks at the clock, the stack and the stop requests; false once the call has to stop.
+	/*! For every step of a loop: false once the call has to stop. Reads the coarse clock (a few
+	 * nanoseconds) and the stop requests, and makes a full look (check) once LookInterval has passed.
+	 */
+	bool look()
+	{
+		const bool requested = s_programStopping.load(std::memory_order_relaxed) || (m_thread && m_thread->stopped());
+		if (!requested && korvane::TimeLimit::coarseNow() < m_nextLook)
+			return m_stop == Stop::None;
+		return check();
+	}
+
+	//! Looks at the stop requests, the budget, the stack and the deadline; false once the call has to stop.
 	bool check();
 
 	Stop stopped() const { return m_stop; }
@@ -76,12 +86,22 @@ public:
 	//! The error a stopped call raises.
 	const char* message() const;
 
+	//! Processor seconds the thread spent since the outermost call was armed.
+	double elapsed() const { return m_time.elapsed(); }
+
 private:
+	friend void requestScriptStop(bool requested);
+	friend bool scriptStopRequested();
+
+	//! Lock-free, so that a signal handler may set it.
+	static std::atomic<bool> s_programStopping;
+	static_assert(std::atomic<bool>::is_always_lock_free);
+
+	korvane::TimeLimit m_time;
 	int64_t m_left = 0;
 	int64_t m_sinceCheck = 0;
-	int64_t m_start = 0;
-	int64_t m_deadline = 0;
-	//! Wall time (coarse, in nanoseconds) of the next look that spendOnCall makes.
+	//! Coarse wall time of the first full look of the call, 0 before it, and of the next one.
+	int64_t m_firstLook = 0;
 	int64_t m_nextLook = 0;
 	uint32_t m_calls = 0;
 	uintptr_t m_stackLimit = 0;
@@ -97,5 +117,48 @@ void chargeWork(lua_State* state, int64_t instructions);
 
 //! chargeWork for entering a builtin or a native method (CallLimits::spendOnCall).
 void chargeCall(lua_State* state, int64_t instructions);
+
+//! CallLimits::look for a loop of C code that runs for a script; raises the stop as a Lua error.
+void lookAtLimits(lua_State* state);
+
+/*! Counts the steps of a loop in C code, each of bounded work, and looks at the limits every
+ * StepsPerLook of them: the time limit holds however the loop's work was charged.
+ */
+class LoopSteps
+{
+public:
+	//! Steps between two looks: a step is a few nanoseconds of work, a look about ten.
+	static constexpr int32_t StepsPerLook = 256;
+
+	explicit LoopSteps(lua_State* state) : m_state(state) {}
+
+	void step()
+	{
+		if (--m_untilLook <= 0)
+			lookNow();
+	}
+
+	//! `count` steps at once, for work done in one piece (a scan of a bounded length).
+	void step(int64_t count)
+	{
+		if ((m_untilLook -= count) <= 0)
+			lookNow();
+	}
+
+	void lookNow()
+	{
+		m_untilLook = StepsPerLook;
+		lookAtLimits(m_state);
+	}
+
+private:
+	lua_State* m_state;
+	int64_t m_untilLook = StepsPerLook;
+};
+
+/*! memcmp of two byte runs in pieces, with a look at the limits between them: a comparison of two
+ * long texts is one piece of work for the script but may take milliseconds.
+ */
+int compareBytes(LoopSteps& steps, const void* a, const void* b, size_t length);
 
 }

@@ -147,6 +147,8 @@ int64_t workOf(lua_State* state, Work work)
 	}
 }
 
+int checkedCall(lua_State* state);
+
 //! What the function made, after it ran: each result, and the text it returned.
 int64_t madeOf(lua_State* state, Work work)
 {
@@ -164,41 +166,126 @@ int64_t madeOf(lua_State* state, Work work)
 	return results + textBytes / ScriptContextLua::AllocatedBytesPerInstruction;
 }
 
-/*! Raises the error at the top. Called from C, the library cannot name itself in "bad argument #1
- * to '?'": the name is put in as a call from a script would give it.
+//! The most a script may set the collector's pause and step multiplier to, and the least.
+constexpr lua_Number MinPause = 150;
+constexpr lua_Number MaxPause = 1000;
+constexpr lua_Number MinStepMultiplier = 100;
+constexpr lua_Number MaxStepMultiplier = 1000;
+
+/*! collectgarbage("setpause" or "setstepmul", value) with the value brought within bounds: a step
+ * multiplier of 0 or a huge one lets each step of the collector run a whole cycle, inside any
+ * instruction that allocates, and a pause of 0 starts the cycles one after another.
  */
-int raiseNamed(lua_State* state)
+void boundCollectorSetting(lua_State* state)
 {
+	if (lua_type(state, 1) != LUA_TSTRING || !lua_isnumber(state, 2))
+		return;
+	const char* option = lua_tostring(state, 1);
+	const bool pause = std::strcmp(option, "setpause") == 0;
+	if (!pause && std::strcmp(option, "setstepmul") != 0)
+		return;
+	const lua_Number value = lua_tonumber(state, 2);
+	// NaN becomes the least.
+	const lua_Number least = pause ? MinPause : MinStepMultiplier;
+	const lua_Number most = pause ? MaxPause : MaxStepMultiplier;
+	lua_pushnumber(state, value >= least ? std::min(value, most) : least);
+	lua_replace(state, 2);
+}
+
+/*! The message handler of checkedCall's protected call, run where the error was raised. Called from
+ * C, the library function cannot name itself ("bad argument #1 to '?'") nor say where the script
+ * called it: an error it raised itself gets the name and the position a call from the script would
+ * have given it, as LuaJIT's own messages have them. Errors of anything it called pass as they are.
+ */
+int withCallersPlace(lua_State* state)
+{
+	lua_settop(state, 1);
+	lua_Debug wrapper;
+	// Level 0 is this handler, 1 the function that raised the error, 2 the function that called it.
+	// A number is raised as its text, as LuaJIT's own errors do.
+	if (!lua_isstring(state, 1) || !lua_getstack(state, 2, &wrapper) || !lua_getinfo(state, "fn", &wrapper))
+		return 1;
+	if (lua_tocfunction(state, -1) != &checkedCall)
+	{
+		lua_settop(state, 1);
+		return 1;
+	}
+	// The name at the script's call, as LuaJIT takes it; else the name in the library.
+	lua_getupvalue(state, -1, 3);
+	const char* name = wrapper.name ? wrapper.name : lua_tostring(state, -1);
+	const bool method = wrapper.namewhat && std::strcmp(wrapper.namewhat, "method") == 0;
+
 	static constexpr char Argument[] = "bad argument #";
 	static constexpr char Unnamed[] = " to '?'";
-	size_t length = 0;
-	const char* message = lua_type(state, -1) == LUA_TSTRING ? lua_tolstring(state, -1, &length) : nullptr;
-	if (message && std::strncmp(message, Argument, sizeof(Argument) - 1) == 0)
+	const char* message = lua_tostring(state, 1);
+	luaL_where(state, 3);
+	const char* unnamed = std::strncmp(message, Argument, sizeof(Argument) - 1) == 0 ? std::strstr(message, Unnamed) : nullptr;
+	// Only the function's own complaint: the number is short, and what follows is the reason.
+	if (unnamed && unnamed - message < 32)
 	{
-		// Only the function's own complaint: the number is short, and what follows is the reason.
-		const char* unnamed = std::strstr(message, Unnamed);
-		if (unnamed && unnamed - message < 32)
-		{
-			const std::string start(message, size_t(unnamed - message));
-			lua_pushfstring(state, "%s to '%s'%s", start.c_str(), lua_tostring(state, lua_upvalueindex(3)), unnamed + sizeof(Unnamed) - 1);
-		}
+		const int argument = std::atoi(message + sizeof(Argument) - 1);
+		const char* reason = unnamed + sizeof(Unnamed) - 1;
+		// A method's self is no argument of the script's.
+		if (method && argument == 1)
+			lua_pushfstring(state, "calling '%s' on bad self%s", name, reason);
+		else
+			lua_pushfstring(state, "bad argument #%d to '%s'%s", method ? argument - 1 : argument, name, reason);
 	}
-	return lua_error(state);
+	else
+		lua_pushvalue(state, 1);
+	lua_concat(state, 2);
+	return 1;
 }
 
 /*! Charges the call and the work its arguments imply, calls the original function (first upvalue)
- * with all arguments, then charges what it made. Upvalues: the function, its Work, its name.
+ * with all arguments, then charges what it made. Upvalues: the function, its Work, its name, the
+ * message handler.
  */
 int checkedCall(lua_State* state)
 {
 	const Work work = Work(lua_tointeger(state, lua_upvalueindex(2)));
 	chargeCall(state, 1 + workOf(state, work));
-	lua_pushvalue(state, lua_upvalueindex(1));
+	if (work == Work::Heap)
+		boundCollectorSetting(state);
+	const int arguments = lua_gettop(state);
+	lua_pushvalue(state, lua_upvalueindex(4));
 	lua_insert(state, 1);
-	if (lua_pcall(state, lua_gettop(state) - 1, LUA_MULTRET, 0) != 0)
-		return raiseNamed(state);
+	lua_pushvalue(state, lua_upvalueindex(1));
+	lua_insert(state, 2);
+	if (lua_pcall(state, arguments, LUA_MULTRET, 1) != 0)
+		return lua_error(state);
+	lua_remove(state, 1);
 	chargeWork(state, madeOf(state, work));
 	return lua_gettop(state);
+}
+
+/*! For the sandbox's tostring, which calls a __tostring itself, in Lua, so that it may yield as
+ * LuaJIT's tostring lets it: the text of a value without __tostring, made by the library's tostring
+ * (upvalue); nil and the metamethod for a value with one; nothing without an argument.
+ */
+int textOf(lua_State* state)
+{
+	chargeCall(state, 1);
+	if (lua_gettop(state) == 0)
+		return 0;
+	lua_settop(state, 1);
+	// Numbers have no metatable, and the library writes them as lua_tolstring does.
+	if (lua_type(state, 1) == LUA_TNUMBER)
+	{
+		lua_tolstring(state, 1, nullptr);
+		return 1;
+	}
+	if (luaL_getmetafield(state, 1, "__tostring"))
+	{
+		lua_pushnil(state);
+		lua_insert(state, -2);
+		return 2;
+	}
+	lua_pushvalue(state, lua_upvalueindex(1));
+	lua_insert(state, 1);
+	lua_call(state, 1, 1);
+	chargeWork(state, madeOf(state, Work::Text));
+	return 1;
 }
 
 //! next as the base library's, checked; it answers what pairs gives too.
@@ -240,6 +327,7 @@ int maxn(lua_State* state)
 		if (++visited == KeysPerCharge)
 		{
 			chargeWork(state, visited);
+			lookAtLimits(state);
 			visited = 0;
 		}
 	}
@@ -268,8 +356,8 @@ bool checked(const char* table, const char* name)
 	return true;
 }
 
-//! Puts each C function of the table at the index behind checkedCall.
-void checkFunctions(lua_State* state, int index, const char* table)
+//! Puts each C function of the table at the index behind checkedCall, with the message handler at `handler`.
+void checkFunctions(lua_State* state, int index, const char* table, int handler)
 {
 	lua_pushnil(state);
 	while (lua_next(state, index))
@@ -279,7 +367,8 @@ void checkFunctions(lua_State* state, int index, const char* table)
 		{
 			lua_pushinteger(state, lua_Integer(workFor(table, lua_tostring(state, -2))));
 			lua_pushvalue(state, -3);
-			lua_pushcclosure(state, &checkedCall, 3);
+			lua_pushvalue(state, handler);
+			lua_pushcclosure(state, &checkedCall, 4);
 			lua_pushvalue(state, -2);
 			lua_insert(state, -2);
 			lua_rawset(state, index);
@@ -293,13 +382,17 @@ void checkFunctions(lua_State* state, int index, const char* table)
 
 void chargeLibraryFunctions(lua_State* state)
 {
-	checkFunctions(state, LUA_GLOBALSINDEX, nullptr);
+	// One handler for all: a closure made on each call would be allocated on each call.
+	lua_pushcfunction(state, &withCallersPlace);
+	const int handler = lua_gettop(state);
+	checkFunctions(state, LUA_GLOBALSINDEX, nullptr, handler);
 	for (const char* table : { LUA_STRLIBNAME, LUA_TABLIBNAME, LUA_MATHLIBNAME, LUA_COLIBNAME })
 	{
 		lua_getfield(state, LUA_GLOBALSINDEX, table);
-		checkFunctions(state, lua_gettop(state), table);
+		checkFunctions(state, lua_gettop(state), table, handler);
 		lua_pop(state, 1);
 	}
+	lua_pop(state, 1);
 
 	lua_pushcfunction(state, &next);
 	lua_pushvalue(state, -1);
@@ -310,6 +403,14 @@ void chargeLibraryFunctions(lua_State* state)
 	lua_pushcfunction(state, &maxn);
 	lua_setfield(state, -2, "maxn");
 	lua_pop(state, 1);
+}
+
+void pushTextOf(lua_State* state)
+{
+	lua_getfield(state, LUA_GLOBALSINDEX, "tostring");
+	lua_getupvalue(state, -1, 1);
+	lua_pushcclosure(state, &textOf, 1);
+	lua_remove(state, -2);
 }
 
 }

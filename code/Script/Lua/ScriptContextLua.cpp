@@ -13,10 +13,12 @@
 #include "Core/Misc/String.h"
 #include "Script/IErrorCallback.h"
 #include "Script/Lua/CallLimits.h"
+#include "Script/Lua/ChunkLoader.h"
 #include "Script/Lua/LibraryCharges.h"
 #include "Script/Lua/LuaText.h"
 #include "Script/Lua/ScriptContextLua.h"
 #include "Script/Lua/StringPatterns.h"
+#include "Script/Lua/TableSort.h"
 
 namespace korvane::script
 {
@@ -44,9 +46,10 @@ struct ScriptPanic
  * Every builtin runs an instruction of its own on every call, or is checked in C (LibraryCharges).
  * Those that must stay where their caller is are wrapped here in Lua: a tail call keeps the levels
  * of error, getfenv and setfenv and lets yield and pcall cross it. tostring gives one result, as
- * Lua 5.1's does.
+ * Lua 5.1's does, and calls a __tostring from Lua, so that it may yield (textOf, the chunk's argument).
  */
 const char s_sandboxSource[] =
+	"local textOf = ...\n"
 	"local pcall, tostring, error, getfenv, setfenv = pcall, tostring, error, getfenv, setfenv\n"
 	"local yield, isyieldable = coroutine.yield, coroutine.isyieldable\n"
 	"local function finish(handler, ok, ...)\n"
@@ -57,7 +60,12 @@ const char s_sandboxSource[] =
 	"end\n"
 	"xpcall = function(f, handler, ...) return finish(handler, pcall(f, ...)) end\n"
 	"_G.pcall = function(...) return pcall(...) end\n"
-	"_G.tostring = function(...) return (tostring(...)) end\n"
+	"_G.tostring = function(...)\n"
+	"  local text, meta = textOf(...)\n"
+	"  if text then return text end\n"
+	"  if meta then return (meta((...))) end\n"
+	"  return tostring(...)\n"
+	"end\n"
 	"_G.error = function(...) return error(...) end\n"
 	"_G.getfenv = function(...) return getfenv(...) end\n"
 	"_G.setfenv = function(...) return setfenv(...) end\n"
@@ -215,6 +223,12 @@ void chargeCall(lua_State* state, int64_t instructions)
 		raiseStop(state);
 }
 
+void lookAtLimits(lua_State* state)
+{
+	if (t_nesting != 0 && !CallLimits::current().look())
+		raiseStop(state);
+}
+
 static_assert(CallLimits::InstructionLimit == ScriptContextLua::InstructionLimit);
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.script.ScriptContextLua", ScriptContextLua, IScriptContext)
@@ -298,7 +312,10 @@ bool ScriptContextLua::openSandbox()
 		lua_pushstring(L, library.second);
 		lua_call(L, 1, 0);
 	}
-	// Before the sandbox's own functions take the places of some.
+	// Before the sandbox's own functions take the places of some; the sort is checked as the library's was.
+	lua_getfield(L, LUA_GLOBALSINDEX, LUA_TABLIBNAME);
+	replaceTableSort(L);
+	lua_pop(L, 1);
 	chargeLibraryFunctions(L);
 	lua_getfield(L, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
 	replacePatternFunctions(L);
@@ -313,14 +330,14 @@ bool ScriptContextLua::openSandbox()
 	// Lines within the context's output limits, and paid for.
 	lua_pushcfunction(L, &ScriptContextLua::print);
 	lua_setfield(L, LUA_GLOBALSINDEX, "print");
-	// Text chunks only: bytecode is not checked by the loader.
-	for (const char* name : { "load", "loadstring" })
+	replaceLoadFunctions(L);
+	int status = luaL_loadbufferx(L, s_sandboxSource, sizeof(s_sandboxSource) - 1, "=sandbox", "t");
+	if (status == 0)
 	{
-		lua_getfield(L, LUA_GLOBALSINDEX, name);
-		lua_pushcclosure(L, &ScriptContextLua::loadTextOnly, 1);
-		lua_setfield(L, LUA_GLOBALSINDEX, name);
+		pushTextOf(L);
+		status = lua_pcall(L, 1, 0, 0);
 	}
-	if (luaL_loadbufferx(L, s_sandboxSource, sizeof(s_sandboxSource) - 1, "=sandbox", "t") != 0 || lua_pcall(L, 0, 0, 0) != 0)
+	if (status != 0)
 	{
 		writePanic(errorText(L, -1));
 		return false;
@@ -507,7 +524,13 @@ bool ScriptContextLua::executeScript(const std::wstring& script, bool compileOnl
 	return guarded(false, [&](lua_State* L) {
 		// The text names its own chunk, so Lua's messages show the start of its first line.
 		const std::string text = toUtf8(script);
-		const int status = luaL_loadbufferx(L, text.data(), text.size(), text.c_str(), "t");
+		const int status = loadText(L, text.data(), text.size(), text.c_str());
+		const CallLimits& limits = CallLimits::current();
+		if (status != 0 && limits.stopped() != CallLimits::Stop::None)
+		{
+			ScriptLog::write(ScriptLog::Stream::Error, L"Run script failed; " + core::utf8ToUtf16(std::string(limits.message())));
+			return false;
+		}
 		if (status == LUA_ERRMEM)
 		{
 			const std::wstring message = L"Out of memory in LUA runtime; " + errorText(L, -1);
@@ -526,7 +549,6 @@ bool ScriptContextLua::executeScript(const std::wstring& script, bool compileOnl
 			return true;
 		// A failure of the top level is not reported and leaves the result as it is; a top level
 		// that a limit stopped did not finish, and what it set up cannot be relied on.
-		const CallLimits& limits = CallLimits::current();
 		if (limits.stopped() != CallLimits::Stop::None)
 		{
 			ScriptLog::write(ScriptLog::Stream::Error, L"Run script failed; " + core::utf8ToUtf16(std::string(limits.message())));
@@ -680,41 +702,6 @@ ScriptContextLua* ScriptContextLua::fromState(lua_State* state)
 	return lua_getallocf(state, &userData) == &ScriptContextLua::allocate ? static_cast<ScriptContextLua*>(userData) : nullptr;
 }
 
-int ScriptContextLua::loadTextOnly(lua_State* state)
-{
-	// The parser reads the whole text in C; a number is read as its text.
-	const int chunkType = lua_type(state, 1);
-	chargeCall(state, 1 + (chunkType == LUA_TSTRING || chunkType == LUA_TNUMBER ? int64_t(lua_objlen(state, 1)) : 0));
-	// The parser calls a reader without end and runs no instruction between the calls: each is paid for.
-	if (lua_type(state, 1) == LUA_TFUNCTION)
-	{
-		lua_pushvalue(state, 1);
-		lua_pushcclosure(state, &ScriptContextLua::chargedReader, 1);
-		lua_replace(state, 1);
-	}
-	// load(chunk [, chunkname [, mode]]) with the mode forced to text.
-	if (lua_gettop(state) < 3)
-		lua_settop(state, 3);
-	lua_pushliteral(state, "t");
-	lua_replace(state, 3);
-	lua_pushvalue(state, lua_upvalueindex(1));
-	lua_insert(state, 1);
-	lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
-	return lua_gettop(state);
-}
-
-int ScriptContextLua::chargedReader(lua_State* state)
-{
-	chargeCall(state, 1);
-	lua_settop(state, 0);
-	lua_pushvalue(state, lua_upvalueindex(1));
-	lua_call(state, 0, 1);
-	// A number counts as its text, which the parser reads.
-	if (lua_isstring(state, 1))
-		chargeWork(state, int64_t(lua_objlen(state, 1)));
-	return 1;
-}
-
 int ScriptContextLua::print(lua_State* state)
 {
 	chargeCall(state, 1);
@@ -756,7 +743,7 @@ void ScriptContextLua::instructionHook(lua_State* state, lua_Debug*)
 	CallLimits& limits = CallLimits::current();
 	if (!context->m_budgetSpent)
 	{
-		if (limits.spend(HookInterval) && limits.check())
+		if (limits.spend(HookInterval) && limits.look())
 			return;
 		// From now on every instruction fails, so a script that catches the error cannot go on.
 		context->stopEveryInstruction();

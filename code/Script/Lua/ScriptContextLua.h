@@ -186,11 +186,6 @@ private:
 
 	static int releaseObject(lua_State* state);
 
-	static int loadTextOnly(lua_State* state);
-
-	//! The reader given to load (upvalue), each call charged with the text it gives.
-	static int chargedReader(lua_State* state);
-
 	static int print(lua_State* state);
 
 	static int panic(lua_State* state);

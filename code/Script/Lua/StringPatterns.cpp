@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <lua.hpp>
@@ -21,6 +22,13 @@ constexpr int64_t ChargeEvery = 1024;
 
 //! Bytes one step stands for where C code scans or compares a run of them.
 constexpr int64_t BytesPerStep = 16;
+
+//! Starts of a plain search between two looks at the limits, unless the pattern is longer.
+constexpr size_t PlainWindow = size_t(1) << 20;
+
+//! A run of bytes scanned in a tight loop is counted a block at a time, as this many steps a block.
+constexpr ptrdiff_t RunBlock = 1024;
+constexpr int64_t StepsPerRunBlock = 64;
 
 constexpr char Escape = '%';
 
@@ -61,13 +69,16 @@ bool inClass(int c, int letter)
 }
 
 /*! One search of a pattern in a subject. Both are Lua strings, so a NUL follows each; the pattern
- * ends at its first NUL, as in the library.
+ * ends at its first NUL, as in the library. The work is charged by the matcher's calls and the runs
+ * it scans, an estimate; apart from that every step over the subject or the pattern, each of bounded
+ * work, is counted for the looks at the time limit.
  */
 class Matcher
 {
 public:
 	Matcher(lua_State* state, const char* subject, size_t subjectLength, const char* pattern)
 		: m_state(state)
+		, m_looks(state)
 		, m_subject(subject)
 		, m_subjectEnd(subject + subjectLength)
 		, m_patternEnd(pattern + std::strlen(pattern))
@@ -120,6 +131,8 @@ public:
 
 	const char* subjectEnd() const { return m_subjectEnd; }
 
+	LoopSteps& looks() { return m_looks; }
+
 private:
 	struct Capture
 	{
@@ -128,6 +141,7 @@ private:
 	};
 
 	lua_State* m_state;
+	LoopSteps m_looks;
 	const char* m_subject;
 	const char* m_subjectEnd;
 	const char* m_patternEnd;
@@ -136,11 +150,15 @@ private:
 	int64_t m_steps = 0;
 	Capture m_captures[MaxCaptures];
 
+	//! Charged steps; the calls of the matcher are looked at with their charges.
 	void step(int64_t count)
 	{
 		m_steps += count;
 		if (m_steps >= ChargeEvery)
+		{
 			settle();
+			m_looks.lookNow();
+		}
 	}
 
 	//! The end of the single-character class at p.
@@ -157,6 +175,7 @@ private:
 		{
 			if (*p == '^')
 				++p;
+			const char* start = p;
 			// The first character of a set is taken as it is, even a ']'.
 			do
 			{
@@ -165,14 +184,18 @@ private:
 				if (*p++ == Escape && p < m_patternEnd)
 					++p;
 			} while (*p != ']');
+			m_looks.step((p - start) / BytesPerStep);
 			return p + 1;
 		}
 		return p;
 	}
 
 	//! c against the set from p (at '[') to end (at its ']').
-	bool inSet(int c, const char* p, const char* end) const
+	bool inSet(int c, const char* p, const char* end)
 	{
+		// Counted whole, as a run: a set is scanned up to its end where c is in none of its parts. A
+		// short one is counted with the loop that asks it.
+		m_looks.step((end - p) / BytesPerStep);
 		bool inside = true;
 		if (p[1] == '^')
 		{
@@ -199,7 +222,7 @@ private:
 		return !inside;
 	}
 
-	bool singleMatch(int c, const char* p, const char* classEnd) const
+	bool singleMatch(int c, const char* p, const char* classEnd)
 	{
 		switch (*p)
 		{
@@ -219,8 +242,11 @@ private:
 		if (++m_depth > MaxDepth)
 			luaL_error(m_state, "pattern too complex");
 		step(1);
-		for (;;)
+		// One character class a turn: a literal run of the pattern is walked here.
+		for (ptrdiff_t turns = 1;; ++turns)
 		{
+			if (turns % RunBlock == 0)
+				m_looks.step(StepsPerRunBlock);
 			if (p >= m_patternEnd)
 				break;
 			switch (*p)
@@ -326,7 +352,10 @@ private:
 	{
 		ptrdiff_t count = 0;
 		while (s + count < m_subjectEnd && singleMatch(byteOf(s + count), p, end))
-			++count;
+		{
+			if (++count % RunBlock == 0)
+				m_looks.step(StepsPerRunBlock);
+		}
 		step(count / BytesPerStep);
 		// The longest run first, then shorter ones.
 		for (; count >= 0; --count)
@@ -389,6 +418,8 @@ private:
 		int nesting = 1;
 		while (++s < m_subjectEnd)
 		{
+			if ((s - start) % RunBlock == 0)
+				m_looks.step(StepsPerRunBlock);
 			if (*s == close)
 			{
 				if (--nesting == 0)
@@ -414,20 +445,41 @@ private:
 			return nullptr;
 		const size_t length = size_t(m_captures[index].length);
 		step(int64_t(length / BytesPerStep));
-		if (size_t(m_subjectEnd - s) >= length && std::memcmp(m_captures[index].start, s, length) == 0)
+		if (size_t(m_subjectEnd - s) >= length && compareBytes(m_looks, m_captures[index].start, s, length) == 0)
 			return s + length;
 		return nullptr;
 	}
 };
 
-bool hasSpecials(const char* pattern, size_t length)
+bool hasSpecials(LoopSteps& looks, const char* pattern, size_t length)
 {
 	for (size_t i = 0; i < length; ++i)
 	{
+		if (ptrdiff_t(i) % RunBlock == 0)
+			looks.step(StepsPerRunBlock);
 		if (pattern[i] != 0 && std::strchr("^$*+?.([%-", pattern[i]))
 			return true;
 	}
 	return false;
+}
+
+//! memmem in windows, with a look at the limits between them.
+const char* findPlain(LoopSteps& looks, const char* subject, size_t length, const char* pattern, size_t patternLength)
+{
+	if (patternLength == 0)
+		return subject;
+	if (patternLength > length)
+		return nullptr;
+	const size_t lastStart = length - patternLength;
+	const size_t window = std::max(PlainWindow, patternLength);
+	for (size_t from = 0; from <= lastStart; from += window)
+	{
+		looks.lookNow();
+		const size_t starts = std::min(lastStart - from + 1, window);
+		if (const void* found = memmem(subject + from, starts + patternLength - 1, pattern, patternLength))
+			return static_cast<const char*>(found);
+	}
+	return nullptr;
 }
 
 //! The 0-based start from a 1-based position counted from either end, within [0, length].
@@ -451,13 +503,13 @@ int findOrMatch(lua_State* state, bool find)
 	const char* pattern = luaL_checklstring(state, 2, &patternLength);
 	const size_t start = startOf(state, 3, subjectLength);
 
-	if (find && (lua_toboolean(state, 4) || !hasSpecials(pattern, patternLength)))
+	LoopSteps looks(state);
+	if (find && (lua_toboolean(state, 4) || !hasSpecials(looks, pattern, patternLength)))
 	{
 		chargeWork(state, int64_t((subjectLength - start) / BytesPerStep) + 1);
-		const void* found = patternLength == 0 ? subject + start : memmem(subject + start, subjectLength - start, pattern, patternLength);
-		if (found)
+		if (const char* found = findPlain(looks, subject + start, subjectLength - start, pattern, patternLength))
 		{
-			const size_t at = size_t(static_cast<const char*>(found) - subject);
+			const size_t at = size_t(found - subject);
 			lua_pushinteger(state, lua_Integer(at + 1));
 			lua_pushinteger(state, lua_Integer(at + patternLength));
 			return 2;
@@ -540,6 +592,7 @@ void addReplacementString(lua_State* state, luaL_Buffer* buffer, Matcher& matche
 	const char* replacement = lua_tolstring(state, 3, &length);
 	for (size_t i = 0; i < length; ++i)
 	{
+		matcher.looks().step();
 		if (replacement[i] != Escape)
 		{
 			luaL_addchar(buffer, replacement[i]);

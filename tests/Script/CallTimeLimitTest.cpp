@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+#include "Common/LogCapture.h"
+#include "Core/Log/Log.h"
+#include "Script/Lua/ScriptContextLua.h"
+#include "ScriptTestClasses.h"
+
+using namespace korvane;
+using namespace korvane::script;
+using namespace korvane::script::test;
+using korvane::test::LogCapture;
+
+namespace
+{
+
+const wchar_t* const TimeLimitReached = L"script stopped after 2 seconds";
+const wchar_t* const BudgetUsedUp = L"script stopped after 10000000 instructions";
+
+/*! The most processor time a call stopped by the time limit of 2 seconds may take: the stop is seen
+ * within milliseconds; each case ran from 4 seconds to minutes, or for ever, before the limits were
+ * kept by the clock.
+ */
+constexpr double StoppedCallCeiling = 3.0;
+
+//! Work done inside one call of a builtin, charged far below what it costs.
+struct Case
+{
+	const char* label;
+	//! Runs at the top level, in a call of its own.
+	const wchar_t* setup;
+	//! Runs inside the event.
+	const wchar_t* work;
+	const wchar_t* message = TimeLimitReached;
+};
+
+const Case s_patterns[] = {
+	{ "a literal pattern of 200,000 bytes ending in %d over 400,000 'a'", L"s = string.rep('a', 400000) p = string.rep('a', 200000) .. '%d'", L"string.find(s, p)" },
+	{ "a set of 80,000 bytes over 80,000 'a'", L"s = string.rep('a', 80000) p = '[' .. string.rep('b', 80000) .. ']'", L"string.find(s, p)" },
+	{ "a literal megabyte through match", L"s = string.rep('a', 2^21) p = string.rep('a', 2^20) .. '%d'", L"string.match(s, p)" },
+	{ "a literal megabyte through gsub with a function", L"s = string.rep('a', 2^21) p = string.rep('a', 2^20) .. '%d'", L"string.gsub(s, p, function() end)" },
+	{ "a literal megabyte through gsub with a string", L"s = string.rep('a', 2^21) p = string.rep('a', 2^20) .. '%d'", L"string.gsub(s, p, '%0')" },
+	{ "a literal megabyte through gmatch", L"s = string.rep('a', 2^21) p = string.rep('a', 2^20) .. '%d'", L"for w in string.gmatch(s, p) do end" },
+	{ "a literal megabyte through __tostring", L"s = string.rep('a', 2^21) p = string.rep('a', 2^20) .. '%d'",
+		L"tostring(setmetatable({}, { __tostring = function() return string.match(s, p) or '' end }))" },
+	{ "a set of a megabyte through find", L"s = string.rep('a', 2^20) p = '[' .. string.rep('b', 2^20) .. ']'", L"string.find(s, p)" },
+	{ "a set of a megabyte through gsub with a function", L"s = string.rep('a', 2^20) p = '[' .. string.rep('b', 2^20) .. ']'", L"string.gsub(s, p, function() end)" },
+	{ "a set of a megabyte repeated", L"s = string.rep('a', 2^20) p = '[' .. string.rep('b', 2^20) .. 'a]*c'", L"string.find(s, p)" },
+	{ "a frontier of a megabyte", L"s = string.rep('a', 2^20) p = '%f[' .. string.rep('b', 2^20) .. ']'", L"string.find(s, p)" },
+	{ "a set of ranges of a megabyte", L"s = string.rep('a', 2^20) p = '[' .. string.rep('b-c', 350000) .. ']'", L"string.match(s, p)" },
+};
+
+const Case s_sorts[] = {
+	{ "400,000 references to one string of 64 KB", L"local text = string.rep('x', 2^16) t = {} for i = 1, 400000 do t[i] = text end", L"table.sort(t)" },
+	{ "100,000 references to one string of 256 KB", L"local text = string.rep('x', 2^18) t = {} for i = 1, 100000 do t[i] = text end", L"table.sort(t)" },
+	{ "100,000 references to one string of a megabyte", L"local text = string.rep('x', 2^20) t = {} for i = 1, 100000 do t[i] = text end", L"table.sort(t)" },
+	{ "strings of a megabyte that differ in their last byte",
+		L"local texts = {} for i = 1, 32 do texts[i] = string.rep('x', 2^20) .. string.char(64 + i) end t = {} for i = 1, 100000 do t[i] = texts[i % 32 + 1] end",
+		L"table.sort(t)" },
+};
+
+const Case s_loads[] = {
+	{ "load of 240,000 `or`s", L"source = 'return x' .. (' or x'):rep(240000)", L"load(source)" },
+	{ "loadstring of 240,000 `and`s", L"source = 'return x' .. (' and x'):rep(240000)", L"loadstring(source)" },
+	{ "load from a reader giving all of it at once", L"source = 'return x' .. (' or x'):rep(240000)",
+		L"load(function() local piece = source source = nil return piece end)" },
+	// Each instruction allocates, and with these settings each allocation ran collections that no
+	// charge paid for; the budget ends it now, as any loop.
+	{ "the collector's pause and step multiplier at their ends", L"",
+		L"collectgarbage('setpause', 0) collectgarbage('setstepmul', 0) local t = {} for i = 1, 3e6 do t[i] = i end\n"
+		L"while true do local s = { {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {} } end",
+		BudgetUsedUp },
+};
+
+//! The error lines of each thread apart: the cases run on two threads at once.
+class LinesByThread : public ILogSink
+{
+public:
+	LinesByThread() : m_previous(log::error.setTarget(this)) {}
+
+	~LinesByThread() { log::error.setTarget(m_previous); }
+
+	LinesByThread(const LinesByThread&) = delete;
+	LinesByThread& operator=(const LinesByThread&) = delete;
+
+	void log(const std::wstring& line) override
+	{
+		std::lock_guard<std::mutex> lock(m_lock);
+		m_lines[std::this_thread::get_id()].push_back(line);
+	}
+
+	//! The lines this thread wrote, taken away.
+	std::vector<std::wstring> take()
+	{
+		std::lock_guard<std::mutex> lock(m_lock);
+		return std::exchange(m_lines[std::this_thread::get_id()], {});
+	}
+
+private:
+	ILogSink* m_previous;
+	std::mutex m_lock;
+	std::map<std::thread::id, std::vector<std::wstring>> m_lines;
+};
+
+struct Outcome
+{
+	bool stopped = false;
+	int32_t n = 0;
+	double seconds = 0.0;
+	std::vector<std::wstring> lines;
+};
+
+class CallTimeLimitTest : public ScriptTestBase
+{
+protected:
+	//! Runs each case's event, on two threads, each with limits of its own; then checks what each did.
+	template <size_t Count>
+	void expectStoppedInTime(const Case (&cases)[Count])
+	{
+		std::vector<Outcome> outcomes(Count);
+		LinesByThread errors;
+		const auto run = [&](size_t first) {
+			for (size_t i = first; i < Count; i += 2)
+			{
+				Ref<IScriptContext> script = manager->createContext();
+				if (!script || !script->executeScript(std::wstring(cases[i].setup) + L"\nfunction event() n = 1 " + cases[i].work + L" n = 2 end", false, nullptr))
+					continue;
+				errors.take();
+				const double start = threadSeconds();
+				outcomes[i].stopped = script->executeFunction(L"event", 0, nullptr).isVoid();
+				outcomes[i].seconds = threadSeconds() - start;
+				outcomes[i].n = script->getGlobal(L"n").getInteger();
+				outcomes[i].lines = errors.take();
+			}
+		};
+		std::thread second(run, 1);
+		run(0);
+		second.join();
+
+		for (size_t i = 0; i < Count; ++i)
+		{
+			SCOPED_TRACE(cases[i].label);
+			const Outcome& outcome = outcomes[i];
+			EXPECT_TRUE(outcome.stopped);
+			// Stopped inside the work.
+			EXPECT_EQ(1, outcome.n);
+			EXPECT_LE(outcome.seconds, StoppedCallCeiling);
+			ASSERT_EQ(1u, outcome.lines.size());
+			EXPECT_NE(std::wstring::npos, outcome.lines[0].find(cases[i].message)) << outcome.lines[0];
+		}
+	}
+};
+
+}
+
+TEST_F(CallTimeLimitTest, PatternsStopAtTheTimeLimit)
+{
+	expectStoppedInTime(s_patterns);
+}
+
+TEST_F(CallTimeLimitTest, SortsStopAtTheTimeLimit)
+{
+	expectStoppedInTime(s_sorts);
+}
+
+TEST_F(CallTimeLimitTest, LoadsAndTheCollectorStopAtTheLimits)
+{
+	expectStoppedInTime(s_loads);
+}
+
+TEST_F(CallTimeLimitTest, AScriptWhoseParsingRunsLongFailsAtTheTimeLimit)
+{
+	for (const wchar_t* chain : { L" or x", L" and x" })
+	{
+		std::wstring source = L"return x";
+		for (int i = 0; i < 240000; ++i)
+			source += chain;
+		Ref<IScriptContext> script = manager->createContext();
+		LogCapture errors;
+		const double start = threadSeconds();
+		EXPECT_FALSE(script->executeScript(source, false, nullptr));
+		EXPECT_LE(threadSeconds() - start, StoppedCallCeiling);
+		ASSERT_EQ(1u, errors.lines().size());
+		EXPECT_EQ(L"Run script failed; " + std::wstring(TimeLimitReached), errors.lines()[0]);
+		// The context lives on.
+		EXPECT_TRUE(script->executeScript(L"function event() return 'next' end", false, nullptr));
+		EXPECT_EQ(L"next", script->executeFunction(L"event", 0, nullptr).getWideString());
+	}
+}
+
+TEST_F(CallTimeLimitTest, TheCollectorsSettingsStayWithinBounds)
+{
+	// Each setting answers the one before, which shows what was kept.
+	Ref<IScriptContext> script = context(
+		L"local function kept(option, value) collectgarbage(option, value) return collectgarbage(option, 200) end\n"
+		L"result = table.concat({ kept('setpause', 0), kept('setpause', -1), kept('setpause', 0/0), kept('setpause', 1e12), kept('setpause', 300),\n"
+		L"  kept('setstepmul', 0), kept('setstepmul', 1e12), kept('setstepmul', 400) }, ' ')\n");
+	EXPECT_EQ(L"150 150 150 1000 300 100 1000 400", script->getGlobal(L"result").getWideString());
+}
