@@ -232,6 +232,25 @@ void BM_LoopInSandbox(benchmark::State& state)
 }
 BENCHMARK(BM_LoopInSandbox)->Arg(10000);
 
+//! The same loop in a state that holds a string of 2 MB, for which the hook comes more often.
+void BM_LoopInSandboxHoldingALongString(benchmark::State& state)
+{
+	Ref<ScriptManagerLua> manager = makeManager();
+	Ref<IScriptContext> context = makeContext(state, manager);
+	if (!context || !context->executeScript(L"long = string.rep('x', 2^21)", false, nullptr))
+	{
+		state.SkipWithError("the long string could not be made");
+		return;
+	}
+	const Any argv[] = { Any(int32_t(state.range(0))) };
+	float sum = 0.0f;
+	for (auto _ : state)
+		sum += context->executeFunction(L"spin", 1, argv).getFloat();
+	benchmark::DoNotOptimize(sum);
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LoopInSandboxHoldingALongString)->Arg(10000);
+
 void rawLoop(benchmark::State& state, bool jit, const char* function = "spin")
 {
 	lua_State* L = makeRawState(state, jit);

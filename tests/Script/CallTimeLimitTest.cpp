@@ -35,6 +35,8 @@ struct Case
 	//! Runs inside the event.
 	const wchar_t* work;
 	const wchar_t* message = TimeLimitReached;
+	//! The most processor time the call may take.
+	double ceiling = StoppedCallCeiling;
 };
 
 const Case s_patterns[] = {
@@ -60,6 +62,15 @@ const Case s_sorts[] = {
 	{ "strings of a megabyte that differ in their last byte",
 		L"local texts = {} for i = 1, 32 do texts[i] = string.rep('x', 2^20) .. string.char(64 + i) end t = {} for i = 1, 100000 do t[i] = texts[i % 32 + 1] end",
 		L"table.sort(t)" },
+};
+
+/*! One instruction of the VM that compares two long strings runs without a look; the hook comes
+ * often enough that the loop stops within a few of them: looked at every thousand instructions, the
+ * call ran a fifth of a second past its limit.
+ */
+const Case s_comparisons[] = {
+	{ "strings of 12 MB compared by the VM", L"a = string.rep('a', 12e6) .. 'b' b = string.rep('a', 12e6) .. 'c'",
+		L"while true do local x = a < b end", TimeLimitReached, 2.1 },
 };
 
 const Case s_loads[] = {
@@ -147,7 +158,7 @@ protected:
 			EXPECT_TRUE(outcome.stopped);
 			// Stopped inside the work.
 			EXPECT_EQ(1, outcome.n);
-			EXPECT_LE(outcome.seconds, StoppedCallCeiling);
+			EXPECT_LE(outcome.seconds, cases[i].ceiling);
 			ASSERT_EQ(1u, outcome.lines.size());
 			EXPECT_NE(std::wstring::npos, outcome.lines[0].find(cases[i].message)) << outcome.lines[0];
 		}
@@ -164,6 +175,11 @@ TEST_F(CallTimeLimitTest, PatternsStopAtTheTimeLimit)
 TEST_F(CallTimeLimitTest, SortsStopAtTheTimeLimit)
 {
 	expectStoppedInTime(s_sorts);
+}
+
+TEST_F(CallTimeLimitTest, ComparisonsInTheVmStopAtTheTimeLimit)
+{
+	expectStoppedInTime(s_comparisons);
 }
 
 TEST_F(CallTimeLimitTest, LoadsAndTheCollectorStopAtTheLimits)

@@ -28,6 +28,13 @@ namespace
 //! Instructions between two visits of the hook while the budget lasts.
 constexpr int HookInterval = 1000;
 
+/*! One instruction may compare two long strings, which takes time in proportion to their length: a
+ * state holding blocks of this size or more is looked at every ShortHookInterval instructions, so
+ * that even strings as long as the memory limit allows stop within milliseconds of the time limit.
+ */
+constexpr size_t LongBlock = size_t(1) << 20;
+constexpr int ShortHookInterval = 20;
+
 //! Calls into scripts nested on this thread, over all contexts.
 thread_local uint32_t t_nesting = 0;
 
@@ -353,7 +360,7 @@ bool ScriptContextLua::openSandbox()
 	m_objectMetatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
 
 	m_budgetSpent = false;
-	lua_sethook(L, &ScriptContextLua::instructionHook, LUA_MASKCOUNT, HookInterval);
+	lua_sethook(L, &ScriptContextLua::instructionHook, LUA_MASKCOUNT, hookInterval());
 	return true;
 }
 
@@ -625,11 +632,16 @@ void ScriptContextLua::armBudget()
 	m_memoryRefused = false;
 	if (m_budgetSpent)
 	{
-		lua_sethook(m_state, &ScriptContextLua::instructionHook, LUA_MASKCOUNT, HookInterval);
+		lua_sethook(m_state, &ScriptContextLua::instructionHook, LUA_MASKCOUNT, hookInterval());
 		m_budgetSpent = false;
 	}
 	if (CallLimits::current().stopped() != CallLimits::Stop::None)
 		stopEveryInstruction();
+}
+
+int ScriptContextLua::hookInterval() const
+{
+	return m_longBlocks > 0 ? ShortHookInterval : HookInterval;
 }
 
 void ScriptContextLua::stopEveryInstruction()
@@ -672,10 +684,13 @@ void* ScriptContextLua::allocate(void* userData, void* block, size_t oldSize, si
 {
 	auto* context = static_cast<ScriptContextLua*>(userData);
 	const size_t held = block ? oldSize : 0;
+	const size_t longBlocks = context->m_longBlocks;
 	if (newSize == 0)
 	{
 		std::free(block);
 		context->m_allocated -= held;
+		if (held >= LongBlock)
+			context->countLongBlocks(longBlocks - 1);
 		return nullptr;
 	}
 	if (newSize > held && newSize - held > MemoryLimit - context->m_allocated)
@@ -688,12 +703,23 @@ void* ScriptContextLua::allocate(void* userData, void* block, size_t oldSize, si
 		// A block that fails to shrink is still large enough.
 		return newSize <= held ? block : nullptr;
 	context->m_allocated = context->m_allocated - held + newSize;
+	if ((held >= LongBlock) != (newSize >= LongBlock))
+		context->countLongBlocks(newSize >= LongBlock ? longBlocks + 1 : longBlocks - 1);
 
 	// What C code builds for a script (string.rep, concatenation) is paid for by the bytes; an
 	// exhausted budget is raised by the next instruction, since the allocator may not raise errors.
 	if (newSize > held && t_nesting > 0 && !CallLimits::current().spend(int64_t(newSize - held) / AllocatedBytesPerInstruction))
 		context->stopEveryInstruction();
 	return resized;
+}
+
+void ScriptContextLua::countLongBlocks(size_t count)
+{
+	const bool hadAny = m_longBlocks > 0;
+	m_longBlocks = count;
+	// A stopped state keeps failing every instruction; a state that is made or closed has no hook to change.
+	if (hadAny != (count > 0) && m_state && !m_budgetSpent)
+		lua_sethook(m_state, &ScriptContextLua::instructionHook, LUA_MASKCOUNT, hookInterval());
 }
 
 ScriptContextLua* ScriptContextLua::fromState(lua_State* state)
@@ -743,7 +769,7 @@ void ScriptContextLua::instructionHook(lua_State* state, lua_Debug*)
 	CallLimits& limits = CallLimits::current();
 	if (!context->m_budgetSpent)
 	{
-		if (limits.spend(HookInterval) && limits.look())
+		if (limits.spend(context->hookInterval()) && limits.look())
 			return;
 		// From now on every instruction fails, so a script that catches the error cannot go on.
 		context->stopEveryInstruction();

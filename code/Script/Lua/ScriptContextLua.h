@@ -104,6 +104,8 @@ private:
 	lua_State* m_running = nullptr;
 	ScriptLog m_log;
 	size_t m_allocated = 0;
+	//! Blocks of LongBlock bytes or more the state holds: while there are any, the hook comes more often.
+	size_t m_longBlocks = 0;
 	//! Set when the allocator refused memory for the limit, during the current call.
 	bool m_memoryRefused = false;
 	//! Held from the first native code a script runs until the outermost call returns.
@@ -119,6 +121,12 @@ private:
 	bool m_stoppedByMemory = false;
 	//! Outermost calls stopped by a limit, alone or with the contexts that ran the script before it.
 	std::shared_ptr<ScriptStopScope::Count> m_limitStops = std::make_shared<ScriptStopScope::Count>(0);
+
+	//! Instructions between two visits of the hook while the budget lasts.
+	int hookInterval() const;
+
+	//! Sets the count of long blocks, and the hook's interval when it changes between none and some.
+	void countLongBlocks(size_t count);
 
 	//! Runs the body inside a call frame; what any Lua error leaves is `failed`.
 	template <typename Result, typename Body>
