@@ -140,10 +140,11 @@ class BuiltinWorkTest : public testing::TestWithParam<Case>
 
 }
 
-/*! The set-up runs on a clock that does not move. Then the clock moves 20 ms at every reading, so
- * that the time limit comes after a few readings, whatever the machine. A single call stops
- * inside: the action after it never runs. A repeated one stops within a few rounds of its loop,
- * not the thousands that run between two readings of the clock by actions alone. The programs end
+/*! The set-up runs on a clock that does not move. Then the clock moves 1 ms at every reading, so
+ * that the time limit comes after a hundred readings, whatever the machine; the interpreter reads
+ * it before every action and wherever native code looks at the time. A single call stops inside:
+ * the action after it never runs, which it would, with the readings left, had the call not looked.
+ * A repeated one stops within a few rounds of its loop, each of a dozen actions. The programs end
  * in a loop of their own too.
  */
 TEST_P(BuiltinWorkTest, StopsAtItsLimit)
@@ -156,7 +157,7 @@ TEST_P(BuiltinWorkTest, StopsAtItsLimit)
 	ASSERT_TRUE(runner.warnings.empty());
 
 	double now = 0.0;
-	runner.vm->setClock([&now] { return now += 0.02; });
+	runner.vm->setClock([&now] { return now += 0.001; });
 	Asm program;
 	program.push({ Asm::str("n"), Asm::num(0) }).op(op::SetVariable);
 	if (c.repeated)
