@@ -174,3 +174,64 @@ TEST_P(FrameTimeTest, AFrameStopsWithinAMarginOfItsLimit)
 }
 
 INSTANTIATE_TEST_SUITE_P(LongTexts, FrameTimeTest, testing::ValuesIn(c_textCases), caseName<FrameCase>);
+
+namespace
+{
+
+//! Clips on the root's display list, each an instance of one empty sprite named "c0", "c1" … by depth.
+constexpr int32_t c_clipCount = 30000;
+
+//! The empty sprite and the clips, placed by the first frame; the actions in the second.
+Movie clipsMovie(const Bytes& actions)
+{
+	std::vector<Bytes> tags = { defineSprite(2, 1, { showFrame() }) };
+	for (int32_t i = 0; i < c_clipCount; ++i)
+	{
+		PlaceTag place;
+		place.depth = uint16_t(i + 1);
+		place.characterId = 2;
+		place.name = "c" + std::to_string(i);
+		tags.push_back(placeObject(place));
+	}
+	tags.push_back(showFrame());
+	tags.push_back(actions);
+	tags.push_back(showFrame());
+	return movieOfFrames(tags, 2);
+}
+
+const std::string c_lastClip = "c" + std::to_string(c_clipCount - 1);
+
+/* Loops over a long display list: each lookup of a name scanned every clip's name before the
+ * names were indexed, and bounds walk every clip.
+ */
+const FrameCase c_clipCases[] = {
+	{ "lookup of the deepest clip", [](Asm&) {}, [](Asm& a) { var(a, c_lastClip.c_str()).op(op::Pop); }, 0, c_timeStop },
+	{ "lookup of a name no clip has", [](Asm&) {}, [](Asm& a) { var(a, "missing").op(op::Pop); }, 0, c_timeStop },
+	{ "_width", [](Asm&) {}, [](Asm& a) { var(a, "this").push({ Asm::str("_width") }).op(op::GetMember).op(op::Pop); }, 0, c_timeStop },
+	{ "hitTest", [](Asm&) {}, [](Asm& a) {
+		callMethod(a, "this", "hitTest", 3, [](Asm& a) { a.push({ Asm::boolean(true), Asm::num(1), Asm::num(1) }); }); }, 0, c_timeStop },
+	{ "swapDepths", [](Asm&) {}, [](Asm& a) {
+		callMethod(a, "c0", "swapDepths", 1, [](Asm& a) { var(a, c_lastClip.c_str()); }); }, 0, c_timeStop },
+};
+
+class ClipListTimeTest : public testing::TestWithParam<FrameCase>
+{
+};
+
+}
+
+TEST_P(ClipListTimeTest, AFrameStopsWithinAMarginOfItsLimit)
+{
+	PlayedMovie played(clipsMovie(frameOf(GetParam())));
+	ASSERT_EQ(played.root()->getDisplayList().getLayers().size(), size_t(c_clipCount));
+	// The clips' first frame, with their load events, runs no script of the movie's.
+	played.step();
+	ASSERT_TRUE(played.warnings.empty());
+	const double spent = playFrame(played);
+	EXPECT_TRUE(played.ran);
+	EXPECT_LE(spent, c_frameBound);
+	EXPECT_TRUE(played.traces.empty());
+	EXPECT_EQ(played.warnings, Lines{ GetParam().stop });
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, ClipListTimeTest, testing::ValuesIn(c_clipCases), caseName<FrameCase>);
