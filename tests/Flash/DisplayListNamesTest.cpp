@@ -85,7 +85,7 @@ public:
 		{
 			const auto found = list->findByName(name);
 			const std::optional<int32_t> depth = found != list->getLayers().end() ? std::optional<int32_t>(found->first) : std::nullopt;
-			EXPECT_EQ(depth, walkByName(*list, name)) << "name \"" << std::string(name.begin(), name.end()) << "\" after step " << steps;
+			EXPECT_EQ(depth, walkByName(*list, name)) << "name \"" << name << "\" after step " << steps;
 		}
 		for (size_t i = 0; i < clips.size(); ++i)
 			EXPECT_EQ(list->getObjectDepth(clips[i]), walkForInstance(*list, clips[i])) << "clip " << i << " after step " << steps;

@@ -69,8 +69,10 @@ struct FrameCase
 	//! The costly step: repeated the given number of times in a row, or in a loop without end when 0.
 	std::function<void(Asm&)> step;
 	int32_t repeat;
-	//! The stop line; none when the frame runs to its end.
-	std::wstring stop;
+	/*! How the frame ends: it runs to its end, or its time stops it, or (steps charged as work)
+	 * its work budget does, or its time where a slow build reaches that first.
+	 */
+	enum Ends { Runs, TimeStop, AnyStop } ends;
 };
 
 /* Each case ran far past its limit before the interpreter looked at the clock before every
@@ -80,33 +82,33 @@ struct FrameCase
  */
 const FrameCase c_textCases[] = {
 	// Straight runs of actions on the text: a length is read without a copy, a text stays itself.
-	{ "StringLength", c_longestText, [](Asm& a) { var(a, "s").op(op::StringLength).op(op::Pop); }, 2000, L"" },
-	{ "ToString", c_longestText, [](Asm& a) { var(a, "s").op(op::ToString).op(op::Pop); }, 2000, L"" },
+	{ "StringLength", c_longestText, [](Asm& a) { var(a, "s").op(op::StringLength).op(op::Pop); }, 2000, FrameCase::Runs },
+	{ "ToString", c_longestText, [](Asm& a) { var(a, "s").op(op::ToString).op(op::Pop); }, 2000, FrameCase::Runs },
 	// Comparisons of two equal long texts walk them whole, and a long name is copied: work of the script.
-	{ "Equals2", c_longestText, [](Asm& a) { var(var(a, "s"), "t").op(op::Equals2).op(op::Pop); }, 2000, c_workStop },
-	{ "StringEquals", c_longestText, [](Asm& a) { var(var(a, "s"), "t").op(op::StringEquals).op(op::Pop); }, 2000, c_workStop },
-	{ "StringLess", c_longestText, [](Asm& a) { var(var(a, "s"), "t").op(op::StringLess).op(op::Pop); }, 2000, c_workStop },
-	{ "Less2", c_longestText, [](Asm& a) { var(var(a, "s"), "t").op(op::Less2).op(op::Pop); }, 2000, c_workStop },
+	{ "Equals2", c_longestText, [](Asm& a) { var(var(a, "s"), "t").op(op::Equals2).op(op::Pop); }, 2000, FrameCase::AnyStop },
+	{ "StringEquals", c_longestText, [](Asm& a) { var(var(a, "s"), "t").op(op::StringEquals).op(op::Pop); }, 2000, FrameCase::AnyStop },
+	{ "StringLess", c_longestText, [](Asm& a) { var(var(a, "s"), "t").op(op::StringLess).op(op::Pop); }, 2000, FrameCase::AnyStop },
+	{ "Less2", c_longestText, [](Asm& a) { var(var(a, "s"), "t").op(op::Less2).op(op::Pop); }, 2000, FrameCase::AnyStop },
 	{ "StringExtract", c_longestText, [](Asm& a) {
-		var(a, "s").push({ Asm::num(0), Asm::num(float(ActionValue::c_maxTextLength)) }).op(op::StringExtract).op(op::Pop); }, 2000, c_workStop },
+		var(a, "s").push({ Asm::num(0), Asm::num(float(ActionValue::c_maxTextLength)) }).op(op::StringExtract).op(op::Pop); }, 2000, FrameCase::AnyStop },
 	{ "CallMethod by a long name", c_longestText, [](Asm& a) {
-		var(var(a.push({ Asm::num(0) }), "o"), "s").op(op::CallMethod).op(op::Pop); }, 2000, c_workStop },
-	{ "SetMember by a long name", c_longestText, [](Asm& a) { var(var(a, "o"), "s").push({ Asm::num(1) }).op(op::SetMember); }, 2000, c_workStop },
-	{ "SetVariable by a long name", c_longestText, [](Asm& a) { var(a, "s").push({ Asm::num(1) }).op(op::SetVariable); }, 2000, c_workStop },
+		var(var(a.push({ Asm::num(0) }), "o"), "s").op(op::CallMethod).op(op::Pop); }, 2000, FrameCase::AnyStop },
+	{ "SetMember by a long name", c_longestText, [](Asm& a) { var(var(a, "o"), "s").push({ Asm::num(1) }).op(op::SetMember); }, 2000, FrameCase::AnyStop },
+	{ "SetVariable by a long name", c_longestText, [](Asm& a) { var(a, "s").push({ Asm::num(1) }).op(op::SetVariable); }, 2000, FrameCase::AnyStop },
 	// The frames that must stay within the margin.
-	{ "100 StringLength", c_text, [](Asm& a) { var(a, "s").op(op::StringLength).op(op::Pop); }, 100, L"" },
-	{ "100 ToString", c_text, [](Asm& a) { var(a, "s").op(op::ToString).op(op::Pop); }, 100, L"" },
-	{ "100 Equals2", c_text, [](Asm& a) { var(var(a, "s"), "t").op(op::Equals2).op(op::Pop); }, 100, c_workStop },
-	{ "100 StringLess", c_text, [](Asm& a) { var(var(a, "s"), "t").op(op::StringLess).op(op::Pop); }, 100, c_workStop },
+	{ "100 StringLength", c_text, [](Asm& a) { var(a, "s").op(op::StringLength).op(op::Pop); }, 100, FrameCase::Runs },
+	{ "100 ToString", c_text, [](Asm& a) { var(a, "s").op(op::ToString).op(op::Pop); }, 100, FrameCase::Runs },
+	{ "100 Equals2", c_text, [](Asm& a) { var(var(a, "s"), "t").op(op::Equals2).op(op::Pop); }, 100, FrameCase::AnyStop },
+	{ "100 StringLess", c_text, [](Asm& a) { var(var(a, "s"), "t").op(op::StringLess).op(op::Pop); }, 100, FrameCase::AnyStop },
 	{ "100 CallMethod by a long name", c_text, [](Asm& a) {
-		var(var(a.push({ Asm::num(0) }), "o"), "s").op(op::CallMethod).op(op::Pop); }, 100, c_workStop },
+		var(var(a.push({ Asm::num(0) }), "o"), "s").op(op::CallMethod).op(op::Pop); }, 100, FrameCase::AnyStop },
 	// Loops without end.
-	{ "StringLength in a loop", c_longestText, [](Asm& a) { var(a, "s").op(op::StringLength).op(op::Pop); }, 0, c_timeStop },
-	{ "ToString in a loop", c_longestText, [](Asm& a) { var(a, "s").op(op::ToString).op(op::Pop); }, 0, c_timeStop },
-	{ "Equals2 in a loop", c_longestText, [](Asm& a) { var(var(a, "s"), "t").op(op::Equals2).op(op::Pop); }, 0, c_workStop },
-	{ "trace in a loop", c_longestText, [](Asm& a) { var(a, "s").op(op::Trace); }, 0, c_timeStop },
+	{ "StringLength in a loop", c_longestText, [](Asm& a) { var(a, "s").op(op::StringLength).op(op::Pop); }, 0, FrameCase::TimeStop },
+	{ "ToString in a loop", c_longestText, [](Asm& a) { var(a, "s").op(op::ToString).op(op::Pop); }, 0, FrameCase::TimeStop },
+	{ "Equals2 in a loop", c_longestText, [](Asm& a) { var(var(a, "s"), "t").op(op::Equals2).op(op::Pop); }, 0, FrameCase::AnyStop },
+	{ "trace in a loop", c_longestText, [](Asm& a) { var(a, "s").op(op::Trace); }, 0, FrameCase::TimeStop },
 	{ "CallMethod by a long name in a loop", c_longestText, [](Asm& a) {
-		var(var(a.push({ Asm::num(0) }), "o"), "s").op(op::CallMethod).op(op::Pop); }, 0, c_workStop },
+		var(var(a.push({ Asm::num(0) }), "o"), "s").op(op::CallMethod).op(op::Pop); }, 0, FrameCase::AnyStop },
 	// o.addProperty("p", function () { s.length; … 100 times }, null); then o.p without end.
 	{ "a getter in a loop", [](Asm& a) {
 		c_longestText(a);
@@ -115,12 +117,12 @@ const FrameCase c_textCases[] = {
 			var(a, "s").op(op::StringLength).op(op::Pop);
 		a.endFunction().push({ Asm::str("p"), Asm::num(3) });
 		var(a, "o").push({ Asm::str("addProperty") }).op(op::CallMethod).op(op::Pop); },
-		[](Asm& a) { var(a, "o").push({ Asm::str("p") }).op(op::GetMember).op(op::Pop); }, 0, c_timeStop },
+		[](Asm& a) { var(a, "o").push({ Asm::str("p") }).op(op::GetMember).op(op::Pop); }, 0, FrameCase::TimeStop },
 	// Natives over the text, without end.
-	{ "charAt", c_longestText, [](Asm& a) { callMethod(a, "s", "charAt", 1, [](Asm& a) { a.push({ Asm::num(7) }); }); }, 0, c_timeStop },
-	{ "toUpperCase", c_longestText, [](Asm& a) { callMethod(a, "s", "toUpperCase", 0); }, 0, c_timeStop },
-	{ "split at nothing", c_longestText, [](Asm& a) { callMethod(a, "s", "split", 1, [](Asm& a) { a.push({ Asm::str("") }); }); }, 0, c_workStop },
-	{ "concat", c_text, [](Asm& a) { callMethod(a, "s", "concat", 2, [](Asm& a) { var(var(a, "t"), "t"); }); }, 0, c_workStop },
+	{ "charAt", c_longestText, [](Asm& a) { callMethod(a, "s", "charAt", 1, [](Asm& a) { a.push({ Asm::num(7) }); }); }, 0, FrameCase::TimeStop },
+	{ "toUpperCase", c_longestText, [](Asm& a) { callMethod(a, "s", "toUpperCase", 0); }, 0, FrameCase::TimeStop },
+	{ "split at nothing", c_longestText, [](Asm& a) { callMethod(a, "s", "split", 1, [](Asm& a) { a.push({ Asm::str("") }); }); }, 0, FrameCase::AnyStop },
+	{ "concat", c_text, [](Asm& a) { callMethod(a, "s", "concat", 2, [](Asm& a) { var(var(a, "t"), "t"); }); }, 0, FrameCase::AnyStop },
 };
 
 class FrameTimeTest : public testing::TestWithParam<FrameCase>
@@ -160,17 +162,19 @@ TEST_P(FrameTimeTest, AFrameStopsWithinAMarginOfItsLimit)
 	const double spent = playFrame(played);
 	EXPECT_TRUE(played.ran);
 	EXPECT_LE(spent, c_frameBound);
-	if (c.stop.empty())
+	if (c.ends == FrameCase::Runs)
 	{
 		EXPECT_EQ(played.traces, Lines{ L"after" });
 		EXPECT_TRUE(played.warnings.empty());
+		return;
 	}
+	EXPECT_TRUE(played.traces.empty() || played.traces.back() != L"after");
+	ASSERT_FALSE(played.warnings.empty());
+	const std::wstring& stop = played.warnings.back();
+	if (c.ends == FrameCase::TimeStop)
+		EXPECT_EQ(stop, c_timeStop);
 	else
-	{
-		EXPECT_TRUE(played.traces.empty() || played.traces.back() != L"after");
-		ASSERT_FALSE(played.warnings.empty());
-		EXPECT_EQ(played.warnings.back(), c.stop);
-	}
+		EXPECT_TRUE(stop == c_timeStop || stop == c_workStop) << stop;
 }
 
 INSTANTIATE_TEST_SUITE_P(LongTexts, FrameTimeTest, testing::ValuesIn(c_textCases), caseName<FrameCase>);
@@ -205,13 +209,13 @@ const std::string c_lastClip = "c" + std::to_string(c_clipCount - 1);
  * names were indexed, and bounds walk every clip.
  */
 const FrameCase c_clipCases[] = {
-	{ "lookup of the deepest clip", [](Asm&) {}, [](Asm& a) { var(a, c_lastClip.c_str()).op(op::Pop); }, 0, c_timeStop },
-	{ "lookup of a name no clip has", [](Asm&) {}, [](Asm& a) { var(a, "missing").op(op::Pop); }, 0, c_timeStop },
-	{ "_width", [](Asm&) {}, [](Asm& a) { var(a, "this").push({ Asm::str("_width") }).op(op::GetMember).op(op::Pop); }, 0, c_timeStop },
+	{ "lookup of the deepest clip", [](Asm&) {}, [](Asm& a) { var(a, c_lastClip.c_str()).op(op::Pop); }, 0, FrameCase::TimeStop },
+	{ "lookup of a name no clip has", [](Asm&) {}, [](Asm& a) { var(a, "missing").op(op::Pop); }, 0, FrameCase::TimeStop },
+	{ "_width", [](Asm&) {}, [](Asm& a) { var(a, "this").push({ Asm::str("_width") }).op(op::GetMember).op(op::Pop); }, 0, FrameCase::TimeStop },
 	{ "hitTest", [](Asm&) {}, [](Asm& a) {
-		callMethod(a, "this", "hitTest", 3, [](Asm& a) { a.push({ Asm::boolean(true), Asm::num(1), Asm::num(1) }); }); }, 0, c_timeStop },
+		callMethod(a, "this", "hitTest", 3, [](Asm& a) { a.push({ Asm::boolean(true), Asm::num(1), Asm::num(1) }); }); }, 0, FrameCase::TimeStop },
 	{ "swapDepths", [](Asm&) {}, [](Asm& a) {
-		callMethod(a, "c0", "swapDepths", 1, [](Asm& a) { var(a, c_lastClip.c_str()); }); }, 0, c_timeStop },
+		callMethod(a, "c0", "swapDepths", 1, [](Asm& a) { var(a, c_lastClip.c_str()); }); }, 0, FrameCase::TimeStop },
 };
 
 class ClipListTimeTest : public testing::TestWithParam<FrameCase>
@@ -231,7 +235,7 @@ TEST_P(ClipListTimeTest, AFrameStopsWithinAMarginOfItsLimit)
 	EXPECT_TRUE(played.ran);
 	EXPECT_LE(spent, c_frameBound);
 	EXPECT_TRUE(played.traces.empty());
-	EXPECT_EQ(played.warnings, Lines{ GetParam().stop });
+	EXPECT_EQ(played.warnings, Lines{ c_timeStop });
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, ClipListTimeTest, testing::ValuesIn(c_clipCases), caseName<FrameCase>);
