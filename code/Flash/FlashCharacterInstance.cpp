@@ -5,6 +5,7 @@
 #include "Flash/Action/ActionFunction.h"
 #include "Flash/Action/ActionValuePoolMark.h"
 #include "Flash/Action/IActionVM.h"
+#include "Flash/FlashDisplayList.h"
 
 namespace korvane::flash
 {
@@ -28,6 +29,15 @@ FlashCharacterInstance::~FlashCharacterInstance()
 	m_eventScripts.clear();
 	m_parent = nullptr;
 	m_context = nullptr;
+}
+
+void FlashCharacterInstance::setName(const std::wstring& name)
+{
+	for (FlashDisplayList* list : m_holders)
+		list->unindexName(this);
+	m_name = name;
+	for (FlashDisplayList* list : m_holders)
+		list->indexName(this);
 }
 
 void FlashCharacterInstance::setEvent(uint32_t eventMask, ActionScript* script)

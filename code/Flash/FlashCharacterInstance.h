@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 #include "Core/Math/Matrix33.h"
 #include "Core/Rtti/TypeInfo.h"
 #include "Flash/Action/ActionObject.h"
@@ -13,6 +14,7 @@ namespace korvane::flash
 {
 
 class ActionContext;
+class FlashDisplayList;
 
 /*! One placed instance of a dictionary character: its placement relative to its parent (a 3x3
  * matrix in twips and a colour transform), its instance name, its parent and the clip-event
@@ -57,7 +59,8 @@ public:
 
 	FlashCharacterInstance* getParent() const { return m_parent; }
 
-	void setName(const std::wstring& name) { m_name = name; }
+	//! The display lists that hold the instance learn of the new name (their lookups by name follow it).
+	void setName(const std::wstring& name);
 
 	const std::wstring& getName() const { return m_name; }
 
@@ -135,6 +138,8 @@ protected:
 	void executeScript(ActionScript* script);
 
 private:
+	friend class FlashDisplayList;
+
 	Ref<ActionContext> m_context;
 	Ref<FlashCharacterInstance> m_parent;
 	std::wstring m_name;
@@ -143,6 +148,8 @@ private:
 	EventMap m_eventScripts;
 	int32_t m_nestingDepth = 0;
 	bool m_detached = false;
+	// The lists whose layers hold this instance, each once; a list takes itself out when it lets go.
+	std::vector<FlashDisplayList*> m_holders;
 };
 
 }

@@ -80,9 +80,8 @@ void FlashDisplayList::applyPlace(FlashCharacterInstance* owner, const FlashFram
 		{
 			const Matrix33 transform = layer.instance ? layer.instance->getTransform() : Matrix33();
 			// The map may have changed while the instance was made; find the layer again.
-			Layer& placed = m_layers[depth];
-			placed.id = place.characterId;
-			replaceInstance(placed, instance);
+			m_layers[depth].id = place.characterId;
+			replaceInstance(depth, instance);
 			instance->setTransform(transform);
 		}
 	}
@@ -122,19 +121,21 @@ void FlashDisplayList::showObject(int32_t depth, uint16_t id, FlashCharacterInst
 	Layer& layer = m_layers[depth];
 	layer.id = id;
 	layer.immutable = true;
-	replaceInstance(layer, instance);
+	replaceInstance(depth, instance);
 }
 
 void FlashDisplayList::removeObject(const FlashCharacterInstance* instance)
 {
-	if (!instance)
+	const auto found = m_depthsOf.find(instance);
+	if (found == m_depthsOf.end())
 		return;
-	for (auto it = m_layers.begin(); it != m_layers.end();)
+	// A copy: each removal changes the entry.
+	const Depths depths = found->second;
+	for (const int32_t depth : depths)
 	{
-		auto next = std::next(it);
-		if (it->second.instance.ptr() == instance)
+		const auto it = m_layers.find(depth);
+		if (it != m_layers.end() && it->second.instance.ptr() == instance)
 			removeLayer(it);
-		it = next;
 	}
 }
 
@@ -142,17 +143,23 @@ void FlashDisplayList::swap(int32_t depth1, int32_t depth2)
 {
 	if (depth1 == depth2)
 		return;
-	std::swap(m_layers[depth1], m_layers[depth2]);
+	Layer& layer1 = m_layers[depth1];
+	Layer& layer2 = m_layers[depth2];
+	if (layer1.instance)
+		leave(depth1, layer1.instance);
+	if (layer2.instance)
+		leave(depth2, layer2.instance);
+	std::swap(layer1, layer2);
+	if (layer1.instance)
+		enter(depth1, layer1.instance);
+	if (layer2.instance)
+		enter(depth2, layer2.instance);
 }
 
 int32_t FlashDisplayList::getObjectDepth(const FlashCharacterInstance* instance) const
 {
-	for (const auto& [depth, layer] : m_layers)
-	{
-		if (instance && layer.instance.ptr() == instance)
-			return depth;
-	}
-	return 0;
+	const auto found = m_depthsOf.find(instance);
+	return found != m_depthsOf.end() ? *found->second.begin() : 0;
 }
 
 int32_t FlashDisplayList::getNextHighestDepth() const
@@ -166,9 +173,8 @@ int32_t FlashDisplayList::getNextHighestDepth() const
 
 FlashDisplayList::LayerMap::const_iterator FlashDisplayList::findByName(const std::wstring& name) const
 {
-	return std::find_if(m_layers.begin(), m_layers.end(), [&](const auto& entry) {
-		return entry.second.instance && entry.second.instance->getName() == name;
-	});
+	const auto named = m_depthsNamed.find(name);
+	return named != m_depthsNamed.end() ? m_layers.find(*named->second.begin()) : m_layers.end();
 }
 
 void FlashDisplayList::getInstances(std::vector<Ref<FlashCharacterInstance>>& outInstances) const
@@ -187,8 +193,11 @@ void FlashDisplayList::destroy()
 	m_backgroundColor = SwfColor();
 	while (!m_layers.empty())
 	{
-		const Ref<FlashCharacterInstance> instance = m_layers.begin()->second.instance;
-		m_layers.erase(m_layers.begin());
+		const auto first = m_layers.begin();
+		const Ref<FlashCharacterInstance> instance = first->second.instance;
+		if (instance)
+			leave(first->first, instance);
+		m_layers.erase(first);
 		if (instance)
 			instance->destroy();
 	}
@@ -197,6 +206,8 @@ void FlashDisplayList::destroy()
 void FlashDisplayList::removeLayer(LayerMap::iterator it)
 {
 	const Ref<FlashCharacterInstance> instance = it->second.instance;
+	if (instance)
+		leave(it->first, instance);
 	m_layers.erase(it);
 	// An instance still on another layer stays on the stage.
 	if (instance && !hasInstance(instance))
@@ -205,15 +216,63 @@ void FlashDisplayList::removeLayer(LayerMap::iterator it)
 
 bool FlashDisplayList::hasInstance(const FlashCharacterInstance* instance) const
 {
-	return std::any_of(m_layers.begin(), m_layers.end(), [&](const auto& entry) { return entry.second.instance.ptr() == instance; });
+	return m_depthsOf.count(instance) != 0;
 }
 
-void FlashDisplayList::replaceInstance(Layer& layer, FlashCharacterInstance* instance)
+void FlashDisplayList::replaceInstance(int32_t depth, FlashCharacterInstance* instance)
 {
+	Layer& layer = m_layers[depth];
 	const Ref<FlashCharacterInstance> old = layer.instance;
+	if (old.ptr() == instance)
+		return;
+	if (old)
+		leave(depth, old);
 	layer.instance = instance;
-	if (old && old.ptr() != instance && !hasInstance(old))
+	if (instance)
+		enter(depth, instance);
+	if (old && !hasInstance(old))
 		old->detach();
+}
+
+void FlashDisplayList::enter(int32_t depth, FlashCharacterInstance* instance)
+{
+	Depths& depths = m_depthsOf[instance];
+	if (depths.empty())
+		instance->m_holders.push_back(this);
+	depths.insert(depth);
+	m_depthsNamed[instance->getName()].insert(depth);
+}
+
+void FlashDisplayList::leave(int32_t depth, FlashCharacterInstance* instance)
+{
+	const auto named = m_depthsNamed.find(instance->getName());
+	if (named != m_depthsNamed.end() && named->second.erase(depth) != 0 && named->second.empty())
+		m_depthsNamed.erase(named);
+	const auto found = m_depthsOf.find(instance);
+	if (found == m_depthsOf.end() || found->second.erase(depth) == 0 || !found->second.empty())
+		return;
+	m_depthsOf.erase(found);
+	std::vector<FlashDisplayList*>& holders = instance->m_holders;
+	holders.erase(std::find(holders.begin(), holders.end(), this));
+}
+
+void FlashDisplayList::unindexName(const FlashCharacterInstance* instance)
+{
+	const auto found = m_depthsOf.find(instance);
+	const auto named = m_depthsNamed.find(instance->getName());
+	if (found == m_depthsOf.end() || named == m_depthsNamed.end())
+		return;
+	for (const int32_t depth : found->second)
+		named->second.erase(depth);
+	if (named->second.empty())
+		m_depthsNamed.erase(named);
+}
+
+void FlashDisplayList::indexName(const FlashCharacterInstance* instance)
+{
+	const auto found = m_depthsOf.find(instance);
+	if (found != m_depthsOf.end())
+		m_depthsNamed[instance->getName()].insert(found->second.begin(), found->second.end());
 }
 
 }

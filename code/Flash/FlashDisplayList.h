@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include "Core/Object.h"
 #include "Core/Rtti/TypeInfo.h"
@@ -26,6 +28,11 @@ class FlashCharacterInstance;
  * An instance the list lets go of (removed, replaced, dropped by a replay) is detached (see
  * FlashCharacterInstance). Scripts may change the layers while the clip walks them: walks take
  * the instances first (getInstances) and skip those removed meanwhile.
+ *
+ * Beside the layers the list keeps where each of its instances lies and which layers hold an
+ * instance of each name (names change through FlashCharacterInstance::setName, which tells the
+ * lists that hold the instance), so that a lookup by name or by instance walks no layers however
+ * many a clip has.
  */
 class FlashDisplayList : public Object
 {
@@ -92,19 +99,36 @@ public:
 	void destroy();
 
 private:
+	friend class FlashCharacterInstance;
+
+	using Depths = std::set<int32_t>;
+
 	// Takes the layer out of the map first, then detaches its instance.
 	void removeLayer(LayerMap::iterator it);
 
 	bool hasInstance(const FlashCharacterInstance* instance) const;
 
-	// The layer's instance leaves it for another one (or none).
-	void replaceInstance(Layer& layer, FlashCharacterInstance* instance);
+	// The instance at depth leaves it for another one (or none); the layer is made when absent.
+	void replaceInstance(int32_t depth, FlashCharacterInstance* instance);
 
 	void applyPlace(FlashCharacterInstance* owner, const FlashFrame::PlaceObject& place);
+
+	// The layer at depth has taken the instance, or let go of it: the indices follow.
+	void enter(int32_t depth, FlashCharacterInstance* instance);
+
+	void leave(int32_t depth, FlashCharacterInstance* instance);
+
+	// For the instance's setName: its layers leave its old name's entry, then join the new one's.
+	void unindexName(const FlashCharacterInstance* instance);
+
+	void indexName(const FlashCharacterInstance* instance);
 
 	Ref<ActionContext> m_context;
 	SwfColor m_backgroundColor;
 	LayerMap m_layers;
+	// The depths of the layers that hold each instance, and of those whose instance has each name.
+	std::unordered_map<const FlashCharacterInstance*, Depths> m_depthsOf;
+	std::map<std::wstring, Depths, std::less<>> m_depthsNamed;
 };
 
 }

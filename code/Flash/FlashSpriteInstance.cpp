@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "Core/Log/Log.h"
 #include "Flash/Action/ActionContext.h"
+#include "Flash/Action/IActionVM.h"
 #include "Flash/Action/Classes/AsMovieClip.h"
 #include "Flash/FlashSprite.h"
 
@@ -137,6 +138,10 @@ SwfRect FlashSpriteInstance::getLocalBounds() const
 	SwfRect bounds{ c_boundsStart, c_boundsStart, -c_boundsStart, -c_boundsStart };
 	for (const auto& [depth, layer] : m_displayList.getLayers())
 	{
+		// A script that asks for the bounds of a long list, or of one in a long list, gives up once
+		// its time is up (the answer is not used then).
+		if (!checkRunningScriptTime())
+			break;
 		if (!layer.instance)
 			continue;
 		const SwfRect child = layer.instance->getBounds();

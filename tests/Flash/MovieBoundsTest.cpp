@@ -326,7 +326,7 @@ TEST(MovieBoundsTest, AFramesTimeIsBoundedWarningsIncluded)
 		const double start = now;
 		played.step();
 		EXPECT_TRUE(played.ran);
-		// The budget's reading at its start, one reading every c_clockInterval actions, the player's two.
+		// The budget's reading at its start, one reading at every action, the player's two.
 		EXPECT_LE(now - start, ActionVM1::c_timeBudget + 0.0055) << "frame " << frame;
 		EXPECT_GT(now - start, ActionVM1::c_timeBudget) << "frame " << frame;
 		const Lines expected = frame == 0 ? Lines{ L"Undefined method \"missing\"", L"Undefined function \"nowhere\"",

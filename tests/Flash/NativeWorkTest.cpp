@@ -81,8 +81,10 @@ const std::wstring c_timeStop = L"Script stopped; more than 100 ms of actions in
 }
 
 /*! The movie builds the nested array and converts it in every frame. Each frame stops once its
- * script has run its time on the clock (50 ms pass at every reading), inside the conversion, and
- * the movie plays 120 frames and ends. Without the stop the first conversion would run for hours.
+ * script has run its time on the clock, inside the conversion, and the movie plays 120 frames and
+ * ends. The clock moves 50 µs at every reading, and the interpreter reads it at every action and
+ * every charge of work: the building, some thousand actions, ends well inside the limit. Without
+ * the stop the first conversion would run for hours.
  */
 TEST_P(NativeWorkTest, AFrameThatConvertsSharedArraysStopsAtItsTime)
 {
@@ -90,19 +92,23 @@ TEST_P(NativeWorkTest, AFrameThatConvertsSharedArraysStopsAtItsTime)
 	Lines warnings;
 	{
 		PlayedMovie played(movieOfFrames({ frame, showFrame(), frame, showFrame() }, 2));
+		constexpr double step = 0.00005;
 		double now = 0.0;
-		played.player->setClock([&now] { return now += 0.05; });
+		played.player->setClock([&now] { return now += step; });
 		for (int32_t i = 0; i < 120; ++i)
 		{
 			const double start = now;
 			const bool ends = i == 0 && GetParam().fromTheNextFrame;
 			EXPECT_EQ(played.step(), ends ? Lines{ L"after" } : Lines{}) << "frame " << i;
 			ASSERT_TRUE(played.ran) << "frame " << i;
+			ActionValue levels;
+			ASSERT_TRUE(played.root()->getMember(L"i", levels));
+			EXPECT_EQ(levels.asNumber(), float(c_levels)) << "frame " << i;
 			if (ends)
 				continue;
 			// The player's two readings, the budget's first and last, and those up to the stop.
 			EXPECT_GT(now - start, ActionVM1::c_timeBudget) << "frame " << i;
-			EXPECT_LE(now - start, ActionVM1::c_timeBudget + 0.2501) << "frame " << i;
+			EXPECT_LE(now - start, ActionVM1::c_timeBudget + 6 * step) << "frame " << i;
 			warnings.insert(warnings.end(), played.warnings.begin(), played.warnings.end());
 		}
 		korvane::test::LogCapture teardown(log::warning);

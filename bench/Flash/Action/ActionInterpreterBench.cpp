@@ -14,13 +14,19 @@ using korvane::bench::Code;
 namespace
 {
 
-constexpr int32_t c_loopCount = 1000000;
+/*! Turns of each loop, given as the argument. A million turns run longer than a frame's time
+ * budget, so those run on a clock that stands still; 50,000 run well inside it, on the thread's
+ * own clock, so that what the interpreter pays to keep its time limit is measured too.
+ */
+constexpr int32_t c_longLoop = 1000000;
+constexpr int32_t c_shortLoop = 50000;
 
 void runProgram(benchmark::State& state, const Code& code, int64_t actionsPerRun)
 {
+	const int32_t turns = int32_t(state.range(0));
 	Ref<ActionVM1> vm(new ActionVM1());
-	// A loop of a million turns runs longer than a frame's time budget: no time passes on this clock.
-	vm->setClock([] { return 0.0; });
+	if (turns > c_shortLoop)
+		vm->setClock([] { return 0.0; });
 	Ref<ActionContext> context(new ActionContext(nullptr, vm, Ref<ActionGlobal>(new ActionGlobal())));
 	Ref<ActionObject> self(new ActionObject());
 	for (auto _ : state)
@@ -28,7 +34,7 @@ void runProgram(benchmark::State& state, const Code& code, int64_t actionsPerRun
 		ActionFrame frame(context, self, code.bytes.data(), uint32_t(code.bytes.size()), 4, nullptr, nullptr);
 		vm->execute(&frame);
 		// Both programs count in register 1: a run that stopped early measured nothing.
-		if (frame.getRegister(1).asNumber() != float(c_loopCount))
+		if (frame.getRegister(1).asNumber() != float(turns))
 		{
 			state.SkipWithError("the loop did not run to its end");
 			break;
@@ -39,7 +45,7 @@ void runProgram(benchmark::State& state, const Code& code, int64_t actionsPerRun
 	state.counters["actions/s"] = benchmark::Counter(double(state.iterations() * actionsPerRun), benchmark::Counter::kIsRate);
 }
 
-// r1 = 0; r2 = 0; do { r2 = r2 + r1 * 2; } while (++r1 < 1000000): 11 actions a turn.
+// r1 = 0; r2 = 0; do { r2 = r2 + r1 * 2; } while (++r1 < turns): 11 actions a turn.
 void BM_ArithmeticLoop(benchmark::State& state)
 {
 	Code code;
@@ -67,16 +73,16 @@ void BM_ArithmeticLoop(benchmark::State& state)
 	code.op(0x50);	// Increment
 	code.action(0x87, { 1 });
 	std::vector<uint8_t> limit;
-	Code::number(limit, float(c_loopCount));
+	Code::number(limit, float(state.range(0)));
 	code.action(0x96, limit);
 	code.op(0x48);	// Less2
 	code.ifBackTo(loop);
 	code.op(0x00);
-	runProgram(state, code, 6 + 11 * int64_t(c_loopCount));
+	runProgram(state, code, 6 + 11 * state.range(0));
 }
-BENCHMARK(BM_ArithmeticLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArithmeticLoop)->Arg(c_longLoop)->Arg(c_shortLoop)->Unit(benchmark::kMillisecond);
 
-// this.m = function (x) { return x + 1; }; r3 = this; r1 = 0; do { r1 = r3.m(r1); } while (r1 < 1000000):
+// this.m = function (x) { return x + 1; }; r3 = this; r1 = 0; do { r1 = r3.m(r1); } while (r1 < turns):
 // 6 actions a turn in the loop and 3 in the method.
 void BM_MethodCallLoop(benchmark::State& state)
 {
@@ -122,13 +128,13 @@ void BM_MethodCallLoop(benchmark::State& state)
 	code.op(0x52);	// CallMethod
 	code.action(0x87, { 1 });
 	std::vector<uint8_t> limit;
-	Code::number(limit, float(c_loopCount));
+	Code::number(limit, float(state.range(0)));
 	code.action(0x96, limit);
 	code.op(0x48);	// Less2
 	code.ifBackTo(loop);
 	code.op(0x00);
-	runProgram(state, code, 8 + 9 * int64_t(c_loopCount));
+	runProgram(state, code, 8 + 9 * state.range(0));
 }
-BENCHMARK(BM_MethodCallLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MethodCallLoop)->Arg(c_longLoop)->Arg(c_shortLoop)->Unit(benchmark::kMillisecond);
 
 }

@@ -2,7 +2,6 @@
 
 #include "Flash/Action/ActionFrame.h"
 #include "Flash/Action/IActionVM.h"
-#include "Flash/Action/Classes/String.h"
 
 namespace korvane::flash
 {
@@ -18,7 +17,7 @@ ActionValue ActionClass::call(ActionFrame* callerFrame, ActionObject* /*self*/)
 	ActionValueArray args;
 	if (!popArguments(callerFrame, args))
 		return ActionValue();
-	return constructPaced(callerFrame ? callerFrame->getContext() : nullptr, args);
+	return construct(callerFrame ? callerFrame->getContext() : nullptr, args);
 }
 
 ActionValue ActionClass::callWithArguments(ActionContext* context, ActionObject* /*self*/, const ActionValueArray& args)
@@ -26,15 +25,7 @@ ActionValue ActionClass::callWithArguments(ActionContext* context, ActionObject*
 	// A class called back by a builtin is charged like any native call.
 	if (!chargeRunningScript(1))
 		return ActionValue();
-	return constructPaced(context, args);
-}
-
-ActionValue ActionClass::constructPaced(ActionContext* context, const ActionValueArray& args)
-{
-	const ActionValue made = construct(context, args);
-	// A text it made (String of a long text) is work the script's time limit sees.
-	paceRunningScript(textSizeOf(made));
-	return made;
+	return construct(context, args);
 }
 
 }

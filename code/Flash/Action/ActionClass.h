@@ -44,10 +44,6 @@ protected:
 
 	//! Builds the prototype and stores it as the member "prototype".
 	virtual void createPrototype() = 0;
-
-private:
-	// construct, whose text result the script's time limit sees.
-	ActionValue constructPaced(ActionContext* context, const ActionValueArray& args);
 };
 
 }

@@ -22,6 +22,9 @@ class ActionVM1;
  */
 struct ActionExecution
 {
+	//! Code units of text an action may walk or copy as part of its own cost; longer walks are charged as work.
+	static constexpr uint64_t c_freeText = 256;
+
 	ActionVM1* vm;
 	ActionFrame* frame;
 	ActionContext* context;
@@ -45,6 +48,12 @@ struct ActionExecution
 
 	//! Frame variable, self, target, global object: the first that has the name.
 	bool findVariable(const std::wstring& name, ActionValue& outValue) const;
+
+	//! A text of that length walked or copied: work of the script when it is longer than c_freeText.
+	void chargeText(uint64_t length) const;
+
+	//! Pops a name (of a variable, member or method) as text; a long one is charged (chargeText).
+	std::wstring popName();
 };
 
 using ActionHandler = void (*)(ActionExecution& x);

@@ -2,7 +2,6 @@
 
 #include "Flash/Action/ActionFrame.h"
 #include "Flash/Action/IActionVM.h"
-#include "Flash/Action/Classes/String.h"
 #include "Flash/Action/Classes/AsFunction.h"
 
 namespace korvane::flash
@@ -45,8 +44,6 @@ ActionValue ActionFunctionNative::callWithArguments(ActionContext* context, Acti
 	callArgs.args = args;
 	if (m_binder)
 		m_binder->call(callArgs);
-	// A text it made (a copy, a case change) is work the script's time limit sees.
-	paceRunningScript(textSizeOf(callArgs.ret));
 	return callArgs.ret;
 }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/CreateNativeMethod.h"
+#include "Flash/Action/IActionVM.h"
+#include "Flash/Action/ValueText.h"
 #include "Flash/Action/Classes/AsAccessibility.h"
 #include "Flash/Action/Classes/AsArray.h"
 #include "Flash/Action/Classes/AsBoolean.h"
@@ -54,6 +56,14 @@ bool isUnescaped(wchar_t c)
 {
 	return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z')
 		|| c == L',' || c == L'-' || c == L'.' || c == L'_' || c == L'~';
+}
+
+// Code units escape writes for the code unit.
+uint32_t escapedLength(wchar_t c)
+{
+	if (isUnescaped(c))
+		return 1;
+	return (uint32_t(c) & 0xffff) <= 0xff ? 3 : 6;
 }
 
 Ref<ActionObject> makePackage()
@@ -127,11 +137,20 @@ void ActionGlobal::Global_ASSetPropFlags(CallArgs& /*ca*/)
 
 void ActionGlobal::Global_escape(CallArgs& ca)
 {
-	const std::wstring text = ca.args[0].asString();
+	const ValueText text(ca.args[0]);
+	const std::wstring_view from = text.view();
+	// Measured before it is built, a scan as quick as a copy: a text too long for a script is
+	// refused without being made.
+	uint64_t length = 0;
+	for (const wchar_t c : from)
+		length += escapedLength(c);
+	if (ca.context && !ca.context->admitText(length))
+		return;
 	std::wstring escaped;
-	escaped.reserve(text.size());
-	for (const wchar_t c : text)
+	escaped.reserve(size_t(length));
+	for (size_t i = 0; i < from.size(); ++i)
 	{
+		const wchar_t c = from[i];
 		const uint32_t code = uint32_t(c) & 0xffff;
 		if (isUnescaped(c))
 			escaped += c;
@@ -148,9 +167,9 @@ void ActionGlobal::Global_escape(CallArgs& ca)
 			for (int32_t shift = 12; shift >= 0; shift -= 4)
 				escaped += c_hexDigits[(code >> shift) & 15];
 		}
+		if (!checkRunningScriptTimeAt(i))
+			return;
 	}
-	if (ca.context && !ca.context->admitText(escaped.size()))
-		return;
 	ca.ret = ActionValue(escaped);
 }
 

@@ -40,7 +40,7 @@ ActionFunction* functionOf(ActionObject* object)
 
 void opGetVariable(ActionExecution& x)
 {
-	const std::wstring name = x.stack->pop().asString();
+	const std::wstring name = x.popName();
 	ActionValue value;
 	if (!x.findVariable(name, value))
 	{
@@ -60,7 +60,7 @@ void opGetVariable(ActionExecution& x)
 void opSetVariable(ActionExecution& x)
 {
 	const ActionValue value = x.stack->pop();
-	const std::wstring name = x.stack->pop().asString();
+	const std::wstring name = x.popName();
 	if (x.frame->hasVariable(name))
 		x.frame->setVariable(name, value);
 	else if (x.target)
@@ -78,30 +78,30 @@ void defineLocal(ActionExecution& x, const std::wstring& name, const ActionValue
 void opDefineLocal(ActionExecution& x)
 {
 	const ActionValue value = x.stack->pop();
-	defineLocal(x, x.stack->pop().asString(), value);
+	defineLocal(x, x.popName(), value);
 }
 
 void opDefineLocal2(ActionExecution& x)
 {
-	defineLocal(x, x.stack->pop().asString(), ActionValue());
+	defineLocal(x, x.popName(), ActionValue());
 }
 
 void opDelete(ActionExecution& x)
 {
-	const std::wstring name = x.stack->pop().asString();
+	const std::wstring name = x.popName();
 	ActionObject* object = objectOf(x.stack->pop());
 	x.stack->push(ActionValue(object ? object->deleteMember(name) : false));
 }
 
 void opDelete2(ActionExecution& x)
 {
-	const std::wstring name = x.stack->pop().asString();
+	const std::wstring name = x.popName();
 	x.stack->push(ActionValue(x.target ? x.target->deleteMember(name) : false));
 }
 
 void opGetMember(ActionExecution& x)
 {
-	const std::wstring name = x.stack->pop().asString();
+	const std::wstring name = x.popName();
 	const ActionValue objectValue = x.stack->pop();
 	ActionObject* object = objectOf(objectValue);
 	ActionValue value;
@@ -124,7 +124,7 @@ void opGetMember(ActionExecution& x)
 void opSetMember(ActionExecution& x)
 {
 	const ActionValue value = x.stack->pop();
-	const std::wstring name = x.stack->pop().asString();
+	const std::wstring name = x.popName();
 	const ActionValue objectValue = x.stack->pop();
 	ActionObject* object = objectOf(objectValue);
 	if (!object)
@@ -143,7 +143,7 @@ void opSetMember(ActionExecution& x)
 
 void opCallFunction(ActionExecution& x)
 {
-	const std::wstring name = x.stack->pop().asString();
+	const std::wstring name = x.popName();
 	ActionValue value;
 	ActionFunction* function = x.findVariable(name, value) ? functionOf(objectOf(value)) : nullptr;
 	if (function)
@@ -167,6 +167,7 @@ void opCallMethod(ActionExecution& x)
 	{
 		if (nameValue.isString())
 		{
+			x.chargeText(nameValue.getStringLength());
 			ActionValue member;
 			if (object->getMember(nameValue.getWideString(), member))
 				function = member.getFunction();
@@ -216,7 +217,7 @@ void opNewObject(ActionExecution& x)
 
 void opNewMethod(ActionExecution& x)
 {
-	const std::wstring name = x.stack->pop().asString();
+	const std::wstring name = x.popName();
 	const Ref<ActionObject> object = x.stack->pop().asObject();
 	Ref<ActionFunction> constructor;
 	if (object && !name.empty())
@@ -246,7 +247,7 @@ void opInitObject(ActionExecution& x)
 	for (int32_t i = 0; i < count; ++i)
 	{
 		const ActionValue value = x.stack->pop();
-		object->setMember(x.stack->pop().asString(), value);
+		object->setMember(x.popName(), value);
 	}
 	x.stack->push(ActionValue(object));
 }

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include "Core/Log/Log.h"
 #include "Core/Misc/String.h"
 #include "Flash/Action/ActionContext.h"
@@ -10,6 +12,7 @@
 #include "Flash/Action/ActionFrame.h"
 #include "Flash/Action/ActionObject.h"
 #include "Flash/Action/ActionVM1.h"
+#include "Flash/Action/ValueText.h"
 
 // The actions that work on the operand stack alone: arithmetic, comparison, logic, strings,
 // conversions, Push, jumps, registers, the constant pool, Trace, GetTime and RandomNumber.
@@ -72,36 +75,52 @@ void opNot(ActionExecution& x)
 	x.stack->push(ActionValue(!x.stack->pop().asBoolean()));
 }
 
+// Compares the texts; a comparison walks at most the shorter one.
+template <typename Compare>
+bool compareTexts(ActionExecution& x, const ActionValue& a, const ActionValue& b, Compare compare)
+{
+	const ValueText textA(a);
+	const ValueText textB(b);
+	x.chargeText(std::min(textA.view().size(), textB.view().size()));
+	return compare(textA.view(), textB.view());
+}
+
 // Pops b then a and pushes the comparison of their texts.
 template <typename Compare>
 void stringCompare(ActionExecution& x, Compare compare)
 {
-	const std::wstring b = x.stack->pop().asString();
-	const std::wstring a = x.stack->pop().asString();
-	x.stack->push(ActionValue(compare(a, b)));
+	const ActionValue b = x.stack->pop();
+	const ActionValue a = x.stack->pop();
+	x.stack->push(ActionValue(compareTexts(x, a, b, compare)));
 }
 
-void opStringEquals(ActionExecution& x) { stringCompare(x, [](const std::wstring& a, const std::wstring& b) { return a == b; }); }
-void opStringLess(ActionExecution& x) { stringCompare(x, [](const std::wstring& a, const std::wstring& b) { return a < b; }); }
-void opStringGreater(ActionExecution& x) { stringCompare(x, [](const std::wstring& a, const std::wstring& b) { return a > b; }); }
+void opStringEquals(ActionExecution& x) { stringCompare(x, [](std::wstring_view a, std::wstring_view b) { return a == b; }); }
+void opStringLess(ActionExecution& x) { stringCompare(x, [](std::wstring_view a, std::wstring_view b) { return a < b; }); }
+void opStringGreater(ActionExecution& x) { stringCompare(x, [](std::wstring_view a, std::wstring_view b) { return a > b; }); }
 
 void opStringLength(ActionExecution& x)
 {
-	x.stack->push(ActionValue(float(x.stack->pop().asString().size())));
+	const ActionValue value = x.stack->pop();
+	x.stack->push(ActionValue(float(value.isString() ? value.getStringLength() : value.asString().size())));
 }
 
 // The joined text, or undefined once the interpreter refuses to build it (the script then stops).
-ActionValue joinTexts(ActionExecution& x, const std::wstring& a, const std::wstring& b)
+ActionValue joinTexts(ActionExecution& x, const ActionValue& a, const ActionValue& b)
 {
-	if (!x.vm->admitText(uint64_t(a.size()) + b.size()))
+	const ValueText textA(a);
+	const ValueText textB(b);
+	if (!x.vm->admitText(uint64_t(textA.view().size()) + textB.view().size()))
 		return ActionValue();
-	return ActionValue(a + b);
+	std::wstring joined;
+	joined.reserve(textA.view().size() + textB.view().size());
+	joined.append(textA.view()).append(textB.view());
+	return ActionValue(joined);
 }
 
 void opStringAdd(ActionExecution& x)
 {
-	const std::wstring b = x.stack->pop().asString();
-	const std::wstring a = x.stack->pop().asString();
+	const ActionValue b = x.stack->pop();
+	const ActionValue a = x.stack->pop();
 	x.stack->push(joinTexts(x, a, b));
 }
 
@@ -109,14 +128,14 @@ void opStringExtract(ActionExecution& x)
 {
 	const ActionValue count = x.stack->pop();
 	const ActionValue index = x.stack->pop();
-	const std::wstring text = x.stack->pop().asString();
+	const ValueText text(x.stack->pop());
 	if (!count.isNumber() || !index.isNumber())
 	{
 		x.stack->push(ActionValue(L""));
 		return;
 	}
 	// A start before the text counts from its first code unit; past it or a count below 1 gives "".
-	const int64_t length = int64_t(text.size());
+	const int64_t length = int64_t(text.view().size());
 	const int64_t start = std::max<int64_t>(truncateToInt64(index.getNumber()), 0);
 	const int64_t wanted = truncateToInt64(count.getNumber());
 	if (start >= length || wanted < 1)
@@ -124,7 +143,9 @@ void opStringExtract(ActionExecution& x)
 		x.stack->push(ActionValue(L""));
 		return;
 	}
-	x.stack->push(ActionValue(text.substr(size_t(start), size_t(std::min(wanted, length - start)))));
+	const std::wstring_view part = text.view().substr(size_t(start), size_t(std::min(wanted, length - start)));
+	x.chargeText(part.size());
+	x.stack->push(ActionValue(part));
 }
 
 void opPop(ActionExecution& x)
@@ -140,7 +161,8 @@ void opToInteger(ActionExecution& x)
 
 void opTrace(ActionExecution& x)
 {
-	x.vm->trace(x.stack->pop().asString());
+	const ValueText text(x.stack->pop());
+	x.vm->trace(text.view());
 }
 
 void opRandomNumber(ActionExecution& x)
@@ -197,7 +219,7 @@ void opAdd2(ActionExecution& x)
 	const ActionValue b = x.stack->pop();
 	const ActionValue a = x.stack->pop();
 	if (a.isString() || b.isString())
-		x.stack->push(joinTexts(x, a.asString(), b.asString()));
+		x.stack->push(joinTexts(x, a, b));
 	else
 		x.stack->push(ActionValue(a.asNumber() + b.asNumber()));
 }
@@ -208,7 +230,7 @@ void typedCompare(ActionExecution& x, Compare compare)
 	const ActionValue b = x.stack->pop();
 	const ActionValue a = x.stack->pop();
 	if (a.isString() || b.isString())
-		x.stack->push(ActionValue(compare(a.asString(), b.asString())));
+		x.stack->push(ActionValue(compareTexts(x, a, b, compare)));
 	else
 		x.stack->push(ActionValue(compare(a.asNumber(), b.asNumber())));
 }
@@ -223,7 +245,7 @@ void opEquals2(ActionExecution& x)
 	const ActionValue a = x.stack->pop();
 	bool equal;
 	if (a.isString() || b.isString())
-		equal = a.asString() == b.asString();
+		equal = compareTexts(x, a, b, [](std::wstring_view a, std::wstring_view b) { return a == b; });
 	else if (a.isObject() || b.isObject())
 		equal = a.asObject().ptr() == b.asObject().ptr();
 	else
@@ -239,8 +261,10 @@ void opToNumber(ActionExecution& x)
 
 void opToString(ActionExecution& x)
 {
+	// A string is its own text: it stays shared.
 	ActionValue& top = x.stack->top(0);
-	top = top.toString();
+	if (!top.isString())
+		top = top.toString();
 }
 
 void opPushDuplicate(ActionExecution& x)

@@ -1,7 +1,6 @@
 #include "Flash/Action/ActionVM1.h"
 
 #include <array>
-#include <ctime>
 #include "Core/Log/Log.h"
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionExecution.h"
@@ -116,21 +115,23 @@ bool ActionExecution::findVariable(const std::wstring& name, ActionValue& outVal
 	return global && global->getMember(name, outValue);
 }
 
+void ActionExecution::chargeText(uint64_t length) const
+{
+	if (length > c_freeText)
+		vm->chargeWork(length);
+}
+
+std::wstring ActionExecution::popName()
+{
+	std::wstring name = stack->pop().asString();
+	chargeText(name.size());
+	return name;
+}
+
 ActionVM1::ActionVM1()
 {
 	m_timer.start();
 	resetBudget();
-}
-
-double ActionVM1::readClock() const
-{
-	if (m_clock)
-		return m_clock();
-	// The thread's own processor time: a loaded machine that leaves the thread waiting must not
-	// stop a script that did little work.
-	timespec now{};
-	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-	return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 void ActionVM1::warn(const std::wstring& line) const
@@ -140,10 +141,14 @@ void ActionVM1::warn(const std::wstring& line) const
 
 void ActionVM1::resetBudget()
 {
-	m_budgetStart = readClock();
+	// The thread's own processor time: a loaded machine that leaves the thread waiting must not
+	// stop a script that did little work.
+	if (m_clock)
+		m_budgetStart = m_clock();
+	else
+		m_limit.start(c_timeBudget);
 	m_actionsLeft = c_actionBudget;
 	m_workLeft = c_workBudget;
-	m_workSinceClock = 0;
 	m_traceLines = 0;
 	m_traceLength = 0;
 	m_traceStopped = false;
@@ -188,31 +193,32 @@ bool ActionVM1::chargeWork(uint64_t units)
 		return false;
 	}
 	m_workLeft -= units;
-	return paceWork(units);
+	return checkTime();
 }
 
-bool ActionVM1::paceWork(uint64_t units)
+bool ActionVM1::checkTime()
 {
 	if (m_stopped)
 		return false;
 	// One native call may do much work between two actions (a conversion of arrays nested in one
-	// another, a builtin called back by another, a long text copied): the clock is read as the
-	// work goes on, too.
+	// another, a builtin called back by another, a long text split): it looks at the deadline as
+	// the work goes on.
 	if (m_depth == 0 && !m_budgetOpen)
 		return true;
-	m_workSinceClock += units + 1;
-	if (m_workSinceClock < c_clockWork)
+	if (!timeUp())
 		return true;
-	m_workSinceClock = 0;
-	return !stopOverTime();
+	stopOverTime();
+	return false;
 }
 
-bool ActionVM1::stopOverTime()
+bool ActionVM1::testClockTimeUp() const
 {
-	if (readClock() - m_budgetStart <= c_timeBudget)
-		return false;
+	return m_clock() - m_budgetStart > c_timeBudget;
+}
+
+void ActionVM1::stopOverTime()
+{
 	stop(L"more than " + std::to_wstring(int32_t(c_timeBudget * 1000.0)) + L" ms of actions in one execution");
-	return true;
 }
 
 bool ActionVM1::admitText(uint64_t length)
@@ -225,7 +231,7 @@ bool ActionVM1::admitText(uint64_t length)
 	return chargeWork(length);
 }
 
-void ActionVM1::trace(const std::wstring& text)
+void ActionVM1::trace(std::wstring_view text)
 {
 	// A script stopped inside the conversion of its operand writes nothing more, not a text cut short.
 	if (m_traceStopped || m_stopped)
@@ -239,7 +245,7 @@ void ActionVM1::trace(const std::wstring& text)
 	}
 	++m_traceLines;
 	m_traceLength += text.size();
-	log::debug << L"TRACE \"" << text << L"\"" << Endl;
+	log::debug << L"TRACE \"" << std::wstring(text) << L"\"" << Endl;
 }
 
 float ActionVM1::getTimeMilliseconds() const
@@ -301,8 +307,13 @@ void ActionVM1::execute(ActionFrame* frame)
 			break;
 		}
 		--m_actionsLeft;
-		if (m_actionsLeft % c_clockInterval == 0 && stopOverTime())
+		// Every action looks: one may cost much (a long text, a long display list), and none may
+		// carry the frame past its time by more than its own cost.
+		if (timeUp())
+		{
+			stopOverTime();
 			break;
+		}
 
 		const uint8_t code = x.code[pc];
 		if (code == 0x00 || code == 0x3E)

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include "Core/Timer/TimeLimit.h"
 #include "Core/Timer/Timer.h"
 #include "Flash/Action/IActionVM.h"
 
@@ -22,12 +24,12 @@ class ActionContext;
  * A budget is one outermost execution, or everything between beginBudget and endBudget: the
  * player runs a whole movie frame (its actions, events and intervals) in one budget, so a frame
  * cannot do more work than one execution could, however many clips it has. A budget also lasts at
- * most c_timeBudget seconds of the thread's processor time (read every c_clockInterval actions), so
- * that actions which cost much each (lookups through long chains, warnings) bound a frame's time
- * as well as cheap ones do; work charged inside native calls reads it too (every c_clockWork
- * units), so that no one call runs much past the limit. While an execution or a budget is open,
- * the interpreter is the one chargeRunningScript charges on its thread. The clock can be
- * replaced, so that tests are not at the machine's mercy.
+ * most c_timeBudget seconds of the thread's processor time, kept by the clock (TimeLimit), not by
+ * what the work is estimated to cost: the deadline is looked at before every action, at every
+ * charge of work and wherever native code asks (checkTime), so that a stop comes within one
+ * action, or one step of a native's loop, of the deadline. While an execution or a budget is open,
+ * the interpreter is the one chargeRunningScript and checkRunningScriptTime ask on its thread.
+ * Tests may measure the budget on a clock of their own instead, read at each of those looks.
  *
  * The interpreter's own warning lines (a stopped script, trace output cut) go through the
  * executing context, which writes each line once per movie.
@@ -53,18 +55,12 @@ public:
 	//! Seconds of processor time one budget may use.
 	static constexpr double c_timeBudget = 0.1;
 
-	//! Actions between two readings of the clock.
-	static constexpr uint64_t c_clockInterval = 4096;
-
-	//! Work units, and one more for each charge, between two readings of the clock inside native calls.
-	static constexpr uint64_t c_clockWork = 65536;
-
 	//! Seconds on a clock that only moves forward.
 	using Clock = std::function<double()>;
 
 	ActionVM1();
 
-	//! The clock the time budget is measured on; empty gives back the system's own.
+	//! The clock the time budget is measured on, read at every look at the deadline; empty gives back the thread's processor time.
 	void setClock(Clock clock) { m_clock = std::move(clock); }
 
 	void execute(ActionFrame* frame) override;
@@ -77,10 +73,10 @@ public:
 
 	bool admitText(uint64_t length) override;
 
-	bool paceWork(uint64_t units) override;
+	bool checkTime() override;
 
 	//! Writes a Trace action's line to the debug log while the budget's trace output lasts.
-	void trace(const std::wstring& text);
+	void trace(std::wstring_view text);
 
 	//! Milliseconds since the interpreter was made.
 	float getTimeMilliseconds() const;
@@ -95,23 +91,27 @@ private:
 	// Stops the budget's script with one warning line.
 	void stop(const std::wstring& reason);
 
-	// Stops the script when the budget has run longer than its time; true when it did.
-	bool stopOverTime();
+	// True once the budget has run its time: cheap on the thread's clock, so asked before every action.
+	bool timeUp() { return m_clock ? testClockTimeUp() : m_limit.reached(); }
+
+	bool testClockTimeUp() const;
+
+	// Stops the script for having run out of time.
+	void stopOverTime();
 
 	// A warning of the interpreter, through the executing context when there is one.
 	void warn(const std::wstring& line) const;
 
-	double readClock() const;
-
 	Timer m_timer;
 	Clock m_clock;
+	TimeLimit m_limit;
+	// The budget's start on the test clock.
 	double m_budgetStart = 0.0;
 	ActionContext* m_context = nullptr;
 	int32_t m_depth = 0;
 	bool m_budgetOpen = false;
 	uint64_t m_actionsLeft = 0;
 	uint64_t m_workLeft = 0;
-	uint64_t m_workSinceClock = 0;
 	// The interpreter whose script ran on this thread before the open budget began.
 	IActionVM* m_outerRunning = nullptr;
 	uint32_t m_traceLines = 0;

@@ -9,7 +9,6 @@
 #include "Core/Misc/String.h"
 #include "Flash/Action/ActionFunction.h"
 #include "Flash/Action/ActionObject.h"
-#include "Flash/Action/IActionVM.h"
 #include "Flash/Action/Classes/Boolean.h"
 #include "Flash/Action/Classes/Number.h"
 #include "Flash/Action/Classes/String.h"
@@ -78,11 +77,15 @@ ActionValue::ActionValue(const wchar_t* text) : m_type(AvtString)
 	assignText(text ? text : L"", text ? std::wcslen(text) : 0);
 }
 
-ActionValue::ActionValue(const std::wstring& text) : m_type(AvtString)
+ActionValue::ActionValue(const std::wstring& text) : ActionValue(std::wstring_view(text))
+{
+}
+
+ActionValue::ActionValue(std::wstring_view text) : m_type(AvtString)
 {
 	m_object = nullptr;
 	const size_t zero = text.find(L'\0');
-	assignText(text.c_str(), zero == std::wstring::npos ? text.size() : zero);
+	assignText(text.data(), zero == std::wstring_view::npos ? text.size() : zero);
 }
 
 ActionValue::ActionValue(ActionObject* object) noexcept : m_type(AvtObject)
@@ -250,8 +253,6 @@ Ref<ActionObject> ActionValue::asObject() const
 	case AvtNumber:
 		return Ref<ActionObject>(new Number(m_number));
 	case AvtString:
-		// The box copies the text: work the script's time limit sees.
-		paceRunningScript(getStringLength());
 		return Ref<ActionObject>(new String(getWideString()));
 	case AvtObject:
 		return Ref<ActionObject>(m_object);

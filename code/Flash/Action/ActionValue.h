@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include "Core/Ref.h"
 
 namespace korvane::flash
@@ -44,6 +45,8 @@ public:
 	//! Characters up to the first zero character.
 	explicit ActionValue(const std::wstring& text);
 
+	explicit ActionValue(std::wstring_view text);
+
 	//! The script's null.
 	explicit ActionValue(std::nullptr_t) noexcept : m_type(AvtObject) { m_object = nullptr; }
 
@@ -81,6 +84,9 @@ public:
 
 	//! Code units of a string value's text; the caller guarantees the kind.
 	uint32_t getStringLength() const;
+
+	//! A string value's text, shared, valid while the value holds it; the caller guarantees the kind.
+	std::wstring_view getStringView() const { return std::wstring_view(m_string, getStringLength()); }
 
 	float asNumber() const;
 	bool asBoolean() const;

@@ -29,9 +29,9 @@ bool chargeRunningScript(uint64_t units)
 	return !t_running || t_running->chargeWork(units);
 }
 
-bool paceRunningScript(uint64_t units)
+bool checkRunningScriptTime()
 {
-	return !t_running || t_running->paceWork(units);
+	return !t_running || t_running->checkTime();
 }
 
 void IActionVM::beginBudget(ActionContext* /*context*/)
@@ -52,7 +52,7 @@ bool IActionVM::admitText(uint64_t /*length*/)
 	return true;
 }
 
-bool IActionVM::paceWork(uint64_t /*units*/)
+bool IActionVM::checkTime()
 {
 	return true;
 }

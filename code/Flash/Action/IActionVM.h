@@ -13,9 +13,9 @@ class ActionFrame;
 /*! The interpreter: runs one frame's code to its end. Re-entrant.
  *
  * Besides the actions it runs, an interpreter may bound the work a script does in other ways:
- * text it builds and elements it moves are charged to the execution in progress, and the player
- * opens one budget per movie frame that every execution of that frame shares. The defaults bound
- * nothing.
+ * text it builds and elements it moves are charged to the execution in progress, native code
+ * looks at its time limit, and the player opens one budget per movie frame that every execution
+ * of that frame shares. The defaults bound nothing.
  */
 class IActionVM : public Object
 {
@@ -41,10 +41,11 @@ public:
 	//! A text of that many code units may be built: it is within the length limit and its work is charged.
 	virtual bool admitText(uint64_t length);
 
-	/*! Work of that size (code units copied) that the budget does not count but that takes time:
-	 * the time limit sees it. False when the script has been stopped.
+	/*! Looks at the time limit of the execution in progress: false once it has passed (the script
+	 * is stopped then) or the script was stopped otherwise, and the caller gives up its work. Cheap
+	 * enough to be asked on every step of a loop.
 	 */
-	virtual bool paceWork(uint64_t units);
+	virtual bool checkTime();
 
 protected:
 	//! Makes the interpreter the one whose script runs on this thread (chargeRunningScript); returns the one before.
@@ -61,7 +62,19 @@ protected:
  */
 bool chargeRunningScript(uint64_t units);
 
-//! paceWork of the interpreter whose script runs on this thread; true when none does.
-bool paceRunningScript(uint64_t units);
+/*! checkTime of the interpreter whose script runs on this thread; true when none does. Native
+ * code asks it in its loops over texts, arrays and clips, and gives up once it is false: the
+ * interpreter then stops at its next action.
+ */
+bool checkRunningScriptTime();
+
+//! Steps of a loop of cheap steps (code units, elements) between two looks at the running script's time.
+constexpr uint64_t c_stepsBetweenLooks = 4096;
+
+//! checkRunningScriptTime at every c_stepsBetweenLooks-th step of such a loop, counted from 0; true at the others.
+inline bool checkRunningScriptTimeAt(uint64_t step)
+{
+	return step % c_stepsBetweenLooks != c_stepsBetweenLooks - 1 || checkRunningScriptTime();
+}
 
 }

@@ -59,6 +59,13 @@ void bigArray(Asm& a, int n)
 	callMethod(a, "arr", "s", "split", 1, [](Asm& a) { a.push({ Asm::str(",") }); });
 }
 
+//! arr: the longest text of "a," a script may build, split at the commas into 524,288 elements.
+void longArray(Asm& a)
+{
+	bigString(a, "s", 19, "a,");
+	callMethod(a, "arr", "s", "split", 1, [](Asm& a) { a.push({ Asm::str(",") }); });
+}
+
 //! Pushes obj.member.
 void getMember(Asm& a, const char* obj, const char* member)
 {
@@ -104,6 +111,14 @@ const Case c_cases[] = {
 	{ "sort calling Function.call back", [](Asm& a) { bigArray(a, 17); },
 		[](Asm& a) { callMethod(a, "r", "arr", "sort", 1, [](Asm& a) { getMember(a, "arr", "sort"); a.push({ Asm::str("call") }).op(op::GetMember); }); } },
 	{ "String of shared arrays", sharedArrays, [](Asm& a) { callGlobal(a, "r", "String", 1, [](Asm& a) { var(a, "a"); }); } },
+	// One call that walks the longest text a script may build, or an array of half a million elements.
+	{ "split of the longest text", [](Asm& a) { bigString(a, "s", 19, "a,"); },
+		[](Asm& a) { callMethod(a, "r", "s", "split", 1, [](Asm& a) { a.push({ Asm::str(",") }); }); } },
+	{ "escape of the longest text", [](Asm& a) { bigString(a, "s", 19, "a,"); }, [](Asm& a) { callGlobal(a, "r", "escape", 1, [](Asm& a) { var(a, "s"); }); } },
+	{ "concat of a long array", longArray, [](Asm& a) { callMethod(a, "r", "arr", "concat", 0, [](Asm&) {}); } },
+	{ "slice of a long array", longArray, [](Asm& a) { callMethod(a, "r", "arr", "slice", 0, [](Asm&) {}); } },
+	{ "splice of a long array", longArray,
+		[](Asm& a) { callMethod(a, "r", "arr", "splice", 2, [](Asm& a) { a.push({ Asm::num(1e9f), Asm::num(0) }); }); } },
 	// Calls that each copy or build a long text or array, in a loop.
 	{ "split", [](Asm& a) { bigString(a, "s", 18); },
 		[](Asm& a) { callMethod(a, "r", "s", "split", 1, [](Asm& a) { a.push({ Asm::str(",") }); }); }, true },
@@ -129,6 +144,10 @@ const Case c_cases[] = {
 		a.op(op::ToString).op(op::SetVariable); }, true },
 	{ "escape", [](Asm& a) { bigString(a, "s", 18, "\x01\x02,"); }, [](Asm& a) { callGlobal(a, "r", "escape", 1, [](Asm& a) { var(a, "s"); }); }, true,
 		L"Script stopped; a text of 1835008 characters is longer than 1048576" },
+	// A thousand replacements in a long text: each pass searches and shifts the whole text.
+	{ "I18N.format of many groups", [](Asm& a) { bigString(a, "s", 17, "{0}"); },
+		[](Asm& a) { callMethod(a, "r", "I18N", "format", 2, [](Asm& a) { a.push({ Asm::str("x") }); var(a, "s"); }); }, false,
+		L"Script stopped; more than 16777216 units of text and array work in one execution" },
 	{ "I18N.format", [](Asm& a) { bigString(a, "s", 17, "{0}{0}"); },
 		[](Asm& a) { callMethod(a, "r", "I18N", "format", 2, [](Asm& a) { var(a, "s"); var(a, "s"); }); }, true,
 		L"Script stopped; a text of 806092800 characters is longer than 1048576" },
@@ -140,10 +159,11 @@ class BuiltinWorkTest : public testing::TestWithParam<Case>
 
 }
 
-/*! The set-up runs on a clock that does not move. Then the clock moves 20 ms at every reading, so
- * that the time limit comes after a few readings, whatever the machine. A single call stops
- * inside: the action after it never runs. A repeated one stops within a few rounds of its loop,
- * not the thousands that run between two readings of the clock by actions alone. The programs end
+/*! The set-up runs on a clock that does not move. Then the clock moves 1 ms at every reading, so
+ * that the time limit comes after a hundred readings, whatever the machine; the interpreter reads
+ * it before every action and wherever native code looks at the time. A single call stops inside:
+ * the action after it never runs, which it would, with the readings left, had the call not looked.
+ * A repeated one stops within a few rounds of its loop, each of a dozen actions. The programs end
  * in a loop of their own too.
  */
 TEST_P(BuiltinWorkTest, StopsAtItsLimit)
@@ -156,7 +176,7 @@ TEST_P(BuiltinWorkTest, StopsAtItsLimit)
 	ASSERT_TRUE(runner.warnings.empty());
 
 	double now = 0.0;
-	runner.vm->setClock([&now] { return now += 0.02; });
+	runner.vm->setClock([&now] { return now += 0.001; });
 	Asm program;
 	program.push({ Asm::str("n"), Asm::num(0) }).op(op::SetVariable);
 	if (c.repeated)

@@ -17,6 +17,28 @@ struct BoundCase
 	std::wstring warning;
 };
 
+const std::wstring c_workStop = L"Script stopped; more than 16777216 units of text and array work in one execution";
+
+//! s = 262,144 code units, t = s + "" (an equal text of its own), o = {}; then the step without end.
+std::function<void(Asm&)> onLongText(const std::function<void(Asm&)>& step)
+{
+	return [step](Asm& a) {
+		a.push({ Asm::str("s"), Asm::str("0123456789abcdef") }).op(op::SetVariable);
+		for (int32_t i = 0; i < 14; ++i)
+			a.push({ Asm::str("s"), Asm::str("s") }).op(op::GetVariable).push({ Asm::str("s") }).op(op::GetVariable).op(op::Add2).op(op::SetVariable);
+		a.push({ Asm::str("t"), Asm::str("s") }).op(op::GetVariable).push({ Asm::str("") }).op(op::Add2).op(op::SetVariable)
+			.push({ Asm::str("o"), Asm::num(0) }).op(op::InitObject).op(op::SetVariable).label("loop");
+		step(a);
+		a.jump("loop");
+	};
+}
+
+//! Pushes s, then t.
+Asm& pushTexts(Asm& a)
+{
+	return a.push({ Asm::str("s") }).op(op::GetVariable).push({ Asm::str("t") }).op(op::GetVariable);
+}
+
 // Loops whose work is text or array size rather than actions: each stops with its warning long
 // before the action budget would end it. Variable "s" holds what was built.
 const BoundCase c_cases[] = {
@@ -45,6 +67,22 @@ const BoundCase c_cases[] = {
 			.push({ Asm::num(1), Asm::num(1), Asm::str("s") }).op(op::GetVariable).push({ Asm::str("unshift") }).op(op::CallMethod)
 			.op(op::Pop).jump("loop"); },
 		L"Script stopped; more than 16777216 units of text and array work in one execution" },
+	// Actions that walk or copy a long text: comparisons, an extract, long names.
+	{ "comparing long texts", onLongText([](Asm& a) { pushTexts(a).op(op::Equals2).op(op::Pop); }), c_workStop },
+	{ "ordering long texts", onLongText([](Asm& a) { pushTexts(a).op(op::StringLess).op(op::Pop); }), c_workStop },
+	{ "extracting a long text", onLongText([](Asm& a) {
+		a.push({ Asm::str("s") }).op(op::GetVariable).push({ Asm::num(0), Asm::num(262144) }).op(op::StringExtract).op(op::Pop); }), c_workStop },
+	{ "reading a variable of a long name", onLongText([](Asm& a) { a.push({ Asm::str("s") }).op(op::GetVariable).op(op::GetVariable).op(op::Pop); }),
+		c_workStop },
+	// o[s] = Math.max; o[s]().
+	{ "calling a method of a long name", onLongText([](Asm& a) {
+		a.push({ Asm::str("o") }).op(op::GetVariable).push({ Asm::str("s") }).op(op::GetVariable)
+			.push({ Asm::str("Math") }).op(op::GetVariable).push({ Asm::str("max") }).op(op::GetMember).op(op::SetMember)
+			.push({ Asm::num(0), Asm::str("o") }).op(op::GetVariable).push({ Asm::str("s") }).op(op::GetVariable).op(op::CallMethod).op(op::Pop); }),
+		c_workStop },
+	{ "setting a member of a long name", onLongText([](Asm& a) {
+		a.push({ Asm::str("o") }).op(op::GetVariable).push({ Asm::str("s") }).op(op::GetVariable).push({ Asm::num(1) }).op(op::SetMember); }),
+		c_workStop },
 };
 
 class ScriptBoundsTest : public testing::TestWithParam<BoundCase>

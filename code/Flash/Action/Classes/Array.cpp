@@ -55,6 +55,23 @@ bool mergeSort(std::vector<ActionValue>& values, const Array::Precedes& precedes
 	return true;
 }
 
+/* Appends the values in runs, looking at the running script's time after each: false, part of
+ * them appended, once that is up.
+ */
+bool appendInTime(std::vector<ActionValue>& out, const ActionValue* first, const ActionValue* last)
+{
+	out.reserve(out.size() + size_t(last - first));
+	while (first != last)
+	{
+		const ActionValue* end = first + std::min<ptrdiff_t>(ptrdiff_t(c_stepsBetweenLooks), last - first);
+		out.insert(out.end(), first, end);
+		first = end;
+		if (!checkRunningScriptTime())
+			return false;
+	}
+	return true;
+}
+
 }
 
 Array::Array() : ActionObject(AsArray::getInstance())
@@ -204,9 +221,10 @@ Ref<Array> Array::splice(int32_t start, uint32_t deleteCount, const ActionValue*
 	if (first < length)
 	{
 		const int64_t count = std::min<int64_t>(deleteCount, length - first);
-		auto begin = m_elements.begin() + first;
-		removed->m_elements.assign(begin, begin + count);
-		m_elements.erase(begin, begin + count);
+		const ActionValue* begin = m_elements.data() + first;
+		if (!appendInTime(removed->m_elements, begin, begin + count))
+			return nullptr;
+		m_elements.erase(m_elements.begin() + first, m_elements.begin() + first + count);
 	}
 
 	if (items && itemCount > 0)
@@ -228,15 +246,16 @@ Ref<Array> Array::slice(int32_t start, int32_t end) const
 	// Indices outside the elements are skipped, so only the overlap is copied.
 	from = std::max<int64_t>(from, 0);
 	to = std::min<int64_t>(to, length);
-	if (from < to)
-		result->m_elements.assign(m_elements.begin() + from, m_elements.begin() + to);
+	if (from < to && !appendInTime(result->m_elements, m_elements.data() + from, m_elements.data() + to))
+		return nullptr;
 	return result;
 }
 
 Ref<Array> Array::concat(const ActionValue* values, uint32_t count) const
 {
 	Ref<Array> result(new Array());
-	result->m_elements = m_elements;
+	if (!appendInTime(result->m_elements, m_elements.data(), m_elements.data() + m_elements.size()))
+		return nullptr;
 	if (values && count > 0)
 		result->m_elements.insert(result->m_elements.end(), values, values + count);
 	return result;

@@ -61,6 +61,9 @@ public:
 
 	void reverse();
 
+	// The copies of splice, slice and concat look at the running script's time as they go
+	// (checkRunningScriptTime) and give null, the array unchanged, once it is up.
+
 	//! Removes up to deleteCount elements from start into a new array, then inserts the items at start (appends them when start is past the end).
 	Ref<Array> splice(int32_t start, uint32_t deleteCount, const ActionValue* items, uint32_t itemCount);
 

@@ -23,6 +23,12 @@ bool charge(const CallArgs& ca, uint64_t elements)
 	return !ca.context || ca.context->chargeWork(elements);
 }
 
+// A new array, or undefined when its copy was given up (the script's time is up).
+ActionValue made(const Ref<Array>& array)
+{
+	return array ? ActionValue(array) : ActionValue();
+}
+
 // The joined text, or undefined when the interpreter refuses a text of its length.
 ActionValue joined(const CallArgs& ca, const std::wstring& text)
 {
@@ -78,7 +84,7 @@ ActionValue AsArray::construct(ActionContext* /*context*/, const ActionValueArra
 void AsArray::Array_concat(CallArgs& ca)
 {
 	if (Array* self = checkedCast<Array>(ca.self); self && charge(ca, uint64_t(self->size()) + ca.args.size()))
-		ca.ret = ActionValue(self->concat(ca.args.data(), ca.args.size()));
+		ca.ret = made(self->concat(ca.args.data(), ca.args.size()));
 }
 
 void AsArray::Array_join(CallArgs& ca)
@@ -121,7 +127,7 @@ void AsArray::Array_slice(CallArgs& ca)
 	{
 		const int32_t start = ca.args.size() > 0 ? truncateToInt32(ca.args[0].asNumber()) : 0;
 		const int32_t end = ca.args.size() > 1 ? truncateToInt32(ca.args[1].asNumber()) : c_sliceEnd;
-		ca.ret = ActionValue(self->slice(start, end));
+		ca.ret = made(self->slice(start, end));
 	}
 }
 
@@ -161,7 +167,7 @@ void AsArray::Array_splice(CallArgs& ca)
 		// Low 32 bits of the 64-bit count: a negative count removes everything from start on.
 		const uint32_t deleteCount = uint32_t(uint64_t(truncateToInt64(ca.args[1].asNumber())));
 		const uint32_t itemCount = ca.args.size() > 2 ? ca.args.size() - 2 : 0;
-		ca.ret = ActionValue(self->splice(start, deleteCount, itemCount ? ca.args.data() + 2 : nullptr, itemCount));
+		ca.ret = made(self->splice(start, deleteCount, itemCount ? ca.args.data() + 2 : nullptr, itemCount));
 	}
 }
 

@@ -13,6 +13,14 @@ namespace korvane::flash
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.AsI18N", AsI18N, ActionClass)
 
+namespace
+{
+
+// Code units of a formatted text whose passes are not charged.
+constexpr uint64_t c_shortText = 4096;
+
+}
+
 Ref<AsI18N> AsI18N::getInstance()
 {
 	return getSingleInstance<AsI18N>();
@@ -63,7 +71,12 @@ void AsI18N::I18N_format(CallArgs& ca)
 	const uint64_t groups = valueHasPlaceholder
 		? uint64_t(i18n::Format::MaxReplacements)
 		: std::min<uint64_t>(std::count(text.begin(), text.end(), L'{'), i18n::Format::MaxReplacements);
-	if (ca.context && !ca.context->admitText(uint64_t(text.size()) + groups * longestValue))
+	const uint64_t longest = uint64_t(text.size()) + groups * longestValue;
+	if (ca.context && !ca.context->admitText(longest))
+		return;
+	// Each pass searches and shifts the text so far. Over a long text the passes together walk up
+	// to this much, which is charged; over a short one they cost no more than a call does.
+	if (ca.context && longest > c_shortText && !ca.context->chargeWork(groups * longest))
 		return;
 
 	const i18n::Format formatted(id, values[0].c_str(), values[1].c_str(), values[2].c_str(), values[3].c_str());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/CreateNativeMethod.h"
+#include "Flash/Action/IActionVM.h"
 #include "Flash/Action/Classes/AsObject.h"
 #include "Flash/FlashMovie.h"
 #include "Flash/FlashSprite.h"
@@ -221,6 +222,7 @@ void AsMovieClip::MovieClip_swapDepths(CallArgs& ca)
 		{
 			// An object that is no clip names the first layer without an instance.
 			depth = 0;
+			uint64_t step = 0;
 			for (const auto& [key, layer] : list.getLayers())
 			{
 				if (!layer.instance)
@@ -228,6 +230,8 @@ void AsMovieClip::MovieClip_swapDepths(CallArgs& ca)
 					depth = key;
 					break;
 				}
+				if (!checkRunningScriptTimeAt(step++))
+					return;
 			}
 		}
 	}

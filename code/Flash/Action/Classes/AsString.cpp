@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <limits>
-#include <vector>
+#include <string_view>
 #include "Core/Misc/String.h"
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/CreateNativeMethod.h"
+#include "Flash/Action/IActionVM.h"
+#include "Flash/Action/ValueText.h"
 #include "Flash/Action/Classes/Array.h"
 #include "Flash/Action/Classes/AsObject.h"
 #include "Flash/Action/Classes/String.h"
@@ -32,6 +34,42 @@ std::wstring substring(const std::wstring& text, uint32_t start, uint32_t count)
 	if (start >= text.size())
 		return std::wstring();
 	return text.substr(start, count);
+}
+
+/* Appends the non-empty pieces between occurrences of the delimiter; once limit pieces are there,
+ * the rest of the text is one last piece, and an empty delimiter gives the whole text as the one
+ * piece. Looks at the script's time as it goes: false, the pieces so far appended, once that is up.
+ */
+bool splitInto(Array& array, std::wstring_view text, std::wstring_view delimiter, uint32_t limit)
+{
+	if (text.empty())
+		return true;
+	if (delimiter.empty())
+	{
+		array.push(ActionValue(text));
+		return true;
+	}
+	size_t position = 0;
+	while (position < text.size())
+	{
+		size_t end = text.find(delimiter, position);
+		if (end == std::wstring_view::npos)
+			end = text.size();
+		if (end > position)
+		{
+			array.push(ActionValue(text.substr(position, end - position)));
+			if (!checkRunningScriptTimeAt(array.size()))
+				return false;
+		}
+		position = end + delimiter.size();
+		if (array.size() >= limit)
+		{
+			if (position < text.size())
+				array.push(ActionValue(text.substr(position)));
+			break;
+		}
+	}
+	return true;
 }
 
 const String* boxed(const CallArgs& ca)
@@ -151,13 +189,14 @@ void AsString::String_split(CallArgs& ca)
 	if (ca.args.size() > 0)
 	{
 		const uint32_t limit = ca.args.size() >= 2 ? toIndex(ca.args[1]) : std::numeric_limits<uint32_t>::max();
-		std::vector<std::wstring> pieces;
-		split(self->get(), ca.args[0].asString(), pieces, limit);
 		// The text is copied into the pieces, and each piece is an element: work of the script.
-		if (ca.context && !ca.context->chargeWork(uint64_t(self->get().size()) + pieces.size()))
+		const std::wstring& text = self->get();
+		if (ca.context && !ca.context->chargeWork(text.size()))
 			return;
-		for (const std::wstring& piece : pieces)
-			array->push(ActionValue(piece));
+		if (!splitInto(*array, text, ValueText(ca.args[0]).view(), limit))
+			return;
+		if (ca.context && !ca.context->chargeWork(array->size()))
+			return;
 	}
 	ca.ret = ActionValue(array);
 }

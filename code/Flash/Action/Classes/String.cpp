@@ -24,12 +24,4 @@ std::wstring String::toString() const
 	return m_text;
 }
 
-uint64_t textSizeOf(const ActionValue& value)
-{
-	if (value.isString())
-		return value.getStringLength();
-	const String* boxed = value.isObject() ? checkedCast<String>(static_cast<Object*>(value.getObject())) : nullptr;
-	return boxed ? boxed->get().size() : 0;
-}
-
 }

@@ -26,7 +26,4 @@ private:
 	std::wstring m_text;
 };
 
-//! Code units of the text a value carries: a string's, or a boxed string's; 0 for any other value.
-uint64_t textSizeOf(const ActionValue& value);
-
 }

@@ -1,0 +1,241 @@
+#include <functional>
+#include <string>
+#include <gtest/gtest.h>
+#include "Core/Timer/TimeLimit.h"
+#include "Flash/Action/ActionVM1.h"
+#include "MoviePlayerSupport.h"
+
+using namespace korvane;
+using namespace korvane::flash;
+using namespace korvane::flash::test;
+
+// Work inside one action or one native call, measured on the thread's own clock: a movie frame
+// whose actions each cost much (a long text walked, a long display list searched) stops within a
+// margin of its time limit, or earlier at its work budget, however little its actions are charged.
+
+namespace
+{
+
+const std::wstring c_timeStop = L"Script stopped; more than 100 ms of actions in one execution";
+const std::wstring c_workStop = L"Script stopped; more than 16777216 units of text and array work in one execution";
+
+//! Processor seconds a frame may take: its scripts' limit and a margin (wider where sanitizers slow everything down).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double c_frameBound = 0.6;
+#else
+constexpr double c_frameBound = 0.15;
+#endif
+
+//! Pushes the variable's value.
+Asm& var(Asm& a, const char* name)
+{
+	return a.push({ Asm::str(name) }).op(op::GetVariable);
+}
+
+/*! s = a text of `length` code units, doubled from "a"; t = s + "", an equal text of its own;
+ * o = a plain object.
+ */
+template <int32_t length>
+void longTexts(Asm& a)
+{
+	a.push({ Asm::str("s"), Asm::str("a") }).op(op::SetVariable);
+	for (int32_t made = 1; made < length; made *= 2)
+	{
+		a.push({ Asm::str("s") });
+		var(var(a, "s"), "s").op(op::Add2).op(op::SetVariable);
+	}
+	a.push({ Asm::str("t") });
+	var(a, "s").push({ Asm::str("") }).op(op::Add2).op(op::SetVariable);
+	a.push({ Asm::str("o"), Asm::num(0) }).op(op::InitObject).op(op::SetVariable);
+}
+
+//! A quarter of a million code units, and the longest text a script may build.
+constexpr auto c_text = &longTexts<262144>;
+constexpr auto c_longestText = &longTexts<int32_t(ActionValue::c_maxTextLength)>;
+
+//! r = target.method(arguments): pushArgs pushes the count of them, the last first.
+void callMethod(Asm& a, const char* target, const char* method, int32_t count, const std::function<void(Asm&)>& pushArgs = [](Asm&) {})
+{
+	a.push({ Asm::str("r") });
+	pushArgs(a);
+	a.push({ Asm::num(float(count)) });
+	var(a, target).push({ Asm::str(method) }).op(op::CallMethod).op(op::SetVariable);
+}
+
+struct FrameCase
+{
+	const char* name;
+	std::function<void(Asm&)> setUp;
+	//! The costly step: repeated the given number of times in a row, or in a loop without end when 0.
+	std::function<void(Asm&)> step;
+	int32_t repeat;
+	/*! How the frame ends: it runs to its end, or its time stops it, or (steps charged as work)
+	 * its work budget does, or its time where a slow build reaches that first.
+	 */
+	enum Ends { Runs, TimeStop, AnyStop } ends;
+};
+
+/* Each case ran far past its limit before the interpreter looked at the clock before every
+ * action: the actions copied the text they read, and the clock was read every 4,096 actions. The
+ * straight runs are 20 times as long, on a text 4 times as long, as the frames of 100 actions on
+ * a quarter of a million code units that must stay within the margin.
+ */
+const FrameCase c_textCases[] = {
+	// Straight runs of actions on the text: a length is read without a copy, a text stays itself.
+	{ "StringLength", c_longestText, [](Asm& a) { var(a, "s").op(op::StringLength).op(op::Pop); }, 2000, FrameCase::Runs },
+	{ "ToString", c_longestText, [](Asm& a) { var(a, "s").op(op::ToString).op(op::Pop); }, 2000, FrameCase::Runs },
+	// Comparisons of two equal long texts walk them whole, and a long name is copied: work of the script.
+	{ "Equals2", c_longestText, [](Asm& a) { var(var(a, "s"), "t").op(op::Equals2).op(op::Pop); }, 2000, FrameCase::AnyStop },
+	{ "StringEquals", c_longestText, [](Asm& a) { var(var(a, "s"), "t").op(op::StringEquals).op(op::Pop); }, 2000, FrameCase::AnyStop },
+	{ "StringLess", c_longestText, [](Asm& a) { var(var(a, "s"), "t").op(op::StringLess).op(op::Pop); }, 2000, FrameCase::AnyStop },
+	{ "Less2", c_longestText, [](Asm& a) { var(var(a, "s"), "t").op(op::Less2).op(op::Pop); }, 2000, FrameCase::AnyStop },
+	{ "StringExtract", c_longestText, [](Asm& a) {
+		var(a, "s").push({ Asm::num(0), Asm::num(float(ActionValue::c_maxTextLength)) }).op(op::StringExtract).op(op::Pop); }, 2000, FrameCase::AnyStop },
+	{ "CallMethod by a long name", c_longestText, [](Asm& a) {
+		var(var(a.push({ Asm::num(0) }), "o"), "s").op(op::CallMethod).op(op::Pop); }, 2000, FrameCase::AnyStop },
+	{ "SetMember by a long name", c_longestText, [](Asm& a) { var(var(a, "o"), "s").push({ Asm::num(1) }).op(op::SetMember); }, 2000, FrameCase::AnyStop },
+	{ "SetVariable by a long name", c_longestText, [](Asm& a) { var(a, "s").push({ Asm::num(1) }).op(op::SetVariable); }, 2000, FrameCase::AnyStop },
+	// The frames that must stay within the margin.
+	{ "100 StringLength", c_text, [](Asm& a) { var(a, "s").op(op::StringLength).op(op::Pop); }, 100, FrameCase::Runs },
+	{ "100 ToString", c_text, [](Asm& a) { var(a, "s").op(op::ToString).op(op::Pop); }, 100, FrameCase::Runs },
+	{ "100 Equals2", c_text, [](Asm& a) { var(var(a, "s"), "t").op(op::Equals2).op(op::Pop); }, 100, FrameCase::AnyStop },
+	{ "100 StringLess", c_text, [](Asm& a) { var(var(a, "s"), "t").op(op::StringLess).op(op::Pop); }, 100, FrameCase::AnyStop },
+	{ "100 CallMethod by a long name", c_text, [](Asm& a) {
+		var(var(a.push({ Asm::num(0) }), "o"), "s").op(op::CallMethod).op(op::Pop); }, 100, FrameCase::AnyStop },
+	// Loops without end.
+	{ "StringLength in a loop", c_longestText, [](Asm& a) { var(a, "s").op(op::StringLength).op(op::Pop); }, 0, FrameCase::TimeStop },
+	{ "ToString in a loop", c_longestText, [](Asm& a) { var(a, "s").op(op::ToString).op(op::Pop); }, 0, FrameCase::TimeStop },
+	{ "Equals2 in a loop", c_longestText, [](Asm& a) { var(var(a, "s"), "t").op(op::Equals2).op(op::Pop); }, 0, FrameCase::AnyStop },
+	{ "trace in a loop", c_longestText, [](Asm& a) { var(a, "s").op(op::Trace); }, 0, FrameCase::TimeStop },
+	{ "CallMethod by a long name in a loop", c_longestText, [](Asm& a) {
+		var(var(a.push({ Asm::num(0) }), "o"), "s").op(op::CallMethod).op(op::Pop); }, 0, FrameCase::AnyStop },
+	// o.addProperty("p", function () { s.length; … 100 times }, null); then o.p without end.
+	{ "a getter in a loop", [](Asm& a) {
+		c_longestText(a);
+		a.push({ Asm::null() }).defineFunction("", {});
+		for (int32_t i = 0; i < 100; ++i)
+			var(a, "s").op(op::StringLength).op(op::Pop);
+		a.endFunction().push({ Asm::str("p"), Asm::num(3) });
+		var(a, "o").push({ Asm::str("addProperty") }).op(op::CallMethod).op(op::Pop); },
+		[](Asm& a) { var(a, "o").push({ Asm::str("p") }).op(op::GetMember).op(op::Pop); }, 0, FrameCase::TimeStop },
+	// Natives over the text, without end.
+	{ "charAt", c_longestText, [](Asm& a) { callMethod(a, "s", "charAt", 1, [](Asm& a) { a.push({ Asm::num(7) }); }); }, 0, FrameCase::TimeStop },
+	{ "toUpperCase", c_longestText, [](Asm& a) { callMethod(a, "s", "toUpperCase", 0); }, 0, FrameCase::TimeStop },
+	{ "split at nothing", c_longestText, [](Asm& a) { callMethod(a, "s", "split", 1, [](Asm& a) { a.push({ Asm::str("") }); }); }, 0, FrameCase::AnyStop },
+	{ "concat", c_text, [](Asm& a) { callMethod(a, "s", "concat", 2, [](Asm& a) { var(var(a, "t"), "t"); }); }, 0, FrameCase::AnyStop },
+};
+
+class FrameTimeTest : public testing::TestWithParam<FrameCase>
+{
+};
+
+//! The frame's set-up, then its costly steps, then trace("after").
+Bytes frameOf(const FrameCase& c)
+{
+	Asm a;
+	c.setUp(a);
+	if (c.repeat == 0)
+		a.label("again");
+	for (int32_t i = 0; i < std::max(c.repeat, 1); ++i)
+		c.step(a);
+	if (c.repeat == 0)
+		a.jump("again");
+	a.push({ Asm::str("after") }).op(op::Trace);
+	return doActions(a);
+}
+
+//! Plays the movie's next frame with the interpreter on the thread's own clock; the processor seconds it took.
+double playFrame(PlayedMovie& played)
+{
+	checkedCast<ActionVM1>(played.player->getActionVM())->setClock({});
+	const int64_t start = TimeLimit::threadTime();
+	played.step();
+	return double(TimeLimit::threadTime() - start) * 1e-9;
+}
+
+}
+
+TEST_P(FrameTimeTest, AFrameStopsWithinAMarginOfItsLimit)
+{
+	const FrameCase& c = GetParam();
+	PlayedMovie played(movieOfFrames({ frameOf(c), showFrame() }, 1));
+	const double spent = playFrame(played);
+	EXPECT_TRUE(played.ran);
+	EXPECT_LE(spent, c_frameBound);
+	if (c.ends == FrameCase::Runs)
+	{
+		EXPECT_EQ(played.traces, Lines{ L"after" });
+		EXPECT_TRUE(played.warnings.empty());
+		return;
+	}
+	EXPECT_TRUE(played.traces.empty() || played.traces.back() != L"after");
+	ASSERT_FALSE(played.warnings.empty());
+	const std::wstring& stop = played.warnings.back();
+	if (c.ends == FrameCase::TimeStop)
+		EXPECT_EQ(stop, c_timeStop);
+	else
+		EXPECT_TRUE(stop == c_timeStop || stop == c_workStop) << stop;
+}
+
+INSTANTIATE_TEST_SUITE_P(LongTexts, FrameTimeTest, testing::ValuesIn(c_textCases), caseName<FrameCase>);
+
+namespace
+{
+
+//! Clips on the root's display list, each an instance of one empty sprite named "c0", "c1" … by depth.
+constexpr int32_t c_clipCount = 30000;
+
+//! The empty sprite and the clips, placed by the first frame; the actions in the second.
+Movie clipsMovie(const Bytes& actions)
+{
+	std::vector<Bytes> tags = { defineSprite(2, 1, { showFrame() }) };
+	for (int32_t i = 0; i < c_clipCount; ++i)
+	{
+		PlaceTag place;
+		place.depth = uint16_t(i + 1);
+		place.characterId = 2;
+		place.name = "c" + std::to_string(i);
+		tags.push_back(placeObject(place));
+	}
+	tags.push_back(showFrame());
+	tags.push_back(actions);
+	tags.push_back(showFrame());
+	return movieOfFrames(tags, 2);
+}
+
+const std::string c_lastClip = "c" + std::to_string(c_clipCount - 1);
+
+/* Loops over a long display list: each lookup of a name scanned every clip's name before the
+ * names were indexed, and bounds walk every clip.
+ */
+const FrameCase c_clipCases[] = {
+	{ "lookup of the deepest clip", [](Asm&) {}, [](Asm& a) { var(a, c_lastClip.c_str()).op(op::Pop); }, 0, FrameCase::TimeStop },
+	{ "lookup of a name no clip has", [](Asm&) {}, [](Asm& a) { var(a, "missing").op(op::Pop); }, 0, FrameCase::TimeStop },
+	{ "_width", [](Asm&) {}, [](Asm& a) { var(a, "this").push({ Asm::str("_width") }).op(op::GetMember).op(op::Pop); }, 0, FrameCase::TimeStop },
+	{ "hitTest", [](Asm&) {}, [](Asm& a) {
+		callMethod(a, "this", "hitTest", 3, [](Asm& a) { a.push({ Asm::boolean(true), Asm::num(1), Asm::num(1) }); }); }, 0, FrameCase::TimeStop },
+	{ "swapDepths", [](Asm&) {}, [](Asm& a) {
+		callMethod(a, "c0", "swapDepths", 1, [](Asm& a) { var(a, c_lastClip.c_str()); }); }, 0, FrameCase::TimeStop },
+};
+
+class ClipListTimeTest : public testing::TestWithParam<FrameCase>
+{
+};
+
+}
+
+TEST_P(ClipListTimeTest, AFrameStopsWithinAMarginOfItsLimit)
+{
+	PlayedMovie played(clipsMovie(frameOf(GetParam())));
+	ASSERT_EQ(played.root()->getDisplayList().getLayers().size(), size_t(c_clipCount));
+	// The clips' first frame, with their load events, runs no script of the movie's.
+	played.step();
+	ASSERT_TRUE(played.warnings.empty());
+	const double spent = playFrame(played);
+	EXPECT_TRUE(played.ran);
+	EXPECT_LE(spent, c_frameBound);
+	EXPECT_TRUE(played.traces.empty());
+	EXPECT_EQ(played.warnings, Lines{ c_timeStop });
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, ClipListTimeTest, testing::ValuesIn(c_clipCases), caseName<FrameCase>);
