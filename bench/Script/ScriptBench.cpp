@@ -212,12 +212,18 @@ void BM_EntityEventThroughRawLuaJit(benchmark::State& state)
 }
 BENCHMARK(BM_EntityEventThroughRawLuaJit);
 
-void sandboxLoop(benchmark::State& state, const std::wstring& name)
+//! Calls the function in a sandbox context, after the set-up script when there is one.
+void sandboxLoop(benchmark::State& state, const std::wstring& name, const wchar_t* setUp = nullptr)
 {
 	Ref<ScriptManagerLua> manager = makeManager();
 	Ref<IScriptContext> context = makeContext(state, manager);
 	if (!context)
 		return;
+	if (setUp && !context->executeScript(setUp, false, nullptr))
+	{
+		state.SkipWithError("the set-up script failed");
+		return;
+	}
 	const Any argv[] = { Any(int32_t(state.range(0))) };
 	float sum = 0.0f;
 	for (auto _ : state)
@@ -235,19 +241,7 @@ BENCHMARK(BM_LoopInSandbox)->Arg(10000);
 //! The same loop in a state that holds a string of 2 MB, for which the hook comes more often.
 void BM_LoopInSandboxHoldingALongString(benchmark::State& state)
 {
-	Ref<ScriptManagerLua> manager = makeManager();
-	Ref<IScriptContext> context = makeContext(state, manager);
-	if (!context || !context->executeScript(L"long = string.rep('x', 2^21)", false, nullptr))
-	{
-		state.SkipWithError("the long string could not be made");
-		return;
-	}
-	const Any argv[] = { Any(int32_t(state.range(0))) };
-	float sum = 0.0f;
-	for (auto _ : state)
-		sum += context->executeFunction(L"spin", 1, argv).getFloat();
-	benchmark::DoNotOptimize(sum);
-	state.SetItemsProcessed(state.iterations() * state.range(0));
+	sandboxLoop(state, L"spin", L"long = string.rep('x', 2^21)");
 }
 BENCHMARK(BM_LoopInSandboxHoldingALongString)->Arg(10000);
 

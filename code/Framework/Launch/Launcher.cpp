@@ -93,15 +93,21 @@ std::atomic<bool> s_quitRequested{ false };
 //! Set once an application's update loop has ended, for the rest of the launch.
 std::atomic<bool> s_ending{ false };
 
+//! Empties the thread's message queue, a posted quit included.
+void takeWaitingMessages()
+{
+	MSG message;
+	while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+		;
+}
+
 /*! Empties the message queue after a failed application: its window posted the quit as it was
  * destroyed, and the next application must not take that quit on its first message pump. Answers
  * whether a quit was asked for all the same (requestQuit), which then stays posted.
  */
 bool discardLeftoverMessages()
 {
-	MSG message;
-	while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-		;
+	takeWaitingMessages();
 	// Read only once the queue is empty: a request is either seen here or posted after the drain.
 	if (!s_quitRequested.load())
 		return false;
@@ -250,9 +256,7 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 	}
 	// A request has ended this run, and the window posted its quit as it went: another launch in the
 	// process starts afresh.
-	MSG message;
-	while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-		;
+	takeWaitingMessages();
 	s_quitRequested.store(false);
 	s_ending.store(false);
 	return exitCode;

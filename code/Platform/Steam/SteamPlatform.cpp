@@ -706,7 +706,7 @@ std::string SteamPlatform::accountFile() const
 bool SteamPlatform::storeAccount(const SteamAccount& account, const std::string& fileName)
 {
 	// No file can take a folder's place, and none is written and flushed only to be removed. The game
-	// retries a failed store at every frame: the log says it once, not at each retry.
+	// retries a failed store: the log says it once, not at each retry.
 	std::error_code error;
 	if (std::filesystem::is_directory(std::filesystem::symlink_status(fileName, error)))
 	{

@@ -532,12 +532,16 @@ bool ScriptContextLua::executeScript(const std::wstring& script, bool compileOnl
 		// The text names its own chunk, so Lua's messages show the start of its first line.
 		const std::string text = toUtf8(script);
 		const int status = loadText(L, text.data(), text.size(), text.c_str());
-		const CallLimits& limits = CallLimits::current();
-		if (status != 0 && limits.stopped() != CallLimits::Stop::None)
-		{
+		// A load or a top level that a limit stopped did not finish, and what it set up cannot be relied on.
+		const auto stoppedByLimits = [] {
+			const CallLimits& limits = CallLimits::current();
+			if (limits.stopped() == CallLimits::Stop::None)
+				return false;
 			ScriptLog::write(ScriptLog::Stream::Error, L"Run script failed; " + core::utf8ToUtf16(std::string(limits.message())));
+			return true;
+		};
+		if (status != 0 && stoppedByLimits())
 			return false;
-		}
 		if (status == LUA_ERRMEM)
 		{
 			const std::wstring message = L"Out of memory in LUA runtime; " + errorText(L, -1);
@@ -554,13 +558,9 @@ bool ScriptContextLua::executeScript(const std::wstring& script, bool compileOnl
 		}
 		if (compileOnly || lua_pcall(L, 0, 0, 0) == 0)
 			return true;
-		// A failure of the top level is not reported and leaves the result as it is; a top level
-		// that a limit stopped did not finish, and what it set up cannot be relied on.
-		if (limits.stopped() != CallLimits::Stop::None)
-		{
-			ScriptLog::write(ScriptLog::Stream::Error, L"Run script failed; " + core::utf8ToUtf16(std::string(limits.message())));
+		// A failure of the top level is not reported and leaves the result as it is.
+		if (stoppedByLimits())
 			return false;
-		}
 		if (m_memoryRefused)
 		{
 			m_stoppedByMemory = true;
@@ -684,13 +684,12 @@ void* ScriptContextLua::allocate(void* userData, void* block, size_t oldSize, si
 {
 	auto* context = static_cast<ScriptContextLua*>(userData);
 	const size_t held = block ? oldSize : 0;
-	const size_t longBlocks = context->m_longBlocks;
 	if (newSize == 0)
 	{
 		std::free(block);
 		context->m_allocated -= held;
 		if (held >= LongBlock)
-			context->countLongBlocks(longBlocks - 1);
+			context->countLongBlock(false);
 		return nullptr;
 	}
 	if (newSize > held && newSize - held > MemoryLimit - context->m_allocated)
@@ -704,7 +703,7 @@ void* ScriptContextLua::allocate(void* userData, void* block, size_t oldSize, si
 		return newSize <= held ? block : nullptr;
 	context->m_allocated = context->m_allocated - held + newSize;
 	if ((held >= LongBlock) != (newSize >= LongBlock))
-		context->countLongBlocks(newSize >= LongBlock ? longBlocks + 1 : longBlocks - 1);
+		context->countLongBlock(newSize >= LongBlock);
 
 	// What C code builds for a script (string.rep, concatenation) is paid for by the bytes; an
 	// exhausted budget is raised by the next instruction, since the allocator may not raise errors.
@@ -713,12 +712,12 @@ void* ScriptContextLua::allocate(void* userData, void* block, size_t oldSize, si
 	return resized;
 }
 
-void ScriptContextLua::countLongBlocks(size_t count)
+void ScriptContextLua::countLongBlock(bool added)
 {
 	const bool hadAny = m_longBlocks > 0;
-	m_longBlocks = count;
+	m_longBlocks = added ? m_longBlocks + 1 : m_longBlocks - 1;
 	// A stopped state keeps failing every instruction; a state that is made or closed has no hook to change.
-	if (hadAny != (count > 0) && m_state && !m_budgetSpent)
+	if (hadAny != (m_longBlocks > 0) && m_state && !m_budgetSpent)
 		lua_sethook(m_state, &ScriptContextLua::instructionHook, LUA_MASKCOUNT, hookInterval());
 }
 

@@ -125,8 +125,8 @@ private:
 	//! Instructions between two visits of the hook while the budget lasts.
 	int hookInterval() const;
 
-	//! Sets the count of long blocks, and the hook's interval when it changes between none and some.
-	void countLongBlocks(size_t count);
+	//! A long block made or freed; the hook's interval changes when the count goes between none and some.
+	void countLongBlock(bool added);
 
 	//! Runs the body inside a call frame; what any Lua error leaves is `failed`.
 	template <typename Result, typename Body>
