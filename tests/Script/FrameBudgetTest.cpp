@@ -82,3 +82,21 @@ TEST_F(FrameBudgetTest, CallsStartedOnceTheFramesTimeIsSpentAreNotRun)
 	for (const std::wstring& line : refused)
 		EXPECT_EQ(0u, line.find(L"Script calls not run; the frame's 0.05 s of script time were spent (2 calls)")) << line;
 }
+
+// An entity looks its events up once and keeps the answer: in a spent frame the look-up reads the
+// globals as they are and runs none of the script's metamethods.
+TEST_F(FrameBudgetTest, ALookUpInASpentFrameRunsNoScript)
+{
+	Ref<IScriptContext> script = context(L"looks = 0 function event() end setmetatable(_G, { __index = function(t, k) looks = looks + 1 end })");
+	LogCapture warnings(log::warning);
+	{
+		const FrameBudget::Frame budget(0.0);
+		EXPECT_TRUE(script->haveFunction(L"event"));
+		EXPECT_FALSE(script->haveFunction(L"missing"));
+	}
+	EXPECT_TRUE(warnings.lines().empty());
+	EXPECT_EQ(0, script->getGlobal(L"looks").getInteger());
+	// Outside a frame the metamethod answers.
+	EXPECT_FALSE(script->haveFunction(L"missing"));
+	EXPECT_EQ(1, script->getGlobal(L"looks").getInteger());
+}

@@ -26,8 +26,6 @@ constexpr int64_t ThreadLookAfter = 1'000'000;
 constexpr size_t ComparedPiece = 64 * 1024;
 constexpr int64_t StepsPerPiece = LoopSteps::StepsPerLook;
 
-thread_local CallLimits t_limits;
-
 //! The lowest address of this thread's stack; 0 when the system does not say.
 thread_local uintptr_t t_stackBottom = 1;
 
@@ -65,10 +63,7 @@ bool scriptStopRequested()
 	return CallLimits::s_programStopping.load(std::memory_order_relaxed);
 }
 
-CallLimits& CallLimits::current()
-{
-	return t_limits;
-}
+constinit thread_local CallLimits CallLimits::s_current;
 
 void CallLimits::arm(const void* stackFrame, FrameBudget* frame, bool preciseStart)
 {

@@ -54,7 +54,8 @@ public:
 	//! Nanoseconds of wall time between two full looks (the stop requests, the stack, the deadline).
 	static constexpr int64_t LookInterval = 1'000'000;
 
-	static CallLimits& current();
+	//! Inline: every call into scripts and every visit of the hook reaches it.
+	static CallLimits& current() { return s_current; }
 
 	/*! Arms the limits for an outermost call, with the caller's stack frame as the stack's starting
 	 * point, and within the budget of the frame open on the thread, if any (FrameBudget::current()).
@@ -98,6 +99,8 @@ public:
 private:
 	friend void requestScriptStop(bool requested);
 	friend bool scriptStopRequested();
+
+	static constinit thread_local CallLimits s_current;
 
 	//! Lock-free, so that a signal handler may set it.
 	static std::atomic<bool> s_programStopping;

@@ -31,7 +31,7 @@ namespace
  * long as the memory limit allows stop within milliseconds of the time limit. A loop in a state
  * holding a block of a few megabytes pays for a visit every hundred instructions or so.
  */
-constexpr size_t ComparedBytesPerLook = size_t(256) << 20;
+constexpr size_t ComparedBytesPerLook = size_t(128) << 20;
 
 //! Calls into scripts nested on this thread, over all contexts.
 thread_local uint32_t t_nesting = 0;
