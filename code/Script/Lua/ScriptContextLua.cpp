@@ -26,10 +26,11 @@ namespace
 {
 
 /*! One instruction may compare two long strings, which takes time in proportion to their length
- * (a memcmp, 0.2 ms for 12 MB): a state holding long blocks is looked at after as many instructions
- * as compare this many bytes of its longest, a few milliseconds of work, so that even strings as
- * long as the memory limit allows stop within milliseconds of the time limit. A loop in a state
- * holding a block of a few megabytes pays for a visit every hundred instructions or so.
+ * (from a fifth of a millisecond to a few for 12 MB, as fast as the memory is): a state holding long
+ * blocks is looked at after as many instructions as compare this many bytes of its longest (half as
+ * many comparisons at most, each with a jump), milliseconds of work, so that even strings as long
+ * as the memory limit allows stop within milliseconds of the time limit. A loop in a state holding
+ * a block of two megabytes pays for a visit every 60 instructions.
  */
 constexpr size_t ComparedBytesPerLook = size_t(128) << 20;
 
