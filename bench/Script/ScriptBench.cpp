@@ -108,6 +108,18 @@ lua_State* makeRawState(benchmark::State& state, bool jit)
 	return L;
 }
 
+//! The event through the raw C API: its result, 0 when it failed.
+double rawEvent(lua_State* L)
+{
+	lua_getglobal(L, "event");
+	lua_pushnumber(L, 1.0);
+	lua_pushnumber(L, 2.0);
+	lua_pushnumber(L, 3.0);
+	const double result = lua_pcall(L, 3, 1, 0) == 0 ? lua_tonumber(L, -1) : 0.0;
+	lua_pop(L, 1);
+	return result;
+}
+
 void BM_EventThroughContext(benchmark::State& state)
 {
 	Ref<ScriptManagerLua> manager = makeManager();
@@ -132,15 +144,7 @@ void BM_EventThroughRawLuaJit(benchmark::State& state)
 		return;
 	double sum = 0.0;
 	for (auto _ : state)
-	{
-		lua_getglobal(L, "event");
-		lua_pushnumber(L, 1.0);
-		lua_pushnumber(L, 2.0);
-		lua_pushnumber(L, 3.0);
-		if (lua_pcall(L, 3, 1, 0) == 0)
-			sum += lua_tonumber(L, -1);
-		lua_pop(L, 1);
-	}
+		sum += rawEvent(L);
 	benchmark::DoNotOptimize(sum);
 	lua_close(L);
 	state.SetItemsProcessed(state.iterations());
@@ -178,15 +182,7 @@ void BM_EventThroughContextAgainstRawLuaJit(benchmark::State& state)
 		}
 		const int64_t middle = TimeLimit::threadTime();
 		for (int32_t i = 0; i < Batch; ++i)
-		{
-			lua_getglobal(L, "event");
-			lua_pushnumber(L, 1.0);
-			lua_pushnumber(L, 2.0);
-			lua_pushnumber(L, 3.0);
-			if (lua_pcall(L, 3, 1, 0) == 0)
-				sum += lua_tonumber(L, -1);
-			lua_pop(L, 1);
-		}
+			sum += rawEvent(L);
 		throughContext += middle - start;
 		raw += TimeLimit::threadTime() - middle;
 	}
