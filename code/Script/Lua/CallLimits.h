@@ -59,9 +59,9 @@ public:
 
 	/*! Arms the limits for an outermost call, with the caller's stack frame as the stack's starting
 	 * point, and within the budget of the frame open on the thread, if any (FrameBudget::current()).
-	 * Reads no clock unless `preciseStart`:
-	 * the processor clock is read at the first full look, and what was done before it (work well
-	 * below a millisecond, unless the state holds long blocks) is not counted.
+	 * Reads no clock unless `preciseStart`: the processor clock is read at the first full look, and
+	 * what was done before it (work well below a millisecond, unless the state holds long blocks)
+	 * is not counted.
 	 */
 	void arm(const void* stackFrame, FrameBudget* frame, bool preciseStart);
 
