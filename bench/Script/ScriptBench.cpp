@@ -1,11 +1,16 @@
+#include <algorithm>
+#include <optional>
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 #include <luajit.h>
 #include "Core/Object.h"
 #include "Core/Rtti/TypeInfo.h"
+#include "Core/Timer/FrameBudget.h"
+#include "Core/Timer/TimeLimit.h"
 #include "Script/Any.h"
 #include "Script/AutoScriptClass.h"
 #include "Script/IScriptContext.h"
+#include "Script/Lua/CallLimits.h"
 #include "Script/Lua/ScriptManagerLua.h"
 
 using namespace korvane;
@@ -103,6 +108,18 @@ lua_State* makeRawState(benchmark::State& state, bool jit)
 	return L;
 }
 
+//! The event through the raw C API: its result, 0 when it failed.
+double rawEvent(lua_State* L)
+{
+	lua_getglobal(L, "event");
+	lua_pushnumber(L, 1.0);
+	lua_pushnumber(L, 2.0);
+	lua_pushnumber(L, 3.0);
+	const double result = lua_pcall(L, 3, 1, 0) == 0 ? lua_tonumber(L, -1) : 0.0;
+	lua_pop(L, 1);
+	return result;
+}
+
 void BM_EventThroughContext(benchmark::State& state)
 {
 	Ref<ScriptManagerLua> manager = makeManager();
@@ -127,20 +144,56 @@ void BM_EventThroughRawLuaJit(benchmark::State& state)
 		return;
 	double sum = 0.0;
 	for (auto _ : state)
-	{
-		lua_getglobal(L, "event");
-		lua_pushnumber(L, 1.0);
-		lua_pushnumber(L, 2.0);
-		lua_pushnumber(L, 3.0);
-		if (lua_pcall(L, 3, 1, 0) == 0)
-			sum += lua_tonumber(L, -1);
-		lua_pop(L, 1);
-	}
+		sum += rawEvent(L);
 	benchmark::DoNotOptimize(sum);
 	lua_close(L);
 	state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_EventThroughRawLuaJit);
+
+/*! The two above in one run, interleaved in batches so that a machine whose load changes slows
+ * both alike: counters of the thread's processor time per event, and their ratio. Outside a frame
+ * (0), as the loader and tools call, and inside one (1), as the game calls, sharing its script time
+ * (FrameBudget).
+ */
+void BM_EventThroughContextAgainstRawLuaJit(benchmark::State& state)
+{
+	Ref<ScriptManagerLua> manager = makeManager();
+	Ref<IScriptContext> context = makeContext(state, manager);
+	lua_State* L = makeRawState(state, true);
+	if (!context || !L)
+		return;
+	constexpr int32_t Batch = 1000;
+	static const std::wstring name = L"event";
+	const Any argv[] = { Any(1.0f), Any(2.0f), Any(3.0f) };
+	double sum = 0.0;
+	int64_t throughContext = 0;
+	int64_t raw = 0;
+	for (auto _ : state)
+	{
+		const int64_t start = TimeLimit::threadTime();
+		{
+			// A frame of the game's: two seconds, opened once for the batch.
+			std::optional<FrameBudget::Frame> frame;
+			if (state.range(0) != 0)
+				frame.emplace(2.0);
+			for (int32_t i = 0; i < Batch; ++i)
+				sum += context->executeFunction(name, 3, argv).getFloat();
+		}
+		const int64_t middle = TimeLimit::threadTime();
+		for (int32_t i = 0; i < Batch; ++i)
+			sum += rawEvent(L);
+		throughContext += middle - start;
+		raw += TimeLimit::threadTime() - middle;
+	}
+	benchmark::DoNotOptimize(sum);
+	lua_close(L);
+	const double events = double(state.iterations()) * Batch;
+	state.counters["context_ns"] = benchmark::Counter(double(throughContext) / events);
+	state.counters["raw_ns"] = benchmark::Counter(double(raw) / events);
+	state.counters["ratio"] = benchmark::Counter(raw > 0 ? double(throughContext) / double(raw) : 0.0);
+}
+BENCHMARK(BM_EventThroughContextAgainstRawLuaJit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 //! An entity event as the game fires it: self and another object as instance tables, and a time.
 void BM_EntityEventThroughContext(benchmark::State& state)
@@ -244,6 +297,105 @@ void BM_LoopInSandboxHoldingALongString(benchmark::State& state)
 	sandboxLoop(state, L"spin", L"long = string.rep('x', 2^21)");
 }
 BENCHMARK(BM_LoopInSandboxHoldingALongString)->Arg(10000);
+
+//! Holding a table of 100,000 numbers, whose array part is a block of a megabyte.
+void BM_LoopInSandboxHoldingALongTable(benchmark::State& state)
+{
+	sandboxLoop(state, L"spin", L"long = {} for i = 1, 100000 do long[i] = i end");
+}
+BENCHMARK(BM_LoopInSandboxHoldingALongTable)->Arg(10000);
+
+//! Holding a string of 12 MB.
+void BM_LoopInSandboxHoldingAVeryLongString(benchmark::State& state)
+{
+	sandboxLoop(state, L"spin", L"long = string.rep('x', 12e6)");
+}
+BENCHMARK(BM_LoopInSandboxHoldingAVeryLongString)->Arg(10000);
+
+/*! The loop in a state holding a string of 2 MB against the same loop in one without, interleaved
+ * in one run: counters of the thread's processor time per call, and their ratio.
+ */
+void BM_LoopHoldingALongStringAgainstWithout(benchmark::State& state)
+{
+	Ref<ScriptManagerLua> manager = makeManager();
+	Ref<IScriptContext> plain = makeContext(state, manager);
+	Ref<IScriptContext> holding = makeContext(state, manager);
+	if (!plain || !holding || !holding->executeScript(L"long = string.rep('x', 2^21)", false, nullptr))
+		return;
+	static const std::wstring name = L"spin";
+	const Any argv[] = { Any(int32_t(10000)) };
+	constexpr int32_t Batch = 10;
+	float sum = 0.0f;
+	int64_t withString = 0;
+	int64_t without = 0;
+	for (auto _ : state)
+	{
+		const int64_t start = TimeLimit::threadTime();
+		for (int32_t i = 0; i < Batch; ++i)
+			sum += holding->executeFunction(name, 1, argv).getFloat();
+		const int64_t middle = TimeLimit::threadTime();
+		for (int32_t i = 0; i < Batch; ++i)
+			sum += plain->executeFunction(name, 1, argv).getFloat();
+		withString += middle - start;
+		without += TimeLimit::threadTime() - middle;
+	}
+	benchmark::DoNotOptimize(sum);
+	const double calls = double(state.iterations()) * Batch;
+	state.counters["holding_us"] = benchmark::Counter(double(withString) / calls * 1e-3);
+	state.counters["plain_us"] = benchmark::Counter(double(without) / calls * 1e-3);
+	state.counters["ratio"] = benchmark::Counter(without > 0 ? double(withString) / double(without) : 0.0);
+}
+BENCHMARK(BM_LoopHoldingALongStringAgainstWithout)->Unit(benchmark::kMillisecond);
+
+/*! How late, in the thread's processor time, a loop of VM comparisons of two strings of 12 MB (one
+ * memcmp each, which no look interrupts) is stopped after its limit: that of a frame's script time
+ * (FrameBudget) of 50 ms, and a call's own of 2 seconds outside a frame. Counters in milliseconds:
+ * the mean and the most of the iterations.
+ */
+void stopLateness(benchmark::State& state, double frameSeconds)
+{
+	static const std::wstring source = L"a = string.rep('a', 12e6) .. 'b' b = string.rep('a', 12e6) .. 'c'\n"
+									   L"function compare() while true do local x = a < b end end";
+	Ref<ScriptManagerLua> manager = makeManager();
+	const double limit = frameSeconds > 0.0 ? frameSeconds : double(CallLimits::TimeLimit);
+	double late = 0.0;
+	double latest = 0.0;
+	for (auto _ : state)
+	{
+		// A stop counts against its context: each iteration has one of its own.
+		Ref<IScriptContext> context = manager->createContext();
+		if (!context || !context->executeScript(source, false, nullptr))
+		{
+			state.SkipWithError("no script context");
+			return;
+		}
+		const double start = double(TimeLimit::threadTime()) * 1e-9;
+		if (frameSeconds > 0.0)
+		{
+			const FrameBudget::Frame frame(frameSeconds);
+			context->executeFunction(L"compare", 0, nullptr);
+		}
+		else
+			context->executeFunction(L"compare", 0, nullptr);
+		const double over = double(TimeLimit::threadTime()) * 1e-9 - start - limit;
+		late += over;
+		latest = std::max(latest, over);
+	}
+	state.counters["late_ms"] = benchmark::Counter(late * 1e3 / double(state.iterations()));
+	state.counters["latest_ms"] = benchmark::Counter(latest * 1e3);
+}
+
+void BM_StopLatenessOfLongComparisonsInAFrame(benchmark::State& state)
+{
+	stopLateness(state, 0.05);
+}
+BENCHMARK(BM_StopLatenessOfLongComparisonsInAFrame)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_StopLatenessOfLongComparisons(benchmark::State& state)
+{
+	stopLateness(state, 0.0);
+}
+BENCHMARK(BM_StopLatenessOfLongComparisons)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void rawLoop(benchmark::State& state, bool jit, const char* function = "spin")
 {

@@ -1,6 +1,7 @@
 #include "Framework/Application.h"
 
 #include <pthread.h>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "Core/Thread/ScopedLock.h"
 #include "Core/Thread/Thread.h"
 #include "Core/Thread/ThreadManager.h"
+#include "Core/Timer/FrameBudget.h"
 #include "Database/ConnectionString.h"
 #include "Database/Database.h"
 #include "Framework/Environment.h"
@@ -48,6 +50,13 @@ namespace
 {
 
 constexpr float MaxFrameTime = 0.1f;
+
+/*! Seconds of the main thread's processor time that every call into scripts of one frame shares, over
+ * its catch-up steps and the movies' frames: as long as one script call may take, so no call is cut
+ * shorter than its own limit by the frame unless others took part of it.
+ */
+constexpr double ScriptTimePerFrame = 2.0;
+
 constexpr float FrameTimeSmoothing = 0.9f;
 constexpr int32_t RenderThreadTimeout = 1000;
 // Processor time a working render thread spends in a wait for it (ns); a blocked one spends next to none.
@@ -386,6 +395,8 @@ bool Application::update()
 			rumble->update(m_updateInfo.m_frameDeltaTime);
 	}
 
+	// From here to the frame's end (its steps, its build and the movies drawn in it).
+	const FrameBudget::Frame scriptTime(ScriptTimePerFrame);
 	bool failed = false;
 	if (!updateState(state, failed))
 	{
@@ -449,6 +460,13 @@ bool Application::updateState(IState* state, bool& outFailed)
 		if (m_stateManager->getPending())
 			break;
 		m_updateInfo.m_simulationTime += SimulationStep;
+		// The steps left would start no script: they give up, and the simulation time moves on to
+		// the state time, as after a stall. The frame is still built and drawn.
+		if (FrameBudget* frame = FrameBudget::current(); frame && frame->spent())
+		{
+			m_updateInfo.m_simulationTime = std::max(stateTime, m_updateInfo.m_simulationTime);
+			break;
+		}
 	}
 	return true;
 }

@@ -137,6 +137,11 @@ void ScriptLog::write(Stream stream, std::wstring_view text)
 		emit(stream, lineOf(text));
 }
 
+void ScriptLog::writeOwn(Stream stream, std::wstring_view text)
+{
+	emit(stream, lineOf(text));
+}
+
 std::wstring ScriptLog::fromUtf8(const char* text, size_t length)
 {
 	// A character takes at most four bytes: these keep more than the line does, and a character

@@ -67,6 +67,12 @@ public:
 	//! A line of the stream for the script running on this thread.
 	static void write(Stream stream, std::wstring_view text);
 
+	/*! A line of the game's own about the script running on this thread (what stopped it, its
+	 * switch-off): written whatever the script's caps have left, cut all the same. The game writes
+	 * a few such lines in a script's life, which its caps must not hide.
+	 */
+	static void writeOwn(Stream stream, std::wstring_view text);
+
 	//! UTF-8 text as UTF-16, converting of a long text only the start and the end that a line keeps.
 	static std::wstring fromUtf8(const char* text, size_t length);
 

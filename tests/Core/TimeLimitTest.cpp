@@ -1,11 +1,27 @@
 #include <gtest/gtest.h>
 
+#include "Common/LogCapture.h"
+#include "Core/Log/Log.h"
+#include "Core/Timer/FrameBudget.h"
 #include "Core/Timer/TimeLimit.h"
 
 using namespace korvane;
+using korvane::test::LogCapture;
 
 namespace
 {
+
+/*! What a look may come after the limit besides a tick of the coarse clock: the work of a step of
+ * the loop and of the look itself, counted in the thread's processor time, which a loaded machine
+ * that leaves the thread waiting does not advance.
+ */
+constexpr double StepSlack = 0.002;
+
+//! Processor seconds of this thread.
+double threadSeconds()
+{
+	return double(TimeLimit::threadTime()) * 1e-9;
+}
 
 //! Spins on the processor, asking the limit on every step, until it answers or the ceiling passes.
 bool spinUntilReached(TimeLimit& limit, double ceilingSeconds)
@@ -21,6 +37,20 @@ bool spinUntilReached(TimeLimit& limit, double ceilingSeconds)
 	return true;
 }
 
+//! Spends the thread's processor time without asking any limit.
+void spend(double seconds)
+{
+	const double end = threadSeconds() + seconds;
+	volatile uint64_t work = 0;
+	while (threadSeconds() < end)
+		work = work + 1;
+}
+
+double latest(double seconds)
+{
+	return seconds + double(TimeLimit::coarseTick()) * 1e-9 + StepSlack;
+}
+
 }
 
 TEST(TimeLimitTest, IsReachedOnceTheThreadSpentItsTime)
@@ -31,9 +61,9 @@ TEST(TimeLimitTest, IsReachedOnceTheThreadSpentItsTime)
 		TimeLimit limit;
 		limit.start(seconds);
 		ASSERT_TRUE(spinUntilReached(limit, 30.0));
-		// Never early; and late by no more than a tick of the coarse clock, with room for a slow machine.
+		// Never early; and late by no more than a tick of the coarse clock and a step.
 		EXPECT_GE(limit.elapsed(), seconds);
-		EXPECT_LT(limit.elapsed(), seconds + 0.5);
+		EXPECT_LE(limit.elapsed(), latest(seconds));
 		EXPECT_TRUE(limit.wasReached());
 		EXPECT_TRUE(limit.reached());
 	}
@@ -54,4 +84,106 @@ TEST(TimeLimitTest, StartAndClearTakeAReachedLimitBack)
 	ASSERT_TRUE(spinUntilReached(limit, 30.0));
 	limit.clear();
 	EXPECT_FALSE(limit.reached());
+}
+
+TEST(TimeLimitTest, ALazyStartCountsFromTheFirstLook)
+{
+	TimeLimit limit;
+	limit.startLazily(0.01);
+	EXPECT_EQ(0.0, limit.elapsed());
+	// Twice the limit spent before the first look does not count.
+	spend(0.02);
+	EXPECT_FALSE(limit.reached());
+	ASSERT_TRUE(spinUntilReached(limit, 30.0));
+	EXPECT_GE(limit.elapsed(), 0.01);
+	EXPECT_LE(limit.elapsed(), latest(0.01));
+}
+
+TEST(TimeLimitTest, ABoundLimitIsReachedByTheOuterOnesDeadline)
+{
+	struct Case
+	{
+		const char* label;
+		bool lazy;
+		double own;
+		double outer;
+		double expected;
+	};
+	const Case cases[] = {
+		{ "the outer first", false, 3600.0, 0.01, 0.01 },
+		{ "its own first", false, 0.01, 3600.0, 0.01 },
+		{ "lazy, the outer first", true, 3600.0, 0.01, 0.01 },
+		{ "lazy, its own first", true, 0.01, 3600.0, 0.01 },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.label);
+		TimeLimit outer;
+		outer.start(c.outer);
+		TimeLimit limit;
+		if (c.lazy)
+			limit.startLazily(c.own);
+		else
+			limit.start(c.own);
+		limit.bound(outer);
+		const double start = threadSeconds();
+		ASSERT_TRUE(spinUntilReached(limit, 30.0));
+		EXPECT_GE(threadSeconds() - start, c.expected - StepSlack);
+		EXPECT_LE(threadSeconds() - start, latest(c.expected));
+	}
+
+	// Bound to one that is reached already, it is reached at once.
+	TimeLimit outer;
+	outer.start(0.0);
+	ASSERT_TRUE(spinUntilReached(outer, 30.0));
+	TimeLimit limit;
+	limit.startLazily(3600.0);
+	limit.bound(outer);
+	EXPECT_TRUE(limit.wasReached());
+}
+
+TEST(TimeLimitTest, AFrameBudgetIsOpenOnItsThreadWhileTheFrameLives)
+{
+	EXPECT_EQ(nullptr, FrameBudget::current());
+	{
+		FrameBudget::Frame frame(3600.0);
+		FrameBudget* budget = FrameBudget::current();
+		ASSERT_NE(nullptr, budget);
+		EXPECT_EQ(3600.0, budget->seconds());
+		EXPECT_FALSE(budget->spent());
+		EXPECT_TRUE(budget->admit());
+		{
+			FrameBudget::Frame inner(0.0);
+			EXPECT_NE(budget, FrameBudget::current());
+		}
+		EXPECT_EQ(budget, FrameBudget::current());
+	}
+	EXPECT_EQ(nullptr, FrameBudget::current());
+}
+
+TEST(TimeLimitTest, ASpentFrameBudgetAdmitsNoCallAndSaysSoOnceAtItsEnd)
+{
+	LogCapture warnings(log::warning);
+	{
+		FrameBudget::Frame frame(0.01);
+		FrameBudget* budget = FrameBudget::current();
+		const double start = threadSeconds();
+		while (budget->admit())
+			;
+		EXPECT_TRUE(budget->spent());
+		EXPECT_GE(threadSeconds() - start, 0.01 - StepSlack);
+		EXPECT_LE(threadSeconds() - start, latest(0.01));
+		for (int i = 0; i < 4; ++i)
+			EXPECT_FALSE(budget->admit());
+		EXPECT_TRUE(warnings.lines().empty());
+	}
+	ASSERT_EQ(1u, warnings.lines().size());
+	EXPECT_EQ(L"Script calls not run; the frame's 0.01 s of script time were spent (5 calls)", warnings.lines()[0]);
+
+	// A frame that admitted every call says nothing.
+	{
+		FrameBudget::Frame frame(3600.0);
+		EXPECT_TRUE(FrameBudget::current()->admit());
+	}
+	EXPECT_EQ(1u, warnings.lines().size());
 }

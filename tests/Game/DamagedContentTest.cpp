@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <cctype>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -52,15 +54,25 @@ void PrintTo(const DamagedScript& script, std::ostream* out)
 	*out << script.name;
 }
 
-/*! The sample game with one asset replaced, in a copy of the database that test settings of the
+/*! The sample game with assets replaced, in a copy of the database that test settings of the
  * game's folder name.
  */
 class DamagedContentTest : public GameRunTest
 {
 protected:
+	struct Replacement
+	{
+		std::wstring path;
+		Ref<ISerializable> object;
+	};
+
 	bool prepare(const std::wstring& path, ISerializable* object)
 	{
-		Ref<ISerializable> replacement = object;
+		return prepare({ { path, object } });
+	}
+
+	bool prepare(const std::vector<Replacement>& replacements)
+	{
 		const std::string copy = m_work.native("Halvorn.compact");
 		std::filesystem::copy_file(GAMETEST_DATABASE, copy);
 		registerGameTypes();
@@ -68,8 +80,12 @@ protected:
 		Ref<db::Database> database = new db::Database();
 		if (!database->open(db::ConnectionString(connection)))
 			return false;
-		Ref<db::Instance> instance = database->getInstanceByPath(path);
-		const bool replaced = instance && instance->checkout() && instance->setObject(replacement) && instance->commit();
+		bool replaced = true;
+		for (const Replacement& replacement : replacements)
+		{
+			Ref<db::Instance> instance = database->getInstanceByPath(replacement.path);
+			replaced = replaced && instance && instance->checkout() && instance->setObject(replacement.object) && instance->commit();
+		}
 		database->close();
 		if (!replaced)
 			return false;
@@ -81,6 +97,17 @@ protected:
 		const Path settingsPath(m_work.wide("Application.config"));
 		palisar::writeSettings(settings, settingsPath);
 		return palisar::readSettings(settingsPath) != nullptr;
+	}
+
+	//! A terminate request as the desktop sends it: the program ends by its orderly end, with 0.
+	void expectTheTerminateRequestEndsTheGame()
+	{
+		ASSERT_TRUE(running()) << "status " << m_earlyStatus << "\n" << log();
+		::kill(m_child, SIGTERM);
+		ASSERT_TRUE(waitFor([&] { return !running(); }, std::chrono::seconds(60))) << log();
+		EXPECT_TRUE(WIFEXITED(m_earlyStatus) && WEXITSTATUS(m_earlyStatus) == 0) << "status " << m_earlyStatus;
+		const std::string errors = korvane::test::readFile(m_work.native("stderr.txt"));
+		EXPECT_EQ(std::string::npos, errors.find("the program did not end in time")) << errors;
 	}
 };
 
@@ -185,16 +212,6 @@ protected:
 		pressLevelChoice(0);
 	}
 
-	//! A terminate request as the desktop sends it: the program ends by its orderly end, with 0.
-	void expectTheTerminateRequestEndsTheGame()
-	{
-		ASSERT_TRUE(running()) << "status " << m_earlyStatus << "\n" << log();
-		::kill(m_child, SIGTERM);
-		ASSERT_TRUE(waitFor([&] { return !running(); }, std::chrono::seconds(60))) << log();
-		EXPECT_TRUE(WIFEXITED(m_earlyStatus) && WEXITSTATUS(m_earlyStatus) == 0) << "status " << m_earlyStatus;
-		const std::string errors = korvane::test::readFile(m_work.native("stderr.txt"));
-		EXPECT_EQ(std::string::npos, errors.find("the program did not end in time")) << errors;
-	}
 };
 
 }
@@ -220,5 +237,110 @@ TEST_P(HoldingLevelScriptTest, ATerminateRequestEndsTheGameWhileTheScriptHoldsTh
 
 INSTANTIATE_TEST_SUITE_P(Cases, HoldingLevelScriptTest, ::testing::ValuesIn(HoldingTickScripts),
 	[](const ::testing::TestParamInfo<TickScript>& info) { return std::string(info.param.name); });
+
+namespace
+{
+
+// The pickups' script, every flower's.
+const wchar_t* const FlowerScript = L"BlockSets/Scripts/Flower";
+
+/*! Compares two strings of 8 MB on every tick, one instruction of the VM after another, for ever:
+ * the level's script, and the flowers', which tick with every step.
+ */
+const wchar_t* const ComparingLevelScript =
+	L"local a = string.rep('a', 8e6) .. 'b'\n"
+	L"local b = string.rep('a', 8e6) .. 'c'\n"
+	L"function eventTick(level, context, deltaTime)\n"
+	L"\twhile true do local x = a < b end\n"
+	L"end\n";
+const wchar_t* const ComparingFlowerScript =
+	L"local a = string.rep('a', 8e6) .. 'b'\n"
+	L"local b = string.rep('a', 8e6) .. 'c'\n"
+	L"function eventInit(self, context)\n"
+	L"\tself:setEventTickRate(0.001)\n"
+	L"end\n"
+	L"function eventTick(self, context, deltaTime)\n"
+	L"\twhile true do local x = a < b end\n"
+	L"end\n";
+
+/*! The most processor time of the main thread one frame may take: the scripts share two seconds of
+ * it, and the rest of the frame takes little, even in a sanitizer build. Each script alone held a
+ * frame two seconds, so two of them would pass it.
+ */
+constexpr double FrameCeiling = 3.5;
+
+const char* const SwitchedOffLine = "Script switched off; stopped by its limits 3 times";
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+	size_t count = 0;
+	for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+		++count;
+	return count;
+}
+
+class ScriptTimePerFrameTest : public DamagedContentTest
+{
+protected:
+	struct FrameTimes
+	{
+		uint32_t frames = 0;
+		double longest = 0.0;
+	};
+
+	//! The main thread's frames since the last report, as the key feed measured them (its "frames").
+	std::optional<FrameTimes> frameTimes()
+	{
+		const std::string file = m_work.native("frames" + std::to_string(m_reports++) + ".txt");
+		key("frames " + file);
+		if (!waitFor([&] { return std::filesystem::exists(file); }, std::chrono::seconds(60)))
+			return std::nullopt;
+		std::istringstream text(korvane::test::readFile(file));
+		FrameTimes times;
+		long long longest = 0;
+		if (!(text >> times.frames >> longest))
+			return std::nullopt;
+		times.longest = double(longest) * 1e-9;
+		return times;
+	}
+
+	int32_t m_reports = 0;
+};
+
+}
+
+// The level's script and its flowers' run past their limits on every tick: together they hold no
+// frame longer than the one budget of script time a frame has, each is stopped and, at its third
+// stop, switched off, the level goes on drawing its frames, and a terminate request ends the game with 0.
+TEST_F(ScriptTimePerFrameTest, ScriptsThatRunPastTheirLimitsEveryTickShareOneBudgetPerFrame)
+{
+	ASSERT_TRUE(prepare({ { FirstLevelScript, new script::Script(ComparingLevelScript) }, { FlowerScript, new script::Script(ComparingFlowerScript) } }));
+	start(m_work.native("Application.config"));
+	ASSERT_TRUE(waitForFrontEnd(1)) << log();
+	pressLevelChoice(0);
+	// Measured from the first stop on: entering the level makes its resources, which is no script's time.
+	ASSERT_TRUE(waitFor([&] { return logHas("LUA PANIC"); }, std::chrono::seconds(80))) << log();
+	ASSERT_TRUE(frameTimes()) << log();
+
+	// The level's script and both flowers'.
+	EXPECT_TRUE(waitFor([&] { return occurrences(log(), SwitchedOffLine) >= 3; }, std::chrono::seconds(240))) << log();
+	EXPECT_TRUE(logHas("LUA PANIC; Unrecoverable error \"script stopped; the frame's script time is spent\"")) << log();
+	EXPECT_TRUE(logHas("Script calls not run; the frame's 2 s of script time were spent")) << log();
+	const std::optional<Frame> before = shoot();
+	const std::optional<Frame> after = shoot();
+	ASSERT_TRUE(before && after) << "no frame drawn\n" << log();
+	EXPECT_GT(after->ticks, before->ticks);
+
+	const std::optional<FrameTimes> times = frameTimes();
+	ASSERT_TRUE(times) << log();
+	RecordProperty("frames", int(times->frames));
+	RecordProperty("longest_frame_ms", int(times->longest * 1000.0));
+	// Each script is stopped three times, in a frame of its own: eight of those frames came after the
+	// first stop, and were measured.
+	EXPECT_GE(times->frames, 8u);
+	EXPECT_GE(times->longest, 1.5);
+	EXPECT_LE(times->longest, FrameCeiling);
+	expectTheTerminateRequestEndsTheGame();
+}
 
 }

@@ -21,9 +21,14 @@
 // The pixels are read from the frame the game copies into the window (it looks its GL functions up
 // through SDL, so the copy is seen on its way), which a window without a visible surface (the
 // offscreen video driver) would not give back.
+// A line "frames <file>" asks for the main thread's processor time per frame, measured from the
+// start of one message pump to the start of the next (the game pumps once a frame, on its main
+// thread): the file gets "<frames> <longest in nanoseconds>" of the frames since the last such
+// line (or the start), and appears complete.
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +72,42 @@ uint32_t s_pumps = 0;
 // Milliseconds each message pump is made to take longer.
 std::atomic<uint32_t> s_slow{ 0 };
 
+// The main thread's processor time at the last pump's start, and of the frames since the last report.
+int64_t s_pumpStarted = -1;
+uint32_t s_frames = 0;
+int64_t s_longestFrame = 0;
+
+int64_t threadTime()
+{
+	timespec time{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+	return int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+void countFrame()
+{
+	const int64_t now = threadTime();
+	if (s_pumpStarted >= 0)
+	{
+		++s_frames;
+		s_longestFrame = std::max(s_longestFrame, now - s_pumpStarted);
+	}
+	s_pumpStarted = now;
+}
+
+void writeFrames(const std::string& fileName)
+{
+	const std::string part = fileName + ".part";
+	if (FILE* file = std::fopen(part.c_str(), "w"))
+	{
+		std::fprintf(file, "%u %lld\n", unsigned(s_frames), static_cast<long long>(s_longestFrame));
+		if (std::fclose(file) == 0)
+			std::rename(part.c_str(), fileName.c_str());
+	}
+	s_frames = 0;
+	s_longestFrame = 0;
+}
+
 // What has to pass between two keys handed on.
 constexpr Uint32 KeyInterval = 100;
 constexpr uint32_t PumpsBetweenKeys = 3;
@@ -91,6 +132,11 @@ void readCommands(int pipe, std::string& pending, std::deque<KeyEvent>& events)
 		{
 			std::lock_guard<std::mutex> lock(s_shotLock);
 			s_shots.push_back(line.substr(blank + 1));
+			continue;
+		}
+		if (line.compare(0, blank, "frames") == 0)
+		{
+			writeFrames(line.substr(blank + 1));
 			continue;
 		}
 		if (line.compare(0, blank, "slow") == 0)
@@ -215,6 +261,7 @@ extern "C" int SDL_PollEvent(SDL_Event* event)
 	if (event && !startedThisPump)
 	{
 		startedThisPump = true;
+		countFrame();
 		if (const uint32_t slow = s_slow.load())
 			SDL_Delay(slow);
 	}

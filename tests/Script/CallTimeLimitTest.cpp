@@ -216,3 +216,31 @@ TEST_F(CallTimeLimitTest, TheCollectorsSettingsStayWithinBounds)
 		L"  kept('setstepmul', 0), kept('setstepmul', 1e12), kept('setstepmul', 400) }, ' ')\n");
 	EXPECT_EQ(L"150 150 150 1000 300 100 1000 400", script->getGlobal(L"result").getWideString());
 }
+
+/*! The parser resolves a block's labels at its end, after the last piece of text was read: 65,000
+ * labels took seconds there, past the time limit. A chunk may have a few hundred.
+ */
+TEST_F(CallTimeLimitTest, AChunkOfTooManyLabelsIsRefusedBeforeTheirBlockEnds)
+{
+	const auto labels = [](int32_t count) {
+		std::wstring source;
+		for (int32_t i = 0; i < count; ++i)
+			source += L"::a" + std::to_wstring(i) + L":: x = 1 ";
+		return source;
+	};
+	Ref<IScriptContext> script = context(L"function event(source) local f, message = load(source) return message or 'loaded' end");
+	LogCapture errors;
+	const double start = threadSeconds();
+	EXPECT_FALSE(script->executeScript(L"do " + labels(65000) + L"end", false, nullptr));
+	const Any argv[] = { Any(L"do " + labels(65000) + L"end") };
+	EXPECT_EQ(L"chunk has more than 512 labels", script->executeFunction(L"event", 1, argv).getWideString());
+	EXPECT_LE(threadSeconds() - start, StoppedCallCeiling);
+	ASSERT_EQ(1u, errors.lines().size());
+	EXPECT_EQ(L"LUA syntax error; chunk has more than 512 labels", errors.lines()[0]);
+
+	// As many as it may have load and run, each "::" in a string or a comment counted as well.
+	const Any fits[] = { Any(L"--::\n" + labels(511) + L"goto a0") };
+	EXPECT_EQ(L"loaded", script->executeFunction(L"event", 1, fits).getWideString());
+	const Any over[] = { Any(L"s = '::' " + labels(512)) };
+	EXPECT_EQ(L"chunk has more than 512 labels", script->executeFunction(L"event", 1, over).getWideString());
+}

@@ -261,3 +261,26 @@ TEST_F(OutputLimitsTest, NativeLinesOutsideScriptsAreLeftAlone)
 	EXPECT_EQ(L"Info " + text, lines.back());
 	EXPECT_EQ(200u, errors.lines().size());
 }
+
+// What stopped a script and its switch-off are the game's own lines: a script that used up its caps
+// cannot hide them.
+TEST_F(OutputLimitsTest, WhatStoppedAScriptIsWrittenWhenItsCapsAreUsedUp)
+{
+	Ref<IScriptContext> script = context(L"function event() for i = 1, 2 * " + std::to_wstring(ScriptLog::LinesPerSecond) + L" do print(i) end while true do end end");
+	LogCapture errors;
+	testing::internal::CaptureStdout();
+	for (uint32_t i = 0; i < ScriptContextLua::LimitStopsBeforeSwitchOff; ++i)
+		EXPECT_TRUE(script->executeFunction(L"event", 0, nullptr).isVoid());
+	const std::string printed = testing::internal::GetCapturedStdout();
+	// Each call's stop came after its lines were over the caps.
+	EXPECT_LT(linesOf(printed).size(), ScriptContextLua::LimitStopsBeforeSwitchOff * 2 * size_t(ScriptLog::LinesPerSecond));
+
+	const std::vector<std::wstring> lines = errors.lines();
+	ASSERT_EQ(ScriptContextLua::LimitStopsBeforeSwitchOff + 1, lines.size());
+	for (uint32_t i = 0; i < ScriptContextLua::LimitStopsBeforeSwitchOff; ++i)
+	{
+		EXPECT_EQ(0u, lines[i].find(L"LUA PANIC; Unrecoverable error \"")) << lines[i];
+		EXPECT_NE(std::wstring::npos, lines[i].find(L"script stopped after 10000000 instructions")) << lines[i];
+	}
+	EXPECT_EQ(L"Script switched off; stopped by its limits 3 times", lines.back());
+}

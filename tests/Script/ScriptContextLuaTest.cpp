@@ -176,9 +176,40 @@ TEST_F(ScriptContextLuaTest, AnErrorInAnEventIsReportedAndTheNextEventRuns)
 	ASSERT_EQ(3u, lines.size());
 	EXPECT_TRUE(startsWith(lines[0], L"LUA PANIC; Unrecoverable error \"")) << lines[0];
 	EXPECT_NE(std::wstring::npos, lines[0].find(L"broken door\""));
-	// An error value that is no text gives an empty message.
-	EXPECT_EQ(L"LUA PANIC; Unrecoverable error \"\"", lines[1]);
+	// An error value that is no text is named by its type.
+	EXPECT_EQ(L"LUA PANIC; Unrecoverable error \"(error object is a table value)\"", lines[1]);
 	EXPECT_NE(std::wstring::npos, lines[2].find(L"attempt to index"));
+}
+
+TEST_F(ScriptContextLuaTest, AnErrorValueThatIsNoTextIsWrittenAsTheStandAloneInterpreterWritesIt)
+{
+	const struct
+	{
+		const wchar_t* raised;
+		const wchar_t* written;
+	} cases[] = {
+		{ L"setmetatable({}, { __tostring = function() return 'the door is stuck' end })", L"the door is stuck" },
+		{ L"{}", L"(error object is a table value)" },
+		{ L"true", L"(error object is a boolean value)" },
+		{ L"nil", L"(error object is a nil value)" },
+		{ L"print", L"(error object is a function value)" },
+		{ L"coroutine.create(print)", L"(error object is a thread value)" },
+		// A __tostring that fails, gives no text, yields or never ends leaves the type.
+		{ L"setmetatable({}, { __tostring = function() error('again') end })", L"(error object is a table value)" },
+		{ L"setmetatable({}, { __tostring = function() return 12 end })", L"(error object is a table value)" },
+		{ L"setmetatable({}, { __tostring = function() coroutine.yield() end })", L"(error object is a table value)" },
+		{ L"setmetatable({}, { __tostring = function() while true do end end })", L"(error object is a table value)" },
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(testing::PrintToString(std::wstring(c.raised)));
+		Ref<IScriptContext> script = context(std::wstring(L"function event() error(") + c.raised + L") end function after() return 'next' end");
+		LogCapture errors;
+		EXPECT_TRUE(script->executeFunction(L"event", 0, nullptr).isVoid());
+		ASSERT_EQ(1u, errors.lines().size());
+		EXPECT_EQ(std::wstring(L"LUA PANIC; Unrecoverable error \"") + c.written + L"\"", errors.lines()[0]);
+		EXPECT_EQ(L"next", script->executeFunction(L"after", 0, nullptr).getWideString());
+	}
 }
 
 TEST_F(ScriptContextLuaTest, ErrorsInMetamethodsOfTheGlobalsAreCaught)

@@ -12,12 +12,23 @@ namespace korvane
  * system call, is read only once enough wall time has passed to have used up what was left, since a
  * thread never spends more processor time than passes. The limit is seen within a tick of the coarse
  * clock (4 ms at most) after it is reached. Belongs to one thread.
+ *
+ * A limit started lazily reads no clock at its start: its time counts from its first look, so a
+ * caller that starts many short limits pays for the processor clock only in those that run long
+ * enough to look, and is seen late by the work done before that look. A limit bound to another one
+ * of the same thread is reached no later than that one.
  */
 class TimeLimit
 {
 public:
 	//! Starts the limit: `seconds` of this thread's processor time from now.
 	void start(double seconds);
+
+	//! Starts the limit: `seconds` of this thread's processor time from its first look (reached()).
+	void startLazily(double seconds);
+
+	//! Makes the limit come no later than `outer`'s, which has been started on this thread (not lazily).
+	void bound(const TimeLimit& outer);
 
 	//! Takes the limit away: reached() answers false until the next start.
 	void clear();
@@ -35,11 +46,14 @@ public:
 	//! Was reached at the last look; reads no clock.
 	bool wasReached() const { return m_reached; }
 
-	//! Processor seconds the thread spent since the start (reads the processor clock).
+	//! Processor seconds the thread spent since the start (reads the processor clock); 0 before the first look of a lazy start.
 	double elapsed() const;
 
 	//! Nanoseconds of the coarse monotonic wall clock: cheap, advancing in ticks of a few milliseconds.
 	static int64_t coarseNow();
+
+	//! Nanoseconds between two ticks of the coarse clock: how late a limit may be seen.
+	static int64_t coarseTick();
 
 	//! Nanoseconds of processor time the calling thread has spent.
 	static int64_t threadTime();
@@ -51,6 +65,8 @@ private:
 	int64_t m_deadline = Never;
 	//! The coarse wall time before which the limit cannot have been reached.
 	int64_t m_nextLook = Never;
+	//! Of a lazy start, the nanoseconds that count from the first look; negative once it came.
+	int64_t m_lazy = -1;
 	bool m_reached = false;
 
 	bool look();

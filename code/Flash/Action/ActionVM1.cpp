@@ -2,6 +2,7 @@
 
 #include <array>
 #include "Core/Log/Log.h"
+#include "Core/Timer/FrameBudget.h"
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionExecution.h"
 #include "Flash/Action/ActionFrame.h"
@@ -165,6 +166,15 @@ void ActionVM1::stop(const std::wstring& reason)
 void ActionVM1::beginBudget(ActionContext* context)
 {
 	resetBudget();
+	// A movie frame shares the script time of the frame it is drawn in: it takes what is left of it
+	// at most, and starts no action once it is spent.
+	if (FrameBudget* frame = FrameBudget::current())
+	{
+		if (!frame->admit())
+			m_stopped = true;
+		else
+			m_limit.bound(frame->limit());
+	}
 	if (!m_budgetOpen)
 		m_outerRunning = enterRunning(this);
 	m_budgetOpen = true;

@@ -26,8 +26,6 @@ constexpr int64_t ThreadLookAfter = 1'000'000;
 constexpr size_t ComparedPiece = 64 * 1024;
 constexpr int64_t StepsPerPiece = LoopSteps::StepsPerLook;
 
-thread_local CallLimits t_limits;
-
 //! The lowest address of this thread's stack; 0 when the system does not say.
 thread_local uintptr_t t_stackBottom = 1;
 
@@ -65,18 +63,24 @@ bool scriptStopRequested()
 	return CallLimits::s_programStopping.load(std::memory_order_relaxed);
 }
 
-CallLimits& CallLimits::current()
-{
-	return t_limits;
-}
+constinit thread_local CallLimits CallLimits::s_current;
 
-void CallLimits::arm(const void* frame)
+void CallLimits::arm(const void* stackFrame, FrameBudget* frame, bool preciseStart)
 {
 	m_left = InstructionLimit;
 	m_sinceCheck = 0;
 	// The thread's processor time: a loaded machine that leaves the thread waiting must not stop
-	// a script that did little work.
-	m_time.start(double(TimeLimit));
+	// a script that did little work. A frame's budget no longer than a call's own ends every call
+	// in it first, and needs no clock read for the call.
+	m_frame = frame;
+	if (m_frame && m_frame->seconds() <= double(TimeLimit))
+		m_time.clear();
+	else if (preciseStart)
+		m_time.start(double(TimeLimit));
+	else
+		m_time.startLazily(double(TimeLimit));
+	if (m_frame)
+		m_time.bound(m_frame->limit());
 	// Most calls are short: the wall clock is read first by the first full look, which comes at once.
 	m_firstLook = 0;
 	m_nextLook = 0;
@@ -86,7 +90,7 @@ void CallLimits::arm(const void* frame)
 
 	// Half of what is left below the caller, at most the allowance: the rest stays for the code
 	// that runs between two checks and for unwinding.
-	const uintptr_t top = reinterpret_cast<uintptr_t>(frame);
+	const uintptr_t top = reinterpret_cast<uintptr_t>(stackFrame);
 	const uintptr_t bottom = stackBottom();
 	uint64_t allowance = StackAllowance;
 	if (bottom != 0 && bottom < top && (top - bottom) / 2 < allowance)
@@ -132,7 +136,7 @@ bool CallLimits::check()
 	if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < m_stackLimit)
 		return stop(Stop::Stack);
 	if (m_time.reached())
-		return stop(Stop::Time);
+		return stop(m_frame && m_frame->spent() ? Stop::Frame : Stop::Time);
 	const int64_t now = korvane::TimeLimit::coarseNow();
 	m_nextLook = now + LookInterval;
 	if (m_firstLook == 0)
@@ -162,6 +166,8 @@ const char* CallLimits::message() const
 		return s_instructionsMessage.c_str();
 	case Stop::Time:
 		return s_timeMessage.c_str();
+	case Stop::Frame:
+		return "script stopped; the frame's script time is spent";
 	case Stop::Stack:
 		return "script stopped; calls nested too deeply for the C stack";
 	case Stop::Thread:

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "Core/Thread/Thread.h"
+#include "Core/Timer/FrameBudget.h"
 #include "Core/Timer/TimeLimit.h"
 
 struct lua_State;
@@ -15,7 +16,8 @@ namespace korvane::script
  * same thread, in whatever context: an instruction budget that Lua instructions and the C work done
  * for them (pattern steps, text crossing into native code, bytes allocated) are charged to, a time
  * limit kept by the thread's processor clock, the C stack, and the stop requests of the thread and
- * the program. The outermost call arms it; a script sees only the error that stops it.
+ * the program. The outermost call arms it; a script sees only the error that stops it. Inside a
+ * frame (FrameBudget) the call's time ends where the frame's does, if that comes first.
  *
  * The charges are estimates and may be wrong; the time limit does not depend on them: every loop
  * that runs for a script (the VM's hook, each loop of ours in C) calls look() after a bounded
@@ -33,6 +35,8 @@ public:
 		Instructions,
 		Time,
 		Stack,
+		//! The frame's script time is spent (FrameBudget).
+		Frame,
 		Thread,
 		//! requestScriptStop: the program is ending.
 		Program
@@ -50,10 +54,16 @@ public:
 	//! Nanoseconds of wall time between two full looks (the stop requests, the stack, the deadline).
 	static constexpr int64_t LookInterval = 1'000'000;
 
-	static CallLimits& current();
+	//! Inline: every call into scripts and every visit of the hook reaches it.
+	static CallLimits& current() { return s_current; }
 
-	//! Arms the limits for an outermost call, with the caller's frame as the stack's starting point.
-	void arm(const void* frame);
+	/*! Arms the limits for an outermost call, with the caller's stack frame as the stack's starting
+	 * point, and within the budget of the frame open on the thread, if any (FrameBudget::current()).
+	 * Reads no clock unless `preciseStart`: the processor clock is read at the first full look, and
+	 * what was done before it (work well below a millisecond, unless the state holds long blocks)
+	 * is not counted.
+	 */
+	void arm(const void* stackFrame, FrameBudget* frame, bool preciseStart);
 
 	/*! Takes work off the budget, looking at the rest every so often and at the stack every time;
 	 * false once the call has to stop. Work is never negative: what a charge computes beyond the
@@ -80,24 +90,25 @@ public:
 
 	Stop stopped() const { return m_stop; }
 
-	//! Stopped by the budget, the time or the stack, which is the script's own doing.
-	bool stoppedByLimit() const { return m_stop == Stop::Instructions || m_stop == Stop::Time || m_stop == Stop::Stack; }
+	//! Stopped by the budget, the time (its own or the frame's) or the stack, which is the script's own doing.
+	bool stoppedByLimit() const { return m_stop == Stop::Instructions || m_stop == Stop::Time || m_stop == Stop::Frame || m_stop == Stop::Stack; }
 
 	//! The error a stopped call raises.
 	const char* message() const;
 
-	//! Processor seconds the thread spent since the outermost call was armed.
-	double elapsed() const { return m_time.elapsed(); }
-
 private:
 	friend void requestScriptStop(bool requested);
 	friend bool scriptStopRequested();
+
+	static constinit thread_local CallLimits s_current;
 
 	//! Lock-free, so that a signal handler may set it.
 	static std::atomic<bool> s_programStopping;
 	static_assert(std::atomic<bool>::is_always_lock_free);
 
 	korvane::TimeLimit m_time;
+	//! The budget of the frame the call runs in, or null.
+	FrameBudget* m_frame = nullptr;
 	int64_t m_left = 0;
 	int64_t m_sinceCheck = 0;
 	//! Coarse wall time of the first full look of the call, 0 before it, and of the next one.

@@ -12,6 +12,14 @@ namespace
 //! Bytes the parser gets from one read: its work on them stays below a few milliseconds.
 constexpr size_t PieceSize = 256;
 
+/*! Labels a chunk may have. The parser resolves a block's labels at its end, against every name of
+ * the function after them (at most 65,476), all of it after the last piece was read: 65,000 labels
+ * took seconds there without a look. So many take a few tens of milliseconds. The text's "::" are
+ * counted, two to a label, those in strings and comments as well: a chunk is never let through with
+ * more.
+ */
+constexpr uint32_t MaxLabels = 512;
+
 struct Reader
 {
 	const char* text = nullptr;
@@ -22,7 +30,30 @@ struct Reader
 	int slot = 0;
 	bool ended = false;
 	bool started = false;
+	//! The "::" read so far, and whether the last piece ended in a ':' that may begin one.
+	uint32_t labelMarks = 0;
+	bool colonAtEnd = false;
 };
+
+//! Counts the "::" of a piece of text, one that straddles the pieces included.
+void countLabelMarks(Reader& reader, const char* piece, size_t size)
+{
+	for (size_t i = 0; i < size; ++i)
+	{
+		if (piece[i] != ':')
+		{
+			reader.colonAtEnd = false;
+			continue;
+		}
+		if (reader.colonAtEnd)
+		{
+			++reader.labelMarks;
+			reader.colonAtEnd = false;
+		}
+		else
+			reader.colonAtEnd = true;
+	}
+}
 
 //! Takes the next piece of text from the reader function; false at its end.
 bool readMore(lua_State* state, Reader& reader)
@@ -64,6 +95,13 @@ const char* readPiece(lua_State* state, void* data, size_t* size)
 	*size = std::min(reader.left, PieceSize);
 	reader.text += *size;
 	reader.left -= *size;
+	countLabelMarks(reader, piece, *size);
+	if (reader.labelMarks > 2 * MaxLabels)
+	{
+		// The caller's position would say nothing of the chunk.
+		lua_pushfstring(state, "chunk has more than %d labels", int(MaxLabels));
+		lua_error(state);
+	}
 	return piece;
 }
 

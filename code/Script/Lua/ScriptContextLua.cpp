@@ -25,15 +25,14 @@ namespace korvane::script
 namespace
 {
 
-//! Instructions between two visits of the hook while the budget lasts.
-constexpr int HookInterval = 1000;
-
-/*! One instruction may compare two long strings, which takes time in proportion to their length: a
- * state holding blocks of this size or more is looked at every ShortHookInterval instructions, so
- * that even strings as long as the memory limit allows stop within milliseconds of the time limit.
+/*! One instruction may compare two long strings, which takes time in proportion to their length
+ * (from a fifth of a millisecond to a few for 12 MB, as fast as the memory is): a state holding long
+ * blocks is looked at after as many instructions as compare this many bytes of its longest (half as
+ * many comparisons at most, each with a jump), milliseconds of work, so that even strings as long
+ * as the memory limit allows stop within milliseconds of the time limit. A loop in a state holding
+ * a block of two megabytes pays for a visit every 60 instructions.
  */
-constexpr size_t LongBlock = size_t(1) << 20;
-constexpr int ShortHookInterval = 20;
+constexpr size_t ComparedBytesPerLook = size_t(128) << 20;
 
 //! Calls into scripts nested on this thread, over all contexts.
 thread_local uint32_t t_nesting = 0;
@@ -84,22 +83,50 @@ std::string toUtf8(const std::wstring& text)
 	return core::utf16ToUtf8(text);
 }
 
-/*! The error value as text; empty when it is neither a string nor a number. Of a text longer than
- * a log line only what the line keeps.
+/*! The error value as text: a string or a number as it is, of a text longer than a log line only
+ * what the line keeps; another value by its type, as the stand-alone interpreter writes it; empty
+ * when there is none.
  */
 std::wstring errorText(lua_State* state, int index)
 {
 	const int type = lua_type(state, index);
-	if (type != LUA_TSTRING && type != LUA_TNUMBER)
+	if (type == LUA_TNONE)
 		return std::wstring();
+	if (type != LUA_TSTRING && type != LUA_TNUMBER)
+		return L"(error object is a " + core::utf8ToUtf16(std::string(lua_typename(state, type))) + L" value)";
 	size_t length = 0;
 	const char* text = lua_tolstring(state, index, &length);
 	return ScriptLog::fromUtf8(text, length);
 }
 
-void writePanic(const std::wstring& message)
+/*! errorText, or for a value with a __tostring what that gives, run protected under the limits of
+ * the running call; a call that fails, or gives no string, leaves the value's type.
+ */
+std::wstring errorValueText(lua_State* state, int index)
 {
-	ScriptLog::write(ScriptLog::Stream::Error, L"LUA PANIC; Unrecoverable error \"" + message + L"\"");
+	const int type = lua_type(state, index);
+	if (type == LUA_TSTRING || type == LUA_TNUMBER || !lua_checkstack(state, 2))
+		return errorText(state, index);
+	index = index < 0 ? lua_gettop(state) + index + 1 : index;
+	if (!luaL_getmetafield(state, index, "__tostring"))
+		return errorText(state, index);
+	lua_pushvalue(state, index);
+	const bool given = lua_pcall(state, 1, 1, 0) == 0 && lua_type(state, -1) == LUA_TSTRING;
+	std::wstring text = errorText(state, given ? -1 : index);
+	lua_pop(state, 1);
+	return text;
+}
+
+/*! The line of an error that ended a call. `own` for the game's own line about the script (what
+ * stopped it), written outside the script's output caps.
+ */
+void writePanic(const std::wstring& message, bool own = false)
+{
+	const std::wstring line = L"LUA PANIC; Unrecoverable error \"" + message + L"\"";
+	if (own)
+		ScriptLog::writeOwn(ScriptLog::Stream::Error, line);
+	else
+		ScriptLog::write(ScriptLog::Stream::Error, line);
 }
 
 /*! Without a callback one line on the error log; with one, the message split at its colons: the
@@ -146,15 +173,15 @@ public:
 		: m_context(context)
 		, m_thread(context->m_running ? context->m_running : context->m_state)
 		, m_top(lua_gettop(m_thread))
-		, m_allowed(t_nesting < MaxNesting)
 	{
+		FrameBudget* const frame = t_nesting == 0 ? FrameBudget::current() : nullptr;
+		m_allowed = admitted(frame);
 		if (!m_allowed)
-		{
-			ScriptLog::write(ScriptLog::Stream::Error, L"Script call failed; calls nested deeper than " + std::to_wstring(MaxNesting));
 			return;
-		}
+		// A state holding long blocks may do milliseconds of work before its first look, which a
+		// start read lazily would not count.
 		if (t_nesting++ == 0)
-			CallLimits::current().arm(__builtin_frame_address(0));
+			CallLimits::current().arm(__builtin_frame_address(0), frame, context->m_longBlockCount > 0);
 		m_outer = std::exchange(t_innermost, context);
 		m_outerLog = context->m_log.enter();
 		if (m_context->m_depth++ == 0)
@@ -202,10 +229,24 @@ public:
 	lua_State* thread() const { return m_thread; }
 
 private:
+	/*! An outermost call is not started once the frame's script time is spent: it fails without a
+	 * line of its own (the frame says how many did) and does not count against its script, which did
+	 * not run. A nested call runs within the limits of the call around it.
+	 */
+	static bool admitted(FrameBudget* frame)
+	{
+		if (t_nesting >= MaxNesting)
+		{
+			ScriptLog::write(ScriptLog::Stream::Error, L"Script call failed; calls nested deeper than " + std::to_wstring(MaxNesting));
+			return false;
+		}
+		return !frame || frame->admit();
+	}
+
 	ScriptContextLua* m_context;
 	lua_State* m_thread;
 	int m_top;
-	bool m_allowed;
+	bool m_allowed = false;
 	ScriptContextLua* m_outer = nullptr;
 	ScriptLog* m_outerLog = nullptr;
 };
@@ -537,7 +578,7 @@ bool ScriptContextLua::executeScript(const std::wstring& script, bool compileOnl
 			const CallLimits& limits = CallLimits::current();
 			if (limits.stopped() == CallLimits::Stop::None)
 				return false;
-			ScriptLog::write(ScriptLog::Stream::Error, L"Run script failed; " + core::utf8ToUtf16(std::string(limits.message())));
+			writeStop(L"Run script failed; " + core::utf8ToUtf16(std::string(limits.message())));
 			return true;
 		};
 		if (status != 0 && stoppedByLimits())
@@ -564,7 +605,7 @@ bool ScriptContextLua::executeScript(const std::wstring& script, bool compileOnl
 		if (m_memoryRefused)
 		{
 			m_stoppedByMemory = true;
-			ScriptLog::write(ScriptLog::Stream::Error, L"Run script failed; script memory limit of " + std::to_wstring(MemoryLimit >> 20) + L" MB reached");
+			writeStop(L"Run script failed; script memory limit of " + std::to_wstring(MemoryLimit >> 20) + L" MB reached");
 			return false;
 		}
 		return true;
@@ -573,6 +614,25 @@ bool ScriptContextLua::executeScript(const std::wstring& script, bool compileOnl
 
 bool ScriptContextLua::haveFunction(const std::wstring& name)
 {
+	// Callers keep the answer (an entity looks its events up once): in a frame whose script time is
+	// spent, where no script code may start, the globals are read as they are, without metamethods.
+	FrameBudget* frame = t_nesting == 0 ? FrameBudget::current() : nullptr;
+	if (frame && frame->spent() && m_state && !switchedOff())
+	{
+		const int top = lua_gettop(m_state);
+		bool found = false;
+		try
+		{
+			pushName(m_state, name);
+			lua_rawget(m_state, LUA_GLOBALSINDEX);
+			found = !lua_isnil(m_state, -1);
+		}
+		catch (...)
+		{
+		}
+		lua_settop(m_state, top);
+		return found;
+	}
 	return guarded(false, [&](lua_State* L) {
 		return pushGlobal(L, name) && !lua_isnil(L, -1);
 	});
@@ -639,10 +699,6 @@ void ScriptContextLua::armBudget()
 		stopEveryInstruction();
 }
 
-int ScriptContextLua::hookInterval() const
-{
-	return m_longBlocks > 0 ? ShortHookInterval : HookInterval;
-}
 
 void ScriptContextLua::stopEveryInstruction()
 {
@@ -656,13 +712,26 @@ void ScriptContextLua::reportCallError(lua_State* L, int status)
 {
 	// A checked builtin raises a memory error again as a plain one, with the same message.
 	const bool outOfMemory = status == LUA_ERRMEM || (lua_type(L, -1) == LUA_TSTRING && std::strcmp(lua_tostring(L, -1), "not enough memory") == 0);
+	// What stopped the outermost call is the game's own line; a nested call's stop comes back in
+	// each call around it, whose lines keep within the caps.
+	const bool outermost = t_nesting == 1;
 	if (outOfMemory && m_memoryRefused)
 	{
 		m_stoppedByMemory = true;
-		writePanic(L"not enough memory; script memory limit of " + std::to_wstring(MemoryLimit >> 20) + L" MB reached");
+		writePanic(L"not enough memory; script memory limit of " + std::to_wstring(MemoryLimit >> 20) + L" MB reached", outermost);
 	}
+	else if (CallLimits::current().stopped() != CallLimits::Stop::None)
+		writePanic(errorText(L, -1), outermost);
 	else
-		writePanic(errorText(L, -1));
+		writePanic(errorValueText(L, -1));
+}
+
+void ScriptContextLua::writeStop(const std::wstring& line)
+{
+	if (t_nesting == 1)
+		ScriptLog::writeOwn(ScriptLog::Stream::Error, line);
+	else
+		ScriptLog::write(ScriptLog::Stream::Error, line);
 }
 
 void ScriptContextLua::noteLimitStop()
@@ -670,7 +739,7 @@ void ScriptContextLua::noteLimitStop()
 	// One line, from the stop that switches the script off.
 	const uint32_t stops = m_limitStops->fetch_add(1, std::memory_order_relaxed) + 1;
 	if (stops == LimitStopsBeforeSwitchOff)
-		log::error << L"Script switched off; stopped by its limits " << stops << L" times" << Endl;
+		ScriptLog::writeOwn(ScriptLog::Stream::Error, L"Script switched off; stopped by its limits " + std::to_wstring(stops) + L" times");
 }
 
 bool ScriptContextLua::shareStopCount(const std::shared_ptr<ScriptStopScope::Count>& stops)
@@ -689,7 +758,7 @@ void* ScriptContextLua::allocate(void* userData, void* block, size_t oldSize, si
 		std::free(block);
 		context->m_allocated -= held;
 		if (held >= LongBlock)
-			context->countLongBlock(false);
+			context->resizeLongBlock(held, 0);
 		return nullptr;
 	}
 	if (newSize > held && newSize - held > MemoryLimit - context->m_allocated)
@@ -702,8 +771,8 @@ void* ScriptContextLua::allocate(void* userData, void* block, size_t oldSize, si
 		// A block that fails to shrink is still large enough.
 		return newSize <= held ? block : nullptr;
 	context->m_allocated = context->m_allocated - held + newSize;
-	if ((held >= LongBlock) != (newSize >= LongBlock))
-		context->countLongBlock(newSize >= LongBlock);
+	if (held >= LongBlock || newSize >= LongBlock)
+		context->resizeLongBlock(held, newSize);
 
 	// What C code builds for a script (string.rep, concatenation) is paid for by the bytes; an
 	// exhausted budget is raised by the next instruction, since the allocator may not raise errors.
@@ -712,13 +781,29 @@ void* ScriptContextLua::allocate(void* userData, void* block, size_t oldSize, si
 	return resized;
 }
 
-void ScriptContextLua::countLongBlock(bool added)
+void ScriptContextLua::resizeLongBlock(size_t held, size_t newSize)
 {
-	const bool hadAny = m_longBlocks > 0;
-	m_longBlocks = added ? m_longBlocks + 1 : m_longBlocks - 1;
+	if (held >= LongBlock)
+	{
+		size_t* const end = m_longBlocks.data() + m_longBlockCount;
+		size_t* const found = std::find(m_longBlocks.data(), end, held);
+		if (found != end)
+		{
+			*found = end[-1];
+			--m_longBlockCount;
+		}
+	}
+	// The state holds no more than MemoryLimit bytes, so no more than MaxLongBlocks such blocks.
+	if (newSize >= LongBlock && m_longBlockCount < m_longBlocks.size())
+		m_longBlocks[m_longBlockCount++] = newSize;
+	const size_t longest = m_longBlockCount > 0 ? *std::max_element(m_longBlocks.data(), m_longBlocks.data() + m_longBlockCount) : 0;
+	const int interval = longest > 0 ? int(std::clamp<size_t>(ComparedBytesPerLook / longest, 1, HookInterval)) : HookInterval;
+	if (interval == m_hookInterval)
+		return;
+	m_hookInterval = interval;
 	// A stopped state keeps failing every instruction; a state that is made or closed has no hook to change.
-	if (hadAny != (m_longBlocks > 0) && m_state && !m_budgetSpent)
-		lua_sethook(m_state, &ScriptContextLua::instructionHook, LUA_MASKCOUNT, hookInterval());
+	if (m_state && !m_budgetSpent)
+		lua_sethook(m_state, &ScriptContextLua::instructionHook, LUA_MASKCOUNT, interval);
 }
 
 ScriptContextLua* ScriptContextLua::fromState(lua_State* state)

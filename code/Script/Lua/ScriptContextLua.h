@@ -85,6 +85,13 @@ public:
 private:
 	class Call;
 
+	//! Instructions between two visits of the hook while the budget lasts, in a state without long blocks.
+	static constexpr int HookInterval = 1000;
+
+	//! Blocks of this size or more are counted: one instruction may compare two of them.
+	static constexpr size_t LongBlock = size_t(1) << 20;
+	static constexpr size_t MaxLongBlocks = MemoryLimit / LongBlock;
+
 	struct RegisteredClass
 	{
 		Ref<IScriptClass> scriptClass;
@@ -104,8 +111,11 @@ private:
 	lua_State* m_running = nullptr;
 	ScriptLog m_log;
 	size_t m_allocated = 0;
-	//! Blocks of LongBlock bytes or more the state holds: while there are any, the hook comes more often.
-	size_t m_longBlocks = 0;
+	//! The sizes of the blocks of LongBlock bytes or more the state holds: the longest sets the hook's interval.
+	std::array<size_t, MaxLongBlocks> m_longBlocks{};
+	size_t m_longBlockCount = 0;
+	//! Instructions between two visits of the hook while the budget lasts.
+	int m_hookInterval = HookInterval;
 	//! Set when the allocator refused memory for the limit, during the current call.
 	bool m_memoryRefused = false;
 	//! Held from the first native code a script runs until the outermost call returns.
@@ -122,11 +132,10 @@ private:
 	//! Outermost calls stopped by a limit, alone or with the contexts that ran the script before it.
 	std::shared_ptr<ScriptStopScope::Count> m_limitStops = std::make_shared<ScriptStopScope::Count>(0);
 
-	//! Instructions between two visits of the hook while the budget lasts.
-	int hookInterval() const;
+	int hookInterval() const { return m_hookInterval; }
 
-	//! A long block made or freed; the hook's interval changes when the count goes between none and some.
-	void countLongBlock(bool added);
+	//! A block of LongBlock bytes or more made, resized or freed (to 0); the hook's interval follows the longest.
+	void resizeLongBlock(size_t held, size_t newSize);
 
 	//! Runs the body inside a call frame; what any Lua error leaves is `failed`.
 	template <typename Result, typename Body>
@@ -173,6 +182,9 @@ private:
 
 	//! The panic line for a failed call, naming the memory limit when that was the cause.
 	void reportCallError(lua_State* L, int status);
+
+	//! A line on what stopped a load or a top level: outside the caps for the outermost call, as reportCallError's.
+	static void writeStop(const std::wstring& line);
 
 	//! Counts an outermost call stopped by a limit; switches the context off at LimitStopsBeforeSwitchOff.
 	void noteLimitStop();
