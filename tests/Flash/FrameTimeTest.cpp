@@ -53,13 +53,28 @@ void longTexts(Asm& a)
 constexpr auto c_text = &longTexts<262144>;
 constexpr auto c_longestText = &longTexts<int32_t(ActionValue::c_maxTextLength)>;
 
-//! r = target.method(arguments): pushArgs pushes the count of them, the last first.
-void callMethod(Asm& a, const char* target, const char* method, int32_t count, const std::function<void(Asm&)>& pushArgs = [](Asm&) {})
+//! result = target.method(arguments): pushArgs pushes the count of them, the last first.
+void callMethodInto(Asm& a, const char* result, const char* target, const char* method, int32_t count, const std::function<void(Asm&)>& pushArgs)
 {
-	a.push({ Asm::str("r") });
+	a.push({ Asm::str(result) });
 	pushArgs(a);
 	a.push({ Asm::num(float(count)) });
 	var(a, target).push({ Asm::str(method) }).op(op::CallMethod).op(op::SetVariable);
+}
+
+//! r = target.method(arguments), as callMethodInto.
+void callMethod(Asm& a, const char* target, const char* method, int32_t count, const std::function<void(Asm&)>& pushArgs = [](Asm&) {})
+{
+	callMethodInto(a, "r", target, method, count, pushArgs);
+}
+
+//! d = the first length - 1 code units of s, then "b": a delimiter that almost matches all along s.
+template <int32_t length>
+void almostMatching(Asm& a)
+{
+	callMethodInto(a, "d", "s", "substr", 2, [](Asm& a) { a.push({ Asm::num(float(length - 1)), Asm::num(0) }); });
+	a.push({ Asm::str("d") });
+	var(a, "d").push({ Asm::str("b") }).op(op::Add2).op(op::SetVariable);
 }
 
 struct FrameCase
@@ -123,6 +138,9 @@ const FrameCase c_textCases[] = {
 	{ "toUpperCase", c_longestText, [](Asm& a) { callMethod(a, "s", "toUpperCase", 0); }, 0, FrameCase::TimeStop },
 	{ "split at nothing", c_longestText, [](Asm& a) { callMethod(a, "s", "split", 1, [](Asm& a) { a.push({ Asm::str("") }); }); }, 0, FrameCase::AnyStop },
 	{ "concat", c_text, [](Asm& a) { callMethod(a, "s", "concat", 2, [](Asm& a) { var(var(a, "t"), "t"); }); }, 0, FrameCase::AnyStop },
+	// A search that compared the delimiter at every position of the text took 1.5 s a call.
+	{ "split at a delimiter that almost matches", [](Asm& a) { c_text(a); almostMatching<131072>(a); },
+		[](Asm& a) { callMethod(a, "s", "split", 1, [](Asm& a) { var(a, "d"); }); }, 0, FrameCase::AnyStop },
 };
 
 class FrameTimeTest : public testing::TestWithParam<FrameCase>
@@ -178,6 +196,48 @@ TEST_P(FrameTimeTest, AFrameStopsWithinAMarginOfItsLimit)
 }
 
 INSTANTIATE_TEST_SUITE_P(LongTexts, FrameTimeTest, testing::ValuesIn(c_textCases), caseName<FrameCase>);
+
+namespace
+{
+
+//! Traces r.length and the length of each of r's first `count` elements.
+void tracePieces(Asm& a, int32_t count)
+{
+	var(a, "r").push({ Asm::str("length") }).op(op::GetMember).op(op::Trace);
+	for (int32_t i = 0; i < count; ++i)
+		var(a, "r").push({ Asm::num(float(i)) }).op(op::GetMember).op(op::StringLength).op(op::Trace);
+}
+
+}
+
+/* The longest text, split at a delimiter half as long that almost matches it all along, took a
+ * minute. Now each frame runs to its end with the pieces: none where the delimiter is not found,
+ * two where it is ("a" + d + "tail" holds d once, at its second code unit).
+ */
+TEST(FrameSearchTest, ASplitAtALongDelimiterThatAlmostMatchesFinishesInItsFrame)
+{
+	Asm first;
+	c_longestText(first);
+	almostMatching<int32_t(ActionValue::c_maxTextLength / 2)>(first);
+	callMethod(first, "s", "split", 1, [](Asm& a) { var(a, "d"); });
+	tracePieces(first, 1);
+	Asm second;
+	callMethodInto(second, "t", "d", "concat", 1, [](Asm& a) { a.push({ Asm::str("tail") }); });
+	second.push({ Asm::str("t"), Asm::str("a") });
+	var(second, "t").op(op::Add2).op(op::SetVariable);
+	callMethod(second, "t", "split", 1, [](Asm& a) { var(a, "d"); });
+	tracePieces(second, 2);
+	PlayedMovie played(movieOfFrames({ doActions(first), showFrame(), doActions(second), showFrame() }, 2));
+	const Lines expected[] = { { L"1", L"1048576" }, { L"2", L"1", L"4" } };
+	for (const Lines& traces : expected)
+	{
+		const double spent = playFrame(played);
+		EXPECT_TRUE(played.ran);
+		EXPECT_LE(spent, c_frameBound);
+		EXPECT_TRUE(played.warnings.empty());
+		EXPECT_EQ(played.traces, traces);
+	}
+}
 
 namespace
 {
