@@ -77,6 +77,13 @@ void almostMatching(Asm& a)
 	var(a, "d").push({ Asm::str("b") }).op(op::Add2).op(op::SetVariable);
 }
 
+//! Two texts of 200 code units pushed and compared, then dropped: actions on the stack alone, and charged nothing.
+void compareShortTexts(Asm& a)
+{
+	const std::string text(200, 'a');
+	a.push({ Asm::str(text), Asm::str(text) }).op(op::StringEquals).op(op::Pop);
+}
+
 struct FrameCase
 {
 	const char* name;
@@ -141,6 +148,8 @@ const FrameCase c_textCases[] = {
 	// A search that compared the delimiter at every position of the text took 1.5 s a call.
 	{ "split at a delimiter that almost matches", [](Asm& a) { c_text(a); almostMatching<131072>(a); },
 		[](Asm& a) { callMethod(a, "s", "split", 1, [](Asm& a) { var(a, "d"); }); }, 0, FrameCase::AnyStop },
+	// Cheap actions that reach nothing beyond the stack: only the interpreter's own looks stop them.
+	{ "cheap actions in a loop", [](Asm&) {}, compareShortTexts, 0, FrameCase::TimeStop },
 };
 
 class FrameTimeTest : public testing::TestWithParam<FrameCase>
@@ -237,6 +246,27 @@ TEST(FrameSearchTest, ASplitAtALongDelimiterThatAlmostMatchesFinishesInItsFrame)
 		EXPECT_TRUE(played.warnings.empty());
 		EXPECT_EQ(played.traces, traces);
 	}
+}
+
+/*! A loop of cheap actions on the stack alone, on a clock that moves 1 ms at each reading: the
+ * interpreter reads it every so many actions, and the time limit stops the loop, which charges no
+ * work and calls nothing, long before its 20 million actions are up.
+ */
+TEST(FrameLookTest, ALoopOfCheapActionsStopsAtItsTimeOnTheInterpretersClock)
+{
+	Asm a;
+	a.label("again").push({ Asm::num(1) }).op(op::Pop).jump("again");
+	PlayedMovie played(movieOfFrames({ doActions(a), showFrame() }, 1));
+	double now = 0.0;
+	int32_t readings = 0;
+	checkedCast<ActionVM1>(played.player->getActionVM())->setClock([&] {
+		++readings;
+		return now += 0.001;
+	});
+	played.step();
+	EXPECT_TRUE(played.ran);
+	EXPECT_EQ(played.warnings, Lines{ c_timeStop });
+	EXPECT_GE(readings, 100);
 }
 
 namespace

@@ -23,21 +23,31 @@ void skipAction(ActionExecution& /*x*/)
 {
 }
 
-// One dense table over codes 0x04 to 0x9F; codes without a handler are skipped and leave the stack alone.
-const std::array<ActionHandler, c_tableSize>& handlerTable()
+/*! An action's handler, and whether it works on the operand stack and registers alone: such an
+ * action costs nanoseconds, as much as a look at the deadline, and reaches nothing else.
+ */
+struct TableEntry
 {
-	static const std::array<ActionHandler, c_tableSize> s_table = []
+	ActionHandler handler;
+	bool onStack;
+};
+
+// One dense table over codes 0x04 to 0x9F; codes without a handler are skipped and leave the stack alone.
+const std::array<TableEntry, c_tableSize>& handlerTable()
+{
+	static const std::array<TableEntry, c_tableSize> s_table = []
 	{
-		std::array<ActionHandler, c_tableSize> table;
+		std::array<TableEntry, c_tableSize> table;
 		for (uint32_t i = 0; i < c_tableSize; ++i)
 		{
 			const uint8_t code = uint8_t(c_firstTableCode + i);
 			ActionHandler handler = getStackHandler(code);
+			const bool onStack = handler != nullptr;
 			if (!handler)
 				handler = getObjectHandler(code);
 			if (!handler)
 				handler = getMovieHandler(code);
-			table[i] = handler ? handler : skipAction;
+			table[i] = handler ? TableEntry{ handler, onStack } : TableEntry{ skipAction, true };
 		}
 		return table;
 	}();
@@ -148,6 +158,7 @@ void ActionVM1::resetBudget()
 	else
 		m_limit.start(c_timeBudget);
 	m_actionsLeft = c_actionBudget;
+	m_lookSteps.restart();
 	m_workLeft = c_workBudget;
 	m_traceLines = 0;
 	m_traceLength = 0;
@@ -307,13 +318,6 @@ void ActionVM1::execute(ActionFrame* frame)
 			break;
 		}
 		--m_actionsLeft;
-		// Every action looks: one may cost much (a long text, a long display list), and none may
-		// carry the frame past its time by more than its own cost.
-		if (timeUp())
-		{
-			stopOverTime();
-			break;
-		}
 
 		const uint8_t code = x.code[pc];
 		if (code == 0x00 || code == 0x3E)
@@ -342,8 +346,25 @@ void ActionVM1::execute(ActionFrame* frame)
 			x.next = pc + 1;
 		}
 
-		if (code >= c_firstTableCode && code < c_firstTableCode + c_tableSize)
-			table[code - c_firstTableCode](x);
+		const bool inTable = code >= c_firstTableCode && code < c_firstTableCode + c_tableSize;
+		const TableEntry& entry = table[inTable ? code - c_firstTableCode : 0];
+		// No action may carry the frame past its time by more than its own cost and a few
+		// microseconds. One that reaches beyond the stack (a variable, a member, a call, a clip)
+		// may cost much without charging any work, so it looks before it runs; those on the stack
+		// alone look once every c_stepsPerLook steps, their data counted too (a long push, a
+		// constant pool), as the look would cost as much as they do.
+		bool look = true;
+		if (inTable && !entry.onStack)
+			m_lookSteps.restart();
+		else
+			look = m_lookSteps.step(1 + x.length / c_dataBytesPerStep);
+		if (look && timeUp())
+		{
+			stopOverTime();
+			break;
+		}
+		if (inTable)
+			entry.handler(x);
 
 		pc = x.next;
 	}
