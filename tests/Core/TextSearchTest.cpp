@@ -3,6 +3,7 @@
 #include <string_view>
 #include "Core/Misc/String.h"
 #include "Core/Misc/TextSearch.h"
+#include "Common/TwoLetterTexts.h"
 
 using namespace korvane;
 using korvane::core::TextSearch;
@@ -53,17 +54,9 @@ TEST(TextSearchTest, FindsWhatTheLibrarysSearchFindsInEveryShortText)
 {
 	// Texts of up to 9 and patterns of up to 4 code units over two letters: every overlap and
 	// near miss a border table must handle.
-	const auto spelled = [](uint32_t bits, uint32_t length) {
-		std::wstring text;
-		for (uint32_t i = 0; i < length; ++i)
-			text += (bits >> i) & 1 ? L'b' : L'a';
-		return text;
-	};
-	for (uint32_t patternLength = 1; patternLength <= 4; ++patternLength)
-		for (uint32_t patternBits = 0; patternBits < (1u << patternLength); ++patternBits)
-			for (uint32_t textLength = 0; textLength <= 9; ++textLength)
-				for (uint32_t textBits = 0; textBits < (1u << textLength); ++textBits)
-					expectAsTheLibraryFinds(spelled(textBits, textLength), spelled(patternBits, patternLength));
+	korvane::test::forEachTwoLetterText(1, 4, [](const std::wstring& pattern) {
+		korvane::test::forEachTwoLetterText(0, 9, [&pattern](const std::wstring& text) { expectAsTheLibraryFinds(text, pattern); });
+	});
 }
 
 TEST(TextSearchTest, FindsALongPatternThatAlmostMatchesAllAlong)

@@ -4,6 +4,7 @@
 #include "Flash/Action/Classes/AsString.h"
 #include "Flash/Action/Classes/String.h"
 #include "ActionTestUtilities.h"
+#include "Common/TwoLetterTexts.h"
 
 using namespace korvane;
 using namespace korvane::flash;
@@ -169,25 +170,15 @@ TEST_F(StringClassTest, SplitAgreesWithAPlainWalk)
 			add(text.substr(start));
 		return std::to_wstring(count) + L":" + result;
 	};
-	const auto spelled = [](uint32_t bits, uint32_t length) {
-		std::wstring text;
-		for (uint32_t i = 0; i < length; ++i)
-			text += (bits >> i) & 1 ? L'b' : L'a';
-		return text;
-	};
-	for (uint32_t delimiterLength = 0; delimiterLength <= 3; ++delimiterLength)
-		for (uint32_t delimiterBits = 0; delimiterBits < (1u << delimiterLength); ++delimiterBits)
-			for (uint32_t textLength = 0; textLength <= 7; ++textLength)
-				for (uint32_t textBits = 0; textBits < (1u << textLength); ++textBits)
-					// A limit of -1 is taken modulo 2^32: no limit.
-					for (float limit : { 0.0f, 1.0f, 2.0f, -1.0f })
-					{
-						const std::wstring delimiter = spelled(delimiterBits, delimiterLength);
-						const std::wstring input = spelled(textBits, textLength);
-						EXPECT_EQ(pieces(call(input.c_str(), L"split", { text(delimiter.c_str()), number(limit) })),
-							plainSplit(input, delimiter, limit < 0.0f ? 0xffffffffu : uint32_t(limit)))
-							<< input << L" / " << delimiter << L" / " << limit;
-					}
+	korvane::test::forEachTwoLetterText(0, 3, [&](const std::wstring& delimiter) {
+		korvane::test::forEachTwoLetterText(0, 7, [&](const std::wstring& input) {
+			// A limit of -1 is taken modulo 2^32: no limit.
+			for (float limit : { 0.0f, 1.0f, 2.0f, -1.0f })
+				EXPECT_EQ(pieces(call(input.c_str(), L"split", { text(delimiter.c_str()), number(limit) })),
+					plainSplit(input, delimiter, limit < 0.0f ? 0xffffffffu : uint32_t(limit)))
+					<< input << L" / " << delimiter << L" / " << limit;
+		});
+	});
 
 	const wchar_t* pairs = L"x\xd83d\xde00y\xd83d\xde00\xd83d\xde00z";
 	EXPECT_EQ(pieces(call(pairs, L"split", { text(L"\xd83d") })), L"4:[x][\xde00y][\xde00][\xde00z]");
