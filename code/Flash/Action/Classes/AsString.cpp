@@ -158,9 +158,10 @@ void AsString::String_split(CallArgs& ca)
 		if (ca.context && !ca.context->chargeWork(text.size()))
 			return;
 		// Looks at the script's time as the pieces come: once that is up, the pieces so far are dropped.
-		const bool whole = split(text, ValueText(ca.args[0]).view(), limit, [&array](std::wstring_view piece) {
+		NativeLoopSteps steps;
+		const bool whole = split(text, ValueText(ca.args[0]).view(), limit, [&array, &steps](std::wstring_view piece) {
 			array->push(ActionValue(piece));
-			return checkRunningScriptTimeAt(array->size());
+			return steps.step();
 		});
 		if (!whole)
 			return;
