@@ -1,5 +1,6 @@
 #include <functional>
 #include <string>
+#include <vector>
 #include <gtest/gtest.h>
 #include "Core/Timer/TimeLimit.h"
 #include "Flash/Action/ActionVM1.h"
@@ -246,6 +247,31 @@ TEST(FrameSearchTest, ASplitAtALongDelimiterThatAlmostMatchesFinishesInItsFrame)
 		EXPECT_TRUE(played.warnings.empty());
 		EXPECT_EQ(played.traces, traces);
 	}
+}
+
+/* A jump to a label compared it, lowered into a copy, with the label of every frame: the longest
+ * text asked of a thousand frames took a second a jump. A loop of such jumps stops at its limit.
+ */
+TEST(FrameSearchTest, JumpsToALongLabelAmongManyFramesStopAtTheirLimit)
+{
+	constexpr int32_t frameCount = 1000;
+	Asm a;
+	c_longestText(a);
+	a.label("again");
+	var(a, "s").gotoFrame2(false);
+	a.jump("again");
+	std::vector<Bytes> tags = { doActions(a) };
+	for (int32_t i = 0; i < frameCount; ++i)
+	{
+		tags.push_back(frameLabel("f" + std::to_string(i)));
+		tags.push_back(showFrame());
+	}
+	PlayedMovie played(movieOfFrames(tags, frameCount));
+	const double spent = playFrame(played);
+	EXPECT_TRUE(played.ran);
+	EXPECT_LE(spent, c_frameBound);
+	ASSERT_FALSE(played.warnings.empty());
+	EXPECT_EQ(played.warnings.back(), c_timeStop);
 }
 
 /*! A loop of cheap actions on the stack alone, on a clock that moves 1 ms at each reading: the
