@@ -149,6 +149,14 @@ const FrameCase c_textCases[] = {
 	// A search that compared the delimiter at every position of the text took 1.5 s a call.
 	{ "split at a delimiter that almost matches", [](Asm& a) { c_text(a); almostMatching<131072>(a); },
 		[](Asm& a) { callMethod(a, "s", "split", 1, [](Asm& a) { var(a, "d"); }); }, 0, FrameCase::AnyStop },
+	// Pushes that name a constant of 60,000 code units 4,000 times each: a copy each time.
+	{ "push of a long constant", [](Asm& a) { a.constantPool({ std::string(60000, 'a') }); },
+		[](Asm& a) {
+			std::vector<uint8_t> items;
+			for (int32_t i = 0; i < 4000; ++i)
+				items.insert(items.end(), { 8, 0 });
+			a.raw(0x96, items);
+		}, 0, FrameCase::AnyStop },
 	// Cheap actions that reach nothing beyond the stack: only the interpreter's own looks stop them.
 	{ "cheap actions in a loop", [](Asm&) {}, compareShortTexts, 0, FrameCase::TimeStop },
 };
