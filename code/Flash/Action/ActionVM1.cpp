@@ -16,8 +16,8 @@ KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.ActionVM1", ActionVM1, IActionVM)
 namespace
 {
 
-constexpr uint8_t c_firstTableCode = 0x04;
-constexpr uint32_t c_tableSize = 156;
+constexpr uint32_t c_firstHandledCode = 0x04;
+constexpr uint32_t c_lastHandledCode = 0x9F;
 
 void skipAction(ActionExecution& /*x*/)
 {
@@ -32,22 +32,24 @@ struct TableEntry
 	bool onStack;
 };
 
-// One dense table over codes 0x04 to 0x9F; codes without a handler are skipped and leave the stack alone.
-const std::array<TableEntry, c_tableSize>& handlerTable()
+// One table over every code; codes without a handler, and those outside 0x04 to 0x9F, are skipped
+// and leave the stack alone.
+const std::array<TableEntry, 256>& handlerTable()
 {
-	static const std::array<TableEntry, c_tableSize> s_table = []
+	static const std::array<TableEntry, 256> s_table = []
 	{
-		std::array<TableEntry, c_tableSize> table;
-		for (uint32_t i = 0; i < c_tableSize; ++i)
+		std::array<TableEntry, 256> table;
+		table.fill(TableEntry{ skipAction, true });
+		for (uint32_t code = c_firstHandledCode; code <= c_lastHandledCode; ++code)
 		{
-			const uint8_t code = uint8_t(c_firstTableCode + i);
-			ActionHandler handler = getStackHandler(code);
+			ActionHandler handler = getStackHandler(uint8_t(code));
 			const bool onStack = handler != nullptr;
 			if (!handler)
-				handler = getObjectHandler(code);
+				handler = getObjectHandler(uint8_t(code));
 			if (!handler)
-				handler = getMovieHandler(code);
-			table[i] = handler ? TableEntry{ handler, onStack } : TableEntry{ skipAction, true };
+				handler = getMovieHandler(uint8_t(code));
+			if (handler)
+				table[code] = TableEntry{ handler, onStack };
 		}
 		return table;
 	}();
@@ -346,25 +348,18 @@ void ActionVM1::execute(ActionFrame* frame)
 			x.next = pc + 1;
 		}
 
-		const bool inTable = code >= c_firstTableCode && code < c_firstTableCode + c_tableSize;
-		const TableEntry& entry = table[inTable ? code - c_firstTableCode : 0];
+		const TableEntry& entry = table[code];
 		// No action may carry the frame past its time by more than its own cost and a few
 		// microseconds. One that reaches beyond the stack (a variable, a member, a call, a clip)
 		// may cost much without charging any work, so it looks before it runs; those on the stack
 		// alone look once every c_stepsPerLook steps, their data counted too (a long push, a
 		// constant pool), as the look would cost as much as they do.
-		bool look = true;
-		if (inTable && !entry.onStack)
-			m_lookSteps.restart();
-		else
-			look = m_lookSteps.step(1 + x.length / c_dataBytesPerStep);
-		if (look && timeUp())
+		if ((!entry.onStack || m_lookSteps.step(1 + x.length / c_dataBytesPerStep)) && timeUp())
 		{
 			stopOverTime();
 			break;
 		}
-		if (inTable)
-			entry.handler(x);
+		entry.handler(x);
 
 		pc = x.next;
 	}
