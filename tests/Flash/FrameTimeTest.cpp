@@ -1,5 +1,6 @@
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 #include <gtest/gtest.h>
 #include "Core/Timer/TimeLimit.h"
@@ -180,10 +181,10 @@ Bytes frameOf(const FrameCase& c)
 	return doActions(a);
 }
 
-//! Plays the movie's next frame with the interpreter on the thread's own clock; the processor seconds it took.
-double playFrame(PlayedMovie& played)
+//! Plays the movie's next frame with the interpreter on the given clock, else the thread's own; the processor seconds it took.
+double playFrame(PlayedMovie& played, ActionVM1::Clock clock = {})
 {
-	checkedCast<ActionVM1>(played.player->getActionVM())->setClock({});
+	checkedCast<ActionVM1>(played.player->getActionVM())->setClock(std::move(clock));
 	const int64_t start = TimeLimit::threadTime();
 	played.step();
 	return double(TimeLimit::threadTime() - start) * 1e-9;
@@ -230,7 +231,9 @@ void tracePieces(Asm& a, int32_t count)
 
 /* The longest text, split at a delimiter half as long that almost matches it all along, took a
  * minute. Now each frame runs to its end with the pieces: none where the delimiter is not found,
- * two where it is ("a" + d + "tail" holds d once, at its second code unit).
+ * two where it is ("a" + d + "tail" holds d once, at its second code unit). The interpreter's
+ * clock stands still, so that a slow build is not stopped by time on the way: the frames' own
+ * processor time is bounded.
  */
 TEST(FrameSearchTest, ASplitAtALongDelimiterThatAlmostMatchesFinishesInItsFrame)
 {
@@ -249,7 +252,7 @@ TEST(FrameSearchTest, ASplitAtALongDelimiterThatAlmostMatchesFinishesInItsFrame)
 	const Lines expected[] = { { L"1", L"1048576" }, { L"2", L"1", L"4" } };
 	for (const Lines& traces : expected)
 	{
-		const double spent = playFrame(played);
+		const double spent = playFrame(played, [] { return 0.0; });
 		EXPECT_TRUE(played.ran);
 		EXPECT_LE(spent, c_frameBound);
 		EXPECT_TRUE(played.warnings.empty());
