@@ -162,13 +162,43 @@ TEST(StringTest, SplitByText)
 		{ L"a,b,", L",", 2, { L"a", L"b" } },
 		{ L"a,b,c", L",", 0, { L"a", L"b,c" } },
 		{ L"abc", L"", unlimited, { L"abc" } },
+		{ L"ab", L"abc", unlimited, { L"ab" } },
+		{ L",a,b", L",", 0, { L"a,b" } },
+		{ L"aaaaa", L"aa", unlimited, { L"a" } },
+		{ L"abaababaab", L"aba", unlimited, { L"baab" } },
+		{ L"x\xd83d\xde00y\xd83d\xde01z", L"\xd83d", unlimited, { L"x", L"\xde00y", L"\xde01z" } },
 	};
 	for (const Case& c : cases)
 	{
 		std::vector<std::wstring> pieces;
-		EXPECT_EQ(c.expected.size(), split(c.text, c.delimiter, pieces, c.maxCount))
-			<< core::wideToNarrow(c.text);
+		EXPECT_TRUE(split(c.text, c.delimiter, c.maxCount, [&pieces](std::wstring_view piece) {
+			pieces.emplace_back(piece);
+			return true;
+		})) << core::wideToNarrow(c.text);
 		EXPECT_EQ(c.expected, pieces) << core::wideToNarrow(c.text);
+	}
+}
+
+TEST(StringTest, SplitByTextEndsWhereThePieceTakerSays)
+{
+	// The taker refuses the second piece: a middle one, then the rest of a limited split.
+	struct Case
+	{
+		uint32_t maxCount;
+		std::vector<std::wstring> expected;
+	};
+	const Case cases[] = {
+		{ 4, { L"a", L"b" } },
+		{ 1, { L"a", L"b--c--d" } },
+	};
+	for (const Case& c : cases)
+	{
+		std::vector<std::wstring> pieces;
+		EXPECT_FALSE(split(L"a--b--c--d", L"--", c.maxCount, [&pieces](std::wstring_view piece) {
+			pieces.emplace_back(piece);
+			return pieces.size() < 2;
+		})) << c.maxCount;
+		EXPECT_EQ(c.expected, pieces) << c.maxCount;
 	}
 }
 

@@ -1,5 +1,7 @@
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 #include <gtest/gtest.h>
 #include "Core/Timer/TimeLimit.h"
 #include "Flash/Action/ActionVM1.h"
@@ -53,13 +55,35 @@ void longTexts(Asm& a)
 constexpr auto c_text = &longTexts<262144>;
 constexpr auto c_longestText = &longTexts<int32_t(ActionValue::c_maxTextLength)>;
 
-//! r = target.method(arguments): pushArgs pushes the count of them, the last first.
-void callMethod(Asm& a, const char* target, const char* method, int32_t count, const std::function<void(Asm&)>& pushArgs = [](Asm&) {})
+//! result = target.method(arguments): pushArgs pushes the count of them, the last first.
+void callMethodInto(Asm& a, const char* result, const char* target, const char* method, int32_t count, const std::function<void(Asm&)>& pushArgs)
 {
-	a.push({ Asm::str("r") });
+	a.push({ Asm::str(result) });
 	pushArgs(a);
 	a.push({ Asm::num(float(count)) });
 	var(a, target).push({ Asm::str(method) }).op(op::CallMethod).op(op::SetVariable);
+}
+
+//! r = target.method(arguments), as callMethodInto.
+void callMethod(Asm& a, const char* target, const char* method, int32_t count, const std::function<void(Asm&)>& pushArgs = [](Asm&) {})
+{
+	callMethodInto(a, "r", target, method, count, pushArgs);
+}
+
+//! d = the first length - 1 code units of s, then "b": a delimiter that almost matches all along s.
+template <int32_t length>
+void almostMatching(Asm& a)
+{
+	callMethodInto(a, "d", "s", "substr", 2, [](Asm& a) { a.push({ Asm::num(float(length - 1)), Asm::num(0) }); });
+	a.push({ Asm::str("d") });
+	var(a, "d").push({ Asm::str("b") }).op(op::Add2).op(op::SetVariable);
+}
+
+//! Two texts of 200 code units pushed and compared, then dropped: actions on the stack alone, and charged nothing.
+void compareShortTexts(Asm& a)
+{
+	const std::string text(200, 'a');
+	a.push({ Asm::str(text), Asm::str(text) }).op(op::StringEquals).op(op::Pop);
 }
 
 struct FrameCase
@@ -123,6 +147,19 @@ const FrameCase c_textCases[] = {
 	{ "toUpperCase", c_longestText, [](Asm& a) { callMethod(a, "s", "toUpperCase", 0); }, 0, FrameCase::TimeStop },
 	{ "split at nothing", c_longestText, [](Asm& a) { callMethod(a, "s", "split", 1, [](Asm& a) { a.push({ Asm::str("") }); }); }, 0, FrameCase::AnyStop },
 	{ "concat", c_text, [](Asm& a) { callMethod(a, "s", "concat", 2, [](Asm& a) { var(var(a, "t"), "t"); }); }, 0, FrameCase::AnyStop },
+	// A search that compared the delimiter at every position of the text took 1.5 s a call.
+	{ "split at a delimiter that almost matches", [](Asm& a) { c_text(a); almostMatching<131072>(a); },
+		[](Asm& a) { callMethod(a, "s", "split", 1, [](Asm& a) { var(a, "d"); }); }, 0, FrameCase::AnyStop },
+	// Pushes that name a constant of 60,000 code units 4,000 times each: a copy each time.
+	{ "push of a long constant", [](Asm& a) { a.constantPool({ std::string(60000, 'a') }); },
+		[](Asm& a) {
+			std::vector<uint8_t> items;
+			for (int32_t i = 0; i < 4000; ++i)
+				items.insert(items.end(), { 8, 0 });
+			a.raw(0x96, items);
+		}, 0, FrameCase::AnyStop },
+	// Cheap actions that reach nothing beyond the stack: only the interpreter's own looks stop them.
+	{ "cheap actions in a loop", [](Asm&) {}, compareShortTexts, 0, FrameCase::TimeStop },
 };
 
 class FrameTimeTest : public testing::TestWithParam<FrameCase>
@@ -144,10 +181,10 @@ Bytes frameOf(const FrameCase& c)
 	return doActions(a);
 }
 
-//! Plays the movie's next frame with the interpreter on the thread's own clock; the processor seconds it took.
-double playFrame(PlayedMovie& played)
+//! Plays the movie's next frame with the interpreter on the given clock, else the thread's own; the processor seconds it took.
+double playFrame(PlayedMovie& played, ActionVM1::Clock clock = {})
 {
-	checkedCast<ActionVM1>(played.player->getActionVM())->setClock({});
+	checkedCast<ActionVM1>(played.player->getActionVM())->setClock(std::move(clock));
 	const int64_t start = TimeLimit::threadTime();
 	played.step();
 	return double(TimeLimit::threadTime() - start) * 1e-9;
@@ -178,6 +215,96 @@ TEST_P(FrameTimeTest, AFrameStopsWithinAMarginOfItsLimit)
 }
 
 INSTANTIATE_TEST_SUITE_P(LongTexts, FrameTimeTest, testing::ValuesIn(c_textCases), caseName<FrameCase>);
+
+namespace
+{
+
+//! Traces r.length and the length of each of r's first `count` elements.
+void tracePieces(Asm& a, int32_t count)
+{
+	var(a, "r").push({ Asm::str("length") }).op(op::GetMember).op(op::Trace);
+	for (int32_t i = 0; i < count; ++i)
+		var(a, "r").push({ Asm::num(float(i)) }).op(op::GetMember).op(op::StringLength).op(op::Trace);
+}
+
+}
+
+/* The longest text, split at a delimiter half as long that almost matches it all along, took a
+ * minute. Now each frame runs to its end with the pieces: none where the delimiter is not found,
+ * two where it is ("a" + d + "tail" holds d once, at its second code unit). The interpreter's
+ * clock stands still, so that a slow build is not stopped by time on the way: the frames' own
+ * processor time is bounded.
+ */
+TEST(FrameSearchTest, ASplitAtALongDelimiterThatAlmostMatchesFinishesInItsFrame)
+{
+	Asm first;
+	c_longestText(first);
+	almostMatching<int32_t(ActionValue::c_maxTextLength / 2)>(first);
+	callMethod(first, "s", "split", 1, [](Asm& a) { var(a, "d"); });
+	tracePieces(first, 1);
+	Asm second;
+	callMethodInto(second, "t", "d", "concat", 1, [](Asm& a) { a.push({ Asm::str("tail") }); });
+	second.push({ Asm::str("t"), Asm::str("a") });
+	var(second, "t").op(op::Add2).op(op::SetVariable);
+	callMethod(second, "t", "split", 1, [](Asm& a) { var(a, "d"); });
+	tracePieces(second, 2);
+	PlayedMovie played(movieOfFrames({ doActions(first), showFrame(), doActions(second), showFrame() }, 2));
+	const Lines expected[] = { { L"1", L"1048576" }, { L"2", L"1", L"4" } };
+	for (const Lines& traces : expected)
+	{
+		const double spent = playFrame(played, [] { return 0.0; });
+		EXPECT_TRUE(played.ran);
+		EXPECT_LE(spent, c_frameBound);
+		EXPECT_TRUE(played.warnings.empty());
+		EXPECT_EQ(played.traces, traces);
+	}
+}
+
+/* A jump to a label compared it, lowered into a copy, with the label of every frame: the longest
+ * text asked of a thousand frames took a second a jump. A loop of such jumps stops at its limit.
+ */
+TEST(FrameSearchTest, JumpsToALongLabelAmongManyFramesStopAtTheirLimit)
+{
+	constexpr int32_t frameCount = 1000;
+	Asm a;
+	c_longestText(a);
+	a.label("again");
+	var(a, "s").gotoFrame2(false);
+	a.jump("again");
+	std::vector<Bytes> tags = { doActions(a) };
+	for (int32_t i = 0; i < frameCount; ++i)
+	{
+		tags.push_back(frameLabel("f" + std::to_string(i)));
+		tags.push_back(showFrame());
+	}
+	PlayedMovie played(movieOfFrames(tags, frameCount));
+	const double spent = playFrame(played);
+	EXPECT_TRUE(played.ran);
+	EXPECT_LE(spent, c_frameBound);
+	ASSERT_FALSE(played.warnings.empty());
+	EXPECT_EQ(played.warnings.back(), c_timeStop);
+}
+
+/*! A loop of cheap actions on the stack alone, on a clock that moves 1 ms at each reading: the
+ * interpreter reads it every so many actions, and the time limit stops the loop, which charges no
+ * work and calls nothing, long before its 20 million actions are up.
+ */
+TEST(FrameLookTest, ALoopOfCheapActionsStopsAtItsTimeOnTheInterpretersClock)
+{
+	Asm a;
+	a.label("again").push({ Asm::num(1) }).op(op::Pop).jump("again");
+	PlayedMovie played(movieOfFrames({ doActions(a), showFrame() }, 1));
+	double now = 0.0;
+	int32_t readings = 0;
+	checkedCast<ActionVM1>(played.player->getActionVM())->setClock([&] {
+		++readings;
+		return now += 0.001;
+	});
+	played.step();
+	EXPECT_TRUE(played.ran);
+	EXPECT_EQ(played.warnings, Lines{ c_timeStop });
+	EXPECT_GE(readings, 100);
+}
 
 namespace
 {

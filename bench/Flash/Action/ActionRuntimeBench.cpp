@@ -79,6 +79,25 @@ void BM_InheritedMemberLookup(benchmark::State& state)
 }
 BENCHMARK(BM_InheritedMemberLookup);
 
+/* text.split(delimiter) of "aaa…a" at "aaa…ab", half as long: no piece but the text itself, yet
+ * a search that compares the delimiter at every position of the text takes their product.
+ */
+void BM_SplitAtAlmostMatchingDelimiter(benchmark::State& state)
+{
+	const size_t length = size_t(state.range(0));
+	Ref<ActionContext> context = makeContext();
+	const Ref<ActionObject> text = ActionValue(std::wstring(length, L'a')).asObject();
+	ActionValue split;
+	text->getMember(L"split", split);
+	ActionValue delimiter(std::wstring(length / 2 - 1, L'a') + L'b');
+	for (auto _ : state)
+	{
+		ActionValue pieces = split.getFunction()->callWithArguments(context, text, ActionValueArray(&delimiter, 1));
+		benchmark::DoNotOptimize(pieces);
+	}
+}
+BENCHMARK(BM_SplitAtAlmostMatchingDelimiter)->Arg(262144)->Arg(1048576)->Unit(benchmark::kMillisecond);
+
 void BM_NumberToText(benchmark::State& state)
 {
 	const ActionValue value(3.14159265f);

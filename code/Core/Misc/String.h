@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include "Core/Misc/TextSearch.h"
 
 /*! Text helpers. Wide strings hold UTF-16 code units, one per element; 8-bit strings hold
  * one byte per character, byte n standing for character n (characters 0 to 255).
@@ -94,37 +95,39 @@ size_t split(const std::wstring& text, const std::wstring& delimiters, Collectio
 	return out.size();
 }
 
-/*! Appends each non-empty piece between occurrences of the delimiter text. Once the collection
- * holds maxCount pieces, the rest of the text becomes one last piece. An empty delimiter
- * finds no boundary: the whole text is one piece. Returns the collection's size.
+/*! Hands each non-empty piece between occurrences of the delimiter text to `add`, which takes a
+ * std::wstring_view and answers false to end the split there. Once maxCount pieces are handed,
+ * the rest of the text, when any, is one last piece. An empty delimiter finds no boundary: the
+ * whole text is one piece. The search is linear in the text and the delimiter (TextSearch), so a
+ * long delimiter that almost matches all along costs no more than a short one. False when `add`
+ * ended the split.
  */
-template <typename Collection>
-size_t split(const std::wstring& text, const std::wstring& delimiter, Collection& out, uint32_t maxCount)
+template <typename Add>
+bool split(std::wstring_view text, std::wstring_view delimiter, uint32_t maxCount, Add&& add)
 {
 	if (text.empty())
-		return 0;
-	if (delimiter.empty())
-	{
-		out.push_back(text);
-		return out.size();
-	}
+		return true;
+	if (delimiter.empty() || delimiter.size() > text.size())
+		return add(text);
+	const core::TextSearch search(delimiter);
+	uint32_t count = 0;
 	size_t position = 0;
 	while (position < text.size())
 	{
-		size_t end = text.find(delimiter, position);
-		if (end == std::wstring::npos)
+		size_t end = search.find(text, position);
+		if (end == core::TextSearch::npos)
 			end = text.size();
 		if (end > position)
-			out.push_back(text.substr(position, end - position));
-		position = end + delimiter.size();
-		if (out.size() >= maxCount)
 		{
-			if (position < text.size())
-				out.push_back(text.substr(position));
-			break;
+			++count;
+			if (!add(text.substr(position, end - position)))
+				return false;
 		}
+		position = end + delimiter.size();
+		if (count >= maxCount)
+			return position >= text.size() || add(text.substr(position));
 	}
-	return out.size();
+	return true;
 }
 
 }

@@ -148,6 +148,7 @@ void ActionGlobal::Global_escape(CallArgs& ca)
 		return;
 	std::wstring escaped;
 	escaped.reserve(size_t(length));
+	NativeLoopSteps steps;
 	for (size_t i = 0; i < from.size(); ++i)
 	{
 		const wchar_t c = from[i];
@@ -167,7 +168,7 @@ void ActionGlobal::Global_escape(CallArgs& ca)
 			for (int32_t shift = 12; shift >= 0; shift -= 4)
 				escaped += c_hexDigits[(code >> shift) & 15];
 		}
-		if (!checkRunningScriptTimeAt(i))
+		if (!steps.step())
 			return;
 	}
 	ca.ret = ActionValue(escaped);

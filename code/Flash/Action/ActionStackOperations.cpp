@@ -314,6 +314,8 @@ ActionValue readConstant(ActionExecution& x, uint16_t index)
 		x.context->warning(L"Constant " + std::to_wstring(index) + L" is not in the constant pool");
 		return ActionValue();
 	}
+	// Each push copies the constant: one Push may name a long one thousands of times.
+	x.chargeText(std::strlen(text));
 	return ActionValue(core::narrowToWide(text));
 }
 
@@ -322,7 +324,8 @@ void opPush(ActionExecution& x)
 	static constexpr uint32_t c_payloadSize[] = { 0, 4, 0, 0, 1, 1, 8, 4, 1, 2 };
 
 	uint32_t position = 0;
-	while (position < x.length)
+	// A push stopped by its work (long constants) pushes no more.
+	while (position < x.length && !x.vm->isStopped())
 	{
 		const uint8_t type = x.data[position++];
 		if (type > 9)

@@ -17,28 +17,40 @@ KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.ActionVM1", ActionVM1, IActionVM)
 namespace
 {
 
-constexpr uint8_t c_firstTableCode = 0x04;
-constexpr uint32_t c_tableSize = 156;
+constexpr uint32_t c_firstHandledCode = 0x04;
+constexpr uint32_t c_lastHandledCode = 0x9F;
 
 void skipAction(ActionExecution& /*x*/)
 {
 }
 
-// One dense table over codes 0x04 to 0x9F; codes without a handler are skipped and leave the stack alone.
-const std::array<ActionHandler, c_tableSize>& handlerTable()
+/*! An action's handler, and whether it works on the operand stack and registers alone: such an
+ * action costs nanoseconds, as much as a look at the deadline, and reaches nothing else.
+ */
+struct TableEntry
 {
-	static const std::array<ActionHandler, c_tableSize> s_table = []
+	ActionHandler handler;
+	bool onStack;
+};
+
+// One table over every code; codes without a handler, and those outside 0x04 to 0x9F, are skipped
+// and leave the stack alone.
+const std::array<TableEntry, 256>& handlerTable()
+{
+	static const std::array<TableEntry, 256> s_table = []
 	{
-		std::array<ActionHandler, c_tableSize> table;
-		for (uint32_t i = 0; i < c_tableSize; ++i)
+		std::array<TableEntry, 256> table;
+		table.fill(TableEntry{ skipAction, true });
+		for (uint32_t code = c_firstHandledCode; code <= c_lastHandledCode; ++code)
 		{
-			const uint8_t code = uint8_t(c_firstTableCode + i);
-			ActionHandler handler = getStackHandler(code);
+			ActionHandler handler = getStackHandler(uint8_t(code));
+			const bool onStack = handler != nullptr;
 			if (!handler)
-				handler = getObjectHandler(code);
+				handler = getObjectHandler(uint8_t(code));
 			if (!handler)
-				handler = getMovieHandler(code);
-			table[i] = handler ? handler : skipAction;
+				handler = getMovieHandler(uint8_t(code));
+			if (handler)
+				table[code] = TableEntry{ handler, onStack };
 		}
 		return table;
 	}();
@@ -149,6 +161,7 @@ void ActionVM1::resetBudget()
 	else
 		m_limit.start(c_timeBudget);
 	m_actionsLeft = c_actionBudget;
+	m_lookSteps.restart();
 	m_workLeft = c_workBudget;
 	m_traceLines = 0;
 	m_traceLength = 0;
@@ -317,13 +330,6 @@ void ActionVM1::execute(ActionFrame* frame)
 			break;
 		}
 		--m_actionsLeft;
-		// Every action looks: one may cost much (a long text, a long display list), and none may
-		// carry the frame past its time by more than its own cost.
-		if (timeUp())
-		{
-			stopOverTime();
-			break;
-		}
 
 		const uint8_t code = x.code[pc];
 		if (code == 0x00 || code == 0x3E)
@@ -352,8 +358,18 @@ void ActionVM1::execute(ActionFrame* frame)
 			x.next = pc + 1;
 		}
 
-		if (code >= c_firstTableCode && code < c_firstTableCode + c_tableSize)
-			table[code - c_firstTableCode](x);
+		const TableEntry& entry = table[code];
+		// No action may carry the frame past its time by more than its own cost and a few
+		// microseconds. One that reaches beyond the stack (a variable, a member, a call, a clip)
+		// may cost much without charging any work, so it looks before it runs; those on the stack
+		// alone look once every c_stepsPerLook steps, their data counted too (a long push, a
+		// constant pool), as the look would cost as much as they do.
+		if ((!entry.onStack || m_lookSteps.step(1 + x.length / c_dataBytesPerStep)) && timeUp())
+		{
+			stopOverTime();
+			break;
+		}
+		entry.handler(x);
 
 		pc = x.next;
 	}

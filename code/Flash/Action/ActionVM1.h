@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include "Core/Timer/StepCountdown.h"
 #include "Core/Timer/TimeLimit.h"
 #include "Core/Timer/Timer.h"
 #include "Flash/Action/IActionVM.h"
@@ -25,9 +26,11 @@ class ActionContext;
  * player runs a whole movie frame (its actions, events and intervals) in one budget, so a frame
  * cannot do more work than one execution could, however many clips it has. A budget also lasts at
  * most c_timeBudget seconds of the thread's processor time, kept by the clock (TimeLimit), not by
- * what the work is estimated to cost: the deadline is looked at before every action, at every
- * charge of work and wherever native code asks (checkTime), so that a stop comes within one
- * action, or one step of a native's loop, of the deadline. While an execution or a budget is open,
+ * what the work is estimated to cost: the deadline is looked at before every action that reaches
+ * beyond the operand stack, once every c_stepsPerLook steps of those on the stack alone (which
+ * cost nanoseconds, as a look does), at every charge of work and wherever native code asks
+ * (checkTime), so that a stop comes within one action and a few microseconds, or one step of a
+ * native's loop, of the deadline. While an execution or a budget is open,
  * the interpreter is the one chargeRunningScript and checkRunningScriptTime ask on its thread.
  * Tests may measure the budget on a clock of their own instead, read at each of those looks.
  *
@@ -54,6 +57,12 @@ public:
 
 	//! Seconds of processor time one budget may use.
 	static constexpr double c_timeBudget = 0.1;
+
+	//! Steps of actions on the stack alone between two looks at the deadline: an action is one step.
+	static constexpr int64_t c_stepsPerLook = 256;
+
+	//! Bytes of an action's data that count as one more step.
+	static constexpr uint32_t c_dataBytesPerStep = 16;
 
 	//! Seconds on a clock that only moves forward.
 	using Clock = std::function<double()>;
@@ -91,7 +100,7 @@ private:
 	// Stops the budget's script with one warning line.
 	void stop(const std::wstring& reason);
 
-	// True once the budget has run its time: cheap on the thread's clock, so asked before every action.
+	// True once the budget has run its time: cheap on the thread's clock, yet as costly as an action on the stack.
 	bool timeUp() { return m_clock ? testClockTimeUp() : m_limit.reached(); }
 
 	bool testClockTimeUp() const;
@@ -105,6 +114,8 @@ private:
 	Timer m_timer;
 	Clock m_clock;
 	TimeLimit m_limit;
+	// Steps of actions until the next look at the deadline.
+	StepCountdown m_lookSteps{ c_stepsPerLook };
 	// The budget's start on the test clock.
 	double m_budgetStart = 0.0;
 	ActionContext* m_context = nullptr;

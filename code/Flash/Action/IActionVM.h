@@ -3,6 +3,7 @@
 #include <cstdint>
 #include "Core/Object.h"
 #include "Core/Rtti/TypeInfo.h"
+#include "Core/Timer/StepCountdown.h"
 
 namespace korvane::flash
 {
@@ -71,10 +72,15 @@ bool checkRunningScriptTime();
 //! Steps of a loop of cheap steps (code units, elements) between two looks at the running script's time.
 constexpr uint64_t c_stepsBetweenLooks = 4096;
 
-//! checkRunningScriptTime at every c_stepsBetweenLooks-th step of such a loop, counted from 0; true at the others.
-inline bool checkRunningScriptTimeAt(uint64_t step)
+//! Counts the steps of such a loop in native code, and asks checkRunningScriptTime at every c_stepsBetweenLooks-th.
+class NativeLoopSteps
 {
-	return step % c_stepsBetweenLooks != c_stepsBetweenLooks - 1 || checkRunningScriptTime();
-}
+public:
+	//! Counts one step: false once a look finds the running script's time up, and the loop gives up.
+	bool step() { return !m_steps.step() || checkRunningScriptTime(); }
+
+private:
+	StepCountdown m_steps{ int64_t(c_stepsBetweenLooks) };
+};
 
 }

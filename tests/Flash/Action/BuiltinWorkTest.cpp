@@ -161,10 +161,11 @@ class BuiltinWorkTest : public testing::TestWithParam<Case>
 
 /*! The set-up runs on a clock that does not move. Then the clock moves 1 ms at every reading, so
  * that the time limit comes after a hundred readings, whatever the machine; the interpreter reads
- * it before every action and wherever native code looks at the time. A single call stops inside:
- * the action after it never runs, which it would, with the readings left, had the call not looked.
- * A repeated one stops within a few rounds of its loop, each of a dozen actions. The programs end
- * in a loop of their own too.
+ * it before every action that reaches beyond the stack and wherever native code looks at the time.
+ * A single call stops inside: the action after it never runs, which it would, with the readings
+ * left, had the call not looked. A repeated one stops within a few rounds of its loop, each of a
+ * dozen actions of which five read the clock, besides the call's own looks. The programs end in a
+ * loop of their own too.
  */
 TEST_P(BuiltinWorkTest, StopsAtItsLimit)
 {
@@ -191,7 +192,7 @@ TEST_P(BuiltinWorkTest, StopsAtItsLimit)
 	ActionValue n;
 	ASSERT_TRUE(runner.self->getMember(L"n", n));
 	if (c.repeated)
-		EXPECT_LE(n.asNumber(), 10.0f);
+		EXPECT_LE(n.asNumber(), 20.0f);
 	else
 		EXPECT_EQ(n.asNumber(), 0.0f);
 }

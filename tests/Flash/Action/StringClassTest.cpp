@@ -4,6 +4,7 @@
 #include "Flash/Action/Classes/AsString.h"
 #include "Flash/Action/Classes/String.h"
 #include "ActionTestUtilities.h"
+#include "Common/TwoLetterTexts.h"
 
 using namespace korvane;
 using namespace korvane::flash;
@@ -129,6 +130,59 @@ TEST_F(StringClassTest, Split)
 	};
 	for (const Case& c : cases)
 		EXPECT_EQ(pieces(call(c.input, L"split", c.args)), c.result) << c.input << L" " << c.result;
+}
+
+/*! Splits of every short text over "ab" at every short delimiter, with and without a limit, give
+ * what a plain walk gives that compares the delimiter at each position: overlapping occurrences
+ * are found from the left, one after the other. Surrogate halves are code units like any other.
+ */
+TEST_F(StringClassTest, SplitAgreesWithAPlainWalk)
+{
+	const auto plainSplit = [](const std::wstring& text, const std::wstring& delimiter, uint32_t limit) {
+		std::wstring result;
+		uint32_t count = 0;
+		const auto add = [&](const std::wstring& piece) {
+			result += L"[" + piece + L"]";
+			++count;
+		};
+		if (delimiter.empty() || delimiter.size() > text.size())
+		{
+			if (!text.empty())
+				add(text);
+			return std::to_wstring(count) + L":" + result;
+		}
+		size_t start = 0;
+		size_t position = 0;
+		while (position < text.size())
+		{
+			if (text.compare(position, delimiter.size(), delimiter) != 0)
+			{
+				++position;
+				continue;
+			}
+			if (position > start)
+				add(text.substr(start, position - start));
+			start = position = position + delimiter.size();
+			if (count >= limit)
+				break;
+		}
+		if (start < text.size())
+			add(text.substr(start));
+		return std::to_wstring(count) + L":" + result;
+	};
+	korvane::test::forEachTwoLetterText(0, 3, [&](const std::wstring& delimiter) {
+		korvane::test::forEachTwoLetterText(0, 7, [&](const std::wstring& input) {
+			// A limit of -1 is taken modulo 2^32: no limit.
+			for (float limit : { 0.0f, 1.0f, 2.0f, -1.0f })
+				EXPECT_EQ(pieces(call(input.c_str(), L"split", { text(delimiter.c_str()), number(limit) })),
+					plainSplit(input, delimiter, limit < 0.0f ? 0xffffffffu : uint32_t(limit)))
+					<< input << L" / " << delimiter << L" / " << limit;
+		});
+	});
+
+	const wchar_t* pairs = L"x\xd83d\xde00y\xd83d\xde00\xd83d\xde00z";
+	EXPECT_EQ(pieces(call(pairs, L"split", { text(L"\xd83d") })), L"4:[x][\xde00y][\xde00][\xde00z]");
+	EXPECT_EQ(pieces(call(pairs, L"split", { text(L"\xde00\xd83d") })), L"2:[x\xd83d\xde00y\xd83d][\xde00z]");
 }
 
 TEST_F(StringClassTest, Construct)

@@ -222,7 +222,7 @@ void AsMovieClip::MovieClip_swapDepths(CallArgs& ca)
 		{
 			// An object that is no clip names the first layer without an instance.
 			depth = 0;
-			uint64_t step = 0;
+			NativeLoopSteps steps;
 			for (const auto& [key, layer] : list.getLayers())
 			{
 				if (!layer.instance)
@@ -230,7 +230,7 @@ void AsMovieClip::MovieClip_swapDepths(CallArgs& ca)
 					depth = key;
 					break;
 				}
-				if (!checkRunningScriptTimeAt(step++))
+				if (!steps.step())
 					return;
 			}
 		}

@@ -36,42 +36,6 @@ std::wstring substring(const std::wstring& text, uint32_t start, uint32_t count)
 	return text.substr(start, count);
 }
 
-/* Appends the non-empty pieces between occurrences of the delimiter; once limit pieces are there,
- * the rest of the text is one last piece, and an empty delimiter gives the whole text as the one
- * piece. Looks at the script's time as it goes: false, the pieces so far appended, once that is up.
- */
-bool splitInto(Array& array, std::wstring_view text, std::wstring_view delimiter, uint32_t limit)
-{
-	if (text.empty())
-		return true;
-	if (delimiter.empty())
-	{
-		array.push(ActionValue(text));
-		return true;
-	}
-	size_t position = 0;
-	while (position < text.size())
-	{
-		size_t end = text.find(delimiter, position);
-		if (end == std::wstring_view::npos)
-			end = text.size();
-		if (end > position)
-		{
-			array.push(ActionValue(text.substr(position, end - position)));
-			if (!checkRunningScriptTimeAt(array.size()))
-				return false;
-		}
-		position = end + delimiter.size();
-		if (array.size() >= limit)
-		{
-			if (position < text.size())
-				array.push(ActionValue(text.substr(position)));
-			break;
-		}
-	}
-	return true;
-}
-
 const String* boxed(const CallArgs& ca)
 {
 	return checkedCast<String>(static_cast<Object*>(ca.self));
@@ -193,7 +157,13 @@ void AsString::String_split(CallArgs& ca)
 		const std::wstring& text = self->get();
 		if (ca.context && !ca.context->chargeWork(text.size()))
 			return;
-		if (!splitInto(*array, text, ValueText(ca.args[0]).view(), limit))
+		// Looks at the script's time as the pieces come: once that is up, the pieces so far are dropped.
+		NativeLoopSteps steps;
+		const bool whole = split(text, ValueText(ca.args[0]).view(), limit, [&array, &steps](std::wstring_view piece) {
+			array->push(ActionValue(piece));
+			return steps.step();
+		});
+		if (!whole)
 			return;
 		if (ca.context && !ca.context->chargeWork(array->size()))
 			return;
