@@ -15,6 +15,7 @@
 #include "Common/TestDatabase.h"
 #include "Core/FileSystemTestSupport.h"
 #include "Core/Io/FileSystem.h"
+#include "Core/Io/StoreWriter.h"
 #include "Core/Io/IVolume.h"
 #include "Core/Settings/PropertyBoolean.h"
 #include "Core/Settings/PropertyFloat.h"
@@ -239,9 +240,10 @@ TEST_F(LauncherTest, RunWritesTheLogAndTheUserSettings)
 	EXPECT_EQ(shared->getProperty<PropertyString>(L"Palisar.Database"), written->getProperty<PropertyString>(L"Palisar.Database"));
 }
 
-// Settings a reconfiguration applied (the options screen's Apply) are in the per-user file before the
-// state hears of them, so a run ended by any means after that keeps them; with -s nothing is written,
-// and a pass that fails and is put back writes nothing until the end, which writes what was put back.
+// Settings a reconfiguration applied (the options screen's Apply) are handed to the store writer for the
+// per-user file before the state hears of them, so a run ended by any means after that keeps them (the
+// state looks once the writer is idle); with -s nothing is written, and a pass that fails and is put
+// back writes nothing until the end, which writes what was put back.
 TEST_F(LauncherTest, AppliedSettingsAreInTheUserFileBeforeTheRunEnds)
 {
 	const float None = -1.0f;
@@ -284,6 +286,7 @@ TEST_F(LauncherTest, AppliedSettingsAreInTheUserFileBeforeTheRunEnds)
 		state->onTake = [&](const IAction* action) {
 			if (!checkedCast<const ReconfiguredAction>(action))
 				return;
+			StoreWriter::get().waitIdle();
 			whileRunning = volumeOnDisk();
 			taken = true;
 		};

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include "Core/Io/DynamicMemoryStream.h"
+#include "Core/Io/FileReplacement.h"
 #include "Core/Log/Log.h"
 #include "Core/Misc/String.h"
 #include "Core/Serialization/BinarySerializer.h"
@@ -63,9 +64,10 @@ void SessionSteam::destroy()
 		return;
 	}
 
-	// Under the lock, which is recursive: the answers run in here and take it again.
+	// Under the lock, which is recursive: the answers run in here and take it again. A pass counts
+	// only while no store is under way: a slow disk answers late, but answers.
 	Thread* thread = ThreadManager::getInstance().getCurrentThread();
-	for (int32_t pass = 0; pass < DestroyWaitPasses; ++pass)
+	for (int32_t pass = 0; pass < DestroyWaitPasses; pass += storesUnderway() > 0 ? 0 : 1)
 	{
 		SteamAPI_RunCallbacks();
 		// A store the platform failed marked the changes again; they go out again while there is time.
