@@ -385,6 +385,14 @@ protected:
 		writer.store(folder.native(name), folder.native(name + ".new"), bytesOf(text), answers.done(name + " " + text), disk.write());
 	}
 
+	//! The disk held, with the first store of "account" being written on it.
+	void holdTheFirstStore()
+	{
+		disk.close();
+		store("account", "1");
+		ASSERT_TRUE(disk.waitForWrites(1));
+	}
+
 	std::string readBack(const std::string& name)
 	{
 		std::vector<uint8_t> bytes;
@@ -399,9 +407,7 @@ protected:
 TEST_F(StoreWriterTest, NewerStoresOfAFileTakeTheOlderOnesPlaceAndReadsSeeThem)
 {
 	const int32_t before = storesUnderway();
-	disk.close();
-	store("account", "1");
-	ASSERT_TRUE(disk.waitForWrites(1));
+	ASSERT_NO_FATAL_FAILURE(holdTheFirstStore());
 	store("account", "2");
 	store("save", "a");
 	store("account", "3");
@@ -506,9 +512,7 @@ TEST_F(StoreWriterTest, AFolderAtTheNameHoldsTheStoreUntilItIsGoneAndTheEndTries
 TEST_F(StoreWriterTest, FinishWaitsForEveryStore)
 {
 	const int32_t before = storesUnderway();
-	disk.close();
-	store("account", "1");
-	ASSERT_TRUE(disk.waitForWrites(1));
+	ASSERT_NO_FATAL_FAILURE(holdTheFirstStore());
 	store("account", "2");
 	store("settings", "quiet");
 	EXPECT_EQ(before + 3, storesUnderway());

@@ -129,39 +129,34 @@ const StoreWriter::Entry* StoreWriter::newest(const std::string& path) const
 	return m_writing && m_writingPath == path ? m_writing.get() : nullptr;
 }
 
+bool StoreWriter::findPending(const std::string& path, size_t maxSize, RegularFileRead& outFound, uint64_t& outSize, std::vector<uint8_t>* outBytes) const
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	const Entry* entry = newest(path);
+	if (!entry)
+		return false;
+	outFound = entry->removal ? RegularFileRead::Missing : entry->bytes.size() > maxSize ? RegularFileRead::TooLarge : RegularFileRead::Read;
+	if (outFound == RegularFileRead::Read)
+	{
+		outSize = entry->bytes.size();
+		if (outBytes)
+			*outBytes = entry->bytes;
+	}
+	return true;
+}
+
 RegularFileRead StoreWriter::read(const std::string& path, size_t maxSize, std::vector<uint8_t>& outBytes) const
 {
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		if (const Entry* entry = newest(path))
-		{
-			if (entry->removal)
-				return RegularFileRead::Missing;
-			if (entry->bytes.size() > maxSize)
-				return RegularFileRead::TooLarge;
-			outBytes = entry->bytes;
-			return RegularFileRead::Read;
-		}
-	}
+	RegularFileRead found;
+	uint64_t size = 0;
 	// Nothing pending: the disk holds the newest state, whatever the writer does from now on.
-	return readRegularFile(path, maxSize, outBytes);
+	return findPending(path, maxSize, found, size, &outBytes) ? found : readRegularFile(path, maxSize, outBytes);
 }
 
 RegularFileRead StoreWriter::examine(const std::string& path, size_t maxSize, uint64_t& outSize) const
 {
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		if (const Entry* entry = newest(path))
-		{
-			if (entry->removal)
-				return RegularFileRead::Missing;
-			if (entry->bytes.size() > maxSize)
-				return RegularFileRead::TooLarge;
-			outSize = entry->bytes.size();
-			return RegularFileRead::Read;
-		}
-	}
-	return examineRegularFile(path, maxSize, outSize);
+	RegularFileRead found;
+	return findPending(path, maxSize, found, outSize, nullptr) ? found : examineRegularFile(path, maxSize, outSize);
 }
 
 std::map<std::string, bool> StoreWriter::pendingIn(const std::string& folder) const

@@ -117,6 +117,9 @@ private:
 
 	const Entry* newest(const std::string& path) const;
 
+	//! What read or examine finds for a file whose newest state is pending; false when none is.
+	bool findPending(const std::string& path, size_t maxSize, RegularFileRead& outFound, uint64_t& outSize, std::vector<uint8_t>* outBytes) const;
+
 	void run();
 };
 
