@@ -219,6 +219,8 @@ TEST_F(SaveGameStorageTest, AWriteThatCannotBeFlushedLeavesTheStoredSaveGame)
 	Ref<SaveGameData> first = m_description->createSaveGame();
 	first->m_score[11] = 40;
 	ASSERT_TRUE(storeSaveGame(m_session, first));
+	// On the disk before the next is handed over, which would otherwise take its place.
+	steam::waitForStores();
 	switches([](steam::Switches& s) { s.fileSyncFails = true; });
 	Ref<SaveGameData> second = m_description->createSaveGame();
 	second->m_score[11] = 90;

@@ -156,10 +156,9 @@ TEST_F(StandInTest, AFolderAtANewFilesNameHoldsNoStoreBack)
 	EXPECT_FALSE(std::filesystem::exists(m_folder.native("account.txt.new-2")));
 }
 
-// An account store is on the disk before it is answered, as a save game's is: its new file and the
-// folder are flushed, by the store writer, not by the caller. A flush that fails, on the disk or by
-// the switch that stands for such a disk, fails the store and the upload, and the stored account
-// stays whole.
+// An account store is on the disk before it is answered, as a save game's is: the store writer
+// flushes its new file and the folder. A flush that fails, on the disk or by the switch that stands
+// for such a disk, fails the store and the upload, and the stored account stays whole.
 TEST_F(StandInTest, AccountStoresAreOnTheDiskBeforeTheyAreAnswered)
 {
 	steam::defineStat("stat_1", 1.0f);
@@ -177,7 +176,6 @@ TEST_F(StandInTest, AccountStoresAreOnTheDiskBeforeTheyAreAnswered)
 	ASSERT_TRUE(SteamUserStats()->SetStat("stat_1", 2.0f));
 	const int syncs = s_syncs.load();
 	ASSERT_TRUE(SteamUserStats()->StoreStats());
-	EXPECT_EQ(syncs, s_syncs.load()) << "the caller does not flush";
 	settle();
 	ASSERT_EQ(1u, stored.answers.size());
 	EXPECT_EQ(k_EResultOK, stored.answers[0].m_eResult);
