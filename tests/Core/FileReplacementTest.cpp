@@ -470,7 +470,7 @@ TEST_F(StoreWriterTest, AFolderAtTheNameHoldsTheStoreUntilItIsGoneAndTheEndTries
 {
 	StoreWriter slow{ StoreWriter::LastRetry };
 	const int32_t before = storesUnderway();
-	const std::wstring reason = L"a folder stands at its name and is left alone; stored once the folder is gone";
+	const std::wstring reason = L"a folder stands at its name and is left alone";
 	LogCapture errors;
 	for (const bool gone : { true, false })
 	{

@@ -531,6 +531,26 @@ TEST_F(LauncherTest, AFolderAtTheSettingsNewFileHoldsNoWriteBack)
 	EXPECT_NE(std::string::npos, log.find("a folder stands at \"" + file(userFile() + ".new") + "\" and is left alone")) << log;
 }
 
+// The end waits for its write of the per-user settings, and one that fails is said on the log with the
+// file and the reason: here a folder put at the file's name during the run, left alone.
+TEST_F(LauncherTest, AFailedWriteOfTheSettingsAtTheEndIsLogged)
+{
+	writeSettings(baseSettings(), Path(L"Application.config"));
+	state = new ScriptedState(journal, "A");
+	state->onUpdate = [&](IStateManager*, IUpdateControl&, const IUpdateInfo& info) {
+		if (info.getFrame() == 1)
+			EXPECT_TRUE(korvane::test::plantNonFile(file(userFile()), korvane::test::NonFile::Folder, 0));
+		return info.getFrame() >= 3 ? int32_t(IState::UrExit) : 0;
+	};
+	servers = new palisar::test::TestServerFactory(journal);
+	const Ref<palisar::test::TestStateFactory> factory = new palisar::test::TestStateFactory(journal, state);
+	EXPECT_EQ(ExitSuccess, launch(CommandLine(L"Halvorn", L""), factory, servers));
+	EXPECT_EQ("kept", readFile(file(userFile() + "/kept")));
+	const std::string log = readFile(file("Application.log"));
+	EXPECT_NE(std::string::npos, log.find("Storing \"" + file(userFile()) + "\" failed; a folder stands at its name and is left alone; its newest state is lost"))
+		<< log;
+}
+
 TEST_F(LauncherTest, ContentIsOpenedForReadingOnly)
 {
 	writeSettings(baseSettings(), Path(L"Application.config"));

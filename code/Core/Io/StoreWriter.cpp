@@ -310,7 +310,7 @@ bool StoreWriter::writeDurably(const std::string& path, const std::string& tempo
 	// No file can take a folder's place, and none is written and flushed only to be removed.
 	if (isFolder(path))
 	{
-		outReason = L"a folder stands at its name and is left alone; stored once the folder is gone";
+		outReason = L"a folder stands at its name and is left alone";
 		return false;
 	}
 	FileReplacement replacement(path, temporaryPath);

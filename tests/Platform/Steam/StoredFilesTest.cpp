@@ -284,7 +284,7 @@ TEST_F(StandInTest, AFolderAtTheSaveGamesNameKeepsTheSaveUntilItIsGone)
 	ASSERT_TRUE(std::filesystem::create_directory(m_folder.native("remote")));
 	ASSERT_TRUE(plantNonFile(m_folder.native("remote/Halvorn"), NonFile::Folder, 0));
 	const std::wstring line = L"Storing \"" + m_folder.wide("remote/Halvorn") +
-		L"\" failed; a folder stands at its name and is left alone; stored once the folder is gone; kept, and tried again later and at the end";
+		L"\" failed; a folder stands at its name and is left alone; kept, and tried again later and at the end";
 	for (const bool atTheEnd : { false, true })
 	{
 		SCOPED_TRACE(atTheEnd ? "stored at the end" : "stored at the next store");
