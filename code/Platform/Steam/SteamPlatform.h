@@ -28,7 +28,9 @@ struct Answer
 };
 
 /*! The stand-in's platform: one object behind every interface. Its lock guards all state; answers run
- * outside it, so a callback may call the platform again and take locks of its own.
+ * outside it, so a callback may call the platform again and take locks of its own. Stores go to the
+ * store writer, whose answers take the lock on the writer's thread: nothing waits for the writer
+ * while it holds the lock.
  */
 class SteamPlatform final : public ISteamUser, public ISteamFriends, public ISteamApps, public ISteamUserStats, public ISteamRemoteStorage
 {
