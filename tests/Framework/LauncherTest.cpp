@@ -15,6 +15,7 @@
 #include "Common/TestDatabase.h"
 #include "Core/FileSystemTestSupport.h"
 #include "Core/Io/FileSystem.h"
+#include "Core/Io/StoreWriter.h"
 #include "Core/Io/IVolume.h"
 #include "Core/Settings/PropertyBoolean.h"
 #include "Core/Settings/PropertyFloat.h"
@@ -239,9 +240,10 @@ TEST_F(LauncherTest, RunWritesTheLogAndTheUserSettings)
 	EXPECT_EQ(shared->getProperty<PropertyString>(L"Palisar.Database"), written->getProperty<PropertyString>(L"Palisar.Database"));
 }
 
-// Settings a reconfiguration applied (the options screen's Apply) are in the per-user file before the
-// state hears of them, so a run ended by any means after that keeps them; with -s nothing is written,
-// and a pass that fails and is put back writes nothing until the end, which writes what was put back.
+// Settings a reconfiguration applied (the options screen's Apply) are handed to the store writer for the
+// per-user file before the state hears of them, so a run ended by any means after that keeps them (the
+// state looks once the writer is idle); with -s nothing is written, and a pass that fails and is put
+// back writes nothing until the end, which writes what was put back.
 TEST_F(LauncherTest, AppliedSettingsAreInTheUserFileBeforeTheRunEnds)
 {
 	const float None = -1.0f;
@@ -284,6 +286,7 @@ TEST_F(LauncherTest, AppliedSettingsAreInTheUserFileBeforeTheRunEnds)
 		state->onTake = [&](const IAction* action) {
 			if (!checkedCast<const ReconfiguredAction>(action))
 				return;
+			StoreWriter::get().waitIdle();
 			whileRunning = volumeOnDisk();
 			taken = true;
 		};
@@ -526,6 +529,26 @@ TEST_F(LauncherTest, AFolderAtTheSettingsNewFileHoldsNoWriteBack)
 	EXPECT_FALSE(std::filesystem::exists(file(userFile() + ".new-2")));
 	const std::string log = readFile(file("Application.log"));
 	EXPECT_NE(std::string::npos, log.find("a folder stands at \"" + file(userFile() + ".new") + "\" and is left alone")) << log;
+}
+
+// The end waits for its write of the per-user settings, and one that fails is said on the log with the
+// file and the reason: here a folder put at the file's name during the run, left alone.
+TEST_F(LauncherTest, AFailedWriteOfTheSettingsAtTheEndIsLogged)
+{
+	writeSettings(baseSettings(), Path(L"Application.config"));
+	state = new ScriptedState(journal, "A");
+	state->onUpdate = [&](IStateManager*, IUpdateControl&, const IUpdateInfo& info) {
+		if (info.getFrame() == 1)
+			EXPECT_TRUE(korvane::test::plantNonFile(file(userFile()), korvane::test::NonFile::Folder, 0));
+		return info.getFrame() >= 3 ? int32_t(IState::UrExit) : 0;
+	};
+	servers = new palisar::test::TestServerFactory(journal);
+	const Ref<palisar::test::TestStateFactory> factory = new palisar::test::TestStateFactory(journal, state);
+	EXPECT_EQ(ExitSuccess, launch(CommandLine(L"Halvorn", L""), factory, servers));
+	EXPECT_EQ("kept", readFile(file(userFile() + "/kept")));
+	const std::string log = readFile(file("Application.log"));
+	EXPECT_NE(std::string::npos, log.find("Storing \"" + file(userFile()) + "\" failed; a folder stands at its name and is left alone; its newest state is lost"))
+		<< log;
 }
 
 TEST_F(LauncherTest, ContentIsOpenedForReadingOnly)

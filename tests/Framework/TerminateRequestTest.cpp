@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Core/Io/StoreWriter.h"
 #include "Framework/Launch/DisplayWait.h"
 #include "Framework/Launch/LongStep.h"
 #include "Framework/Launch/TerminateRequest.h"
@@ -22,6 +25,7 @@ namespace
 // What the watcher writes to standard error.
 const char* const WaitingForTheStep = "Terminate request: the program is starting, changing screens or applying settings; it ends once that is done";
 const char* const WaitingForTheDisplay = "Terminate request: the display does not answer; the program ends once it does";
+const char* const WaitingForTheStore = "Terminate request: a store is under way; the program ends once it is done";
 const char* const EndedByTheWatcher = "Terminate request: the program did not end in time; ending it now";
 
 // The exit codes of the child's own end: the quit was posted, or it was not.
@@ -42,7 +46,35 @@ enum class Hold
 	// A drawing thread inside one call into the display, which the main thread waits on.
 	DisplayCall,
 	// A drawing thread shown to the watcher, outside any call.
-	DrawingThreadIdle
+	DrawingThreadIdle,
+	// A store handed to the store writer, whose write waits on a disk that answers late.
+	Store
+};
+
+//! A disk that answers once the test lets it: the store writer's write for Hold::Store.
+class HeldDisk
+{
+public:
+	korvane::StoreWriter::Write write()
+	{
+		return [this](const std::string&, const std::string&, const std::vector<uint8_t>&, std::wstring&) {
+			std::unique_lock<std::mutex> lock(m_lock);
+			m_changed.wait(lock, [&] { return m_answers; });
+			return true;
+		};
+	}
+
+	void answer()
+	{
+		std::lock_guard<std::mutex> lock(m_lock);
+		m_answers = true;
+		m_changed.notify_all();
+	}
+
+private:
+	std::mutex m_lock;
+	std::condition_variable m_changed;
+	bool m_answers = false;
 };
 
 /*! A child process as the program's main thread: it makes the watcher with a grace of one second
@@ -66,6 +98,11 @@ Outcome runChild(Hold hold, int endingGraceSeconds, const char* releaseAfter)
 		std::atomic<uint32_t> displayCallCount{ hold == Hold::DisplayCall ? 1u : 2u };
 		if (hold == Hold::DisplayCall || hold == Hold::DrawingThreadIdle)
 			watchDisplayCalls(&displayCallCount);
+		// A writer of the child's own: the program's, were it made before the fork, has no thread here.
+		HeldDisk disk;
+		korvane::StoreWriter writer;
+		if (hold == Hold::Store)
+			writer.store("held", "held.new", {}, nullptr, disk.write());
 		{
 			std::optional<LongStep> step;
 			if (hold == Hold::LongStep)
@@ -76,6 +113,8 @@ Outcome runChild(Hold hold, int endingGraceSeconds, const char* releaseAfter)
 			{
 			}
 		}
+		disk.answer();
+		writer.waitIdle();
 		MSG message;
 		bool quit = false;
 		while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
@@ -131,8 +170,9 @@ bool says(const Outcome& outcome, const char* line)
 }
 
 // A request while the main thread is in a long step (the start, a screen being made, settings
-// being applied) or waits on a display that answers late gets more time when the grace ends: the
-// step completes and the program ends by itself, with the quit still posted for its loop to take.
+// being applied) or waits on a display that answers late, or while a store handed to the store
+// writer is under way, gets more time when the grace ends: the step or the store completes and the
+// program ends by itself, with the quit still posted for its loop to take.
 TEST(TerminateRequestTest, ALongStepOrALateDisplayGetsMoreTimeAndTheProgramEndsByItself)
 {
 	struct Case
@@ -144,6 +184,7 @@ TEST(TerminateRequestTest, ALongStepOrALateDisplayGetsMoreTimeAndTheProgramEndsB
 	const Case cases[] = {
 		{ "a long step", Hold::LongStep, WaitingForTheStep },
 		{ "a late display", Hold::DisplayCall, WaitingForTheDisplay },
+		{ "a store on a late disk", Hold::Store, WaitingForTheStore },
 	};
 	for (const Case& c : cases)
 	{
@@ -168,6 +209,7 @@ TEST(TerminateRequestTest, AStepThatNeverEndsAndAHeldMainThreadAreEndedWithZero)
 	const Case cases[] = {
 		{ "a long step that never ends", Hold::LongStep, WaitingForTheStep },
 		{ "a display that never answers", Hold::DisplayCall, WaitingForTheDisplay },
+		{ "a disk that never answers", Hold::Store, WaitingForTheStore },
 		{ "nothing", Hold::Nothing, nullptr },
 		{ "a drawing thread outside the display", Hold::DrawingThreadIdle, nullptr },
 	};
@@ -180,6 +222,7 @@ TEST(TerminateRequestTest, AStepThatNeverEndsAndAHeldMainThreadAreEndedWithZero)
 			EXPECT_TRUE(says(outcome, c.waiting)) << outcome.errors;
 		EXPECT_FALSE(says(outcome, WaitingForTheStep) && c.hold != Hold::LongStep) << outcome.errors;
 		EXPECT_FALSE(says(outcome, WaitingForTheDisplay) && c.hold != Hold::DisplayCall) << outcome.errors;
+		EXPECT_FALSE(says(outcome, WaitingForTheStore) && c.hold != Hold::Store) << outcome.errors;
 		EXPECT_TRUE(says(outcome, EndedByTheWatcher)) << outcome.errors;
 	}
 }

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <gtest/gtest.h>
 #include "Core/Io/Path.h"
@@ -10,7 +11,7 @@
 #include "Core/System/NativeString.h"
 #include "Core/System/OS.h"
 #include "Framework/Launch/Launcher.h"
-#include "GameRun.h"
+#include "SlowDisk.h"
 
 namespace game::test
 {
@@ -55,7 +56,7 @@ bool showsTheOptions(const Frame& frame)
 /*! The front end of the game as it ships, its menu driven as a player does, each key pressed once
  * the screen it is meant for is shown.
  */
-class ApplyQuitTest : public GameRunTest
+class ApplyQuitTest : public SlowDiskTest
 {
 protected:
 	std::string userFile() const
@@ -72,7 +73,19 @@ protected:
 		return settings ? settings->getProperty<PropertyFloat>(L"Audio.MasterVolume", -1.0f) : -1.0f;
 	}
 
-	std::string errors() const { return korvane::test::readFile(m_work.native("stderr.txt")); }
+	//! From the start to the options, Left (the sound volume a step down, from 100 % to 90 %) and Return (Apply).
+	void applyAQuieterVolume()
+	{
+		ASSERT_TRUE(waitForFrontEnd(1)) << log();
+		// The first key ends the intro; the main menu shows once it is over.
+		press("Escape");
+		ASSERT_TRUE(watchFrames(showsTheMainMenu, 60000)) << "the main menu was not shown\n" << log();
+		press("Down");
+		press("Return");
+		ASSERT_TRUE(watchFrames(showsTheOptions, 30000)) << "the options were not shown\n" << log();
+		press("Left");
+		press("Return");
+	}
 };
 
 }
@@ -83,15 +96,7 @@ protected:
 TEST_F(ApplyQuitTest, SettingsAppliedAreOnDiskAtOnceAndATerminateRequestAfterThemEndsInOrder)
 {
 	start(GAMETEST_SHIPPED_SETTINGS);
-	ASSERT_TRUE(waitForFrontEnd(1)) << log();
-	// The first key ends the intro; the main menu shows once it is over.
-	press("Escape");
-	ASSERT_TRUE(watchFrames(showsTheMainMenu, 60000)) << "the main menu was not shown\n" << log();
-	press("Down");
-	press("Return");
-	ASSERT_TRUE(watchFrames(showsTheOptions, 30000)) << "the options were not shown\n" << log();
-	press("Left");
-	press("Return");
+	ASSERT_NO_FATAL_FAILURE(applyAQuieterVolume());
 	ASSERT_TRUE(waitFor([&] { return volumeOnDisk() > 0.0f && volumeOnDisk() < 1.0f; }, std::chrono::seconds(60)))
 		<< "the applied volume was not written while the program ran; on disk " << volumeOnDisk() << "\n" << log();
 	EXPECT_FLOAT_EQ(0.9f, volumeOnDisk());
@@ -101,6 +106,30 @@ TEST_F(ApplyQuitTest, SettingsAppliedAreOnDiskAtOnceAndATerminateRequestAfterThe
 	expectToEndByItself();
 	EXPECT_EQ(std::string::npos, errors().find(WatcherEndedTheRun)) << errors();
 	EXPECT_FLOAT_EQ(0.9f, volumeOnDisk());
+}
+
+// Every flush to disk slow, and the applied settings' held until the test lets it go: frames go on
+// being shown after Apply, no more than a second apart, and the main thread makes no flush; a
+// terminate request then ends the program in order, with the applied volume in the per-user settings.
+TEST_F(ApplyQuitTest, AppliedSettingsAreWrittenOffTheFrameAndKeptAtTheEnd)
+{
+	const std::string userName = std::filesystem::path(userFile()).filename().string();
+	ASSERT_NO_FATAL_FAILURE(slowDisk(userName + ".new"));
+	start(GAMETEST_SHIPPED_SETTINGS);
+	ASSERT_NO_FATAL_FAILURE(applyAQuieterVolume());
+	ASSERT_TRUE(waitFor([&] { return held(); }, std::chrono::seconds(60))) << "the applied settings were not written\n" << log();
+	const auto gap = longestGapOver(monotonicNow(), std::chrono::seconds(3));
+	std::cout << "longest gap between frames after Apply: " << std::chrono::duration_cast<std::chrono::milliseconds>(gap).count() << " ms\n";
+	EXPECT_LE(gap, FrameGapCeiling);
+	ASSERT_TRUE(running());
+
+	const uint64_t quit = monotonicNow();
+	::kill(m_child, SIGTERM);
+	release();
+	expectToEndByItself();
+	EXPECT_EQ(std::string::npos, errors().find(WatcherEndedTheRun)) << errors();
+	EXPECT_FLOAT_EQ(0.9f, volumeOnDisk());
+	EXPECT_TRUE(events().onTheMainThread(quit).empty()) << describe(events().onTheMainThread(quit));
 }
 
 }

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <gtest/gtest.h>
 #include "Core/Io/Path.h"
@@ -15,7 +16,7 @@
 #include "Framework/Launch/Launcher.h"
 #include "Platform/Steam/SteamAccount.h"
 #include "Platform/Steam/SteamStandIn.h"
-#include "GameRun.h"
+#include "SlowDisk.h"
 
 namespace game::test
 {
@@ -34,37 +35,18 @@ const char* const WaitingForTheStore = "Terminate request: a store is under way;
 /*! The save game's flush to disk held, as a slow disk holds it, from the moment the level's result is
  * stored until the test lets it go.
  */
-class HeldSaveTest : public GameRunTest
+class HeldSaveTest : public SlowDiskTest
 {
 protected:
 	void SetUp() override
 	{
-		GameRunTest::SetUp();
-		// Read and write, so that neither the program's open nor the test's waits for the other end.
-		ASSERT_EQ(0, ::mkfifo(m_work.native("release").c_str(), 0600));
-		m_release = ::open(m_work.native("release").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-		ASSERT_GE(m_release, 0);
-		m_preloads.push_back(GAMETEST_SYNC_HOLD);
-		m_environment.push_back("GAMETEST_HOLD_SYNC=.new-Halvorn");
-		m_environment.push_back("GAMETEST_HOLD_SIGNAL=" + m_work.native("held"));
-		m_environment.push_back("GAMETEST_HOLD_RELEASE=" + m_work.native("release"));
+		SlowDiskTest::SetUp();
+		ASSERT_NO_FATAL_FAILURE(holdFlush(".new-Halvorn"));
 	}
-
-	void TearDown() override
-	{
-		GameRunTest::TearDown();
-		if (m_release >= 0)
-			::close(m_release);
-	}
-
-	void release() { ASSERT_EQ(1, ::write(m_release, "\n", 1)); }
-
-	std::string errors() const { return readFile(m_work.native("stderr.txt")); }
-
-	int m_release = -1;
 };
 
 }
+
 
 // A terminate request while the level's result is being stored does not cut the store off: the
 // watcher's grace ends with the store under way and waits for it, the store completes, and the
@@ -93,6 +75,54 @@ TEST_F(HeldSaveTest, ATerminateRequestDuringTheSaveWaitsForItAndTheProgramEndsIn
 	EXPECT_EQ(125, saveGame->m_score[StoredLevelNumber]);
 	EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(m_store.native("remote/.new-Halvorn"))));
 	// The rest of the level's completion ran before the quit was taken, and the orderly end after it.
+	EXPECT_EQ(std::vector<int32_t>{ 125 }, leaderboards(account())["LB_CLUSTER_SCORE_1"]) << account();
+	const std::wstring userFile = palisar::getUserSettingsPath(L"Application.config", palisar::sanitizeUserName(OS::getInstance().getCurrentUser()));
+	EXPECT_TRUE(std::filesystem::is_regular_file(m_work.native(core::wideToNative(userFile)))) << "no per-user settings written at the end";
+}
+
+// Every flush to disk slow, and the save game's held from the goal until the quit. The first start
+// (which makes the leaderboards), the front end and the level rolled to its goal show frames no more
+// than a second apart, and the main thread makes no flush; a terminate request then ends the program
+// in order, with the run's statistics and score in the account, the won level in the save game and
+// the per-user settings written.
+TEST_F(SlowDiskTest, FramesGoOnWhileTheDiskIsSlowAndTheEndKeepsEveryStore)
+{
+	ASSERT_NO_FATAL_FAILURE(slowDisk(".new-Halvorn"));
+	const auto report = [](const char* what, std::chrono::nanoseconds gap) {
+		std::cout << "longest gap between frames, " << what << ": " << std::chrono::duration_cast<std::chrono::milliseconds>(gap).count() << " ms\n";
+		EXPECT_LE(gap, FrameGapCeiling) << what;
+	};
+	// As it ships: the render thread draws, and the level's sounds show when the game state runs it.
+	start(GAMETEST_SHIPPED_SETTINGS);
+	ASSERT_TRUE(waitForFrontEnd(1)) << log();
+	ASSERT_TRUE(waitForFrames(10)) << log();
+	report("front end", longestGapOver(monotonicNow(), std::chrono::seconds(3)));
+	ASSERT_TRUE(chooseLevel(1)) << log();
+	ASSERT_TRUE(waitFor([&] { return levelEntered(); }, std::chrono::seconds(90))) << log();
+	ASSERT_TRUE(waitForFrames(10)) << log();
+	const uint64_t rolling = monotonicNow();
+	key("down Up");
+	report("rolling", longestGapOver(rolling, std::chrono::seconds(6)));
+	ASSERT_TRUE(waitFor([&] { return held(); }, std::chrono::seconds(90))) << "the save game was not written\n" << log();
+	key("up Up");
+	const uint64_t saving = monotonicNow();
+	ASSERT_TRUE(watchFrames(showsTheWinMenu, 30000)) << "the win menu was not shown\n" << log();
+	report("from the goal", longestGapOver(saving, std::chrono::seconds(3)));
+	EXPECT_FALSE(std::filesystem::exists(m_store.native("remote/Halvorn")));
+
+	const uint64_t quit = monotonicNow();
+	::kill(m_child, SIGTERM);
+	release();
+	ASSERT_TRUE(waitFor([&] { return !running(); }, std::chrono::seconds(120))) << log();
+	EXPECT_TRUE(WIFEXITED(m_earlyStatus) && WEXITSTATUS(m_earlyStatus) == 0) << "status " << m_earlyStatus << "\n" << errors();
+	EXPECT_EQ(std::string::npos, errors().find("did not end in time")) << errors();
+	EXPECT_TRUE(events().onTheMainThread(quit).empty()) << describe(events().onTheMainThread(quit));
+
+	const Ref<SaveGameData> saveGame = readSaveGame();
+	ASSERT_TRUE(saveGame) << "no whole save game";
+	ASSERT_GT(saveGame->m_score.size(), StoredLevelNumber);
+	EXPECT_EQ(125, saveGame->m_score[StoredLevelNumber]);
+	EXPECT_GE(statistic(account(), "stat_2").value_or(0.0f), 1.0f) << "no roll counted\n" << account();
 	EXPECT_EQ(std::vector<int32_t>{ 125 }, leaderboards(account())["LB_CLUSTER_SCORE_1"]) << account();
 	const std::wstring userFile = palisar::getUserSettingsPath(L"Application.config", palisar::sanitizeUserName(OS::getInstance().getCurrentUser()));
 	EXPECT_TRUE(std::filesystem::is_regular_file(m_work.native(core::wideToNative(userFile)))) << "no per-user settings written at the end";

@@ -46,10 +46,17 @@ protected:
 		SteamStandInTest::TearDown();
 	}
 
+	/*! Frames of the game: the manager's update, then the disk takes the stores handed over, as one
+	 * that keeps up would, and the answers they bring run, as at the start of the next frame.
+	 */
 	void frames(int count)
 	{
 		for (int i = 0; i < count; ++i)
+		{
 			m_manager->update();
+			steam::waitForStores();
+			SteamAPI_RunCallbacks();
+		}
 	}
 
 	Ref<online::ISession> createSession(const std::set<std::wstring>& leaderboards = {})
@@ -57,8 +64,12 @@ protected:
 		return m_manager->createSession(m_manager->getCurrentUser(), leaderboards);
 	}
 
-	//! The store's account file as it is on disk.
-	std::string account() const { return readFile(m_folder.native("account.txt")); }
+	//! The store's account file as it is on disk, once the stores handed over are.
+	std::string account() const
+	{
+		steam::waitForStores();
+		return readFile(m_folder.native("account.txt"));
+	}
 
 	static size_t count(const std::vector<std::wstring>& lines, const std::wstring& line)
 	{

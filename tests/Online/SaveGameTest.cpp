@@ -69,6 +69,7 @@ TEST_F(SaveGameTest, WrittenListedReadAndReplaced)
 	EXPECT_EQ(7, weightOf(created));
 
 	// The file holds exactly what the serializer writes for the object.
+	steam::waitForStores();
 	EXPECT_EQ(writeBinary(leaf(7)), std::vector<uint8_t>(
 		std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(m_folder.native("remote/Halvorn"), std::ios::binary)),
 		std::istreambuf_iterator<char>()));
@@ -226,6 +227,7 @@ TEST(SaveGameProcessTest, DISABLED_ChildReadsAndReplaces)
 TEST_F(SaveGameTest, ReadAndReplacedByTheNextProcess)
 {
 	ASSERT_NE(nullptr, m_session->createSaveGame(L"Halvorn", leaf(11)));
+	steam::waitForStores();
 
 	EXPECT_EQ(0, runTestInChildProcess("SaveGameProcessTest.DISABLED_ChildReadsAndReplaces", std::string(ChildStoreVariable) + "=" + m_folder.native()));
 

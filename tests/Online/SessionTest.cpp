@@ -205,8 +205,8 @@ TEST_F(OnlineTest, DestroyResendsAStoreThatFailsWhileItWaits)
 	Ref<online::ISession> session = createSession();
 	frames(1);
 	ASSERT_TRUE(session->rewardAchievement(L"ACHIEVEMENT_PIXELATE"));
-	// The frame's store is taken and will be answered with a failure one run later.
-	switches([](steam::Switches& s) { s.statsStoredResult = k_EResultFail; s.answerDelay = 1; });
+	// The frame's store is taken and will be answered with a failure one run after the frame's own two.
+	switches([](steam::Switches& s) { s.statsStoredResult = k_EResultFail; s.answerDelay = 2; });
 	frames(1);
 	switches([](steam::Switches& s) { s.statsStoredResult = k_EResultOK; s.answerDelay = 0; });
 

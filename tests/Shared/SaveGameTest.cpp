@@ -1,7 +1,9 @@
 #include <filesystem>
 #include <fstream>
 #include <utility>
+#include "Common/BinaryRoundTrip.h"
 #include "Common/ChildProcess.h"
+#include "Common/RunTool.h"
 #include "Common/RoundTrip.h"
 #include "Core/Log/Log.h"
 #include "Core/Math/Random.h"
@@ -70,6 +72,8 @@ protected:
 	//! Plants a file in the store's folder, as a damaged disk or another program would leave it.
 	void writeFile(const std::string& name, const std::vector<uint8_t>& bytes)
 	{
+		// After the platform's own stores, which would otherwise replace or remove it.
+		steam::waitForStores();
 		std::ofstream out(m_folder.native("remote/" + name), std::ios::binary | std::ios::trunc);
 		out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 		ASSERT_TRUE(out.good()) << name;
@@ -81,6 +85,8 @@ protected:
 		LogCapture errors;
 		LogCapture info(log::info);
 		Ref<SaveGameData> saveGame = loadSaveGame(m_session, m_description);
+		// What the load handed over (a damaged file kept aside) is on the disk for the test to look at.
+		steam::waitForStores();
 		if (outInfo)
 			*outInfo = info.lines();
 		if (outErrors)
@@ -206,24 +212,33 @@ TEST_F(SaveGameStorageTest, ADamagedSaveGameIsKeptAsideAndNotReplaced)
 }
 
 // A write is flushed to the disk before it takes the save game's name: when the flush fails the
-// stored save game stays as it was, and no unfinished file is left.
+// save game on the disk stays as it was, and no unfinished file is left. The store writer says so
+// once, naming the file, and keeps the new save game, which the game reads back meanwhile.
 TEST_F(SaveGameStorageTest, AWriteThatCannotBeFlushedLeavesTheStoredSaveGame)
 {
 	Ref<SaveGameData> first = m_description->createSaveGame();
 	first->m_score[11] = 40;
 	ASSERT_TRUE(storeSaveGame(m_session, first));
+	// On the disk before the next is handed over, which would otherwise take its place.
+	steam::waitForStores();
 	switches([](steam::Switches& s) { s.fileSyncFails = true; });
 	Ref<SaveGameData> second = m_description->createSaveGame();
 	second->m_score[11] = 90;
 	LogCapture errors;
-	EXPECT_FALSE(storeSaveGame(m_session, second));
-	EXPECT_EQ(L"Unable to create save game", errors.lines().back());
+	EXPECT_TRUE(storeSaveGame(m_session, second));
+	steam::waitForStores();
+	EXPECT_EQ((std::vector<std::wstring>{ L"Storing \"" + m_folder.wide("remote/Halvorn") +
+		L"\" failed; flushing its new file to the disk failed (the stand-in's switch); kept, and tried again later and at the end" }),
+		errors.lines());
 	switches([](steam::Switches& s) { s.fileSyncFails = false; });
-	Ref<SaveGameData> read = load();
-	ASSERT_TRUE(read);
-	EXPECT_EQ(40, read->m_score[11]);
+	const Ref<SaveGameData> onDisk = readBinary<SaveGameData>(korvane::test::readFileBytes(m_folder.native("remote/Halvorn")));
+	ASSERT_TRUE(onDisk);
+	EXPECT_EQ(40, onDisk->m_score[11]);
 	for (const auto& entry : std::filesystem::directory_iterator(m_folder.native("remote")))
 		EXPECT_EQ("Halvorn", entry.path().filename().string());
+	Ref<SaveGameData> read = load();
+	ASSERT_TRUE(read);
+	EXPECT_EQ(90, read->m_score[11]);
 }
 
 // A process ended between a save's write and its rename leaves the write's file behind; the next
@@ -233,6 +248,7 @@ TEST_F(SaveGameStorageTest, AnUnfinishedWriteLeftByAKilledProcessIsRemovedOnTheN
 	Ref<SaveGameData> stored = m_description->createSaveGame();
 	stored->m_score[14] = 150;
 	ASSERT_TRUE(storeSaveGame(m_session, stored));
+	steam::waitForStores();
 	const std::string unfinished = m_folder.native("remote/.new-Halvorn");
 	{
 		std::ofstream out(unfinished, std::ios::binary);
@@ -448,6 +464,7 @@ TEST_F(SaveGameStorageTest, SaveGameSurvivesAProcessRestart)
 	saveGame->m_score[14] = 150;
 	saveGame->m_pixelatedBlocks[14] = 6;
 	ASSERT_TRUE(storeSaveGame(m_session, saveGame));
+	steam::waitForStores();
 
 	EXPECT_EQ(0, runTestInChildProcess("SaveGameProcessTest.DISABLED_ChildReadsAndImproves", std::string(ChildStoreVariable) + "=" + m_folder.native()));
 

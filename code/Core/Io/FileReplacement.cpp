@@ -1,6 +1,5 @@
 #include "Core/Io/FileReplacement.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -20,7 +19,7 @@ namespace
 // Names tried for a new file: the one given and, while folders stand at them, "-2" to "-16" after it.
 constexpr int32_t NewFileNames = 16;
 
-std::atomic<int32_t> s_storesUnderway{ 0 };
+constinit ScopeCounter s_storesUnderway;
 
 // Guards the names already said on the log.
 std::mutex s_reportedLock;
@@ -62,18 +61,9 @@ bool syncFolderOf(const std::string& path)
 
 }
 
-FileReplacement::Underway::Underway()
-{
-	s_storesUnderway.fetch_add(1);
-}
-
-FileReplacement::Underway::~Underway()
-{
-	s_storesUnderway.fetch_sub(1);
-}
-
 FileReplacement::FileReplacement(const std::string& path, const std::string& temporaryPath)
-	: m_path(path)
+	: m_underway(s_storesUnderway)
+	, m_path(path)
 	, m_temporaryPath(temporaryPath)
 {
 	m_handle = createNewFile(m_temporaryPath);
@@ -135,7 +125,9 @@ bool FileReplacement::commit(bool syncFolder)
 	m_handle = -1;
 	if (!closed || ::rename(m_temporaryPath.c_str(), m_path.c_str()) != 0)
 	{
+		const int error = errno;
 		::unlink(m_temporaryPath.c_str());
+		errno = error;
 		return false;
 	}
 	return !syncFolder || syncFolderOf(m_path);
@@ -145,14 +137,22 @@ void FileReplacement::abandon()
 {
 	if (m_handle < 0)
 		return;
+	// The caller may still want to say why the step before failed.
+	const int error = errno;
 	::close(m_handle);
 	m_handle = -1;
 	::unlink(m_temporaryPath.c_str());
+	errno = error;
+}
+
+ScopeCounter& storeScopes()
+{
+	return s_storesUnderway;
 }
 
 int32_t storesUnderway()
 {
-	return s_storesUnderway.load();
+	return s_storesUnderway.count();
 }
 
 int createNewFile(const std::string& path)

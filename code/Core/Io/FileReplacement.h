@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include "Core/Misc/ScopeCounter.h"
 
 namespace korvane
 {
@@ -18,7 +19,8 @@ namespace korvane
  *
  * From construction to destruction a replacement counts as a store under way (storesUnderway), so
  * that a program asked to end waits for it rather than cut it off; a constructor that throws (out of
- * memory for a name or a log line) takes the count back and removes the new file it made.
+ * memory for a name or a log line) takes the count back and removes the new file it made. A call
+ * that fails leaves errno as the failing step set it.
  */
 class FileReplacement
 {
@@ -52,27 +54,17 @@ public:
 	void abandon();
 
 private:
-	//! Counts a store under way from its construction to its destruction, however either ends.
-	class Underway
-	{
-	public:
-		Underway();
-
-		~Underway();
-
-		Underway(const Underway&) = delete;
-
-		Underway& operator=(const Underway&) = delete;
-	};
-
 	// The first member: counted before anything that can throw is made, taken back last.
-	Underway m_underway;
+	ScopeCounter::Scope m_underway;
 	std::string m_path;
 	std::string m_temporaryPath;
 	int m_handle = -1;
 };
 
-//! How many FileReplacement objects exist, in any thread: stores that have begun and not ended.
+//! The stores under way: each FileReplacement, and each store a StoreWriter holds that is due or being written.
+ScopeCounter& storeScopes();
+
+//! How many stores are under way, in any thread: begun or due, and not ended.
 int32_t storesUnderway();
 
 /*! Makes a new, empty file for writing at the path: whatever is there that is not a folder (a

@@ -16,6 +16,7 @@
 #include "Core/Io/NativeStream.h"
 #include "Core/Io/Path.h"
 #include "Core/Io/RegularFile.h"
+#include "Core/Io/StoreWriter.h"
 #include "Core/Log/Log.h"
 #include "Core/Settings/Settings.h"
 #include "Core/Misc/String.h"
@@ -222,13 +223,11 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 		}
 		else
 		{
-			// What the player applies is on disk at once: a run ended by a signal or a power cut
-			// right afterwards keeps it. The end writes the whole settings again.
+			// What the player applies goes to the disk at once, off the frame: a run ended by a signal
+			// right afterwards waits for it, and the writer keeps a store that fails and tries it again.
+			// The end writes the whole settings again.
 			if (!sharedOnly)
-				application->setSettingsKeeper([userPath](const Settings& applied) {
-					if (!writeSettings(&applied, Path(userPath)))
-						log::warning << L"Writing user settings \"" << userPath << L"\" failed; tried again at the end" << Endl;
-				});
+				application->setSettingsKeeper([userPath](const Settings& applied) { storeSettings(applied, Path(userPath)); });
 			while (application->update())
 				;
 			s_ending.store(true);
@@ -238,8 +237,11 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 			if (!sharedOnly)
 			{
 				validateWrittenSettings(*settings);
-				writeSettings(settings, Path(userPath));
+				storeSettings(*settings, Path(userPath));
 			}
+			// Everything the run handed over to be stored is on the disk before the program ends; what
+			// cannot be written is said on the log, with its file and the reason.
+			StoreWriter::get().finish();
 			if (failed)
 			{
 				// The cause is on the log; a player who started the game from a terminal learns that it ended on one.
@@ -308,18 +310,34 @@ Ref<Settings> readSettings(const Path& path)
 	return Settings::read(serializer);
 }
 
+namespace
+{
+
+std::vector<uint8_t> settingsText(const Settings& settings)
+{
+	Ref<DynamicMemoryStream> text = new DynamicMemoryStream();
+	{
+		xml::XmlSerializer serializer(text);
+		settings.write(serializer);
+	}
+	return text->getBuffer();
+}
+
+}
+
 bool writeSettings(const Settings* settings, const Path& path)
 {
 	if (!settings)
 		return false;
-	Ref<DynamicMemoryStream> text = new DynamicMemoryStream();
-	{
-		xml::XmlSerializer serializer(text);
-		settings->write(serializer);
-	}
 	// A link in the file's place (a user file linked to the shared one) is replaced, never written through.
-	const std::vector<uint8_t>& bytes = text->getBuffer();
+	const std::vector<uint8_t> bytes = settingsText(*settings);
 	return replaceFile(nativePath(path), bytes.data(), bytes.size());
+}
+
+void storeSettings(const Settings& settings, const Path& path)
+{
+	const std::string file = nativePath(path);
+	StoreWriter::get().store(file, file + ".new", settingsText(settings));
 }
 
 std::wstring getUserSettingsPath(const std::wstring& sharedPath, const std::wstring& userName)

@@ -36,9 +36,10 @@ constexpr size_t MaxSettingsSize = 16 * 1024 * 1024;
 /*! Runs the program: checks the processor, attaches "Application.log" in the working folder,
  * reads the settings (the per-user file unless "-s", else the shared one: "Application.config"
  * or the first plain argument), creates the application with the servers of the factory and
- * runs its update until it ends, then saves the per-user settings (unless "-s") and detaches
- * the log. Settings a reconfiguration applied (the options screen's) are saved to the per-user
- * file as soon as they are applied, too. A per-user file that does not parse, or whose settings
+ * runs its update until it ends, then saves the per-user settings (unless "-s"), waits for every
+ * store the run handed to the store writer (korvane::StoreWriter) and detaches the log. Settings a
+ * reconfiguration applied (the options screen's) are handed to the writer for the per-user file as
+ * soon as they are applied, too. A per-user file that does not parse, or whose settings
  * the application cannot be created with, is set aside ("<file>.damaged") with a warning and the
  * shared settings are used.
  * A run that ends on a failure says so as a fatal error. Without a state factory the game is
@@ -74,6 +75,11 @@ korvane::Ref<korvane::Settings> readSettings(const korvane::Path& path);
  * cannot be written is skipped and the old one stays: false.
  */
 bool writeSettings(const korvane::Settings* settings, const korvane::Path& path);
+
+/*! Hands the settings to the program's store writer for the file, written as writeSettings writes
+ * them, off the caller's thread; the writer logs a failure and keeps the store to try it again.
+ */
+void storeSettings(const korvane::Settings& settings, const korvane::Path& path);
 
 /*! The shared settings path with the user name inserted before the file name's extension
  * ("Application.config" and u1 give "Application.u1.config"); dots in folder names are left

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/Misc/ScopeCounter.h"
+
 namespace palisar
 {
 
@@ -9,16 +11,10 @@ namespace palisar
  * is over; the watcher that ends a program which does not end in time (TerminateRequest) gives it
  * longer then, as it does a store under way. Steps may nest.
  */
-class LongStep
+class LongStep : public korvane::ScopeCounter::Scope
 {
 public:
 	LongStep();
-
-	~LongStep();
-
-	LongStep(const LongStep&) = delete;
-
-	LongStep& operator=(const LongStep&) = delete;
 };
 
 //! Whether a LongStep exists, in any thread.

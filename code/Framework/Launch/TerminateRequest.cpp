@@ -40,20 +40,20 @@ void sayLine(const char* line)
 	(void)written;
 }
 
-/*! Whether the orderly end is still to come when the grace is over, said on standard error: the
- * update loop has ended, and the orderly end (statistics and the save game being stored) takes
- * longer on a slow machine; or a store is under way (the save game at a level's end), which, cut
- * off, would lose what it keeps; or the main thread is in a step that reaches the loop by itself (a
+/*! Whether the orderly end is still to come when the grace is over, said on standard error: a store
+ * is under way (the save game at a level's end, handed to the store writer), which, cut off, would
+ * lose what it keeps, and which the orderly end waits for; or the update loop has ended, and the
+ * orderly end (statistics and the save game being stored) takes longer on a slow machine; or the main thread is in a step that reaches the loop by itself (a
  * start, a screen being made, settings being applied) on a slow machine; or the drawing thread has
  * stayed in one call into the display since it was looked at, and the main thread waits on it
  * through the device. The quit is taken once that is done, and the orderly end follows.
  */
 bool endsInOrderLater(uint32_t displayCallsLooked)
 {
-	if (isEnding())
-		return true;
 	if (korvane::storesUnderway() > 0)
 		sayLine("Terminate request: a store is under way; the program ends once it is done\n");
+	else if (isEnding())
+		return true;
 	else if (isInLongStep())
 		sayLine("Terminate request: the program is starting, changing screens or applying settings; it ends once that is done\n");
 	else if (const uint32_t calls = displayCalls(); calls == displayCallsLooked && (calls & 1u) != 0)

@@ -14,7 +14,8 @@ namespace palisar
  * asked to stop as well. When the program still has not ended GraceSeconds after the first request,
  * the watcher ends the process itself, with exit code 0; once the update loop has ended, the orderly
  * end (statistics and the save game stored) gets EndingGraceSeconds more, and so does a store that
- * is under way then (a file being replaced, korvane::storesUnderway), a step of the main thread
+ * is under way then (a file being replaced, or a store handed to the store writer and not yet
+ * written, korvane::storesUnderway), a step of the main thread
  * that reaches the loop by itself (a LongStep: the start, a screen being made, settings being
  * applied), or a display that answers late (the drawing thread in one call into it for the last
  * second, DisplayWait), with the quit taken after it. The extra time is given once.

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include "Core/Io/DynamicMemoryStream.h"
+#include "Core/Io/FileReplacement.h"
 #include "Core/Log/Log.h"
 #include "Core/Misc/String.h"
 #include "Core/Serialization/BinarySerializer.h"
@@ -65,7 +66,7 @@ void SessionSteam::destroy()
 
 	// Under the lock, which is recursive: the answers run in here and take it again.
 	Thread* thread = ThreadManager::getInstance().getCurrentThread();
-	for (int32_t pass = 0; pass < DestroyWaitPasses; ++pass)
+	for (int32_t pass = 0; pass < DestroyWaitPasses;)
 	{
 		SteamAPI_RunCallbacks();
 		// A store the platform failed marked the changes again; they go out again while there is time.
@@ -76,6 +77,9 @@ void SessionSteam::destroy()
 		if (!m_statsDirty && m_storesPending == 0 && !uploadsPending())
 			break;
 		thread->sleep(DestroyWaitSleep);
+		// Only a pass without a store under way counts: a slow disk answers late, but it answers.
+		if (storesUnderway() == 0)
+			++pass;
 	}
 	if (m_statsDirty || m_storesPending > 0)
 		log::warning << L"Steam stats not stored properly" << Endl;

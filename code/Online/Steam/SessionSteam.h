@@ -33,8 +33,9 @@ public:
 
 	~SessionSteam() override;
 
-	/*! Marks the session ended. Unsent changes and scores are handed to the platform, waiting at
-	 * most 100 callback runs of 10 ms for the answers.
+	/*! Marks the session ended. Unsent changes and scores are handed to the platform, waiting for
+	 * the answers at most 100 callback runs of 10 ms while no store is under way (storesUnderway),
+	 * and as long as one is.
 	 */
 	void destroy() override;
 

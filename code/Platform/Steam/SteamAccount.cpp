@@ -2,6 +2,7 @@
 #include <charconv>
 #include <sstream>
 #include "Core/Io/RegularFile.h"
+#include "Core/Io/StoreWriter.h"
 #include "Core/Log/Log.h"
 #include "Core/System/NativeString.h"
 #include "Platform/Steam/SteamAccount.h"
@@ -84,7 +85,8 @@ bool SteamAccount::load(const std::string& fileName)
 {
 	*this = SteamAccount();
 	std::vector<uint8_t> bytes;
-	const RegularFileRead read = readRegularFile(fileName, MaxFileSize, bytes);
+	// A store of it still pending is what the file is about to hold.
+	const RegularFileRead read = StoreWriter::get().read(fileName, MaxFileSize, bytes);
 	if (read == RegularFileRead::Missing)
 		return true;
 	// Whatever else stands there is read as a file none of whose lines can be understood.

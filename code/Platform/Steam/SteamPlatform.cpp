@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include "Core/Io/FileReplacement.h"
 #include "Core/Io/RegularFile.h"
+#include "Core/Io/StoreWriter.h"
 #include "Core/Log/Log.h"
 #include "Core/System/NativeString.h"
 #include "Platform/Steam/SteamPlatform.h"
@@ -21,11 +22,13 @@ const char* const AccountFileName = "account.txt";
 const char* const RemoteFolderName = "remote";
 const char* const AppFileName = "steam_app.txt";
 
-//! A stored file's size: 0 for what is not read as one (missing, not a regular file, past the bound).
+/*! A stored file's size, the newest handed to the writer: 0 for what is not read as one (missing,
+ * not a regular file, past the bound).
+ */
 int32 storedFileSize(const std::string& file)
 {
 	uint64_t size = 0;
-	return examineRegularFile(file, MaxRemoteFileSize, size) == RegularFileRead::Read ? int32(size) : 0;
+	return StoreWriter::get().examine(file, MaxRemoteFileSize, size) == RegularFileRead::Read ? int32(size) : 0;
 }
 
 std::string homeFolder()
@@ -78,16 +81,26 @@ std::string encodeFileName(const std::string& name)
 //! A write in progress: its file is renamed to the stored name once complete.
 const char* const TemporaryPrefix = "/.new-";
 
-/*! Every store of the stand-in, a remote-storage file or the account: the new bytes are on the disk
- * before they take the name, and the name change is on the disk before the store is answered, so a
- * power cut leaves the old file or the new one. `syncFails` stands for a disk that cannot flush.
- */
-bool storeDurably(const std::string& path, const std::string& temporaryPath, const void* data, size_t size, bool syncFails)
+//! The writer's write for a disk that cannot flush (the fileSyncFails switch): the target stays as it was.
+bool writeWithFailingSync(const std::string& path, const std::string& temporaryPath, const std::vector<uint8_t>& bytes, std::wstring& outReason)
 {
 	FileReplacement replacement(path, temporaryPath);
-	if (!replacement.write(data, size) || syncFails)
-		return false;
-	return replacement.flush() && replacement.commit(true);
+	replacement.write(bytes.data(), bytes.size());
+	outReason = L"flushing its new file to the disk failed (the stand-in's switch)";
+	return false;
+}
+
+/*! Every store of the stand-in, a remote-storage file or the account, goes to the program's store
+ * writer: the new bytes are on the disk before they take the name, and the name change is on the disk
+ * before the store is answered, so a power cut leaves the old file or the new one; the caller's
+ * thread does not wait for the disk.
+ */
+void storeDurably(const std::string& path, const std::string& temporaryPath, const void* data, size_t size, bool syncFails,
+	StoreWriter::Done done = nullptr)
+{
+	const uint8_t* bytes = static_cast<const uint8_t*>(data);
+	StoreWriter::get().store(path, temporaryPath, std::vector<uint8_t>(bytes, bytes + size), std::move(done),
+		syncFails ? StoreWriter::Write(&writeWithFailingSync) : StoreWriter::Write());
 }
 
 /*! A process ended between a write and its rename leaves the write's file behind; the stored
@@ -166,6 +179,9 @@ bool SteamPlatform::init()
 
 void SteamPlatform::shutdown()
 {
+	// Every store handed over is on the disk, and answered, before the platform lets go of the account;
+	// the answers take the lock, so it is not held meanwhile.
+	StoreWriter::get().finish();
 	std::lock_guard<std::mutex> lock(m_lock);
 	m_initialised = false;
 	m_answers.clear();
@@ -310,24 +326,31 @@ std::string SteamPlatform::storeFolder() const
 
 void SteamPlatform::visitAccount(const std::function<void(SteamAccount&)>& visit, bool change)
 {
-	std::lock_guard<std::mutex> lock(m_lock);
-	if (m_initialised)
 	{
-		visit(m_account);
-		if (change)
-			storeAccount(m_account, accountFile());
-		return;
+		std::lock_guard<std::mutex> lock(m_lock);
+		if (m_initialised)
+		{
+			visit(m_account);
+			if (change)
+				storeAccount(m_account, accountFile());
+		}
+		else
+		{
+			const std::string folder = storeFolder();
+			SteamAccount account;
+			account.load(folder + "/" + AccountFileName);
+			visit(account);
+			if (change)
+			{
+				std::error_code error;
+				std::filesystem::create_directories(folder, error);
+				storeAccount(account, folder + "/" + AccountFileName);
+			}
+		}
 	}
-	const std::string folder = storeFolder();
-	SteamAccount account;
-	account.load(folder + "/" + AccountFileName);
-	visit(account);
+	// Written through at once, as the control functions promise; answers of earlier stores take the lock.
 	if (change)
-	{
-		std::error_code error;
-		std::filesystem::create_directories(folder, error);
-		storeAccount(account, folder + "/" + AccountFileName);
-	}
+		StoreWriter::get().waitIdle();
 }
 
 bool SteamPlatform::BLoggedOn()
@@ -460,33 +483,51 @@ bool SteamPlatform::StoreStats()
 	EResult result = m_switches.statsStoredResult;
 	if (result == k_EResultOK)
 	{
-		// Kept only once it is on disk: a store that could not be written is answered as failed.
 		SteamAccount stored = m_account;
 		for (const auto& [name, value] : m_localStats)
 			stored.stats[name] = value;
 		for (const auto& [name, achieved] : m_localAchievements)
 			stored.achievements[name] = achieved;
-		if (storeAccount(stored, accountFile()))
-			m_account = std::move(stored);
-		else
-			result = k_EResultFail;
-	}
-	if (result == k_EResultOK)
-	{
-		for (const std::string& name : m_unstoredAchievements)
-		{
-			UserAchievementStored_t stored{};
-			stored.m_nGameID = GameId;
-			std::strncpy(stored.m_rgchAchievementName, name.c_str(), sizeof(stored.m_rgchAchievementName) - 1);
-			queue(stored, k_uAPICallInvalid, false);
-		}
+		// Answered once the writer has it on the disk, or has failed to.
+		std::set<std::string> achievements = std::move(m_unstoredAchievements);
 		m_unstoredAchievements.clear();
+		auto answer = [this, achievements](bool written) { answerStatsStored(written, achievements); };
+		if (storeAccount(stored, accountFile(), answer))
+		{
+			m_account = std::move(stored);
+			return true;
+		}
+		m_unstoredAchievements = std::move(achievements);
+		result = k_EResultFail;
 	}
 	UserStatsStored_t answer{};
 	answer.m_nGameID = GameId;
 	answer.m_eResult = result;
 	queue(answer, k_uAPICallInvalid, false);
 	return true;
+}
+
+void SteamPlatform::answerStatsStored(bool written, const std::set<std::string>& achievements)
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	if (!m_initialised)
+		return;
+	if (written)
+	{
+		for (const std::string& name : achievements)
+		{
+			UserAchievementStored_t stored{};
+			stored.m_nGameID = GameId;
+			std::strncpy(stored.m_rgchAchievementName, name.c_str(), sizeof(stored.m_rgchAchievementName) - 1);
+			queue(stored, k_uAPICallInvalid, false);
+		}
+	}
+	else
+		m_unstoredAchievements.insert(achievements.begin(), achievements.end());
+	UserStatsStored_t answer{};
+	answer.m_nGameID = GameId;
+	answer.m_eResult = written ? k_EResultOK : k_EResultFail;
+	queue(answer, k_uAPICallInvalid, false);
 }
 
 SteamAPICall_t SteamPlatform::FindOrCreateLeaderboard(const char* name, ELeaderboardSortMethod sortMethod, ELeaderboardDisplayType displayType)
@@ -579,6 +620,7 @@ SteamAPICall_t SteamPlatform::UploadLeaderboardScore(SteamLeaderboard_t leaderbo
 	answer.m_nScore = score;
 	answer.m_nGlobalRankPrevious = board->rankOf(m_account.userId);
 	answer.m_nGlobalRankNew = answer.m_nGlobalRankPrevious;
+	const SteamAPICall_t call = m_nextCall++;
 	if (!m_switches.uploadFails)
 	{
 		const SteamAccount::Entry* old = board->find(m_account.userId);
@@ -591,16 +633,32 @@ SteamAPICall_t SteamPlatform::UploadLeaderboardScore(SteamLeaderboard_t leaderbo
 			answer.m_bScoreChanged = !old || old->score != score;
 			board->setScore(m_account.userId, score);
 		}
-		// An entry that could not be written is taken back and the upload answered as failed.
-		answer.m_bSuccess = storeAccount(m_account, accountFile()) ? 1 : 0;
-		if (!answer.m_bSuccess)
-		{
-			*board = before;
-			answer.m_bScoreChanged = 0;
-		}
+		answer.m_bSuccess = 1;
 		answer.m_nGlobalRankNew = board->rankOf(m_account.userId);
+		// Answered once the writer has the entry on the disk; one it failed to write is answered as
+		// failed, the board keeping it for the writer's retry.
+		auto written = [this, answer, call](bool stored) mutable {
+			std::lock_guard<std::mutex> lock(m_lock);
+			if (!m_initialised)
+				return;
+			if (!stored)
+			{
+				answer.m_bSuccess = 0;
+				answer.m_bScoreChanged = 0;
+				answer.m_nGlobalRankNew = answer.m_nGlobalRankPrevious;
+			}
+			queue(answer, call, false);
+		};
+		if (storeAccount(m_account, accountFile(), written))
+			return call;
+		// An entry that cannot be written while a folder stands at the account's name is taken back.
+		*board = before;
+		answer.m_bSuccess = 0;
+		answer.m_bScoreChanged = 0;
+		answer.m_nGlobalRankNew = answer.m_nGlobalRankPrevious;
 	}
-	return queueCall(answer);
+	queue(answer, call, false);
+	return call;
 }
 
 bool SteamPlatform::FileWrite(const char* name, const void* data, int32 size)
@@ -608,7 +666,10 @@ bool SteamPlatform::FileWrite(const char* name, const void* data, int32 size)
 	std::lock_guard<std::mutex> lock(m_lock);
 	if (!m_initialised || !name || !*name || size < 0 || size_t(size) > MaxRemoteFileSize || (size > 0 && !data) || m_switches.fileWriteFails)
 		return false;
-	return storeDurably(remoteFile(name), remoteFolder() + TemporaryPrefix + encodeFileName(name), data, size_t(size), m_switches.fileSyncFails);
+	// Taken: reads see it from now on, and the writer keeps it until it is on the disk (a folder at its
+	// name, a disk that fails), trying again later and at the end.
+	storeDurably(remoteFile(name), remoteFolder() + TemporaryPrefix + encodeFileName(name), data, size_t(size), m_switches.fileSyncFails);
+	return true;
 }
 
 int32 SteamPlatform::FileRead(const char* name, void* data, int32 size)
@@ -617,7 +678,7 @@ int32 SteamPlatform::FileRead(const char* name, void* data, int32 size)
 	if (!m_initialised || !name || !*name || !data || size <= 0)
 		return 0;
 	std::vector<uint8_t> bytes;
-	if (readRegularFile(remoteFile(name), MaxRemoteFileSize, bytes) != RegularFileRead::Read)
+	if (StoreWriter::get().read(remoteFile(name), MaxRemoteFileSize, bytes) != RegularFileRead::Read)
 		return 0;
 	const size_t count = std::min(bytes.size(), size_t(size));
 	std::memcpy(data, bytes.data(), count);
@@ -627,15 +688,17 @@ int32 SteamPlatform::FileRead(const char* name, void* data, int32 size)
 bool SteamPlatform::FileExists(const char* name)
 {
 	std::lock_guard<std::mutex> lock(m_lock);
-	std::error_code error;
-	return m_initialised && name && *name && std::filesystem::is_regular_file(remoteFile(name), error);
+	return m_initialised && name && *name && storedFileIsThere(remoteFile(name));
 }
 
 bool SteamPlatform::FileDelete(const char* name)
 {
 	std::lock_guard<std::mutex> lock(m_lock);
-	std::error_code error;
-	return m_initialised && name && *name && std::filesystem::remove(remoteFile(name), error);
+	if (!m_initialised || !name || !*name || !storedFileIsThere(remoteFile(name)))
+		return false;
+	// After the stores handed over before it, so a copy written first is on the disk before the original goes.
+	StoreWriter::get().remove(remoteFile(name));
+	return true;
 }
 
 int32 SteamPlatform::GetFileSize(const char* name)
@@ -687,12 +750,25 @@ void SteamPlatform::buildListing()
 	m_listing.clear();
 	if (!m_initialised)
 		return;
+	std::set<std::string> files;
 	std::error_code error;
 	for (const auto& entry : std::filesystem::directory_iterator(remoteFolder(), error))
 	{
+		if (entry.is_regular_file(error))
+			files.insert(entry.path().filename().string());
+	}
+	// What the writer has yet to put on the disk counts as done.
+	for (const auto& [file, written] : StoreWriter::get().pendingIn(remoteFolder()))
+	{
+		if (written)
+			files.insert(file);
+		else
+			files.erase(file);
+	}
+	for (const std::string& file : files)
+	{
 		std::string name;
-		const std::string file = entry.path().filename().string();
-		if (entry.is_regular_file(error) && decodeFileName(file, name))
+		if (decodeFileName(file, name))
 			m_listing.push_back(name);
 	}
 	std::sort(m_listing.begin(), m_listing.end());
@@ -703,7 +779,14 @@ std::string SteamPlatform::accountFile() const
 	return m_folder + "/" + AccountFileName;
 }
 
-bool SteamPlatform::storeAccount(const SteamAccount& account, const std::string& fileName)
+bool SteamPlatform::storedFileIsThere(const std::string& file) const
+{
+	uint64_t size = 0;
+	const RegularFileRead found = StoreWriter::get().examine(file, MaxRemoteFileSize, size);
+	return found == RegularFileRead::Read || found == RegularFileRead::TooLarge;
+}
+
+bool SteamPlatform::storeAccount(const SteamAccount& account, const std::string& fileName, std::function<void(bool written)> done)
 {
 	// No file can take a folder's place, and none is written and flushed only to be removed. The game
 	// retries a failed store: the log says it once, not at each retry.
@@ -719,7 +802,8 @@ bool SteamPlatform::storeAccount(const SteamAccount& account, const std::string&
 	}
 	m_accountFolderReported = false;
 	const std::string text = account.text();
-	return storeDurably(fileName, fileName + ".new", text.data(), text.size(), m_switches.fileSyncFails);
+	storeDurably(fileName, fileName + ".new", text.data(), text.size(), m_switches.fileSyncFails, std::move(done));
+	return true;
 }
 
 std::string SteamPlatform::remoteFolder() const

@@ -28,7 +28,9 @@ struct Answer
 };
 
 /*! The stand-in's platform: one object behind every interface. Its lock guards all state; answers run
- * outside it, so a callback may call the platform again and take locks of its own.
+ * outside it, so a callback may call the platform again and take locks of its own. Stores go to the
+ * store writer, whose answers take the lock on the writer's thread: nothing waits for the writer
+ * while it holds the lock.
  */
 class SteamPlatform final : public ISteamUser, public ISteamFriends, public ISteamApps, public ISteamUserStats, public ISteamRemoteStorage
 {
@@ -170,11 +172,18 @@ private:
 
 	std::string accountFile() const;
 
-	/*! Puts the account in the file's place, as every store of the stand-in: on the disk before it
-	 * answers true. A folder at the file's name is left alone with what it holds; the store then
-	 * fails, and the log says so.
+	/*! Hands the account to the store writer to put in the file's place, as every store of the
+	 * stand-in; `done` learns, on the writer's thread, whether it reached the disk. A folder at the
+	 * file's name is left alone with what it holds: nothing is handed over, the answer is false and
+	 * the log says so.
 	 */
-	bool storeAccount(const SteamAccount& account, const std::string& fileName);
+	bool storeAccount(const SteamAccount& account, const std::string& fileName, std::function<void(bool written)> done = nullptr);
+
+	//! Answers a store of the statistics once the writer has tried it.
+	void answerStatsStored(bool written, const std::set<std::string>& achievements);
+
+	//! Whether a stored file (a regular one, of any size) is there, as the writer's newest state has it.
+	bool storedFileIsThere(const std::string& file) const;
 
 	std::string remoteFolder() const;
 

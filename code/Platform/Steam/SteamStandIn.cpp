@@ -1,3 +1,4 @@
+#include "Core/Io/StoreWriter.h"
 #include "Platform/Steam/SteamPlatform.h"
 
 namespace korvane::steam
@@ -55,6 +56,11 @@ void setSwitches(const Switches& switches)
 void resetSwitches()
 {
 	setSwitches(Switches());
+}
+
+void waitForStores()
+{
+	StoreWriter::get().waitIdle();
 }
 
 void defineStat(const std::string& name, float value)

@@ -8,9 +8,11 @@
 // "account.txt" (persona name, friends, known statistics and achievements with their values,
 // leaderboards with their entries; see SteamAccount.h for its lines) and the folder "remote"
 // with one file per remote-storage file. SteamAPI_Init reads the account; everything the
-// platform would keep on its servers is written back as soon as it changes, and is on the disk
-// before the change is answered as stored. A folder at "account.txt" is never removed: while it
-// stands, the account is read as empty and no store of it succeeds, which the log says.
+// platform would keep on its servers is handed to the program's store writer as soon as it
+// changes (korvane::StoreWriter, which writes it off the caller's thread), and is on the disk
+// before the change is answered as stored; reads see the newest state handed over. A folder at
+// "account.txt" is never removed: while it stands, the account is read as empty and no store of it
+// succeeds, which the log says. SteamAPI_Shutdown waits for every store handed over.
 //
 // The statistics and achievements the game declares to the platform, which the real service
 // knows from the game's own configuration, come from the game's folder, wherever the game is
@@ -92,6 +94,9 @@ void setSwitches(const Switches& switches);
 
 //! Back to the defaults: nothing fails, language english, no delay.
 void resetSwitches();
+
+//! Waits until every store handed over so far has been tried and its answer queued, as a disk that keeps up would.
+void waitForStores();
 
 // Account contents, for setting up a store. Each writes the account through at once.
 

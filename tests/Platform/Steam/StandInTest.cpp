@@ -24,10 +24,10 @@ TEST_F(StandInTest, AnswersArriveOnlyWhenCallbacksRun)
 	EXPECT_FALSE(SteamUserStats()->GetStat("stat_1", &value));
 
 	// A delay of two runs: the third run delivers.
-	SteamAPI_RunCallbacks();
-	SteamAPI_RunCallbacks();
+	settle();
+	settle();
 	EXPECT_TRUE(received.answers.empty());
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_EQ(1u, received.answers.size());
 	EXPECT_EQ(k_EResultOK, received.answers[0].m_eResult);
 	EXPECT_EQ(steam::getUserId(), received.answers[0].m_steamIDUser);
@@ -45,7 +45,7 @@ TEST_F(StandInTest, StatsAreKnownByNameAndPersistOnlyWhenStored)
 
 	EXPECT_FALSE(SteamUserStats()->SetStat("stat_1", 2.0f)) << "before the statistics arrived";
 	ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
-	SteamAPI_RunCallbacks();
+	settle();
 	EXPECT_TRUE(SteamUserStats()->SetStat("stat_1", 2.5f));
 	EXPECT_FALSE(SteamUserStats()->SetStat("stat_unknown", 1.0f));
 	EXPECT_TRUE(SteamUserStats()->SetAchievement("ACHIEVEMENT_REPLAY"));
@@ -55,7 +55,7 @@ TEST_F(StandInTest, StatsAreKnownByNameAndPersistOnlyWhenStored)
 	EXPECT_EQ(std::string::npos, readFile(m_folder.native("account.txt")).find("stat\tstat_1\t2.5\n"));
 	ASSERT_TRUE(SteamUserStats()->StoreStats());
 	EXPECT_TRUE(stored.answers.empty());
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_EQ(1u, stored.answers.size());
 	EXPECT_EQ(k_EResultOK, stored.answers[0].m_eResult);
 	ASSERT_EQ(1u, achieved.answers.size());
@@ -69,7 +69,7 @@ TEST_F(StandInTest, StatsAreKnownByNameAndPersistOnlyWhenStored)
 	SteamAPI_Shutdown();
 	ASSERT_TRUE(SteamAPI_Init());
 	ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
-	SteamAPI_RunCallbacks();
+	settle();
 	float value = 0.0f;
 	bool done = false;
 	ASSERT_TRUE(SteamUserStats()->GetStat("stat_1", &value));
@@ -93,7 +93,7 @@ TEST_F(StandInTest, NewAccountRecordsTheNamesTheGameDeclares)
 	CallbackRecorder<UserStatsStored_t> stored;
 	CallbackRecorder<UserAchievementStored_t> achieved;
 	ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
-	SteamAPI_RunCallbacks();
+	settle();
 
 	float value = 0.0f;
 	bool done = true;
@@ -107,7 +107,7 @@ TEST_F(StandInTest, NewAccountRecordsTheNamesTheGameDeclares)
 	EXPECT_FALSE(SteamUserStats()->SetAchievement("ACHIEVEMENT_UNKNOWN"));
 	EXPECT_FALSE(SteamUserStats()->SetStat("damaged", 1.0f));
 	ASSERT_TRUE(SteamUserStats()->StoreStats());
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_EQ(1u, stored.answers.size());
 	EXPECT_EQ(k_EResultOK, stored.answers[0].m_eResult);
 	ASSERT_EQ(1u, achieved.answers.size());
@@ -120,7 +120,7 @@ TEST_F(StandInTest, NewAccountRecordsTheNamesTheGameDeclares)
 	SteamAPI_Shutdown();
 	ASSERT_TRUE(SteamAPI_Init());
 	ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_TRUE(SteamUserStats()->GetStat("stat_1", &value));
 	EXPECT_EQ(4.0f, value);
 	ASSERT_TRUE(SteamUserStats()->GetAchievement("ACHIEVEMENT_SCORE_100", &done));
@@ -135,12 +135,12 @@ TEST_F(StandInTest, DeclaredNamesFollowTheSwitchesAndAMissingDeclarationDeclares
 	switches([](steam::Switches& s) { s.statsReceivedResult = k_EResultFail; });
 	ASSERT_TRUE(SteamAPI_Init());
 	ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
-	SteamAPI_RunCallbacks();
+	settle();
 	EXPECT_FALSE(SteamUserStats()->SetAchievement("ACHIEVEMENT_SCORE_100")) << "no statistics arrived";
 
 	switches([](steam::Switches& s) { s.statsReceivedResult = k_EResultOK; s.storeStatsRefused = true; });
 	ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
-	SteamAPI_RunCallbacks();
+	settle();
 	EXPECT_TRUE(SteamUserStats()->SetAchievement("ACHIEVEMENT_SCORE_100"));
 	EXPECT_FALSE(SteamUserStats()->StoreStats());
 	EXPECT_EQ(std::string::npos, readFile(m_folder.native("account.txt")).find("ACHIEVEMENT_SCORE_100\t1"));
@@ -151,7 +151,7 @@ TEST_F(StandInTest, DeclaredNamesFollowTheSwitchesAndAMissingDeclarationDeclares
 	switches([](steam::Switches& s) { s.storeStatsRefused = false; });
 	ASSERT_TRUE(SteamAPI_Init());
 	ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
-	SteamAPI_RunCallbacks();
+	settle();
 	EXPECT_FALSE(SteamUserStats()->SetAchievement("ACHIEVEMENT_SCORE_100"));
 }
 
@@ -161,12 +161,12 @@ TEST_F(StandInTest, FailedStoreKeepsNothing)
 	ASSERT_TRUE(SteamAPI_Init());
 	CallbackRecorder<UserStatsStored_t> stored;
 	ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_TRUE(SteamUserStats()->SetStat("stat_1", 9.0f));
 
 	switches([](steam::Switches& s) { s.statsStoredResult = k_EResultTimeout; });
 	ASSERT_TRUE(SteamUserStats()->StoreStats());
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_EQ(1u, stored.answers.size());
 	EXPECT_EQ(k_EResultTimeout, stored.answers[0].m_eResult);
 	EXPECT_NE(std::string::npos, readFile(m_folder.native("account.txt")).find("stat\tstat_1\t1\n"));
@@ -188,7 +188,7 @@ TEST_F(StandInTest, LeaderboardRanksFollowTheSortMethod)
 	CallResultRecorder<LeaderboardFindResult_t> found;
 	found.wait(SteamUserStats()->FindOrCreateLeaderboard("LB_TOTAL_SCORE", k_ELeaderboardSortMethodDescending, k_ELeaderboardDisplayTypeNumeric));
 	ASSERT_TRUE(found.active());
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_EQ(1u, found.answers.size());
 	EXPECT_FALSE(found.active()) << "a call result is answered once";
 	const SteamLeaderboard_t board = found.answers[0].m_hSteamLeaderboard;
@@ -197,7 +197,7 @@ TEST_F(StandInTest, LeaderboardRanksFollowTheSortMethod)
 
 	CallResultRecorder<LeaderboardScoresDownloaded_t> downloaded;
 	downloaded.wait(SteamUserStats()->DownloadLeaderboardEntries(board, k_ELeaderboardDataRequestGlobalAroundUser, 0, 0));
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_EQ(1u, downloaded.answers.size());
 	EXPECT_EQ(0, downloaded.answers[0].m_cEntryCount) << "no entry of the user yet";
 
@@ -210,7 +210,7 @@ TEST_F(StandInTest, LeaderboardRanksFollowTheSortMethod)
 	{
 		CallResultRecorder<LeaderboardScoreUploaded_t> uploaded;
 		uploaded.wait(SteamUserStats()->UploadLeaderboardScore(board, k_ELeaderboardUploadScoreMethodForceUpdate, c.score, nullptr, 0));
-		SteamAPI_RunCallbacks();
+		settle();
 		ASSERT_EQ(1u, uploaded.answers.size());
 		EXPECT_EQ(1, uploaded.answers[0].m_bSuccess);
 		EXPECT_EQ(c.score, uploaded.answers[0].m_nScore);
@@ -219,7 +219,7 @@ TEST_F(StandInTest, LeaderboardRanksFollowTheSortMethod)
 
 	downloaded.answers.clear();
 	downloaded.wait(SteamUserStats()->DownloadLeaderboardEntries(board, k_ELeaderboardDataRequestGlobal, 1, 10));
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_EQ(1u, downloaded.answers.size());
 	ASSERT_EQ(3, downloaded.answers[0].m_cEntryCount);
 	const int32 expected[] = { 500, 300, 100 };
@@ -241,13 +241,13 @@ TEST_F(StandInTest, LeaderboardSwitches)
 	switches([](steam::Switches& s) { s.findCallRefused = false; s.boardsNotFound = { "LB_A" }; });
 	CallResultRecorder<LeaderboardFindResult_t> found;
 	found.wait(SteamUserStats()->FindOrCreateLeaderboard("LB_A", k_ELeaderboardSortMethodDescending, k_ELeaderboardDisplayTypeNumeric));
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_EQ(1u, found.answers.size());
 	EXPECT_EQ(0u, found.answers[0].m_hSteamLeaderboard);
 
 	found.answers.clear();
 	found.wait(SteamUserStats()->FindOrCreateLeaderboard("LB_B", k_ELeaderboardSortMethodDescending, k_ELeaderboardDisplayTypeNumeric));
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_EQ(1u, found.answers.size());
 	const SteamLeaderboard_t board = found.answers[0].m_hSteamLeaderboard;
 	ASSERT_NE(0u, board);
@@ -259,7 +259,7 @@ TEST_F(StandInTest, LeaderboardSwitches)
 	switches([](steam::Switches& s) { s.downloadCallRefused = false; s.uploadCallRefused = false; s.uploadFails = true; });
 	CallResultRecorder<LeaderboardScoreUploaded_t> uploaded;
 	uploaded.wait(SteamUserStats()->UploadLeaderboardScore(board, k_ELeaderboardUploadScoreMethodForceUpdate, 5, nullptr, 0));
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_EQ(1u, uploaded.answers.size());
 	EXPECT_EQ(0, uploaded.answers[0].m_bSuccess);
 	EXPECT_EQ(std::string::npos, readFile(m_folder.native("account.txt")).find("entry\t"));
@@ -272,7 +272,7 @@ TEST_F(StandInTest, WhatCannotBeWrittenIsAnsweredAsFailed)
 	ASSERT_TRUE(SteamAPI_Init());
 	CallbackRecorder<UserStatsStored_t> stored;
 	ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_TRUE(SteamUserStats()->SetStat("stat_1", 4.0f));
 
 	// A folder in the account file's place, which a new file cannot replace: no write of the account succeeds.
@@ -280,17 +280,17 @@ TEST_F(StandInTest, WhatCannotBeWrittenIsAnsweredAsFailed)
 	ASSERT_TRUE(std::filesystem::create_directory(m_folder.native("account.txt")));
 	writeFile(m_folder.native("account.txt/keep"), "x");
 	ASSERT_TRUE(SteamUserStats()->StoreStats());
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_EQ(1u, stored.answers.size());
 	EXPECT_NE(k_EResultOK, stored.answers[0].m_eResult);
 
 	CallResultRecorder<LeaderboardFindResult_t> found;
 	found.wait(SteamUserStats()->FindOrCreateLeaderboard("LB_A", k_ELeaderboardSortMethodDescending, k_ELeaderboardDisplayTypeNumeric));
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_EQ(1u, found.answers.size());
 	CallResultRecorder<LeaderboardScoreUploaded_t> uploaded;
 	uploaded.wait(SteamUserStats()->UploadLeaderboardScore(found.answers[0].m_hSteamLeaderboard, k_ELeaderboardUploadScoreMethodForceUpdate, 20, nullptr, 0));
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_EQ(1u, uploaded.answers.size());
 	EXPECT_EQ(0, uploaded.answers[0].m_bSuccess);
 	EXPECT_EQ(0, uploaded.answers[0].m_nGlobalRankNew) << "the entry was taken back";
@@ -300,7 +300,7 @@ TEST_F(StandInTest, WhatCannotBeWrittenIsAnsweredAsFailed)
 	ASSERT_TRUE(SteamUserStats()->StoreStats());
 	uploaded.answers.clear();
 	uploaded.wait(SteamUserStats()->UploadLeaderboardScore(found.answers[0].m_hSteamLeaderboard, k_ELeaderboardUploadScoreMethodForceUpdate, 20, nullptr, 0));
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_EQ(2u, stored.answers.size());
 	EXPECT_EQ(k_EResultOK, stored.answers[1].m_eResult);
 	ASSERT_EQ(1u, uploaded.answers.size());
@@ -320,7 +320,7 @@ TEST_F(StandInTest, CancelledCallResultIsNotRun)
 		CallResultRecorder<LeaderboardFindResult_t> gone;
 		gone.wait(SteamUserStats()->FindOrCreateLeaderboard("LB_B", k_ELeaderboardSortMethodDescending, k_ELeaderboardDisplayTypeNumeric));
 	}
-	SteamAPI_RunCallbacks();
+	settle();
 	EXPECT_EQ(1u, found.answers.size());
 }
 
@@ -332,12 +332,12 @@ TEST_F(StandInTest, AnswerWaitsForItsCallResult)
 	switches([](steam::Switches& s) { s.answerDelay = 1; });
 	const SteamAPICall_t call = SteamUserStats()->FindOrCreateLeaderboard("LB_A", k_ELeaderboardSortMethodDescending, k_ELeaderboardDisplayTypeNumeric);
 	ASSERT_NE(k_uAPICallInvalid, call);
-	SteamAPI_RunCallbacks();
-	SteamAPI_RunCallbacks();
-	SteamAPI_RunCallbacks();
+	settle();
+	settle();
+	settle();
 	CallResultRecorder<LeaderboardFindResult_t> found;
 	found.wait(call);
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_EQ(1u, found.answers.size());
 	EXPECT_NE(0u, found.answers[0].m_hSteamLeaderboard);
 	EXPECT_FALSE(found.active());
@@ -349,8 +349,8 @@ TEST_F(StandInTest, AnswerWaitsForItsCallResult)
 	first.wait(dropped);
 	first.wait(k_uAPICallInvalid);
 	second.wait(dropped);
-	SteamAPI_RunCallbacks();
-	SteamAPI_RunCallbacks();
+	settle();
+	settle();
 	EXPECT_TRUE(first.answers.empty());
 	EXPECT_TRUE(second.answers.empty());
 }
@@ -361,6 +361,7 @@ TEST_F(StandInTest, RemoteStorageKeepsNamesInsideItsFolder)
 	const char* names[] = { "Halvorn", "../escape", "a/b", ".hidden", "sp ace%" };
 	for (const char* name : names)
 		ASSERT_TRUE(SteamRemoteStorage()->FileWrite(name, name, int32(std::strlen(name)))) << name;
+	steam::waitForStores();
 
 	EXPECT_FALSE(std::filesystem::exists(m_folder.native("escape")));
 	size_t files = 0;
@@ -422,6 +423,7 @@ TEST_F(StandInTest, StoredFilesAreNeverWrittenThroughLinks)
 		std::filesystem::remove(m_folder.native(c.link));
 		std::filesystem::create_symlink(m_folder.native(c.destination), m_folder.native(c.link));
 		ASSERT_TRUE(SteamRemoteStorage()->FileWrite("Halvorn", "saved", 5));
+		steam::waitForStores();
 		EXPECT_FALSE(std::filesystem::is_symlink(m_folder.native("remote/Halvorn")));
 		EXPECT_EQ("saved", readFile(m_folder.native("remote/Halvorn")));
 		EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(m_folder.native("remote/.new-Halvorn"))));
@@ -433,11 +435,11 @@ TEST_F(StandInTest, StoredFilesAreNeverWrittenThroughLinks)
 	// Statistics, achievements and leaderboards go to the account file the same way.
 	CallbackRecorder<UserStatsStored_t> stored;
 	ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_TRUE(SteamUserStats()->SetStat("stat_1", 2.0f));
 	std::filesystem::create_symlink(m_folder.native("planted"), m_folder.native("account.txt.new"));
 	ASSERT_TRUE(SteamUserStats()->StoreStats());
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_EQ(1u, stored.answers.size());
 	EXPECT_EQ(k_EResultOK, stored.answers[0].m_eResult);
 	EXPECT_FALSE(std::filesystem::exists(m_folder.native("planted")));
@@ -447,7 +449,7 @@ TEST_F(StandInTest, StoredFilesAreNeverWrittenThroughLinks)
 	std::filesystem::create_symlink(m_folder.native("elsewhere"), m_folder.native("account.txt"));
 	CallResultRecorder<LeaderboardFindResult_t> found;
 	found.wait(SteamUserStats()->FindOrCreateLeaderboard("LB_A", k_ELeaderboardSortMethodDescending, k_ELeaderboardDisplayTypeNumeric));
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_EQ(1u, found.answers.size());
 	EXPECT_EQ("kept", readFile(m_folder.native("elsewhere")));
 	EXPECT_FALSE(std::filesystem::is_symlink(m_folder.native("account.txt")));
@@ -476,7 +478,7 @@ TEST_F(StandInTest, DeclarationsComeFromTheGameFolderElseBesideTheProgram)
 	std::filesystem::current_path(started);
 	ASSERT_TRUE(initialised);
 	ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
-	SteamAPI_RunCallbacks();
+	settle();
 	EXPECT_TRUE(SteamUserStats()->SetAchievement("ACHIEVEMENT_SCORE_100"));
 	EXPECT_FALSE(SteamUserStats()->SetAchievement("ACHIEVEMENT_OTHER"));
 

@@ -12,6 +12,13 @@ namespace korvane::test
 class StandInTest : public SteamStandInTest
 {
 protected:
+	//! The disk takes the stores handed over, as one that keeps up would; then the answers run.
+	static void settle()
+	{
+		steam::waitForStores();
+		SteamAPI_RunCallbacks();
+	}
+
 	void TearDown() override
 	{
 		SteamAPI_Shutdown();

@@ -58,7 +58,8 @@ std::string joined(const std::vector<std::wstring>& lines)
 
 // The account, the game's declarations and a stored file as a player's folder may hold them: none of
 // them a plain file. The platform starts all the same (nothing is waited on, nothing read from them),
-// each is taken as damaged, and the next store puts a file of its own in place of all but a folder.
+// each is taken as damaged, and the next store puts a file of its own in place of all but a folder;
+// a file written is read back all the same, from what the writer keeps while the folder stands.
 TEST_F(StandInTest, FilesThatAreNotPlainFilesAreReadAsDamaged)
 {
 	for (const NonFileCase& c : NonFiles)
@@ -81,7 +82,7 @@ TEST_F(StandInTest, FilesThatAreNotPlainFilesAreReadAsDamaged)
 
 		// Nothing declared, nothing known.
 		ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
-		SteamAPI_RunCallbacks();
+		settle();
 		float value = 0.0f;
 		EXPECT_FALSE(SteamUserStats()->GetStat("stat_1", &value));
 
@@ -99,11 +100,11 @@ TEST_F(StandInTest, FilesThatAreNotPlainFilesAreReadAsDamaged)
 		}
 
 		// Writing replaces it, but never a folder, whose contents stay.
-		EXPECT_EQ(!folder, SteamRemoteStorage()->FileWrite("Halvorn", "saved", 5));
-		EXPECT_EQ(folder ? 0 : 5, SteamRemoteStorage()->FileRead("Halvorn", buffer, sizeof(buffer)));
+		EXPECT_TRUE(SteamRemoteStorage()->FileWrite("Halvorn", "saved", 5));
+		EXPECT_EQ(5, SteamRemoteStorage()->FileRead("Halvorn", buffer, sizeof(buffer)));
 		CallResultRecorder<LeaderboardFindResult_t> found;
 		found.wait(SteamUserStats()->FindOrCreateLeaderboard("LB_A", k_ELeaderboardSortMethodDescending, k_ELeaderboardDisplayTypeNumeric));
-		SteamAPI_RunCallbacks();
+		settle();
 		ASSERT_EQ(1u, found.answers.size());
 		if (folder)
 		{
@@ -133,16 +134,17 @@ TEST_F(StandInTest, AFolderAtANewFilesNameHoldsNoStoreBack)
 
 	LogCapture warnings(log::warning);
 	ASSERT_TRUE(SteamRemoteStorage()->FileWrite("Halvorn", "saved", 5));
+	steam::waitForStores();
 	EXPECT_EQ("saved", readFile(m_folder.native("remote/Halvorn")));
 	EXPECT_TRUE(anyLineHas(warnings.lines(), L"the new file is \"" + m_folder.wide("remote/.new-Halvorn-2") + L"\"")) << joined(warnings.lines());
 	EXPECT_EQ(1, SteamRemoteStorage()->GetFileCount());
 
 	CallbackRecorder<UserStatsStored_t> stored;
 	ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_TRUE(SteamUserStats()->SetStat("stat_1", 2.0f));
 	ASSERT_TRUE(SteamUserStats()->StoreStats());
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_EQ(1u, stored.answers.size());
 	EXPECT_EQ(k_EResultOK, stored.answers[0].m_eResult);
 	EXPECT_NE(std::string::npos, readFile(m_folder.native("account.txt")).find("stat\tstat_1\t2\n"));
@@ -154,9 +156,9 @@ TEST_F(StandInTest, AFolderAtANewFilesNameHoldsNoStoreBack)
 	EXPECT_FALSE(std::filesystem::exists(m_folder.native("account.txt.new-2")));
 }
 
-// An account store is on the disk before it is answered, as a save game's is: its new file and the
-// folder are flushed. A flush that fails, on the disk or by the switch that stands for such a disk,
-// fails the store and the upload, and the stored account stays whole.
+// An account store is on the disk before it is answered, as a save game's is: the store writer
+// flushes its new file and the folder. A flush that fails, on the disk or by the switch that stands
+// for such a disk, fails the store and the upload, and the stored account stays whole.
 TEST_F(StandInTest, AccountStoresAreOnTheDiskBeforeTheyAreAnswered)
 {
 	steam::defineStat("stat_1", 1.0f);
@@ -164,17 +166,17 @@ TEST_F(StandInTest, AccountStoresAreOnTheDiskBeforeTheyAreAnswered)
 	ASSERT_TRUE(SteamAPI_Init());
 	CallbackRecorder<UserStatsStored_t> stored;
 	ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
-	SteamAPI_RunCallbacks();
+	settle();
 	CallResultRecorder<LeaderboardFindResult_t> found;
 	found.wait(SteamUserStats()->FindOrCreateLeaderboard("LB_A", k_ELeaderboardSortMethodDescending, k_ELeaderboardDisplayTypeNumeric));
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_EQ(1u, found.answers.size());
 	const SteamLeaderboard_t board = found.answers[0].m_hSteamLeaderboard;
 
 	ASSERT_TRUE(SteamUserStats()->SetStat("stat_1", 2.0f));
 	const int syncs = s_syncs.load();
 	ASSERT_TRUE(SteamUserStats()->StoreStats());
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_EQ(1u, stored.answers.size());
 	EXPECT_EQ(k_EResultOK, stored.answers[0].m_eResult);
 	EXPECT_EQ(2, s_syncs.load() - syncs) << "the new file and its folder";
@@ -197,7 +199,7 @@ TEST_F(StandInTest, AccountStoresAreOnTheDiskBeforeTheyAreAnswered)
 		ASSERT_TRUE(SteamUserStats()->StoreStats());
 		CallResultRecorder<LeaderboardScoreUploaded_t> uploaded;
 		uploaded.wait(SteamUserStats()->UploadLeaderboardScore(board, k_ELeaderboardUploadScoreMethodForceUpdate, 20, nullptr, 0));
-		SteamAPI_RunCallbacks();
+		settle();
 		s_syncsFail = false;
 		switches([](steam::Switches& s) { s.fileSyncFails = false; });
 
@@ -222,7 +224,7 @@ TEST_F(StandInTest, AFolderAtTheAccountsNameIsLeftAloneAndTheRunKeepsItsValues)
 	ASSERT_TRUE(SteamAPI_Init());
 	CallbackRecorder<UserStatsStored_t> stored;
 	ASSERT_TRUE(SteamUserStats()->RequestCurrentStats());
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_TRUE(SteamUserStats()->SetStat("stat_1", 5.0f));
 	ASSERT_TRUE(SteamUserStats()->SetAchievement("ACHIEVEMENT_1"));
 
@@ -232,7 +234,7 @@ TEST_F(StandInTest, AFolderAtTheAccountsNameIsLeftAloneAndTheRunKeepsItsValues)
 	for (int i = 0; i < 3; ++i)
 	{
 		ASSERT_TRUE(SteamUserStats()->StoreStats());
-		SteamAPI_RunCallbacks();
+		settle();
 	}
 	ASSERT_EQ(3u, stored.answers.size());
 	for (const UserStatsStored_t& answer : stored.answers)
@@ -255,7 +257,7 @@ TEST_F(StandInTest, AFolderAtTheAccountsNameIsLeftAloneAndTheRunKeepsItsValues)
 	// Once the player takes the folder away, the next store puts the run's values on the disk.
 	std::filesystem::remove_all(m_folder.native("account.txt"));
 	ASSERT_TRUE(SteamUserStats()->StoreStats());
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_EQ(4u, stored.answers.size());
 	EXPECT_EQ(k_EResultOK, stored.answers[3].m_eResult);
 	const std::string account = readFile(m_folder.native("account.txt"));
@@ -266,12 +268,55 @@ TEST_F(StandInTest, AFolderAtTheAccountsNameIsLeftAloneAndTheRunKeepsItsValues)
 	std::filesystem::remove(m_folder.native("account.txt"));
 	ASSERT_TRUE(plantNonFile(m_folder.native("account.txt"), NonFile::Folder, 0));
 	ASSERT_TRUE(SteamUserStats()->StoreStats());
-	SteamAPI_RunCallbacks();
+	settle();
 	ASSERT_EQ(5u, stored.answers.size());
 	EXPECT_EQ(k_EResultFail, stored.answers[4].m_eResult);
 	ASSERT_EQ(2u, errors.lines().size()) << joined(errors.lines());
 	EXPECT_EQ(reason, errors.lines()[1]);
 	EXPECT_EQ("kept", readFile(m_folder.native("account.txt/kept")));
+}
+
+// A folder at the save game's name is left alone with what it holds; the log says once which file
+// and why, the save game written is kept (read back, listed) and stored at the next store once the
+// folder is gone, or at the end.
+TEST_F(StandInTest, AFolderAtTheSaveGamesNameKeepsTheSaveUntilItIsGone)
+{
+	ASSERT_TRUE(std::filesystem::create_directory(m_folder.native("remote")));
+	ASSERT_TRUE(plantNonFile(m_folder.native("remote/Halvorn"), NonFile::Folder, 0));
+	const std::wstring line = L"Storing \"" + m_folder.wide("remote/Halvorn") +
+		L"\" failed; a folder stands at its name and is left alone; kept, and tried again later and at the end";
+	for (const bool atTheEnd : { false, true })
+	{
+		SCOPED_TRACE(atTheEnd ? "stored at the end" : "stored at the next store");
+		ASSERT_TRUE(SteamAPI_Init());
+		LogCapture errors;
+		ASSERT_TRUE(SteamRemoteStorage()->FileWrite("Halvorn", "level 1", 7));
+		ASSERT_TRUE(SteamRemoteStorage()->FileWrite("Halvorn", "level 2", 7));
+		steam::waitForStores();
+		EXPECT_EQ(std::vector<std::wstring>{ line }, errors.lines());
+		EXPECT_EQ("kept", readFile(m_folder.native("remote/Halvorn/kept")));
+		char buffer[16] = {};
+		EXPECT_EQ(7, SteamRemoteStorage()->FileRead("Halvorn", buffer, sizeof(buffer)));
+		EXPECT_STREQ("level 2", buffer);
+		EXPECT_TRUE(SteamRemoteStorage()->FileExists("Halvorn"));
+		ASSERT_EQ(1, SteamRemoteStorage()->GetFileCount());
+		int32 size = 0;
+		EXPECT_STREQ("Halvorn", SteamRemoteStorage()->GetFileNameAndSize(0, &size));
+		EXPECT_EQ(7, size);
+
+		std::filesystem::remove_all(m_folder.native("remote/Halvorn"));
+		if (!atTheEnd)
+		{
+			ASSERT_TRUE(SteamRemoteStorage()->FileWrite("Halvorn", "level 3", 7));
+			steam::waitForStores();
+			EXPECT_EQ("level 3", readFile(m_folder.native("remote/Halvorn")));
+		}
+		SteamAPI_Shutdown();
+		EXPECT_EQ(atTheEnd ? "level 2" : "level 3", readFile(m_folder.native("remote/Halvorn")));
+		EXPECT_EQ(1u, errors.lines().size()) << joined(errors.lines());
+		std::filesystem::remove(m_folder.native("remote/Halvorn"));
+		ASSERT_TRUE(plantNonFile(m_folder.native("remote/Halvorn"), NonFile::Folder, 0));
+	}
 }
 
 }

@@ -1,0 +1,330 @@
+#include "Core/Io/StoreWriter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "Core/Io/FileReplacement.h"
+#include "Core/Log/Log.h"
+#include "Core/Misc/ScopeCounter.h"
+#include "Core/System/NativeString.h"
+
+namespace korvane
+{
+
+struct StoreWriter::Entry
+{
+	std::string temporaryPath;
+	bool removal = false;
+	std::vector<uint8_t> bytes;
+	std::vector<Done> done;
+	Write write;
+	//! When the first store not yet written was handed over: stores are written in this order.
+	uint64_t order = 0;
+	//! Failed, and waiting for its retry.
+	bool kept = false;
+	Clock::time_point retryAt;
+	uint32_t failures = 0;
+	std::wstring reason;
+	//! Held while the store is due or being written.
+	std::unique_ptr<ScopeCounter::Scope> underway;
+};
+
+namespace
+{
+
+std::wstring describeError(const wchar_t* step, int error)
+{
+	return std::wstring(step) + L" (" + core::nativeToWide(std::error_code(error, std::generic_category()).message()) + L")";
+}
+
+bool isFolder(const std::string& path)
+{
+	struct stat info;
+	return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool removeFile(const std::string& path, std::wstring& outReason)
+{
+	if (::unlink(path.c_str()) == 0 || errno == ENOENT)
+		return true;
+	outReason = describeError(L"removing it failed", errno);
+	return false;
+}
+
+}
+
+StoreWriter::StoreWriter(std::chrono::milliseconds firstRetry)
+	: m_firstRetry(firstRetry)
+{
+}
+
+StoreWriter::~StoreWriter()
+{
+	finish();
+	{
+		std::lock_guard<std::mutex> lock(m_lock);
+		m_stopping = true;
+	}
+	m_changed.notify_all();
+	if (m_thread.joinable())
+		m_thread.join();
+}
+
+StoreWriter& StoreWriter::get()
+{
+	static StoreWriter* s_writer = new StoreWriter();
+	return *s_writer;
+}
+
+void StoreWriter::store(const std::string& path, const std::string& temporaryPath, std::vector<uint8_t> bytes, Done done, Write write)
+{
+	auto entry = std::make_unique<Entry>();
+	entry->temporaryPath = temporaryPath;
+	entry->bytes = std::move(bytes);
+	entry->write = write ? std::move(write) : Write(&StoreWriter::writeDurably);
+	if (done)
+		entry->done.push_back(std::move(done));
+	handOver(path, std::move(entry));
+}
+
+void StoreWriter::remove(const std::string& path, Done done)
+{
+	auto entry = std::make_unique<Entry>();
+	entry->removal = true;
+	if (done)
+		entry->done.push_back(std::move(done));
+	handOver(path, std::move(entry));
+}
+
+void StoreWriter::handOver(const std::string& path, std::unique_ptr<Entry> entry)
+{
+	{
+		std::lock_guard<std::mutex> lock(m_lock);
+		std::unique_ptr<Entry>& pending = m_pending[path];
+		if (pending)
+		{
+			// Not begun yet: the newer state takes its place and its turn, and tells its callers.
+			entry->order = pending->order;
+			entry->failures = pending->failures;
+			entry->done.insert(entry->done.begin(), std::make_move_iterator(pending->done.begin()), std::make_move_iterator(pending->done.end()));
+		}
+		else
+			entry->order = m_nextOrder++;
+		entry->underway = std::make_unique<ScopeCounter::Scope>(storeScopes());
+		pending = std::move(entry);
+		if (!m_thread.joinable())
+			m_thread = std::thread(&StoreWriter::run, this);
+	}
+	m_changed.notify_all();
+}
+
+const StoreWriter::Entry* StoreWriter::newest(const std::string& path) const
+{
+	auto it = m_pending.find(path);
+	if (it != m_pending.end())
+		return it->second.get();
+	return m_writing && m_writingPath == path ? m_writing.get() : nullptr;
+}
+
+bool StoreWriter::findPending(const std::string& path, size_t maxSize, RegularFileRead& outFound, uint64_t& outSize, std::vector<uint8_t>* outBytes) const
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	const Entry* entry = newest(path);
+	if (!entry)
+		return false;
+	outFound = entry->removal ? RegularFileRead::Missing : entry->bytes.size() > maxSize ? RegularFileRead::TooLarge : RegularFileRead::Read;
+	if (outFound == RegularFileRead::Read)
+	{
+		outSize = entry->bytes.size();
+		if (outBytes)
+			*outBytes = entry->bytes;
+	}
+	return true;
+}
+
+RegularFileRead StoreWriter::read(const std::string& path, size_t maxSize, std::vector<uint8_t>& outBytes) const
+{
+	RegularFileRead found;
+	uint64_t size = 0;
+	// Nothing pending: the disk holds the newest state, whatever the writer does from now on.
+	return findPending(path, maxSize, found, size, &outBytes) ? found : readRegularFile(path, maxSize, outBytes);
+}
+
+RegularFileRead StoreWriter::examine(const std::string& path, size_t maxSize, uint64_t& outSize) const
+{
+	RegularFileRead found;
+	return findPending(path, maxSize, found, outSize, nullptr) ? found : examineRegularFile(path, maxSize, outSize);
+}
+
+std::map<std::string, bool> StoreWriter::pendingIn(const std::string& folder) const
+{
+	const std::string prefix = folder + "/";
+	std::map<std::string, bool> names;
+	std::lock_guard<std::mutex> lock(m_lock);
+	const auto add = [&](const std::string& path, const Entry& entry) {
+		if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 && path.find('/', prefix.size()) == std::string::npos)
+			names[path.substr(prefix.size())] = !entry.removal;
+	};
+	if (m_writing)
+		add(m_writingPath, *m_writing);
+	// A pending state is newer than the one being written.
+	for (const auto& [path, entry] : m_pending)
+		add(path, *entry);
+	return names;
+}
+
+void StoreWriter::waitIdle()
+{
+	std::unique_lock<std::mutex> lock(m_lock);
+	m_changed.wait(lock, [&] {
+		return !m_writing && std::none_of(m_pending.begin(), m_pending.end(), [](const auto& pending) { return !pending.second->kept; });
+	});
+}
+
+bool StoreWriter::finish()
+{
+	std::vector<std::pair<std::string, std::wstring>> unstored;
+	{
+		std::unique_lock<std::mutex> lock(m_lock);
+		++m_finishing;
+		for (auto& [path, entry] : m_pending)
+		{
+			if (entry->kept)
+			{
+				entry->kept = false;
+				entry->underway = std::make_unique<ScopeCounter::Scope>(storeScopes());
+			}
+		}
+		m_changed.notify_all();
+		m_changed.wait(lock, [&] {
+			return !m_writing && std::none_of(m_pending.begin(), m_pending.end(), [](const auto& pending) { return !pending.second->kept; });
+		});
+		// What is still kept is given up: the caller's run is over.
+		for (const auto& [path, entry] : m_pending)
+		{
+			unstored.emplace_back(path, entry->reason);
+			m_failing.erase(path);
+		}
+		m_pending.clear();
+		--m_finishing;
+	}
+	for (const auto& [path, reason] : unstored)
+		log::error << L"Storing \"" << core::nativeToWide(path) << L"\" failed; " << reason << L"; its newest state is lost" << Endl;
+	return unstored.empty();
+}
+
+std::map<std::string, std::unique_ptr<StoreWriter::Entry>>::iterator StoreWriter::nextDue(Clock::time_point now, Clock::time_point& outWake)
+{
+	auto next = m_pending.end();
+	outWake = Clock::time_point::max();
+	for (auto it = m_pending.begin(); it != m_pending.end(); ++it)
+	{
+		const Entry& entry = *it->second;
+		if (entry.kept && entry.retryAt > now)
+		{
+			outWake = std::min(outWake, entry.retryAt);
+			continue;
+		}
+		if (next == m_pending.end() || entry.order < next->second->order)
+			next = it;
+	}
+	return next;
+}
+
+void StoreWriter::run()
+{
+	std::unique_lock<std::mutex> lock(m_lock);
+	for (;;)
+	{
+		Clock::time_point wake;
+		auto next = nextDue(Clock::now(), wake);
+		if (next == m_pending.end())
+		{
+			if (m_stopping)
+				return;
+			if (wake == Clock::time_point::max())
+				m_changed.wait(lock);
+			else
+				m_changed.wait_until(lock, wake);
+			continue;
+		}
+		m_writingPath = next->first;
+		m_writing = std::move(next->second);
+		m_pending.erase(next);
+		if (!m_writing->underway)
+			m_writing->underway = std::make_unique<ScopeCounter::Scope>(storeScopes());
+		const bool retry = m_writing->failures > 0;
+		lock.unlock();
+
+		std::wstring reason;
+		const bool stored = m_writing->removal ? removeFile(m_writingPath, reason) : m_writing->write(m_writingPath, m_writing->temporaryPath, m_writing->bytes, reason);
+		for (const Done& done : m_writing->done)
+			done(stored);
+		m_writing->done.clear();
+
+		lock.lock();
+		bool recovered = false;
+		bool failedFirst = false;
+		if (stored)
+			recovered = m_failing.erase(m_writingPath) != 0 && retry;
+		else
+			// While finishing, the end says it, once.
+			failedFirst = m_failing.insert(m_writingPath).second && m_finishing == 0;
+		if (recovered || failedFirst)
+		{
+			// Said before the store ends, so that whoever waits for it finds the line.
+			const std::wstring path = core::nativeToWide(m_writingPath);
+			lock.unlock();
+			if (recovered)
+				log::info << L"Storing \"" << path << L"\" succeeded once tried again" << Endl;
+			else
+				log::error << L"Storing \"" << path << L"\" failed; " << reason << L"; kept, and tried again later and at the end" << Endl;
+			lock.lock();
+		}
+		if (!stored)
+		{
+			// A newer state handed over meanwhile is tried in its turn; otherwise this one waits for its retry.
+			std::unique_ptr<Entry>& pending = m_pending[m_writingPath];
+			if (!pending)
+			{
+				pending = std::move(m_writing);
+				pending->kept = true;
+				pending->underway.reset();
+				pending->reason = reason;
+				const uint32_t doublings = std::min(pending->failures++, 16u);
+				pending->retryAt = Clock::now() + std::min<std::chrono::milliseconds>(m_firstRetry * (int64_t(1) << doublings), LastRetry);
+			}
+			else
+				pending->failures = m_writing->failures + 1;
+		}
+		m_writing.reset();
+		m_changed.notify_all();
+	}
+}
+
+bool StoreWriter::writeDurably(const std::string& path, const std::string& temporaryPath, const std::vector<uint8_t>& bytes, std::wstring& outReason)
+{
+	// No file can take a folder's place, and none is written and flushed only to be removed.
+	if (isFolder(path))
+	{
+		outReason = L"a folder stands at its name and is left alone";
+		return false;
+	}
+	FileReplacement replacement(path, temporaryPath);
+	if (!replacement.valid())
+		outReason = describeError(L"its new file cannot be made", errno);
+	else if (!replacement.write(bytes.data(), bytes.size()))
+		outReason = describeError(L"writing its new file failed", errno);
+	else if (!replacement.flush())
+		outReason = describeError(L"flushing its new file to the disk failed", errno);
+	else if (!replacement.commit(true))
+		outReason = describeError(L"putting its new file in place failed", errno);
+	else
+		return true;
+	return false;
+}
+
+}
