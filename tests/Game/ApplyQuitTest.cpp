@@ -108,9 +108,10 @@ TEST_F(ApplyQuitTest, SettingsAppliedAreOnDiskAtOnceAndATerminateRequestAfterThe
 	EXPECT_FLOAT_EQ(0.9f, volumeOnDisk());
 }
 
-// Every flush to disk slow, and the applied settings' held until the test lets it go: frames go on
-// being shown after Apply, no more than a second apart, and the main thread makes no flush; a
-// terminate request then ends the program in order, with the applied volume in the per-user settings.
+// Every flush to disk slow, and the applied settings' held until the test lets it go: after Apply
+// the frames go on and the menu takes the next key while the flush waits, and the main thread makes
+// no flush; a terminate request then ends the program in order, with the applied volume in the
+// per-user settings.
 TEST_F(ApplyQuitTest, AppliedSettingsAreWrittenOffTheFrameAndKeptAtTheEnd)
 {
 	const std::string userName = std::filesystem::path(userFile()).filename().string();
@@ -118,9 +119,15 @@ TEST_F(ApplyQuitTest, AppliedSettingsAreWrittenOffTheFrameAndKeptAtTheEnd)
 	start(GAMETEST_SHIPPED_SETTINGS);
 	ASSERT_NO_FATAL_FAILURE(applyAQuieterVolume());
 	ASSERT_TRUE(waitFor([&] { return held(); }, std::chrono::seconds(60))) << "the applied settings were not written\n" << log();
-	const auto gap = longestGapOver(monotonicNow(), std::chrono::seconds(3));
-	std::cout << "longest gap between frames after Apply: " << std::chrono::duration_cast<std::chrono::milliseconds>(gap).count() << " ms\n";
-	EXPECT_LE(gap, FrameGapCeiling);
+	const uint64_t applied = monotonicNow();
+	ASSERT_TRUE(waitForFrames(10)) << "no frames while the settings' flush is held\n" << log();
+	// Apply leads back to the main menu, which takes keys while the flush waits.
+	ASSERT_TRUE(watchFrames(showsTheMainMenu, 30000)) << "the main menu was not shown after Apply\n" << log();
+	press("Down");
+	press("Return");
+	ASSERT_TRUE(watchFrames(showsTheOptions, 30000)) << "the menu took no key while the settings' flush is held\n" << log();
+	std::cout << "longest gap between frames after Apply: "
+			  << std::chrono::duration_cast<std::chrono::milliseconds>(events().longestGapFrom(applied)).count() << " ms\n";
 	ASSERT_TRUE(running());
 
 	const uint64_t quit = monotonicNow();

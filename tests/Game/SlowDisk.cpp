@@ -10,11 +10,6 @@
 namespace game::test
 {
 
-size_t SyncEvents::framesFrom(uint64_t from) const
-{
-	return size_t(std::count_if(frames.begin(), frames.end(), [&](uint64_t at) { return at >= from; }));
-}
-
 std::chrono::nanoseconds SyncEvents::longestGapFrom(uint64_t from) const
 {
 	uint64_t longest = 0;
@@ -24,12 +19,6 @@ std::chrono::nanoseconds SyncEvents::longestGapFrom(uint64_t from) const
 			longest = std::max(longest, frames[i] - frames[i - 1]);
 	}
 	return std::chrono::nanoseconds(longest);
-}
-
-std::chrono::nanoseconds SyncEvents::spanFrom(uint64_t from) const
-{
-	const auto first = std::find_if(frames.begin(), frames.end(), [&](uint64_t at) { return at >= from; });
-	return first == frames.end() ? std::chrono::nanoseconds(0) : std::chrono::nanoseconds(frames.back() - *first);
 }
 
 std::vector<SyncEvents::Flush> SyncEvents::onTheMainThread(uint64_t until) const
@@ -111,13 +100,6 @@ SyncEvents SlowDiskTest::events() const
 		}
 	}
 	return events;
-}
-
-std::chrono::nanoseconds SlowDiskTest::longestGapOver(uint64_t from, std::chrono::milliseconds span)
-{
-	if (!waitFor([&] { return events().spanFrom(from) >= span; }, std::chrono::seconds(120)))
-		return std::chrono::seconds(120);
-	return events().longestGapFrom(from);
 }
 
 bool SlowDiskTest::waitForFrames(size_t count)

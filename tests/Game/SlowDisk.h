@@ -22,13 +22,8 @@ struct SyncEvents
 	std::vector<uint64_t> frames;
 	std::vector<Flush> flushes;
 
-	//! The frames shown at or after `from`: how many, and the longest time between two of them.
-	size_t framesFrom(uint64_t from) const;
-
+	//! The longest time between two frames shown at or after `from`.
 	std::chrono::nanoseconds longestGapFrom(uint64_t from) const;
-
-	//! The time from the first frame at or after `from` to the last one.
-	std::chrono::nanoseconds spanFrom(uint64_t from) const;
 
 	//! Flushes made on the main thread before `until`.
 	std::vector<Flush> onTheMainThread(uint64_t until) const;
@@ -45,9 +40,6 @@ class SlowDiskTest : public GameRunTest
 protected:
 	static constexpr int SlowFlushMilliseconds = 1500;
 
-	//! The longest a frame may follow the one before while the disk is slow.
-	static constexpr std::chrono::milliseconds FrameGapCeiling{ 1000 };
-
 	void TearDown() override;
 
 	//! Before start: the flush of `heldFile` (a name within its folder) is held until release.
@@ -62,11 +54,6 @@ protected:
 	bool held() const;
 
 	SyncEvents events() const;
-
-	/*! Waits until the frames shown from `from` on span `span`; the longest gap between them, or
-	 * the ceiling's worth when they did not come.
-	 */
-	std::chrono::nanoseconds longestGapOver(uint64_t from, std::chrono::milliseconds span);
 
 	//! Waits for `count` frames more than were shown until now.
 	bool waitForFrames(size_t count);

@@ -80,43 +80,44 @@ TEST_F(HeldSaveTest, ATerminateRequestDuringTheSaveWaitsForItAndTheProgramEndsIn
 	EXPECT_TRUE(std::filesystem::is_regular_file(m_work.native(core::wideToNative(userFile)))) << "no per-user settings written at the end";
 }
 
-// Every flush to disk slow, and the save game's held from the goal until the quit. The first start
-// (which makes the leaderboards), the front end and the level rolled to its goal show frames no more
-// than a second apart, and the main thread makes no flush; a terminate request then ends the program
-// in order, with the run's statistics and score in the account, the won level in the save game and
-// the per-user settings written.
-TEST_F(SlowDiskTest, FramesGoOnWhileTheDiskIsSlowAndTheEndKeepsEveryStore)
+// Every flush to disk held, as a disk that stops answering holds it, from the first start's first
+// store until the quit: the first start (which makes the leaderboards), the front end and the level
+// rolled to its goal all go on while the flushes wait, and the main thread makes none. Once the
+// disk answers again, slowly, a terminate request ends the program in order, with the run's
+// statistics and score in the account, the won level in the save game and the per-user settings
+// written. The gaps between frames are written out as figures; they wait on no flush.
+TEST_F(SlowDiskTest, FramesGoOnWhileTheDiskIsHeldAndTheEndKeepsEveryStore)
 {
-	ASSERT_NO_FATAL_FAILURE(slowDisk(".new-Halvorn"));
+	ASSERT_NO_FATAL_FAILURE(slowDisk("*"));
 	const auto report = [](const char* what, std::chrono::nanoseconds gap) {
 		std::cout << "longest gap between frames, " << what << ": " << std::chrono::duration_cast<std::chrono::milliseconds>(gap).count() << " ms\n";
-		EXPECT_LE(gap, FrameGapCeiling) << what;
 	};
 	// As it ships: the render thread draws, and the level's sounds show when the game state runs it.
 	start(GAMETEST_SHIPPED_SETTINGS);
 	ASSERT_TRUE(waitForFrontEnd(1)) << log();
-	ASSERT_TRUE(waitForFrames(10)) << log();
-	report("front end", longestGapOver(monotonicNow(), std::chrono::seconds(3)));
+	ASSERT_TRUE(waitFor([&] { return held(); }, std::chrono::seconds(60))) << "nothing was stored at the first start\n" << log();
+	const uint64_t frontEnd = monotonicNow();
+	ASSERT_TRUE(waitForFrames(10)) << "no frames while a flush is held\n" << log();
+	report("front end", events().longestGapFrom(frontEnd));
 	ASSERT_TRUE(chooseLevel(1)) << log();
 	ASSERT_TRUE(waitFor([&] { return levelEntered(); }, std::chrono::seconds(90))) << log();
 	ASSERT_TRUE(waitForFrames(10)) << log();
 	const uint64_t rolling = monotonicNow();
 	key("down Up");
-	report("rolling", longestGapOver(rolling, std::chrono::seconds(6)));
-	ASSERT_TRUE(waitFor([&] { return held(); }, std::chrono::seconds(90))) << "the save game was not written\n" << log();
+	// Rolled to the goal: each move counts a statistic, and the goal stores the save game.
+	ASSERT_TRUE(watchFrames(showsTheWinMenu, 90000)) << "the win menu was not shown\n" << log();
 	key("up Up");
-	const uint64_t saving = monotonicNow();
-	ASSERT_TRUE(watchFrames(showsTheWinMenu, 30000)) << "the win menu was not shown\n" << log();
-	report("from the goal", longestGapOver(saving, std::chrono::seconds(3)));
+	ASSERT_TRUE(waitForFrames(10)) << log();
+	report("rolled to the goal", events().longestGapFrom(rolling));
 	EXPECT_FALSE(std::filesystem::exists(m_store.native("remote/Halvorn")));
 
 	const uint64_t quit = monotonicNow();
+	EXPECT_TRUE(events().onTheMainThread(quit).empty()) << describe(events().onTheMainThread(quit));
 	::kill(m_child, SIGTERM);
 	release();
 	ASSERT_TRUE(waitFor([&] { return !running(); }, std::chrono::seconds(120))) << log();
 	EXPECT_TRUE(WIFEXITED(m_earlyStatus) && WEXITSTATUS(m_earlyStatus) == 0) << "status " << m_earlyStatus << "\n" << errors();
 	EXPECT_EQ(std::string::npos, errors().find("did not end in time")) << errors();
-	EXPECT_TRUE(events().onTheMainThread(quit).empty()) << describe(events().onTheMainThread(quit));
 
 	const Ref<SaveGameData> saveGame = readSaveGame();
 	ASSERT_TRUE(saveGame) << "no whole save game";
