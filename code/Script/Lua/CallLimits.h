@@ -5,6 +5,7 @@
 #include <cstdint>
 #include "Core/Thread/Thread.h"
 #include "Core/Timer/FrameBudget.h"
+#include "Core/Timer/StepCountdown.h"
 #include "Core/Timer/TimeLimit.h"
 
 struct lua_State;
@@ -133,7 +134,7 @@ void chargeCall(lua_State* state, int64_t instructions);
 void lookAtLimits(lua_State* state);
 
 /*! Counts the steps of a loop in C code, each of bounded work, and looks at the limits every
- * StepsPerLook of them: the time limit holds however the loop's work was charged.
+ * StepsPerLook of them (StepCountdown): the time limit holds however the loop's work was charged.
  */
 class LoopSteps
 {
@@ -143,28 +144,22 @@ public:
 
 	explicit LoopSteps(lua_State* state) : m_state(state) {}
 
-	void step()
-	{
-		if (--m_untilLook <= 0)
-			lookNow();
-	}
-
 	//! `count` steps at once, for work done in one piece (a scan of a bounded length).
-	void step(int64_t count)
+	void step(int64_t count = 1)
 	{
-		if ((m_untilLook -= count) <= 0)
-			lookNow();
+		if (m_steps.step(count))
+			lookAtLimits(m_state);
 	}
 
 	void lookNow()
 	{
-		m_untilLook = StepsPerLook;
+		m_steps.restart();
 		lookAtLimits(m_state);
 	}
 
 private:
 	lua_State* m_state;
-	int64_t m_untilLook = StepsPerLook;
+	StepCountdown m_steps{ StepsPerLook };
 };
 
 /*! memcmp of two byte runs in pieces, with a look at the limits between them: a comparison of two
