@@ -129,7 +129,9 @@ void FlashMoviePlayer::destroy()
 	}
 
 	// The movie's objects hold one another in cycles (the global object names the root, whose
-	// context holds the global object; parents and children; listeners): break them all.
+	// context holds the global object; parents and children; listeners): break them all. What they
+	// let go of is destroyed for a bounded time; the rest waits for later frames.
+	const ActionObject::ReleaseTime releaseTime(c_destroyReleaseTime);
 	if (Ref<ActionContext> context = getContext())
 	{
 		m_movieInstance->destroy();
@@ -248,6 +250,14 @@ void FlashMoviePlayer::executeFrame()
 	const Ref<IActionVM> vm = m_actionVM;
 	if (vm)
 		vm->beginBudget(context);
+
+	// Objects let go of in earlier frames that had no time left to destroy them go first, for a
+	// share of the frame's time; a movie that holds more than its bounds runs no script in this frame.
+	{
+		const ActionObject::ReleaseTime releaseTime(c_frameReleaseTime);
+		ActionObject::drainLeftReleases();
+	}
+	context->withinBounds();
 
 	callIntervals(context);
 	root->updateDisplayList();

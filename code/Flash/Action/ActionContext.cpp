@@ -1,6 +1,5 @@
 #include "Flash/Action/ActionContext.h"
 
-#include <algorithm>
 #include "Core/Log/Log.h"
 #include "Flash/Action/ActionFunction.h"
 #include "Flash/Action/ActionObject.h"
@@ -15,6 +14,11 @@ namespace
 {
 
 thread_local ActionContext* t_scopeContext = nullptr;
+
+std::wstring boundLine(uint64_t bound, const wchar_t* what)
+{
+	return L"more than " + std::to_wstring(bound) + L" " + what + L" in one movie";
+}
 
 }
 
@@ -49,10 +53,8 @@ ActionContext::~ActionContext()
 	m_global = nullptr;
 	m_movie = nullptr;
 	m_vm = nullptr;
-	// A context that ends inside the destruction of an object may have objects whose last release
-	// still waits: they go first, so that the collection below counts only references really held.
-	ActionObject::drainReleases();
-	// Then the cycles no teardown broke; objects still held elsewhere outlive the context and forget it.
+	// The cycles no teardown broke; objects still held elsewhere, or waiting to be destroyed, outlive
+	// the context and forget it.
 	breakCycles();
 	for (ActionObject* object : m_objects)
 		object->m_owner = nullptr;
@@ -67,6 +69,13 @@ void ActionContext::adoptObject(ActionObject* object)
 	object->m_owner = context;
 	object->m_ownerSlot = uint32_t(context->m_objects.size());
 	context->m_objects.push_back(object);
+	// The object is made all the same: its maker is native code that cannot fail. The script stops
+	// at its next action, and runs no more while the movie holds this many (withinBounds).
+	if (context->m_objects.size() > c_maxObjects)
+	{
+		static const std::wstring c_line = boundLine(c_maxObjects, L"script objects");
+		stopRunningScript(context, c_line);
+	}
 }
 
 void ActionContext::forgetObject(ActionObject* object)
@@ -103,12 +112,15 @@ int32_t ActionContext::breakCycles()
 	{
 		// An object not on the object heap has an owner that no count shows. One whose count is
 		// 0 is being destroyed (its release may be what ends this context): it is left alone, and
-		// what it still holds counts as held from elsewhere.
+		// what it still holds counts as held from elsewhere. The reference of a queue of objects
+		// waiting to be destroyed holds nothing from elsewhere: that queue lets go of it.
 		const ActionObject* object = m_objects[i];
 		if (!object->isOnObjectHeap())
 			outside[i] = 1;
 		else if ((outside[i] = object->getReferenceCount()) <= 0)
 			state[i] = Dying;
+		else if (object->isWaiting())
+			--outside[i];
 	}
 	for (uint32_t i = 0; i < count; ++i)
 	{
@@ -145,18 +157,50 @@ int32_t ActionContext::breakCycles()
 		});
 	}
 
-	// The rest hold only one another: held here while each lets go, freed when these go.
-	std::vector<Ref<ActionObject>> cycles;
+	// The rest hold only one another, or wait to be destroyed: each lets go of what it holds, then of
+	// itself, as a release does, so that a large collection is spread over frames too.
+	std::vector<const ActionObject*> garbage;
 	for (uint32_t i = 0; i < count; ++i)
 	{
 		if (state[i] == Unknown)
-			cycles.push_back(Ref<ActionObject>(m_objects[i]));
+			garbage.push_back(m_objects[i]);
 	}
-	for (const Ref<ActionObject>& object : cycles)
-		object->dropReferences();
-	const int32_t broken = int32_t(cycles.size());
-	cycles.clear();
-	return broken;
+	ActionObject::dropWhenReleased(garbage);
+	return int32_t(garbage.size());
+}
+
+bool ActionContext::hold(uint64_t& held, uint64_t bound, uint64_t count, const wchar_t* what)
+{
+	if (count > bound || held > bound - count)
+	{
+		stopRunningScript(this, boundLine(bound, what));
+		return false;
+	}
+	held += count;
+	return true;
+}
+
+bool ActionContext::withinBounds()
+{
+	const struct
+	{
+		uint64_t held;
+		uint64_t bound;
+		const wchar_t* what;
+	} bounds[] = {
+		{ m_objects.size(), c_maxObjects, L"script objects" },
+		{ m_memberCount, c_maxMembers, L"members and properties" },
+		{ m_elementCount, c_maxElements, L"array elements" },
+	};
+	for (const auto& bound : bounds)
+	{
+		if (bound.held > bound.bound)
+		{
+			stopRunningScript(this, boundLine(bound.bound, bound.what));
+			return false;
+		}
+	}
+	return true;
 }
 
 bool ActionContext::admitText(uint64_t length)
@@ -192,27 +236,21 @@ void ActionContext::getInstances(std::vector<Ref<ActionObject>>& outInstances) c
 
 void ActionContext::clearFrameListeners()
 {
-	// Moved out first: releasing a listener may reach back into this context.
-	std::vector<FrameListener> listeners;
-	listeners.swap(m_frameListeners);
+	m_frameListeners.clear();
 }
 
-void ActionContext::addFrameListener(ActionObject* listener)
+bool ActionContext::addFrameListener(ActionObject* listener)
 {
 	ActionValue onFrame;
 	if (!listener || !listener->getLocalMember(L"onFrame", onFrame))
-		return;
+		return true;
 	Ref<ActionFunction> function = onFrame.getFunction();
-	if (function)
-		m_frameListeners.push_back({ Ref<ActionObject>(listener), function });
+	return !function || m_frameListeners.add(listener, function);
 }
 
 void ActionContext::removeFrameListener(ActionObject* listener)
 {
-	auto it = std::find_if(m_frameListeners.begin(), m_frameListeners.end(),
-		[&](const FrameListener& entry) { return entry.listener.ptr() == listener; });
-	if (it != m_frameListeners.end())
-		m_frameListeners.erase(it);
+	m_frameListeners.removeFirst(listener);
 }
 
 void ActionContext::notifyFrameListeners(float time)
@@ -221,9 +259,9 @@ void ActionContext::notifyFrameListeners(float time)
 	if (!argument)
 		return;
 	*argument = ActionValue(time);
-	const std::vector<FrameListener> listeners = m_frameListeners;
-	for (const FrameListener& entry : listeners)
-		entry.onFrame->callWithArguments(this, entry.listener, ActionValueArray(argument, 1));
+	m_frameListeners.walk([&](const FrameListener& entry) {
+		entry.function->callWithArguments(this, entry.listener, ActionValueArray(argument, 1));
+	});
 }
 
 }

@@ -7,6 +7,7 @@
 #include "Core/Object.h"
 #include "Core/Rtti/TypeInfo.h"
 #include "Flash/Action/ActionValuePool.h"
+#include "Flash/Action/Classes/ListenerList.h"
 #include "Flash/MovieWarnings.h"
 
 namespace korvane::flash
@@ -26,17 +27,29 @@ class IActionVM;
  * counting never frees an array that holds itself or two objects naming each other, so the
  * teardown of a movie (collectCycles, and the context's own end) frees those that nothing else
  * holds.
+ *
+ * What those objects hold is bounded, so that letting go of it all, and every loop over it, fits
+ * well inside a frame's time: at most c_maxObjects objects, c_maxMembers members and properties
+ * and c_maxElements array elements over all of them (and per object, ActionObject::c_maxMembers
+ * and Array::c_maxLength). Beyond a bound the running script is stopped with one warning line: an
+ * object is still made, but a member or an element is refused. A movie that holds more than its
+ * bounds when a frame begins runs no script in that frame (withinBounds).
  */
 class ActionContext : public Object
 {
 	KORVANE_RTTI_CLASS;
 
 public:
-	struct FrameListener
-	{
-		Ref<ActionObject> listener;
-		Ref<ActionFunction> onFrame;
-	};
+	//! Script objects of one movie alive at once.
+	static constexpr uint32_t c_maxObjects = 640000;
+
+	//! Members and properties of all the movie's objects together.
+	static constexpr uint64_t c_maxMembers = 1280000;
+
+	//! Elements of all the movie's arrays together.
+	static constexpr uint64_t c_maxElements = 2000000;
+
+	using FrameListener = ListenerList::Entry;
 
 	/*! Open while code of a context runs (the interpreter opens one around each execution): the
 	 * script objects made on this thread meanwhile are that context's. Scopes nest; the innermost
@@ -68,16 +81,21 @@ public:
 	ActionObject* getGlobal() const { return m_global; }
 	ActionValuePool& getPool() { return m_pool; }
 
-	//! Registers the listener's own "onFrame" function as it is now; nothing when it has none.
-	void addFrameListener(ActionObject* listener);
+	/*! Registers the listener's own "onFrame" function as it is now; nothing when it has none. False
+	 * only when refused at the bound of the list (ListenerList::c_maxListeners).
+	 */
+	bool addFrameListener(ActionObject* listener);
 
 	//! The first entry of that listener.
 	void removeFrameListener(ActionObject* listener);
 
-	//! Calls every registered onFrame with the time; changes made during the calls count from the next time.
+	/*! Calls every registered onFrame with the time; changes made during the calls count from the
+	 * next time. Gives up once the running script is stopped or out of time.
+	 */
 	void notifyFrameListeners(float time);
 
-	const std::vector<FrameListener>& getFrameListeners() const { return m_frameListeners; }
+	//! Each entry's function is the listener's onFrame.
+	const ListenerList& getFrameListeners() const { return m_frameListeners; }
 
 	//! The interpreter's admitText and chargeWork (IActionVM), for native methods; true without an interpreter.
 	bool admitText(uint64_t length);
@@ -99,6 +117,17 @@ public:
 
 	//! Script objects alive that were made while this context's code ran.
 	int32_t getObjectCount() const { return int32_t(m_objects.size()); }
+
+	//! Members and properties its objects hold.
+	uint64_t getMemberCount() const { return m_memberCount; }
+
+	//! Elements its arrays hold.
+	uint64_t getElementCount() const { return m_elementCount; }
+
+	/*! True while the movie holds no more than its bounds; else stops the running script with the
+	 * line of the bound passed. The player asks at the start of each frame.
+	 */
+	bool withinBounds();
 
 	/*! Frees this context's script objects that nothing holds but one another, by dropping their
 	 * references (ActionObject::dropReferences). An object held from anywhere else (an instance, the
@@ -139,16 +168,31 @@ private:
 	// collectCycles without holding the context, which its destructor cannot.
 	int32_t breakCycles();
 
+	// Counts `count` more members (or elements) held; false, counting nothing and the running script
+	// stopped, when that passes the bound.
+	bool holdMembers(uint64_t count) { return hold(m_memberCount, c_maxMembers, count, L"members and properties"); }
+
+	bool holdElements(uint64_t count) { return hold(m_elementCount, c_maxElements, count, L"array elements"); }
+
+	bool hold(uint64_t& held, uint64_t bound, uint64_t count, const wchar_t* what);
+
+	// Counts members (or elements) taken without a refusal, and those let go.
+	void countMembers(int64_t change) { m_memberCount = uint64_t(int64_t(m_memberCount) + change); }
+
+	void countElements(int64_t change) { m_elementCount = uint64_t(int64_t(m_elementCount) + change); }
+
 	Ref<IActionVM> m_vm;
 	Ref<Object> m_movie;
 	Ref<ActionObject> m_global;
 	ActionValuePool m_pool;
-	std::vector<FrameListener> m_frameListeners;
+	ListenerList m_frameListeners;
 	std::unordered_set<ActionObject*> m_instances;
 	MovieWarnings m_warnings;
 	uint32_t m_reported = 0;
 	// Each object knows its index here.
 	std::vector<ActionObject*> m_objects;
+	uint64_t m_memberCount = 0;
+	uint64_t m_elementCount = 0;
 	int32_t m_openScopes = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionFunction.h"
+#include "Flash/Action/IActionVM.h"
 
 namespace korvane::flash
 {
@@ -11,12 +12,70 @@ KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.ActionObject", ActionObject, Object
 namespace
 {
 
-// The objects whose last reference waits to be let go, linked through the objects themselves (so
-// that waiting allocates nothing and the list outlasts any thread's end), and whether a release on
-// this thread destroys an object now.
-thread_local const ActionObject* t_waitingRelease = nullptr;
+// Whether a release on this thread destroys an object now.
 thread_local bool t_releasing = false;
 
+}
+
+/*! Objects waiting to be destroyed, linked through the objects themselves, so that waiting
+ * allocates nothing: taken from the front, and moved whole from one queue to another.
+ */
+struct ActionObject::ReleaseQueue
+{
+	const ActionObject* first = nullptr;
+	const ActionObject* last = nullptr;
+
+	void push(const ActionObject* object, Waiting waiting)
+	{
+		object->m_waiting = waiting;
+		object->m_nextWaiting = first;
+		first = object;
+		if (!last)
+			last = object;
+	}
+
+	const ActionObject* pop()
+	{
+		const ActionObject* object = first;
+		first = object->m_nextWaiting;
+		if (!first)
+			last = nullptr;
+		object->m_nextWaiting = nullptr;
+		return object;
+	}
+
+	void moveTo(ReleaseQueue& queue)
+	{
+		if (!first)
+			return;
+		last->m_nextWaiting = queue.first;
+		if (!queue.last)
+			queue.last = last;
+		queue.first = first;
+		first = last = nullptr;
+	}
+};
+
+constinit thread_local ActionObject::ReleaseQueue ActionObject::t_waiting;
+constinit thread_local ActionObject::ReleaseQueue ActionObject::t_left;
+
+namespace
+{
+
+thread_local ActionObject::ReleaseTime* t_releaseTime = nullptr;
+
+}
+
+ActionObject::ReleaseTime::ReleaseTime(double seconds)
+:	m_outer(t_releaseTime)
+{
+	m_limit.start(seconds);
+	t_releaseTime = this;
+}
+
+ActionObject::ReleaseTime::~ReleaseTime()
+{
+	t_releaseTime = m_outer;
 }
 
 ActionObject::PropertyAccessors::PropertyAccessors() = default;
@@ -43,7 +102,11 @@ ActionObject::ActionObject(const ActionObject* classObject)
 	ActionContext::adoptObject(this);
 	ActionValue prototype;
 	if (classObject && classObject->getLocalMember(L"prototype", prototype))
+	{
+		// Counted, never refused: the object is made all the same.
 		m_members[L"__proto__"] = prototype;
+		countMembers(1);
+	}
 }
 
 ActionObject::ActionObject(const ActionObject& object)
@@ -52,17 +115,21 @@ ActionObject::ActionObject(const ActionObject& object)
 ,	m_properties(object.m_properties)
 {
 	ActionContext::adoptObject(this);
+	countMembers(int64_t(m_members.size() + m_properties.size()));
 }
 
 ActionObject& ActionObject::operator=(const ActionObject& object)
 {
+	const int64_t before = int64_t(m_members.size() + m_properties.size());
 	m_members = object.m_members;
 	m_properties = object.m_properties;
+	countMembers(int64_t(m_members.size() + m_properties.size()) - before);
 	return *this;
 }
 
 ActionObject::~ActionObject()
 {
+	countMembers(-int64_t(m_members.size() + m_properties.size()));
 	if (m_owner)
 		m_owner->forgetObject(this);
 	m_properties.clear();
@@ -75,10 +142,9 @@ void ActionObject::release() const
 	{
 		// Only a last reference waits: the others destroy nothing. The reference stays counted
 		// meanwhile, so the object stays whole for whoever else takes it now.
-		if (getReferenceCount() == 1 && isOnObjectHeap())
+		if (getReferenceCount() == 1 && isOnObjectHeap() && m_waiting == Waiting::No)
 		{
-			m_nextWaiting = t_waitingRelease;
-			t_waitingRelease = this;
+			t_waiting.push(this, Waiting::Release);
 			return;
 		}
 		Object::release();
@@ -86,19 +152,59 @@ void ActionObject::release() const
 	}
 	t_releasing = true;
 	Object::release();
-	drainReleases();
+	destroyWaiting();
 	t_releasing = false;
 }
 
-void ActionObject::drainReleases()
+bool ActionObject::hasReleaseTime()
+{
+	return (!t_releaseTime || !t_releaseTime->m_limit.reached()) && checkRunningScriptTime();
+}
+
+bool ActionObject::destroyWaiting()
 {
 	// Each destruction may add more; they are taken one at a time, at this depth of the stack.
-	while (const ActionObject* object = t_waitingRelease)
+	while (t_waiting.first)
 	{
-		t_waitingRelease = object->m_nextWaiting;
-		object->m_nextWaiting = nullptr;
+		if (!hasReleaseTime())
+		{
+			t_waiting.moveTo(t_left);
+			return false;
+		}
+		const ActionObject* object = t_waiting.pop();
+		const Waiting waiting = object->m_waiting;
+		object->m_waiting = Waiting::No;
+		if (waiting == Waiting::Drop)
+			const_cast<ActionObject*>(object)->dropReferences();
 		object->Object::release();
 	}
+	return true;
+}
+
+bool ActionObject::drainLeftReleases()
+{
+	// Inside a release, that release drains them.
+	if (t_releasing)
+		return !t_left.first;
+	t_left.moveTo(t_waiting);
+	t_releasing = true;
+	const bool drained = destroyWaiting();
+	t_releasing = false;
+	return drained;
+}
+
+void ActionObject::dropWhenReleased(const std::vector<const ActionObject*>& objects)
+{
+	// Each is held by its queue until its turn: dropping one's references destroys none of the others.
+	ReleaseQueue& queue = t_releasing ? t_waiting : t_left;
+	for (const ActionObject* object : objects)
+	{
+		if (object->m_waiting != Waiting::No)
+			continue;
+		object->addReference();
+		queue.push(object, Waiting::Drop);
+	}
+	drainLeftReleases();
 }
 
 void ActionObject::addInterface(ActionObject* /*object*/)
@@ -107,7 +213,43 @@ void ActionObject::addInterface(ActionObject* /*object*/)
 
 void ActionObject::setMember(const std::wstring& name, const ActionValue& value)
 {
-	m_members[name] = value;
+	const auto it = m_members.lower_bound(name);
+	if (it != m_members.end() && it->first == name)
+		it->second = value;
+	else if (holdMember())
+		m_members.emplace_hint(it, name, value);
+}
+
+bool ActionObject::holdMember()
+{
+	if (m_members.size() + m_properties.size() >= c_maxMembers)
+	{
+		refuse(L"more than " + std::to_wstring(c_maxMembers) + L" members and properties in one object");
+		return false;
+	}
+	return !m_owner || m_owner->holdMembers(1);
+}
+
+void ActionObject::countMembers(int64_t change)
+{
+	if (m_owner)
+		m_owner->countMembers(change);
+}
+
+bool ActionObject::holdElements(uint64_t count)
+{
+	return !m_owner || m_owner->holdElements(count);
+}
+
+void ActionObject::countElements(int64_t change)
+{
+	if (m_owner)
+		m_owner->countElements(change);
+}
+
+void ActionObject::refuse(const std::wstring& reason) const
+{
+	stopRunningScript(m_owner, reason);
 }
 
 template <typename Found>
@@ -156,12 +298,17 @@ bool ActionObject::deleteMember(const std::wstring& name)
 	// Moved out first: destroying the value may reach back into this object.
 	ActionValue removed = std::move(it->second);
 	m_members.erase(it);
+	countMembers(-1);
 	return true;
 }
 
 void ActionObject::addProperty(const std::wstring& name, ActionFunction* getter, ActionFunction* setter)
 {
-	m_properties[name] = PropertyAccessors(getter, setter);
+	const auto it = m_properties.lower_bound(name);
+	if (it != m_properties.end() && it->first == name)
+		it->second = PropertyAccessors(getter, setter);
+	else if (holdMember())
+		m_properties.emplace_hint(it, name, PropertyAccessors(getter, setter));
 }
 
 bool ActionObject::getPropertyGetter(const std::wstring& name, Ref<ActionFunction>& outGetter) const
@@ -215,6 +362,7 @@ void ActionObject::clearMembers()
 	PropertyMap properties;
 	members.swap(m_members);
 	properties.swap(m_properties);
+	countMembers(-int64_t(members.size() + properties.size()));
 }
 
 void ActionObject::visitReferences(const ReferenceVisitor& visitor) const

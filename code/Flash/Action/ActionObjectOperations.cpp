@@ -257,8 +257,10 @@ void opEnumerate2(ActionExecution& x)
 	const ActionValue value = x.stack->pop();
 	if (ActionObject* object = objectOf(value))
 	{
-		for (const auto& property : object->getProperties())
-			x.stack->push(ActionValue(property.first));
+		// Names the stack could not keep are not made: the end mark always finds room.
+		int32_t room = x.stack->getRoom() - 1;
+		for (auto it = object->getProperties().begin(); it != object->getProperties().end() && room > 0; ++it, --room)
+			x.stack->push(ActionValue(it->first));
 	}
 	x.stack->push(ActionValue(0.0f));
 }
