@@ -157,6 +157,7 @@ void FlashMoviePlayer::destroy()
 		context->getPool().flush();
 		// Last the script objects that only hold one another: an array holding itself, objects naming each other.
 		context->collectCycles();
+		context->finishWarnings();
 	}
 
 	m_displayRenderer = nullptr;
@@ -252,12 +253,11 @@ void FlashMoviePlayer::executeFrame()
 		vm->beginBudget(context);
 
 	// Objects let go of in earlier frames that had no time left to destroy them go first, for a
-	// share of the frame's time; a movie that holds more than its bounds runs no script in this frame.
+	// share of the frame's time.
 	{
 		const ActionObject::ReleaseTime releaseTime(c_frameReleaseTime);
 		ActionObject::drainLeftReleases();
 	}
-	context->withinBounds();
 
 	callIntervals(context);
 	root->updateDisplayList();

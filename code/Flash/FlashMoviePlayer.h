@@ -39,9 +39,7 @@ class IDisplayRenderer;
  * and the choice of the next frame, the queued input events, enter-frame (onEnterFrame, frame
  * actions, children, clip events), the context's "onFrame" listeners, the next frame becoming
  * current, and a flush of the value pool. The whole frame runs in one action budget of the
- * interpreter, so however many clips and events it has, a frame is bounded; a movie that holds
- * more than its bounds (ActionContext) runs no script in it. Destroying a movie frees what it holds
- * at once, which its bounds keep short.
+ * interpreter, so however many clips and events it has, a frame is bounded.
  *
  * Mouse events (moves, button presses and releases, with a position and a button) are posted
  * like keys and reach the clips' onMouseMove/Down/Up handlers and the Mouse listeners; no hit

@@ -1,5 +1,6 @@
 #include "Flash/Action/ActionContext.h"
 
+#include <algorithm>
 #include "Core/Log/Log.h"
 #include "Flash/Action/ActionFunction.h"
 #include "Flash/Action/ActionObject.h"
@@ -18,6 +19,12 @@ thread_local ActionContext* t_scopeContext = nullptr;
 std::wstring boundLine(uint64_t bound, const wchar_t* what)
 {
 	return L"more than " + std::to_wstring(bound) + L" " + what + L" in one movie";
+}
+
+const std::wstring& objectsLine()
+{
+	static const std::wstring c_line = boundLine(ActionContext::c_maxObjects, L"script objects");
+	return c_line;
 }
 
 }
@@ -47,18 +54,20 @@ ActionContext::ActionContext(Object* movie, IActionVM* vm, ActionObject* global)
 
 ActionContext::~ActionContext()
 {
+	m_ending = true;
 	// Listeners, then the pool, then the global object and the movie.
 	m_frameListeners.clear();
 	m_pool.flush();
 	m_global = nullptr;
 	m_movie = nullptr;
 	m_vm = nullptr;
-	// The cycles no teardown broke; objects still held elsewhere, or waiting to be destroyed, outlive
-	// the context and forget it.
-	breakCycles();
+	// The cycles no teardown broke. Objects still held elsewhere outlive the context and forget it,
+	// as do those let go of here, once they are found.
+	std::vector<const ActionObject*> garbage = findGarbage();
 	for (ActionObject* object : m_objects)
 		object->m_owner = nullptr;
 	m_objects.clear();
+	ActionObject::dropWhenReleased(std::move(garbage), nullptr);
 }
 
 void ActionContext::adoptObject(ActionObject* object)
@@ -72,10 +81,7 @@ void ActionContext::adoptObject(ActionObject* object)
 	// The object is made all the same: its maker is native code that cannot fail. The script stops
 	// at its next action, and runs no more while the movie holds this many (withinBounds).
 	if (context->m_objects.size() > c_maxObjects)
-	{
-		static const std::wstring c_line = boundLine(c_maxObjects, L"script objects");
-		stopRunningScript(context, c_line);
-	}
+		stopRunningScript(context, objectsLine());
 }
 
 void ActionContext::forgetObject(ActionObject* object)
@@ -93,40 +99,48 @@ int32_t ActionContext::collectCycles()
 {
 	if (m_openScopes > 0)
 		return 0;
-	Ref<ActionContext> keep(this);
-	return breakCycles();
+	const Ref<ActionContext> keep(this);
+	std::vector<const ActionObject*> garbage = findGarbage();
+	const int32_t found = int32_t(garbage.size());
+	// Each lets go of what it holds, then of itself, as a release does, so that a large collection is
+	// spread over frames too.
+	ActionObject::dropWhenReleased(std::move(garbage), this);
+	return found;
 }
 
-int32_t ActionContext::breakCycles()
+std::vector<const ActionObject*> ActionContext::findGarbage() const
 {
 	// Trial deletion: what is left of an object's reference count after the references the
-	// objects hold of one another are taken off is held from elsewhere.
+	// objects hold of one another are taken off is held from elsewhere. One pass looks at each
+	// object once: its count, and the references it holds.
 	enum State : uint8_t { Unknown, Kept, Dying };
 	const uint32_t count = uint32_t(m_objects.size());
 	auto slotOf = [this](const ActionObject* object) -> int64_t {
 		return object && object->m_owner == this ? int64_t(object->m_ownerSlot) : -1;
 	};
-	std::vector<int32_t> outside(count);
+	std::vector<int32_t> outside(count, 0);
 	std::vector<uint8_t> state(count, Unknown);
 	for (uint32_t i = 0; i < count; ++i)
 	{
 		// An object not on the object heap has an owner that no count shows. One whose count is
 		// 0 is being destroyed (its release may be what ends this context): it is left alone, and
-		// what it still holds counts as held from elsewhere. The reference of a queue of objects
-		// waiting to be destroyed holds nothing from elsewhere: that queue lets go of it.
+		// what it still holds counts as held from elsewhere. The reference of the queue of objects
+		// waiting to be destroyed holds nothing from elsewhere: that queue lets go of it. Every
+		// other object is held here meanwhile, as the garbage is handed over held.
 		const ActionObject* object = m_objects[i];
+		const int32_t references = object->getReferenceCount();
 		if (!object->isOnObjectHeap())
-			outside[i] = 1;
-		else if ((outside[i] = object->getReferenceCount()) <= 0)
+			outside[i] += 1;
+		else if (references <= 0)
+		{
+			outside[i] += references;
 			state[i] = Dying;
-		else if (object->isWaiting())
-			--outside[i];
-	}
-	for (uint32_t i = 0; i < count; ++i)
-	{
-		if (state[i] == Dying)
 			continue;
-		m_objects[i]->visitReferences([&](const ActionObject* held) {
+		}
+		else
+			outside[i] += references - (object->isWaiting() ? 1 : 0);
+		object->addReference();
+		object->visitReferences([&](const ActionObject* held) {
 			const int64_t slot = slotOf(held);
 			if (slot >= 0)
 				--outside[size_t(slot)];
@@ -157,16 +171,18 @@ int32_t ActionContext::breakCycles()
 		});
 	}
 
-	// The rest hold only one another, or wait to be destroyed: each lets go of what it holds, then of
-	// itself, as a release does, so that a large collection is spread over frames too.
+	// The rest hold only one another, or wait to be destroyed; what is kept is let go of again,
+	// which destroys none of it.
 	std::vector<const ActionObject*> garbage;
 	for (uint32_t i = 0; i < count; ++i)
 	{
+		const ActionObject* object = m_objects[i];
 		if (state[i] == Unknown)
-			garbage.push_back(m_objects[i]);
+			garbage.push_back(object);
+		else if (state[i] == Kept)
+			object->Object::release();
 	}
-	ActionObject::dropWhenReleased(garbage);
-	return int32_t(garbage.size());
+	return garbage;
 }
 
 bool ActionContext::hold(uint64_t& held, uint64_t bound, uint64_t count, const wchar_t* what)
@@ -180,25 +196,12 @@ bool ActionContext::hold(uint64_t& held, uint64_t bound, uint64_t count, const w
 	return true;
 }
 
-bool ActionContext::withinBounds()
+bool ActionContext::admitObjects(uint32_t count)
 {
-	const struct
+	if (count > c_maxObjects - std::min<size_t>(m_objects.size(), c_maxObjects))
 	{
-		uint64_t held;
-		uint64_t bound;
-		const wchar_t* what;
-	} bounds[] = {
-		{ m_objects.size(), c_maxObjects, L"script objects" },
-		{ m_memberCount, c_maxMembers, L"members and properties" },
-		{ m_elementCount, c_maxElements, L"array elements" },
-	};
-	for (const auto& bound : bounds)
-	{
-		if (bound.held > bound.bound)
-		{
-			stopRunningScript(this, boundLine(bound.bound, bound.what));
-			return false;
-		}
+		stopRunningScript(this, objectsLine());
+		return false;
 	}
 	return true;
 }

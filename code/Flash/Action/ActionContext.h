@@ -28,12 +28,12 @@ class IActionVM;
  * teardown of a movie (collectCycles, and the context's own end) frees those that nothing else
  * holds.
  *
- * What those objects hold is bounded, so that letting go of it all, and every loop over it, fits
- * well inside a frame's time: at most c_maxObjects objects, c_maxMembers members and properties
- * and c_maxElements array elements over all of them (and per object, ActionObject::c_maxMembers
- * and Array::c_maxLength). Beyond a bound the running script is stopped with one warning line: an
- * object is still made, but a member or an element is refused. A movie that holds more than its
- * bounds when a frame begins runs no script in that frame (withinBounds).
+ * What those objects hold is bounded, so that every loop over it fits a frame's time and the
+ * collection of a movie's cycles its teardown's: at most c_maxObjects objects, c_maxMembers
+ * members and properties and c_maxElements array elements over all of them (and per object,
+ * ActionObject::c_maxMembers and Array::c_maxLength). Beyond a bound the running script is stopped
+ * with one warning line: the actions that make objects make none, a member or an element is
+ * refused; an object that native code makes is made all the same, and stops the script.
  */
 class ActionContext : public Object
 {
@@ -124,10 +124,10 @@ public:
 	//! Elements its arrays hold.
 	uint64_t getElementCount() const { return m_elementCount; }
 
-	/*! True while the movie holds no more than its bounds; else stops the running script with the
-	 * line of the bound passed. The player asks at the start of each frame.
+	/*! True when `count` more objects keep the movie within c_maxObjects; else false, and the
+	 * running script stopped with the line of that bound. The actions that make objects ask first.
 	 */
-	bool withinBounds();
+	bool admitObjects(uint32_t count);
 
 	/*! Frees this context's script objects that nothing holds but one another, by dropping their
 	 * references (ActionObject::dropReferences). An object held from anywhere else (an instance, the
@@ -149,6 +149,9 @@ public:
 	//! Lines warning wrote or held back.
 	const MovieWarnings& getWarnings() const { return m_warnings; }
 
+	//! Writes how many lines were held back (MovieWarnings::finish): the teardown of a movie says so, though the context may end later.
+	void finishWarnings() { m_warnings.finish(); }
+
 	//! True only the first time for each of the caller's bits: a movie that keeps running into a bound is reported once.
 	bool firstReport(uint32_t bit)
 	{
@@ -165,8 +168,10 @@ private:
 
 	void forgetObject(ActionObject* object);
 
-	// collectCycles without holding the context, which its destructor cannot.
-	int32_t breakCycles();
+	/*! The objects of this context that nothing holds but one another, or a queue of objects
+	 * waiting to be destroyed (ActionObject::release), each held by one reference the caller takes over.
+	 */
+	std::vector<const ActionObject*> findGarbage() const;
 
 	// Counts `count` more members (or elements) held; false, counting nothing and the running script
 	// stopped, when that passes the bound.
@@ -194,6 +199,8 @@ private:
 	uint64_t m_memberCount = 0;
 	uint64_t m_elementCount = 0;
 	int32_t m_openScopes = 0;
+	// Set once the destructor runs: objects let go of from then on no longer hold the context.
+	bool m_ending = false;
 };
 
 //! The context's warning (once per movie), or a plain warning line where there is no context.

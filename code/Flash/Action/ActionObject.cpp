@@ -1,5 +1,6 @@
 #include "Flash/Action/ActionObject.h"
 
+#include <deque>
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionFunction.h"
 #include "Flash/Action/IActionVM.h"
@@ -25,9 +26,16 @@ struct ActionObject::ReleaseQueue
 	const ActionObject* first = nullptr;
 	const ActionObject* last = nullptr;
 
-	void push(const ActionObject* object, Waiting waiting)
+	// A waiting object holds its movie's context, unless that is ending, so that the context's end,
+	// with its collection of cycles, comes after everything of its that waits.
+	void push(const ActionObject* object)
 	{
-		object->m_waiting = waiting;
+		if (object->m_owner && !object->m_owner->m_ending)
+		{
+			object->m_owner->addReference();
+			object->m_ownerHeld = true;
+		}
+		object->m_waiting = true;
 		object->m_nextWaiting = first;
 		first = object;
 		if (!last)
@@ -41,6 +49,7 @@ struct ActionObject::ReleaseQueue
 		if (!first)
 			last = nullptr;
 		object->m_nextWaiting = nullptr;
+		object->m_waiting = false;
 		return object;
 	}
 
@@ -63,6 +72,19 @@ namespace
 {
 
 thread_local ActionObject::ReleaseTime* t_releaseTime = nullptr;
+
+/*! Garbage one collection of cycles found, each object held by a reference of the collection, and
+ * the context it belongs to, held unless it is ending.
+ */
+struct Garbage
+{
+	std::vector<const ActionObject*> objects;
+	size_t next = 0;
+	ActionContext* owner = nullptr;
+};
+
+// Collections not yet let go of, oldest first.
+thread_local std::deque<Garbage> t_garbage;
 
 }
 
@@ -142,9 +164,9 @@ void ActionObject::release() const
 	{
 		// Only a last reference waits: the others destroy nothing. The reference stays counted
 		// meanwhile, so the object stays whole for whoever else takes it now.
-		if (getReferenceCount() == 1 && isOnObjectHeap() && m_waiting == Waiting::No)
+		if (getReferenceCount() == 1 && isOnObjectHeap())
 		{
-			t_waiting.push(this, Waiting::Release);
+			t_waiting.push(this);
 			return;
 		}
 		Object::release();
@@ -172,38 +194,60 @@ bool ActionObject::destroyWaiting()
 			return false;
 		}
 		const ActionObject* object = t_waiting.pop();
-		const Waiting waiting = object->m_waiting;
-		object->m_waiting = Waiting::No;
-		if (waiting == Waiting::Drop)
-			const_cast<ActionObject*>(object)->dropReferences();
+		ActionContext* heldOwner = object->m_ownerHeld ? object->m_owner : nullptr;
+		object->m_ownerHeld = false;
 		object->Object::release();
+		if (heldOwner)
+			heldOwner->release();
 	}
 	return true;
 }
 
 bool ActionObject::drainLeftReleases()
 {
-	// Inside a release, that release drains them.
+	// Inside a release, that release drains what waits; collections wait for the next drain.
 	if (t_releasing)
-		return !t_left.first;
+		return !t_left.first && t_garbage.empty();
 	t_left.moveTo(t_waiting);
 	t_releasing = true;
-	const bool drained = destroyWaiting();
+	bool drained = destroyWaiting();
+	while (drained && !t_garbage.empty())
+	{
+		Garbage& garbage = t_garbage.front();
+		if (garbage.next == garbage.objects.size())
+		{
+			ActionContext* owner = garbage.owner;
+			t_garbage.pop_front();
+			if (owner)
+				owner->release();
+		}
+		else if (!hasReleaseTime())
+			drained = false;
+		else
+		{
+			// Its references dropped first: it destroys no other garbage, which the collection holds.
+			ActionObject* object = const_cast<ActionObject*>(garbage.objects[garbage.next++]);
+			object->dropReferences();
+			object->Object::release();
+		}
+		drained = drained && destroyWaiting();
+	}
 	t_releasing = false;
 	return drained;
 }
 
-void ActionObject::dropWhenReleased(const std::vector<const ActionObject*>& objects)
+void ActionObject::dropWhenReleased(std::vector<const ActionObject*> objects, ActionContext* owner)
 {
-	// Each is held by its queue until its turn: dropping one's references destroys none of the others.
-	ReleaseQueue& queue = t_releasing ? t_waiting : t_left;
-	for (const ActionObject* object : objects)
+	if (objects.empty())
+		return;
+	Garbage garbage;
+	garbage.objects = std::move(objects);
+	if (owner && !owner->m_ending)
 	{
-		if (object->m_waiting != Waiting::No)
-			continue;
-		object->addReference();
-		queue.push(object, Waiting::Drop);
+		owner->addReference();
+		garbage.owner = owner;
 	}
+	t_garbage.push_back(std::move(garbage));
 	drainLeftReleases();
 }
 

@@ -84,14 +84,15 @@ public:
 	 */
 	static bool drainLeftReleases();
 
-	/*! Lets go of the objects the way a release lets go of one, each after dropping what it holds
-	 * (dropReferences): the collection of cycles breaks them so, over frames when they are many.
-	 * Objects already waiting to be destroyed are destroyed as they are.
+	/*! Lets go of the objects, each held by one reference the caller hands over, after each drops
+	 * what it holds (dropReferences), while there is time, as drainLeftReleases does: the collection
+	 * of cycles breaks them so, over frames when they are many. The owner, their context, is held
+	 * until the last is let go of, unless it is ending.
 	 */
-	static void dropWhenReleased(const std::vector<const ActionObject*>& objects);
+	static void dropWhenReleased(std::vector<const ActionObject*> objects, ActionContext* owner);
 
-	//! True while its destruction waits (see release).
-	bool isWaiting() const { return m_waiting != Waiting::No; }
+	//! True while its last release waits (see release).
+	bool isWaiting() const { return m_waiting; }
 
 	/*! While one is open on this thread, the destruction of what waits stops once `seconds` of the
 	 * thread's processor time since it opened have passed, as well as once the running script's time
@@ -200,10 +201,6 @@ private:
 
 	friend class ActionContext;
 
-	// How an object waits to be destroyed: its last release pending, or as garbage the collection
-	// of cycles found, which drops its references first.
-	enum class Waiting : uint8_t { No, Release, Drop };
-
 	struct ReleaseQueue;
 
 	// The objects that wait on the release in progress on this thread, and those left for a later frame.
@@ -222,8 +219,9 @@ private:
 	// Not counted: the context lets go of its objects first when it goes.
 	ActionContext* m_owner = nullptr;
 	uint32_t m_ownerSlot = 0;
-	// Whether, and how, it waits to be destroyed, and the next object of the queue it waits in (see release).
-	mutable Waiting m_waiting = Waiting::No;
+	// Whether its last release waits, holding its owner or not, and the next object of the queue it waits in (see release).
+	mutable bool m_waiting = false;
+	mutable bool m_ownerHeld = false;
 	mutable const ActionObject* m_nextWaiting = nullptr;
 };
 
