@@ -44,7 +44,7 @@ public:
 	static constexpr uint32_t c_maxObjects = 640000;
 
 	//! Members and properties of all the movie's objects together.
-	static constexpr uint64_t c_maxMembers = 1280000;
+	static constexpr uint64_t c_maxMembers = 2000000;
 
 	//! Elements of all the movie's arrays together.
 	static constexpr uint64_t c_maxElements = 2000000;
