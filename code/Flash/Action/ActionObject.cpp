@@ -1,6 +1,5 @@
 #include "Flash/Action/ActionObject.h"
 
-#include <deque>
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionFunction.h"
 #include "Flash/Action/IActionVM.h"
@@ -81,10 +80,13 @@ struct Garbage
 	std::vector<const ActionObject*> objects;
 	size_t next = 0;
 	ActionContext* owner = nullptr;
+	Garbage* later = nullptr;
 };
 
-// Collections not yet let go of, oldest first.
-thread_local std::deque<Garbage> t_garbage;
+// Collections not yet let go of, oldest first: linked from plain pointers, so that what a thread
+// leaves at its end stays reachable, as the queues of objects do.
+constinit thread_local Garbage* t_garbage = nullptr;
+constinit thread_local Garbage* t_lastGarbage = nullptr;
 
 }
 
@@ -207,17 +209,20 @@ bool ActionObject::drainLeftReleases()
 {
 	// Inside a release, that release drains what waits; collections wait for the next drain.
 	if (t_releasing)
-		return !t_left.first && t_garbage.empty();
+		return !t_left.first && !t_garbage;
 	t_left.moveTo(t_waiting);
 	t_releasing = true;
 	bool drained = destroyWaiting();
-	while (drained && !t_garbage.empty())
+	while (drained && t_garbage)
 	{
-		Garbage& garbage = t_garbage.front();
+		Garbage& garbage = *t_garbage;
 		if (garbage.next == garbage.objects.size())
 		{
 			ActionContext* owner = garbage.owner;
-			t_garbage.pop_front();
+			t_garbage = garbage.later;
+			if (!t_garbage)
+				t_lastGarbage = nullptr;
+			delete &garbage;
 			if (owner)
 				owner->release();
 		}
@@ -240,14 +245,18 @@ void ActionObject::dropWhenReleased(std::vector<const ActionObject*> objects, Ac
 {
 	if (objects.empty())
 		return;
-	Garbage garbage;
-	garbage.objects = std::move(objects);
+	Garbage* garbage = new Garbage();
+	garbage->objects = std::move(objects);
 	if (owner && !owner->m_ending)
 	{
 		owner->addReference();
-		garbage.owner = owner;
+		garbage->owner = owner;
 	}
-	t_garbage.push_back(std::move(garbage));
+	if (t_lastGarbage)
+		t_lastGarbage->later = garbage;
+	else
+		t_garbage = garbage;
+	t_lastGarbage = garbage;
 	drainLeftReleases();
 }
 
