@@ -133,7 +133,8 @@ public:
 	 * references (ActionObject::dropReferences). An object held from anywhere else (an instance, the
 	 * pool, a class shared by every movie, native code, another movie's object) keeps itself and all
 	 * it reaches untouched. Returns the number of objects let go; nothing while code of the context
-	 * runs, since the interpreter holds objects it does not count.
+	 * runs, since the interpreter holds objects it does not count. They are destroyed while there is
+	 * time (ActionObject::dropWhenReleased), the rest in later frames.
 	 */
 	int32_t collectCycles();
 
