@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ public:
 		checkedCast<ActionVM1>(player->getActionVM())->setClock({});
 	}
 
-	//! Frames of building; every warning line they wrote.
+	//! Frames of building, until one writes a line besides the time limit's; every warning line they wrote.
 	Lines build(int32_t frames)
 	{
 		Lines lines;
@@ -83,6 +84,8 @@ public:
 		{
 			step();
 			lines.insert(lines.end(), warnings.begin(), warnings.end());
+			if (std::any_of(warnings.begin(), warnings.end(), [](const std::wstring& line) { return line != c_timeStop; }))
+				break;
 		}
 		return lines;
 	}
@@ -109,8 +112,8 @@ public:
 	}
 };
 
-//! Frames of building to a bound of a list or of an object, however slow the build.
-constexpr int32_t c_buildFrames = 40;
+//! Frames enough to build up to a bound of a list or of an object, however slow the build.
+constexpr int32_t c_buildFrames = 1000;
 
 //! The warning lines but those of the time limit.
 Lines besidesTime(const Lines& lines)
@@ -249,28 +252,30 @@ void newTween(Asm& a)
 TEST(MovieHoldingsTest, TweensStopAtTheBoundOfTheFrameListeners)
 {
 	// In phase 1 a loop without end; in phase 2 nothing.
-	// o = {}; o.addProperty("x", function () {}, function () {});
+	// o = {}; o.addProperty("x", Math.max, Math.max): a property whose setter is native.
 	HoldingMovie played(builder(
 		[](Asm& a) {
 			a.push({ Asm::str("o"), Asm::num(0) }).op(op::InitObject).op(op::SetVariable);
 			call(a, "o", "addProperty", 3, [](Asm& a) {
-				a.defineFunction("", {}).endFunction().defineFunction("", {}).endFunction().push({ Asm::str("x") });
+				for (int32_t i = 0; i < 2; ++i)
+					var(a, "Math").push({ Asm::str("max") }).op(op::GetMember);
+				a.push({ Asm::str("x") });
 			});
 		},
 		[](Asm& a) { newTween(a); },
 		[](Asm& a) { var(a, "phase").push({ Asm::num(2) }).op(op::Equals2).ifTrue("quiet").label("again").jump("again").label("quiet"); }));
-	EXPECT_EQ(besidesTime(played.build(c_buildFrames)), Lines{ stopLine(ListenerList::c_maxListeners, L"listeners in one list") });
+	Lines lines = played.build(c_buildFrames);
+	EXPECT_EQ(besidesTime(lines), Lines{ stopLine(ListenerList::c_maxListeners, L"listeners in one list") });
 	ActionContext* context = played.player->getContext();
 	EXPECT_EQ(context->getFrameListeners().size(), ListenerList::c_maxListeners);
 
-	// Each frame ends stopped by its time (a line written once); the frame listeners come after that.
-	Lines lines;
+	// Each frame ends stopped by its time (its line written once for the movie); the frame listeners come after that.
 	for (int32_t i = 0; i < 3; ++i)
 	{
 		EXPECT_LE(played.play(), c_frameBound);
 		lines.insert(lines.end(), played.warnings.begin(), played.warnings.end());
 	}
-	EXPECT_EQ(lines, Lines{ c_timeStop });
+	EXPECT_EQ(std::count(lines.begin(), lines.end(), c_timeStop), 1);
 	const auto started = [&] {
 		size_t count = 0;
 		for (const ActionContext::FrameListener& entry : context->getFrameListeners())
