@@ -182,7 +182,10 @@ void ActionObject::release() const
 
 bool ActionObject::hasReleaseTime()
 {
-	return (!t_releaseTime || !t_releaseTime->m_limit.reached()) && checkRunningScriptTime();
+	// An open share decides alone: it is of the thread's own clock, whatever clock a script is measured on.
+	if (t_releaseTime)
+		return !t_releaseTime->m_limit.reached();
+	return checkRunningScriptTime();
 }
 
 bool ActionObject::destroyWaiting()

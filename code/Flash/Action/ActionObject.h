@@ -95,9 +95,10 @@ public:
 	bool isWaiting() const { return m_waiting; }
 
 	/*! While one is open on this thread, the destruction of what waits stops once `seconds` of the
-	 * thread's processor time since it opened have passed, as well as once the running script's time
-	 * is up: what is left waits for a later frame. The teardown of a movie opens one, so that its
-	 * caller waits a bounded time however much the movie held.
+	 * thread's processor time since it opened have passed, instead of when the running script's time
+	 * is up: what is left waits for a later frame. The player opens one for what earlier frames left,
+	 * and the teardown of a movie one, so that its caller waits a bounded time however much the
+	 * movie held.
 	 */
 	class ReleaseTime
 	{
@@ -207,7 +208,7 @@ private:
 	static thread_local ReleaseQueue t_waiting;
 	static thread_local ReleaseQueue t_left;
 
-	// Whether the thread has time to destroy one more object: the open ReleaseTime's, and the running script's.
+	// Whether the thread has time to destroy one more object: the open ReleaseTime's, else the running script's.
 	static bool hasReleaseTime();
 
 	// Destroys the objects waiting on this thread's release while there is time, leaving the rest
