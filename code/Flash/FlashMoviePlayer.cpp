@@ -129,7 +129,9 @@ void FlashMoviePlayer::destroy()
 	}
 
 	// The movie's objects hold one another in cycles (the global object names the root, whose
-	// context holds the global object; parents and children; listeners): break them all.
+	// context holds the global object; parents and children; listeners): break them all. What they
+	// let go of is destroyed for a bounded time; the rest waits for later frames.
+	const ActionObject::ReleaseTime releaseTime(c_destroyReleaseTime);
 	if (Ref<ActionContext> context = getContext())
 	{
 		m_movieInstance->destroy();
@@ -155,6 +157,7 @@ void FlashMoviePlayer::destroy()
 		context->getPool().flush();
 		// Last the script objects that only hold one another: an array holding itself, objects naming each other.
 		context->collectCycles();
+		context->finishWarnings();
 	}
 
 	m_displayRenderer = nullptr;
@@ -248,6 +251,13 @@ void FlashMoviePlayer::executeFrame()
 	const Ref<IActionVM> vm = m_actionVM;
 	if (vm)
 		vm->beginBudget(context);
+
+	// Objects let go of in earlier frames that had no time left to destroy them go first, for a
+	// share of the frame's time.
+	{
+		const ActionObject::ReleaseTime releaseTime(c_frameReleaseTime);
+		ActionObject::drainLeftReleases();
+	}
 
 	callIntervals(context);
 	root->updateDisplayList();

@@ -34,7 +34,8 @@ class IDisplayRenderer;
  * time off the next frame's due time (at most one period), so slow frames do not slow the movie
  * down. The clock can be replaced, so that tests are not at the machine's mercy.
  *
- * One movie frame, in order: intervals, display-list update, first-time init and load events
+ * One movie frame, in order: the objects earlier frames let go of but had no time to destroy
+ * (ActionObject::release), intervals, display-list update, first-time init and load events
  * and the choice of the next frame, the queued input events, enter-frame (onEnterFrame, frame
  * actions, children, clip events), the context's "onFrame" listeners, the next frame becoming
  * current, and a flush of the value pool. The whole frame runs in one action budget of the
@@ -62,6 +63,13 @@ public:
 	//! Requests beyond these are refused with a warning: a movie cannot grow the queues without bound.
 	static constexpr size_t MaxFsCommands = 4096;
 	static constexpr size_t MaxIntervals = 1024;
+
+	/*! Processor seconds a frame spends at most on destroying what earlier frames let go of but had
+	 * no time left for, and destroy on what its movie held; the rest waits for later frames
+	 * (ActionObject::release).
+	 */
+	static constexpr double c_frameReleaseTime = 0.02;
+	static constexpr double c_destroyReleaseTime = 0.03;
 
 	//! The display renderer may be shared; the player draws through a movie renderer of its own over it.
 	explicit FlashMoviePlayer(IDisplayRenderer* displayRenderer);

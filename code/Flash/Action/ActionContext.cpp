@@ -16,6 +16,17 @@ namespace
 
 thread_local ActionContext* t_scopeContext = nullptr;
 
+std::wstring boundLine(uint64_t bound, const wchar_t* what)
+{
+	return L"more than " + std::to_wstring(bound) + L" " + what + L" in one movie";
+}
+
+const std::wstring& objectsLine()
+{
+	static const std::wstring c_line = boundLine(ActionContext::c_maxObjects, L"script objects");
+	return c_line;
+}
+
 }
 
 ActionContext::ObjectScope::ObjectScope(ActionContext* context)
@@ -43,20 +54,20 @@ ActionContext::ActionContext(Object* movie, IActionVM* vm, ActionObject* global)
 
 ActionContext::~ActionContext()
 {
+	m_ending = true;
 	// Listeners, then the pool, then the global object and the movie.
 	m_frameListeners.clear();
 	m_pool.flush();
 	m_global = nullptr;
 	m_movie = nullptr;
 	m_vm = nullptr;
-	// A context that ends inside the destruction of an object may have objects whose last release
-	// still waits: they go first, so that the collection below counts only references really held.
-	ActionObject::drainReleases();
-	// Then the cycles no teardown broke; objects still held elsewhere outlive the context and forget it.
-	breakCycles();
+	// The cycles no teardown broke. Objects still held elsewhere outlive the context and forget it,
+	// as do those let go of here, once they are found.
+	std::vector<const ActionObject*> garbage = findGarbage();
 	for (ActionObject* object : m_objects)
 		object->m_owner = nullptr;
 	m_objects.clear();
+	ActionObject::dropWhenReleased(std::move(garbage), nullptr);
 }
 
 void ActionContext::adoptObject(ActionObject* object)
@@ -67,6 +78,10 @@ void ActionContext::adoptObject(ActionObject* object)
 	object->m_owner = context;
 	object->m_ownerSlot = uint32_t(context->m_objects.size());
 	context->m_objects.push_back(object);
+	// The object is made all the same: its maker is native code that cannot fail. The script stops
+	// at its next action, and runs no more while the movie holds this many (withinBounds).
+	if (context->m_objects.size() > c_maxObjects)
+		stopRunningScript(context, objectsLine());
 }
 
 void ActionContext::forgetObject(ActionObject* object)
@@ -84,37 +99,48 @@ int32_t ActionContext::collectCycles()
 {
 	if (m_openScopes > 0)
 		return 0;
-	Ref<ActionContext> keep(this);
-	return breakCycles();
+	const Ref<ActionContext> keep(this);
+	std::vector<const ActionObject*> garbage = findGarbage();
+	const int32_t found = int32_t(garbage.size());
+	// Each lets go of what it holds, then of itself, as a release does, so that a large collection is
+	// spread over frames too.
+	ActionObject::dropWhenReleased(std::move(garbage), this);
+	return found;
 }
 
-int32_t ActionContext::breakCycles()
+std::vector<const ActionObject*> ActionContext::findGarbage() const
 {
 	// Trial deletion: what is left of an object's reference count after the references the
-	// objects hold of one another are taken off is held from elsewhere.
+	// objects hold of one another are taken off is held from elsewhere. One pass looks at each
+	// object once: its count, and the references it holds.
 	enum State : uint8_t { Unknown, Kept, Dying };
 	const uint32_t count = uint32_t(m_objects.size());
 	auto slotOf = [this](const ActionObject* object) -> int64_t {
 		return object && object->m_owner == this ? int64_t(object->m_ownerSlot) : -1;
 	};
-	std::vector<int32_t> outside(count);
+	std::vector<int32_t> outside(count, 0);
 	std::vector<uint8_t> state(count, Unknown);
 	for (uint32_t i = 0; i < count; ++i)
 	{
 		// An object not on the object heap has an owner that no count shows. One whose count is
 		// 0 is being destroyed (its release may be what ends this context): it is left alone, and
-		// what it still holds counts as held from elsewhere.
+		// what it still holds counts as held from elsewhere. The reference of the queue of objects
+		// waiting to be destroyed holds nothing from elsewhere: that queue lets go of it. Every
+		// other object is held here meanwhile, as the garbage is handed over held.
 		const ActionObject* object = m_objects[i];
+		const int32_t references = object->getReferenceCount();
 		if (!object->isOnObjectHeap())
-			outside[i] = 1;
-		else if ((outside[i] = object->getReferenceCount()) <= 0)
+			outside[i] += 1;
+		else if (references <= 0)
+		{
+			outside[i] += references;
 			state[i] = Dying;
-	}
-	for (uint32_t i = 0; i < count; ++i)
-	{
-		if (state[i] == Dying)
 			continue;
-		m_objects[i]->visitReferences([&](const ActionObject* held) {
+		}
+		else
+			outside[i] += references - (object->isWaiting() ? 1 : 0);
+		object->addReference();
+		object->visitReferences([&](const ActionObject* held) {
 			const int64_t slot = slotOf(held);
 			if (slot >= 0)
 				--outside[size_t(slot)];
@@ -145,18 +171,39 @@ int32_t ActionContext::breakCycles()
 		});
 	}
 
-	// The rest hold only one another: held here while each lets go, freed when these go.
-	std::vector<Ref<ActionObject>> cycles;
+	// The rest hold only one another, or wait to be destroyed; what is kept is let go of again,
+	// which destroys none of it.
+	std::vector<const ActionObject*> garbage;
 	for (uint32_t i = 0; i < count; ++i)
 	{
+		const ActionObject* object = m_objects[i];
 		if (state[i] == Unknown)
-			cycles.push_back(Ref<ActionObject>(m_objects[i]));
+			garbage.push_back(object);
+		else if (state[i] == Kept)
+			object->Object::release();
 	}
-	for (const Ref<ActionObject>& object : cycles)
-		object->dropReferences();
-	const int32_t broken = int32_t(cycles.size());
-	cycles.clear();
-	return broken;
+	return garbage;
+}
+
+bool ActionContext::hold(uint64_t& held, uint64_t bound, uint64_t count, const wchar_t* what)
+{
+	if (count > bound || held > bound - count)
+	{
+		stopRunningScript(this, boundLine(bound, what));
+		return false;
+	}
+	held += count;
+	return true;
+}
+
+bool ActionContext::admitObjects(uint32_t count)
+{
+	if (count > c_maxObjects - std::min<size_t>(m_objects.size(), c_maxObjects))
+	{
+		stopRunningScript(this, objectsLine());
+		return false;
+	}
+	return true;
 }
 
 bool ActionContext::admitText(uint64_t length)
@@ -192,27 +239,21 @@ void ActionContext::getInstances(std::vector<Ref<ActionObject>>& outInstances) c
 
 void ActionContext::clearFrameListeners()
 {
-	// Moved out first: releasing a listener may reach back into this context.
-	std::vector<FrameListener> listeners;
-	listeners.swap(m_frameListeners);
+	m_frameListeners.clear();
 }
 
-void ActionContext::addFrameListener(ActionObject* listener)
+bool ActionContext::addFrameListener(ActionObject* listener)
 {
 	ActionValue onFrame;
 	if (!listener || !listener->getLocalMember(L"onFrame", onFrame))
-		return;
+		return true;
 	Ref<ActionFunction> function = onFrame.getFunction();
-	if (function)
-		m_frameListeners.push_back({ Ref<ActionObject>(listener), function });
+	return !function || m_frameListeners.add(listener, function);
 }
 
 void ActionContext::removeFrameListener(ActionObject* listener)
 {
-	auto it = std::find_if(m_frameListeners.begin(), m_frameListeners.end(),
-		[&](const FrameListener& entry) { return entry.listener.ptr() == listener; });
-	if (it != m_frameListeners.end())
-		m_frameListeners.erase(it);
+	m_frameListeners.removeFirst(listener);
 }
 
 void ActionContext::notifyFrameListeners(float time)
@@ -221,9 +262,9 @@ void ActionContext::notifyFrameListeners(float time)
 	if (!argument)
 		return;
 	*argument = ActionValue(time);
-	const std::vector<FrameListener> listeners = m_frameListeners;
-	for (const FrameListener& entry : listeners)
-		entry.onFrame->callWithArguments(this, entry.listener, ActionValueArray(argument, 1));
+	m_frameListeners.walk([&](const FrameListener& entry) {
+		entry.function->callWithArguments(this, entry.listener, ActionValueArray(argument, 1));
+	});
 }
 
 }

@@ -7,6 +7,7 @@
 #include "Core/Object.h"
 #include "Core/Rtti/TypeInfo.h"
 #include "Flash/Action/ActionValuePool.h"
+#include "Flash/Action/Classes/ListenerList.h"
 #include "Flash/MovieWarnings.h"
 
 namespace korvane::flash
@@ -26,17 +27,29 @@ class IActionVM;
  * counting never frees an array that holds itself or two objects naming each other, so the
  * teardown of a movie (collectCycles, and the context's own end) frees those that nothing else
  * holds.
+ *
+ * What those objects hold is bounded, so that every loop over it fits a frame's time and the
+ * collection of a movie's cycles its teardown's: at most c_maxObjects objects, c_maxMembers
+ * members and properties and c_maxElements array elements over all of them (and per object,
+ * ActionObject::c_maxMembers and Array::c_maxLength). Beyond a bound the running script is stopped
+ * with one warning line: the actions that make objects make none, a member or an element is
+ * refused; an object that native code makes is made all the same, and stops the script.
  */
 class ActionContext : public Object
 {
 	KORVANE_RTTI_CLASS;
 
 public:
-	struct FrameListener
-	{
-		Ref<ActionObject> listener;
-		Ref<ActionFunction> onFrame;
-	};
+	//! Script objects of one movie alive at once.
+	static constexpr uint32_t c_maxObjects = 640000;
+
+	//! Members and properties of all the movie's objects together.
+	static constexpr uint64_t c_maxMembers = 2000000;
+
+	//! Elements of all the movie's arrays together.
+	static constexpr uint64_t c_maxElements = 2000000;
+
+	using FrameListener = ListenerList::Entry;
 
 	/*! Open while code of a context runs (the interpreter opens one around each execution): the
 	 * script objects made on this thread meanwhile are that context's. Scopes nest; the innermost
@@ -68,16 +81,21 @@ public:
 	ActionObject* getGlobal() const { return m_global; }
 	ActionValuePool& getPool() { return m_pool; }
 
-	//! Registers the listener's own "onFrame" function as it is now; nothing when it has none.
-	void addFrameListener(ActionObject* listener);
+	/*! Registers the listener's own "onFrame" function as it is now; nothing when it has none. False
+	 * only when refused at the bound of the list (ListenerList::c_maxListeners).
+	 */
+	bool addFrameListener(ActionObject* listener);
 
 	//! The first entry of that listener.
 	void removeFrameListener(ActionObject* listener);
 
-	//! Calls every registered onFrame with the time; changes made during the calls count from the next time.
+	/*! Calls every registered onFrame with the time; changes made during the calls count from the
+	 * next time. Gives up once the running script is stopped or out of time.
+	 */
 	void notifyFrameListeners(float time);
 
-	const std::vector<FrameListener>& getFrameListeners() const { return m_frameListeners; }
+	//! Each entry's function is the listener's onFrame.
+	const ListenerList& getFrameListeners() const { return m_frameListeners; }
 
 	//! The interpreter's admitText and chargeWork (IActionVM), for native methods; true without an interpreter.
 	bool admitText(uint64_t length);
@@ -100,11 +118,23 @@ public:
 	//! Script objects alive that were made while this context's code ran.
 	int32_t getObjectCount() const { return int32_t(m_objects.size()); }
 
+	//! Members and properties its objects hold.
+	uint64_t getMemberCount() const { return m_memberCount; }
+
+	//! Elements its arrays hold.
+	uint64_t getElementCount() const { return m_elementCount; }
+
+	/*! True when `count` more objects keep the movie within c_maxObjects; else false, and the
+	 * running script stopped with the line of that bound. The actions that make objects ask first.
+	 */
+	bool admitObjects(uint32_t count);
+
 	/*! Frees this context's script objects that nothing holds but one another, by dropping their
 	 * references (ActionObject::dropReferences). An object held from anywhere else (an instance, the
 	 * pool, a class shared by every movie, native code, another movie's object) keeps itself and all
 	 * it reaches untouched. Returns the number of objects let go; nothing while code of the context
-	 * runs, since the interpreter holds objects it does not count.
+	 * runs, since the interpreter holds objects it does not count. They are destroyed while there is
+	 * time (ActionObject::dropWhenReleased), the rest in later frames.
 	 */
 	int32_t collectCycles();
 
@@ -119,6 +149,9 @@ public:
 
 	//! Lines warning wrote or held back.
 	const MovieWarnings& getWarnings() const { return m_warnings; }
+
+	//! Writes how many lines were held back (MovieWarnings::finish): the teardown of a movie says so, though the context may end later.
+	void finishWarnings() { m_warnings.finish(); }
 
 	//! True only the first time for each of the caller's bits: a movie that keeps running into a bound is reported once.
 	bool firstReport(uint32_t bit)
@@ -136,20 +169,39 @@ private:
 
 	void forgetObject(ActionObject* object);
 
-	// collectCycles without holding the context, which its destructor cannot.
-	int32_t breakCycles();
+	/*! The objects of this context that nothing holds but one another, or a queue of objects
+	 * waiting to be destroyed (ActionObject::release), each held by one reference the caller takes over.
+	 */
+	std::vector<const ActionObject*> findGarbage() const;
+
+	// Counts `count` more members (or elements) held; false, counting nothing and the running script
+	// stopped, when that passes the bound.
+	bool holdMembers(uint64_t count) { return hold(m_memberCount, c_maxMembers, count, L"members and properties"); }
+
+	bool holdElements(uint64_t count) { return hold(m_elementCount, c_maxElements, count, L"array elements"); }
+
+	bool hold(uint64_t& held, uint64_t bound, uint64_t count, const wchar_t* what);
+
+	// Counts members (or elements) taken without a refusal, and those let go.
+	void countMembers(int64_t change) { m_memberCount = uint64_t(int64_t(m_memberCount) + change); }
+
+	void countElements(int64_t change) { m_elementCount = uint64_t(int64_t(m_elementCount) + change); }
 
 	Ref<IActionVM> m_vm;
 	Ref<Object> m_movie;
 	Ref<ActionObject> m_global;
 	ActionValuePool m_pool;
-	std::vector<FrameListener> m_frameListeners;
+	ListenerList m_frameListeners;
 	std::unordered_set<ActionObject*> m_instances;
 	MovieWarnings m_warnings;
 	uint32_t m_reported = 0;
 	// Each object knows its index here.
 	std::vector<ActionObject*> m_objects;
+	uint64_t m_memberCount = 0;
+	uint64_t m_elementCount = 0;
 	int32_t m_openScopes = 0;
+	// Set once the destructor runs: objects let go of from then on no longer hold the context.
+	bool m_ending = false;
 };
 
 //! The context's warning (once per movie), or a plain warning line where there is no context.

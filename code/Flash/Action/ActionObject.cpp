@@ -2,6 +2,7 @@
 
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionFunction.h"
+#include "Flash/Action/IActionVM.h"
 
 namespace korvane::flash
 {
@@ -11,12 +12,94 @@ KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.ActionObject", ActionObject, Object
 namespace
 {
 
-// The objects whose last reference waits to be let go, linked through the objects themselves (so
-// that waiting allocates nothing and the list outlasts any thread's end), and whether a release on
-// this thread destroys an object now.
-thread_local const ActionObject* t_waitingRelease = nullptr;
+// Whether a release on this thread destroys an object now.
 thread_local bool t_releasing = false;
 
+}
+
+/*! Objects waiting to be destroyed, linked through the objects themselves, so that waiting
+ * allocates nothing: taken from the front, and moved whole from one queue to another.
+ */
+struct ActionObject::ReleaseQueue
+{
+	const ActionObject* first = nullptr;
+	const ActionObject* last = nullptr;
+
+	// A waiting object holds its movie's context, unless that is ending, so that the context's end,
+	// with its collection of cycles, comes after everything of its that waits.
+	void push(const ActionObject* object)
+	{
+		if (object->m_owner && !object->m_owner->m_ending)
+		{
+			object->m_owner->addReference();
+			object->m_ownerHeld = true;
+		}
+		object->m_waiting = true;
+		object->m_nextWaiting = first;
+		first = object;
+		if (!last)
+			last = object;
+	}
+
+	const ActionObject* pop()
+	{
+		const ActionObject* object = first;
+		first = object->m_nextWaiting;
+		if (!first)
+			last = nullptr;
+		object->m_nextWaiting = nullptr;
+		object->m_waiting = false;
+		return object;
+	}
+
+	void moveTo(ReleaseQueue& queue)
+	{
+		if (!first)
+			return;
+		last->m_nextWaiting = queue.first;
+		if (!queue.last)
+			queue.last = last;
+		queue.first = first;
+		first = last = nullptr;
+	}
+};
+
+constinit thread_local ActionObject::ReleaseQueue ActionObject::t_waiting;
+constinit thread_local ActionObject::ReleaseQueue ActionObject::t_left;
+
+namespace
+{
+
+thread_local ActionObject::ReleaseTime* t_releaseTime = nullptr;
+
+/*! Garbage one collection of cycles found, each object held by a reference of the collection, and
+ * the context it belongs to, held unless it is ending.
+ */
+struct Garbage
+{
+	std::vector<const ActionObject*> objects;
+	size_t next = 0;
+	ActionContext* owner = nullptr;
+	Garbage* later = nullptr;
+};
+
+// Collections not yet let go of, oldest first: linked from plain pointers, so that what a thread
+// leaves at its end stays reachable, as the queues of objects do.
+constinit thread_local Garbage* t_garbage = nullptr;
+constinit thread_local Garbage* t_lastGarbage = nullptr;
+
+}
+
+ActionObject::ReleaseTime::ReleaseTime(double seconds)
+:	m_outer(t_releaseTime)
+{
+	m_limit.start(seconds);
+	t_releaseTime = this;
+}
+
+ActionObject::ReleaseTime::~ReleaseTime()
+{
+	t_releaseTime = m_outer;
 }
 
 ActionObject::PropertyAccessors::PropertyAccessors() = default;
@@ -43,7 +126,11 @@ ActionObject::ActionObject(const ActionObject* classObject)
 	ActionContext::adoptObject(this);
 	ActionValue prototype;
 	if (classObject && classObject->getLocalMember(L"prototype", prototype))
+	{
+		// Counted, never refused: the object is made all the same.
 		m_members[L"__proto__"] = prototype;
+		countMembers(1);
+	}
 }
 
 ActionObject::ActionObject(const ActionObject& object)
@@ -52,17 +139,21 @@ ActionObject::ActionObject(const ActionObject& object)
 ,	m_properties(object.m_properties)
 {
 	ActionContext::adoptObject(this);
+	countMembers(int64_t(m_members.size() + m_properties.size()));
 }
 
 ActionObject& ActionObject::operator=(const ActionObject& object)
 {
+	const int64_t before = int64_t(m_members.size() + m_properties.size());
 	m_members = object.m_members;
 	m_properties = object.m_properties;
+	countMembers(int64_t(m_members.size() + m_properties.size()) - before);
 	return *this;
 }
 
 ActionObject::~ActionObject()
 {
+	countMembers(-int64_t(m_members.size() + m_properties.size()));
 	if (m_owner)
 		m_owner->forgetObject(this);
 	m_properties.clear();
@@ -77,8 +168,7 @@ void ActionObject::release() const
 		// meanwhile, so the object stays whole for whoever else takes it now.
 		if (getReferenceCount() == 1 && isOnObjectHeap())
 		{
-			m_nextWaiting = t_waitingRelease;
-			t_waitingRelease = this;
+			t_waiting.push(this);
 			return;
 		}
 		Object::release();
@@ -86,19 +176,91 @@ void ActionObject::release() const
 	}
 	t_releasing = true;
 	Object::release();
-	drainReleases();
+	destroyWaiting();
 	t_releasing = false;
 }
 
-void ActionObject::drainReleases()
+bool ActionObject::hasReleaseTime()
+{
+	// An open share decides alone: it is of the thread's own clock, whatever clock a script is measured on.
+	if (t_releaseTime)
+		return !t_releaseTime->m_limit.reached();
+	return checkRunningScriptTime();
+}
+
+bool ActionObject::destroyWaiting()
 {
 	// Each destruction may add more; they are taken one at a time, at this depth of the stack.
-	while (const ActionObject* object = t_waitingRelease)
+	while (t_waiting.first)
 	{
-		t_waitingRelease = object->m_nextWaiting;
-		object->m_nextWaiting = nullptr;
+		if (!hasReleaseTime())
+		{
+			t_waiting.moveTo(t_left);
+			return false;
+		}
+		const ActionObject* object = t_waiting.pop();
+		ActionContext* heldOwner = object->m_ownerHeld ? object->m_owner : nullptr;
+		object->m_ownerHeld = false;
 		object->Object::release();
+		if (heldOwner)
+			heldOwner->release();
 	}
+	return true;
+}
+
+bool ActionObject::drainLeftReleases()
+{
+	// Inside a release, that release drains what waits; collections wait for the next drain.
+	if (t_releasing)
+		return !t_left.first && !t_garbage;
+	t_left.moveTo(t_waiting);
+	t_releasing = true;
+	bool drained = destroyWaiting();
+	while (drained && t_garbage)
+	{
+		Garbage& garbage = *t_garbage;
+		if (garbage.next == garbage.objects.size())
+		{
+			ActionContext* owner = garbage.owner;
+			t_garbage = garbage.later;
+			if (!t_garbage)
+				t_lastGarbage = nullptr;
+			delete &garbage;
+			if (owner)
+				owner->release();
+		}
+		else if (!hasReleaseTime())
+			drained = false;
+		else
+		{
+			// Its references dropped first: it destroys no other garbage, which the collection holds.
+			ActionObject* object = const_cast<ActionObject*>(garbage.objects[garbage.next++]);
+			object->dropReferences();
+			object->Object::release();
+		}
+		drained = drained && destroyWaiting();
+	}
+	t_releasing = false;
+	return drained;
+}
+
+void ActionObject::dropWhenReleased(std::vector<const ActionObject*> objects, ActionContext* owner)
+{
+	if (objects.empty())
+		return;
+	Garbage* garbage = new Garbage();
+	garbage->objects = std::move(objects);
+	if (owner && !owner->m_ending)
+	{
+		owner->addReference();
+		garbage->owner = owner;
+	}
+	if (t_lastGarbage)
+		t_lastGarbage->later = garbage;
+	else
+		t_garbage = garbage;
+	t_lastGarbage = garbage;
+	drainLeftReleases();
 }
 
 void ActionObject::addInterface(ActionObject* /*object*/)
@@ -107,7 +269,43 @@ void ActionObject::addInterface(ActionObject* /*object*/)
 
 void ActionObject::setMember(const std::wstring& name, const ActionValue& value)
 {
-	m_members[name] = value;
+	const auto it = m_members.lower_bound(name);
+	if (it != m_members.end() && it->first == name)
+		it->second = value;
+	else if (holdMember())
+		m_members.emplace_hint(it, name, value);
+}
+
+bool ActionObject::holdMember()
+{
+	if (m_members.size() + m_properties.size() >= c_maxMembers)
+	{
+		refuse(L"more than " + std::to_wstring(c_maxMembers) + L" members and properties in one object");
+		return false;
+	}
+	return !m_owner || m_owner->holdMembers(1);
+}
+
+void ActionObject::countMembers(int64_t change)
+{
+	if (m_owner)
+		m_owner->countMembers(change);
+}
+
+bool ActionObject::holdElements(uint64_t count)
+{
+	return !m_owner || m_owner->holdElements(count);
+}
+
+void ActionObject::countElements(int64_t change)
+{
+	if (m_owner)
+		m_owner->countElements(change);
+}
+
+void ActionObject::refuse(const std::wstring& reason) const
+{
+	stopRunningScript(m_owner, reason);
 }
 
 template <typename Found>
@@ -156,12 +354,17 @@ bool ActionObject::deleteMember(const std::wstring& name)
 	// Moved out first: destroying the value may reach back into this object.
 	ActionValue removed = std::move(it->second);
 	m_members.erase(it);
+	countMembers(-1);
 	return true;
 }
 
 void ActionObject::addProperty(const std::wstring& name, ActionFunction* getter, ActionFunction* setter)
 {
-	m_properties[name] = PropertyAccessors(getter, setter);
+	const auto it = m_properties.lower_bound(name);
+	if (it != m_properties.end() && it->first == name)
+		it->second = PropertyAccessors(getter, setter);
+	else if (holdMember())
+		m_properties.emplace_hint(it, name, PropertyAccessors(getter, setter));
 }
 
 bool ActionObject::getPropertyGetter(const std::wstring& name, Ref<ActionFunction>& outGetter) const
@@ -215,6 +418,7 @@ void ActionObject::clearMembers()
 	PropertyMap properties;
 	members.swap(m_members);
 	properties.swap(m_properties);
+	countMembers(-int64_t(members.size() + properties.size()));
 }
 
 void ActionObject::visitReferences(const ReferenceVisitor& visitor) const

@@ -5,7 +5,9 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <vector>
 #include "Core/Object.h"
+#include "Core/Timer/TimeLimit.h"
 #include "Core/Rtti/TypeInfo.h"
 #include "Flash/Action/ActionValue.h"
 
@@ -45,6 +47,12 @@ public:
 	//! Longest "__proto__" chain a lookup follows; a cycle ends there.
 	static constexpr int32_t c_maxChainLength = 256;
 
+	/*! Members and properties one object holds: a new one beyond that is refused, and the running
+	 * script stopped with one warning line. Besides, what it adds counts against the bound of the
+	 * movie whose script made the object (ActionContext::c_maxMembers).
+	 */
+	static constexpr uint32_t c_maxMembers = 65536;
+
 	ActionObject();
 
 	//! Its "__proto__" is a copy of the class object's own "prototype", when that exists.
@@ -61,17 +69,59 @@ public:
 	/*! A last reference let go while another script object is being destroyed on this thread waits
 	 * until that destruction is over: a chain of objects holding one another (o = {p: o} a million
 	 * times) is then destroyed one object after the other, not each inside the one before, which
-	 * would take the thread's stack as deep as the chain. The outermost release returns when all
-	 * that it let go is gone.
+	 * would take the thread's stack as deep as the chain.
+	 *
+	 * The outermost release destroys what waits while there is time (hasReleaseTime, looked at
+	 * before each object): what is left then waits for a later frame (drainLeftReleases), so that
+	 * letting go of a large structure is spread over frames instead of carrying one past its time.
+	 * Where no script runs and no ReleaseTime is open, the outermost release returns when all that
+	 * it let go is gone.
 	 */
 	void release() const override;
 
-	//! Destroys now the objects whose last release waits on this thread (see release).
-	static void drainReleases();
+	/*! Destroys the objects left for later on this thread while there is time (see release); true
+	 * when none is left. The player calls it at the start of every frame.
+	 */
+	static bool drainLeftReleases();
+
+	/*! Lets go of the objects, each held by one reference the caller hands over, after each drops
+	 * what it holds (dropReferences), while there is time, as drainLeftReleases does: the collection
+	 * of cycles breaks them so, over frames when they are many. The owner, their context, is held
+	 * until the last is let go of, unless it is ending.
+	 */
+	static void dropWhenReleased(std::vector<const ActionObject*> objects, ActionContext* owner);
+
+	//! True while its last release waits (see release).
+	bool isWaiting() const { return m_waiting; }
+
+	/*! While one is open on this thread, the destruction of what waits stops once `seconds` of the
+	 * thread's processor time since it opened have passed, instead of when the running script's time
+	 * is up: what is left waits for a later frame. The player opens one for what earlier frames left,
+	 * and the teardown of a movie one, so that its caller waits a bounded time however much the
+	 * movie held.
+	 */
+	class ReleaseTime
+	{
+	public:
+		explicit ReleaseTime(double seconds);
+
+		~ReleaseTime();
+
+		ReleaseTime(const ReleaseTime&) = delete;
+
+		ReleaseTime& operator=(const ReleaseTime&) = delete;
+
+	private:
+		friend class ActionObject;
+
+		TimeLimit m_limit;
+		ReleaseTime* m_outer;
+	};
 
 	//! Does nothing; nothing keeps interfaces.
 	virtual void addInterface(ActionObject* object);
 
+	//! A new name beyond the bounds is refused (see c_maxMembers).
 	virtual void setMember(const std::wstring& name, const ActionValue& value);
 
 	virtual bool getMember(const std::wstring& name, ActionValue& outValue) const;
@@ -79,6 +129,7 @@ public:
 	//! Own members only; never properties.
 	virtual bool deleteMember(const std::wstring& name);
 
+	//! A new name beyond the bounds is refused (see c_maxMembers).
 	virtual void addProperty(const std::wstring& name, ActionFunction* getter, ActionFunction* setter);
 
 	//! True when a property of that name is found, even with an empty getter.
@@ -121,6 +172,18 @@ protected:
 	//! For visitReferences: the visitor sees the value's object, if it holds one.
 	static void visitValue(const ReferenceVisitor& visitor, const ActionValue& value);
 
+	/*! For classes that hold elements: counts `count` more against the bound of the movie that made
+	 * this object (ActionContext::c_maxElements); false, nothing counted and the running script
+	 * stopped with one warning line, beyond it.
+	 */
+	bool holdElements(uint64_t count);
+
+	//! Elements let go; and elements taken where nothing may be refused (a copy), counted all the same.
+	void countElements(int64_t change);
+
+	//! The running script stopped with one warning line about this object, "Script stopped; " and the reason.
+	void refuse(const std::wstring& reason) const;
+
 public:
 
 	//! The context whose scripts made this object while it lives, or null.
@@ -131,14 +194,35 @@ private:
 	template <typename Found>
 	bool lookup(const std::wstring& name, Found found) const;
 
+	// A new member or property may be taken: within this object's bound and its movie's (counted there).
+	bool holdMember();
+
+	// Members and properties counted for the movie: let go, or taken where nothing may be refused.
+	void countMembers(int64_t change);
+
 	friend class ActionContext;
+
+	struct ReleaseQueue;
+
+	// The objects that wait on the release in progress on this thread, and those left for a later frame.
+	static thread_local ReleaseQueue t_waiting;
+	static thread_local ReleaseQueue t_left;
+
+	// Whether the thread has time to destroy one more object: the open ReleaseTime's, else the running script's.
+	static bool hasReleaseTime();
+
+	// Destroys the objects waiting on this thread's release while there is time, leaving the rest
+	// for later: false then.
+	static bool destroyWaiting();
 
 	MemberMap m_members;
 	PropertyMap m_properties;
 	// Not counted: the context lets go of its objects first when it goes.
 	ActionContext* m_owner = nullptr;
 	uint32_t m_ownerSlot = 0;
-	// The next object whose last release waits on this thread (see release).
+	// Whether its last release waits, holding its owner or not, and the next object of the queue it waits in (see release).
+	mutable bool m_waiting = false;
+	mutable bool m_ownerHeld = false;
 	mutable const ActionObject* m_nextWaiting = nullptr;
 };
 

@@ -190,7 +190,7 @@ void opCallMethod(ActionExecution& x)
 // Constructs through the constructor: a new object of its prototype, which the call may replace with an object of its own.
 void construct(ActionExecution& x, ActionFunction* constructor)
 {
-	if (!constructor)
+	if (!constructor || !x.context->admitObjects(1))
 	{
 		x.stack->push(ActionValue());
 		return;
@@ -233,6 +233,11 @@ void opNewMethod(ActionExecution& x)
 
 void opInitArray(ActionExecution& x)
 {
+	if (!x.context->admitObjects(1))
+	{
+		x.stack->push(ActionValue());
+		return;
+	}
 	PoolMark mark(x.context);
 	const ActionValue array = AsArray::getInstance()->call(x.frame, nullptr);
 	x.stack->push(array);
@@ -243,6 +248,11 @@ void opInitObject(ActionExecution& x)
 	int32_t count = truncateToInt32(x.stack->pop().asNumber());
 	// Pairs beyond the stack would all set "undefined" to undefined: once is the same.
 	count = std::min(count, x.stack->getCount() / 2 + 1);
+	if (!x.context->admitObjects(1))
+	{
+		x.stack->push(ActionValue());
+		return;
+	}
 	Ref<ActionObject> object(new ActionObject(AsObject::getInstance()));
 	for (int32_t i = 0; i < count; ++i)
 	{
@@ -257,8 +267,10 @@ void opEnumerate2(ActionExecution& x)
 	const ActionValue value = x.stack->pop();
 	if (ActionObject* object = objectOf(value))
 	{
-		for (const auto& property : object->getProperties())
-			x.stack->push(ActionValue(property.first));
+		// Names the stack could not keep are not made: the end mark always finds room.
+		int32_t room = x.stack->getRoom() - 1;
+		for (auto it = object->getProperties().begin(); it != object->getProperties().end() && room > 0; ++it, --room)
+			x.stack->push(ActionValue(it->first));
 	}
 	x.stack->push(ActionValue(0.0f));
 }
@@ -290,7 +302,7 @@ void opExtends(ActionExecution& x)
 {
 	ActionObject* superclass = objectOf(x.stack->pop());
 	ActionObject* subclass = objectOf(x.stack->pop());
-	if (!superclass || !subclass)
+	if (!superclass || !subclass || !x.context->admitObjects(1))
 		return;
 	ActionValue prototype;
 	superclass->getMember(L"prototype", prototype);
@@ -325,7 +337,8 @@ uint16_t readUInt16(const ActionExecution& x, uint32_t& position)
 	return value;
 }
 
-// The body follows the action; one that runs past the block ends the execution.
+// The body follows the action; one that runs past the block ends the execution, as does a function
+// (and its prototype) beyond the movie's bound of objects.
 bool takeBody(ActionExecution& x, const wchar_t* action, uint16_t bodySize)
 {
 	if (bodySize > x.size - x.next)
@@ -334,7 +347,7 @@ bool takeBody(ActionExecution& x, const wchar_t* action, uint16_t bodySize)
 		x.stop = true;
 		return false;
 	}
-	return true;
+	return x.context->admitObjects(2);
 }
 
 // Steps shared by both definitions: the prototype, then a member of the target or a value on the stack.

@@ -84,6 +84,8 @@ public:
 
 	bool checkTime() override;
 
+	void stopScript(const std::wstring& reason) override { stop(reason); }
+
 	//! Writes a Trace action's line to the debug log while the budget's trace output lasts.
 	void trace(std::wstring_view text);
 

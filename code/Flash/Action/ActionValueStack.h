@@ -67,6 +67,9 @@ public:
 
 	int32_t getCount() const { return m_count; }
 
+	//! Values that may still be pushed before pushes are dropped.
+	int32_t getRoom() const { return m_values ? c_maxCount - m_count : 0; }
+
 	bool empty() const { return m_count == 0; }
 
 	//! False for a stack that got no values from the pool.

@@ -1,5 +1,7 @@
 #include "Flash/Action/IActionVM.h"
 
+#include "Flash/Action/ActionContext.h"
+
 namespace korvane::flash
 {
 
@@ -34,6 +36,14 @@ bool checkRunningScriptTime()
 	return !t_running || t_running->checkTime();
 }
 
+void stopRunningScript(ActionContext* context, const std::wstring& reason)
+{
+	if (t_running)
+		t_running->stopScript(reason);
+	else
+		scriptWarning(context, L"Script stopped; " + reason);
+}
+
 void IActionVM::beginBudget(ActionContext* /*context*/)
 {
 }
@@ -55,6 +65,10 @@ bool IActionVM::admitText(uint64_t /*length*/)
 bool IActionVM::checkTime()
 {
 	return true;
+}
+
+void IActionVM::stopScript(const std::wstring& /*reason*/)
+{
 }
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include "Core/Object.h"
 #include "Core/Rtti/TypeInfo.h"
 #include "Core/Timer/StepCountdown.h"
@@ -48,6 +49,12 @@ public:
 	 */
 	virtual bool checkTime();
 
+	/*! Stops the script of the execution or budget in progress with one warning line, "Script
+	 * stopped; " and the reason, as at the interpreter's own limits: native code that refuses to hold
+	 * more than a movie may asks for it.
+	 */
+	virtual void stopScript(const std::wstring& reason);
+
 protected:
 	//! Makes the interpreter the one whose script runs on this thread (chargeRunningScript); returns the one before.
 	static IActionVM* enterRunning(IActionVM* vm);
@@ -68,6 +75,11 @@ bool chargeRunningScript(uint64_t units);
  * interpreter then stops at its next action.
  */
 bool checkRunningScriptTime();
+
+/*! stopScript of the interpreter whose script runs on this thread; where none does, the line is a
+ * warning of the context (once per movie), or of the log where there is none.
+ */
+void stopRunningScript(ActionContext* context, const std::wstring& reason);
 
 //! Steps of a loop of cheap steps (code units, elements) between two looks at the running script's time.
 constexpr uint64_t c_stepsBetweenLooks = 4096;

@@ -78,6 +78,22 @@ Array::Array() : ActionObject(AsArray::getInstance())
 {
 }
 
+Array::~Array()
+{
+	countElements(-int64_t(m_elements.size()));
+}
+
+bool Array::holdMore(uint64_t count)
+{
+	if (count > c_maxLength - m_elements.size())
+	{
+		static const std::wstring c_line = L"more than " + std::to_wstring(c_maxLength) + L" elements in one array";
+		refuse(c_line);
+		return false;
+	}
+	return holdElements(count);
+}
+
 int32_t Array::findElement(const std::wstring& name) const
 {
 	if (name.empty())
@@ -173,11 +189,15 @@ void Array::dropReferences()
 	// Moved out first: releasing an element may reach back into this array.
 	std::vector<ActionValue> elements;
 	elements.swap(m_elements);
+	countElements(-int64_t(elements.size()));
 }
 
-void Array::push(const ActionValue& value)
+bool Array::push(const ActionValue& value)
 {
+	if (!holdMore(1))
+		return false;
 	m_elements.push_back(value);
+	return true;
 }
 
 ActionValue Array::pop()
@@ -186,6 +206,7 @@ ActionValue Array::pop()
 		return ActionValue();
 	ActionValue value = std::move(m_elements.back());
 	m_elements.pop_back();
+	countElements(-1);
 	return value;
 }
 
@@ -195,13 +216,18 @@ ActionValue Array::shift()
 		return ActionValue();
 	ActionValue value = std::move(m_elements.front());
 	m_elements.erase(m_elements.begin());
+	countElements(-1);
 	return value;
 }
 
-void Array::unshift(const ActionValue* values, uint32_t count)
+bool Array::unshift(const ActionValue* values, uint32_t count)
 {
-	if (values && count > 0)
-		m_elements.insert(m_elements.begin(), values, values + count);
+	if (!values || count == 0)
+		return true;
+	if (!holdMore(count))
+		return false;
+	m_elements.insert(m_elements.begin(), values, values + count);
+	return true;
 }
 
 void Array::reverse()
@@ -218,22 +244,31 @@ Ref<Array> Array::splice(int32_t start, uint32_t deleteCount, const ActionValue*
 	if (first < 0)
 		first = 0;
 
-	if (first < length)
+	const int64_t count = first < length ? std::min<int64_t>(deleteCount, length - first) : 0;
+	const int64_t inserted = items ? int64_t(itemCount) : 0;
+	// What makes the array longer is held first, so that a refusal changes nothing.
+	const int64_t growth = std::max<int64_t>(inserted - count, 0);
+	if (growth > 0 && !holdMore(uint64_t(growth)))
+		return nullptr;
+	if (count > 0)
 	{
-		const int64_t count = std::min<int64_t>(deleteCount, length - first);
+		// Moved from this array, not taken: counted without a refusal.
 		const ActionValue* begin = m_elements.data() + first;
-		if (!appendInTime(removed->m_elements, begin, begin + count))
+		if (!removed->appendCopies(begin, begin + count, false))
+		{
+			countElements(-growth);
 			return nullptr;
+		}
 		m_elements.erase(m_elements.begin() + first, m_elements.begin() + first + count);
 	}
-
-	if (items && itemCount > 0)
+	if (inserted > 0)
 	{
 		if (first < int64_t(m_elements.size()))
 			m_elements.insert(m_elements.begin() + first, items, items + itemCount);
 		else
 			m_elements.insert(m_elements.end(), items, items + itemCount);
 	}
+	countElements(inserted - count - growth);
 	return removed;
 }
 
@@ -246,7 +281,7 @@ Ref<Array> Array::slice(int32_t start, int32_t end) const
 	// Indices outside the elements are skipped, so only the overlap is copied.
 	from = std::max<int64_t>(from, 0);
 	to = std::min<int64_t>(to, length);
-	if (from < to && !appendInTime(result->m_elements, m_elements.data() + from, m_elements.data() + to))
+	if (from < to && !result->appendCopies(m_elements.data() + from, m_elements.data() + to, true))
 		return nullptr;
 	return result;
 }
@@ -254,11 +289,26 @@ Ref<Array> Array::slice(int32_t start, int32_t end) const
 Ref<Array> Array::concat(const ActionValue* values, uint32_t count) const
 {
 	Ref<Array> result(new Array());
-	if (!appendInTime(result->m_elements, m_elements.data(), m_elements.data() + m_elements.size()))
+	if (!result->appendCopies(m_elements.data(), m_elements.data() + m_elements.size(), true))
 		return nullptr;
-	if (values && count > 0)
-		result->m_elements.insert(result->m_elements.end(), values, values + count);
+	if (values && count > 0 && !result->appendCopies(values, values + count, true))
+		return nullptr;
 	return result;
+}
+
+bool Array::appendCopies(const ActionValue* first, const ActionValue* last, bool hold)
+{
+	const int64_t count = last - first;
+	if (!hold)
+		countElements(count);
+	else if (!holdMore(uint64_t(count)))
+		return false;
+	const size_t before = m_elements.size();
+	if (appendInTime(m_elements, first, last))
+		return true;
+	m_elements.resize(before);
+	countElements(-count);
+	return false;
 }
 
 std::wstring Array::join(const std::wstring& separator) const
@@ -277,7 +327,10 @@ void Array::stableSortValues(const Precedes& precedes)
 	// given up leaves the elements as they were.
 	std::vector<ActionValue> sorted = m_elements;
 	if (mergeSort(sorted, precedes))
+	{
+		countElements(int64_t(sorted.size()) - int64_t(m_elements.size()));
 		m_elements = std::move(sorted);
+	}
 }
 
 }

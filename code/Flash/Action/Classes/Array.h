@@ -11,6 +11,10 @@ namespace korvane::flash
  * names (a name read as a decimal integer, like a wide input stream reads an int). Only names
  * of existing elements reach them: writing past the end makes an ordinary member, so the array
  * never grows by assignment and has no holes.
+ *
+ * An array holds at most c_maxLength elements, and the elements of a movie's arrays count against
+ * its bound (ActionContext::c_maxElements): elements beyond either are refused, the array left as it
+ * was, and the running script stopped with one warning line.
  */
 class Array : public ActionObject
 {
@@ -20,7 +24,12 @@ public:
 	//! a precedes b.
 	using Precedes = std::function<bool(const ActionValue& a, const ActionValue& b)>;
 
+	//! Elements of one array.
+	static constexpr uint32_t c_maxLength = 1048576;
+
 	Array();
+
+	~Array() override;
 
 	void setMember(const std::wstring& name, const ActionValue& value) override;
 
@@ -48,7 +57,8 @@ public:
 
 	const std::vector<ActionValue>& getElements() const { return m_elements; }
 
-	void push(const ActionValue& value);
+	//! False when refused at a bound.
+	bool push(const ActionValue& value);
 
 	//! The last element, removed; undefined when empty.
 	ActionValue pop();
@@ -56,13 +66,14 @@ public:
 	//! The first element, removed; undefined when empty.
 	ActionValue shift();
 
-	//! Inserts the values, in their order, before the first element.
-	void unshift(const ActionValue* values, uint32_t count);
+	//! Inserts the values, in their order, before the first element; false when refused at a bound.
+	bool unshift(const ActionValue* values, uint32_t count);
 
 	void reverse();
 
 	// The copies of splice, slice and concat look at the running script's time as they go
-	// (checkRunningScriptTime) and give null, the array unchanged, once it is up.
+	// (checkRunningScriptTime) and give null, the array unchanged, once it is up or when what they
+	// would make passes a bound.
 
 	//! Removes up to deleteCount elements from start into a new array, then inserts the items at start (appends them when start is past the end).
 	Ref<Array> splice(int32_t start, uint32_t deleteCount, const ActionValue* items, uint32_t itemCount);
@@ -83,6 +94,15 @@ public:
 	void stableSortValues(const Precedes& precedes);
 
 private:
+	// `count` more elements may be taken: within this array's bound and its movie's (counted there).
+	bool holdMore(uint64_t count);
+
+	/* Appends copies of the values in runs, looking at the running script's time after each: false,
+	 * the array as it was, once that is up or when they are refused. Held against the bounds first,
+	 * or (elements moved from another array) only counted.
+	 */
+	bool appendCopies(const ActionValue* first, const ActionValue* last, bool hold);
+
 	// Index of the element a name addresses, or -1.
 	int32_t findElement(const std::wstring& name) const;
 

@@ -163,8 +163,9 @@ void Tween::onFrame(CallArgs& ca)
 
 void Tween::play()
 {
-	if (!m_playing && m_context)
-		m_context->addFrameListener(this);
+	// A tween the frame listeners refuse (their bound) does not play.
+	if (!m_playing && m_context && !m_context->addFrameListener(this))
+		return;
 	m_playing = true;
 }
 

@@ -19,7 +19,8 @@ class ActionFunction;
  * function plays on and never changes anything. A duration that is not above 0 (NaN included)
  * writes the end value at once and finishes at the first frame.
  *
- * Playing is being in the context's frame-listener list, which then holds the tween. Its own
+ * Playing is being in the context's frame-listener list, which then holds the tween; one that
+ * the list refuses at its bound (ListenerList::c_maxListeners) stays stopped. Its own
  * member "onFrame" is the frame handler; the binding behind it lets go of the tween when the
  * tween dies, so a script that kept the function reaches nothing.
  */
