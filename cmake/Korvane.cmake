@@ -319,16 +319,17 @@ function(korvane_bench module)
 endfunction()
 
 # Every header compiles on its own: with -DKORVANE_HEADER_CHECK=ON the target HeaderCheck compiles
-# each module header alone, with that module's include folders and dependencies. A check only, so
-# it finds the headers in the module folders rather than naming them.
-option(KORVANE_HEADER_CHECK "Add the target HeaderCheck, which compiles every module header alone" OFF)
+# each module header alone, with that module's include folders and dependencies, as part of every
+# build (scripts/test.sh turns it on, so CI fails on a header that does not stand alone). A check
+# only, so it finds the headers in the module folders rather than naming them.
+option(KORVANE_HEADER_CHECK "Compile every module header alone in every build (target HeaderCheck)" OFF)
 
 function(korvane_add_header_check)
   if(NOT KORVANE_HEADER_CHECK)
     return()
   endif()
   get_property(modules GLOBAL PROPERTY KORVANE_MODULE_TARGETS)
-  add_custom_target(HeaderCheck)
+  add_custom_target(HeaderCheck ALL)
   foreach(module ${modules})
     get_target_property(folder ${module} SOURCE_DIR)
     file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${folder}/*.h)
@@ -343,6 +344,9 @@ function(korvane_add_header_check)
     if(sources)
       add_library(${module}HeaderCheck OBJECT EXCLUDE_FROM_ALL ${sources})
       target_link_libraries(${module}HeaderCheck PRIVATE ${module})
+      # Only whether it compiles counts: no optimiser, no debug information, and no precompiled header
+      # (which would include for the header what it does not).
+      target_compile_options(${module}HeaderCheck PRIVATE -O0 -g0)
       add_dependencies(HeaderCheck ${module}HeaderCheck)
     endif()
   endforeach()
