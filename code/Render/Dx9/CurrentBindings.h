@@ -12,7 +12,9 @@ class VertexBufferDx9;
 /*! What is bound to the one device right now, shared by every view: draws bind only what
  * differs. Anything that changes the binding behind the views' back clears the pointer
  * concerned. Used on the thread that renders, without a lock of its own; the vertex buffer is
- * also forgotten by the thread that fills buffers while another draws.
+ * also forgotten by the thread that fills buffers while another draws. The program is the
+ * rendering thread's alone: a program destroyed elsewhere leaves it, never followed, behind,
+ * and a new program is applied at its first draw whatever it names (ProgramWin32).
  */
 struct CurrentBindings
 {
