@@ -300,8 +300,14 @@ function(korvane_tests module)
     # which the leak check counts as reachable and scans. Options given by the caller come after.
     list(APPEND sanitizer_properties ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_prepend:intercept_tls_get_addr=0:")
   endif()
+  # A debug build under the thread sanitizer runs the slowest tests (the damaged-file walks, the
+  # parallel updates) several times slower than the address sanitizer's, and more so on a loaded machine.
+  set(timeout 120)
+  if(KORVANE_SANITIZE STREQUAL "thread")
+    set(timeout 600)
+  endif()
   gtest_discover_tests(${target}
-    PROPERTIES TIMEOUT 120 ${sanitizer_properties}
+    PROPERTIES TIMEOUT ${timeout} ${sanitizer_properties}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
