@@ -300,8 +300,14 @@ function(korvane_tests module)
     # which the leak check counts as reachable and scans. Options given by the caller come after.
     list(APPEND sanitizer_properties ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_prepend:intercept_tls_get_addr=0:")
   endif()
+  # A debug build under the thread sanitizer runs the slowest tests (the damaged-file walks, the
+  # parallel updates) several times slower than the address sanitizer's, and more so on a loaded machine.
+  set(timeout 120)
+  if(KORVANE_SANITIZE STREQUAL "thread")
+    set(timeout 600)
+  endif()
   gtest_discover_tests(${target}
-    PROPERTIES TIMEOUT 120 ${sanitizer_properties}
+    PROPERTIES TIMEOUT ${timeout} ${sanitizer_properties}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
@@ -319,16 +325,17 @@ function(korvane_bench module)
 endfunction()
 
 # Every header compiles on its own: with -DKORVANE_HEADER_CHECK=ON the target HeaderCheck compiles
-# each module header alone, with that module's include folders and dependencies. A check only, so
-# it finds the headers in the module folders rather than naming them.
-option(KORVANE_HEADER_CHECK "Add the target HeaderCheck, which compiles every module header alone" OFF)
+# each module header alone, with that module's include folders and dependencies, as part of every
+# build (scripts/test.sh turns it on, so CI fails on a header that does not stand alone). A check
+# only, so it finds the headers in the module folders rather than naming them.
+option(KORVANE_HEADER_CHECK "Compile every module header alone in every build (target HeaderCheck)" OFF)
 
 function(korvane_add_header_check)
   if(NOT KORVANE_HEADER_CHECK)
     return()
   endif()
   get_property(modules GLOBAL PROPERTY KORVANE_MODULE_TARGETS)
-  add_custom_target(HeaderCheck)
+  add_custom_target(HeaderCheck ALL)
   foreach(module ${modules})
     get_target_property(folder ${module} SOURCE_DIR)
     file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${folder}/*.h)
@@ -343,6 +350,9 @@ function(korvane_add_header_check)
     if(sources)
       add_library(${module}HeaderCheck OBJECT EXCLUDE_FROM_ALL ${sources})
       target_link_libraries(${module}HeaderCheck PRIVATE ${module})
+      # Only whether it compiles counts: no optimiser, no debug information, and no precompiled header
+      # (which would include for the header what it does not).
+      target_compile_options(${module}HeaderCheck PRIVATE -O0 -g0)
       add_dependencies(HeaderCheck ${module}HeaderCheck)
     endif()
   endforeach()

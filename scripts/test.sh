@@ -19,5 +19,7 @@ if [[ ! -f "$build/CMakeCache.txt" ]]; then
   fi
 fi
 # Line tables are enough for test failures and sanitizer stacks, and keep the build small on disk.
-"$root/scripts/build.sh" -DKORVANE_DEBUG_INFO="${KORVANE_DEBUG_INFO:-lines}" "${fast[@]}" "$@"
+# The build also compiles every module header on its own, so a header that leans on what its
+# includers happen to include first fails here.
+"$root/scripts/build.sh" -DKORVANE_DEBUG_INFO="${KORVANE_DEBUG_INFO:-lines}" -DKORVANE_HEADER_CHECK=ON "${fast[@]}" "$@"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

@@ -122,11 +122,8 @@ public:
 		if (application)
 		{
 			application->destroy();
-			// Its window posted the quit as it went, for the thread as on Windows: the next game in
-			// this process would take that quit on its first frame and end there.
-			MSG message;
-			while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-				;
+			// Its window posted the quit as it went: the next game in this process must not take it.
+			palisar::takeWaitingMessages();
 		}
 		application = nullptr;
 		// The store's per-user files live only as long as the run.

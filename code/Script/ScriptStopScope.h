@@ -8,6 +8,7 @@
 #include "Core/Guid.h"
 #include "Core/Object.h"
 #include "Core/Ref.h"
+#include "Core/Rtti/TypeInfo.h"
 #include "Core/Thread/Semaphore.h"
 
 namespace korvane::script

@@ -12,7 +12,11 @@ namespace korvane::test
 class LogCapture : public ILogSink
 {
 public:
-	explicit LogCapture(LogStream& stream = log::error) : m_stream(stream), m_previous(stream.setTarget(this)) {}
+	explicit LogCapture(LogStream& stream = log::error) : m_stream(stream)
+	{
+		// Attached once the members are made: another thread's line may arrive at once.
+		m_previous = stream.setTarget(this);
+	}
 
 	~LogCapture() { m_stream.setTarget(m_previous); }
 
@@ -33,7 +37,7 @@ public:
 
 private:
 	LogStream& m_stream;
-	ILogSink* m_previous;
+	ILogSink* m_previous = nullptr;
 	mutable std::mutex m_lock;
 	std::vector<std::wstring> m_lines;
 };

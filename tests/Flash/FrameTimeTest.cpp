@@ -22,7 +22,9 @@ const std::wstring c_timeStop = L"Script stopped; more than 100 ms of actions in
 const std::wstring c_workStop = L"Script stopped; more than 16777216 units of text and array work in one execution";
 
 //! Processor seconds a frame may take: its scripts' limit and a margin (wider where sanitizers slow everything down).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__)
+constexpr double c_frameBound = 1.2;
+#elif defined(__SANITIZE_ADDRESS__)
 constexpr double c_frameBound = 0.6;
 #else
 constexpr double c_frameBound = 0.15;

@@ -145,10 +145,13 @@ TEST_F(TargetManagerTest, RecordsArriveOnlyWhileTheDatabaseThreadRuns)
 
 		const auto start = std::chrono::steady_clock::now();
 		std::vector<uint8_t> bytes;
+		// Every rate the connection held, in order: none before the first frame, then each frame's.
+		std::vector<float> rates{ 0.0f };
 		// Frames run until three records are in (a ceiling of 20,000 frames), or a fixed 300 frames without the thread.
 		for (int32_t frame = 0; frame < (databaseThread ? 20000 : 300); ++frame)
 		{
 			ASSERT_TRUE(application->update());
+			rates.push_back(application->getFrameRate());
 			::usleep(1000);
 			pollfd ready = { peer, POLLIN, 0 };
 			if (::poll(&ready, 1, 0) > 0)
@@ -161,7 +164,6 @@ TEST_F(TargetManagerTest, RecordsArriveOnlyWhileTheDatabaseThreadRuns)
 			if (bytes.size() >= 12)
 				break;
 		}
-		const float frameRate = application->getFrameRate();
 		application->destroy();
 		application = nullptr;
 		const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -177,12 +179,16 @@ TEST_F(TargetManagerTest, RecordsArriveOnlyWhileTheDatabaseThreadRuns)
 		// One record per 100 ms slice: never twice that rate (plus the ones in flight at the end).
 		const size_t records = bytes.size() / 4;
 		EXPECT_LE(double(records), elapsed / 0.05 + 6.0) << records << " records in " << elapsed << " s";
+		// Each record is the rate held when the thread sent it, so the records are rates of the run in
+		// the order the frames stored them (some sent twice, most skipped). The last one need not be the
+		// final frame's: that frame may end after the thread's last send.
+		size_t held = 0;
 		for (size_t i = 0; i < records; ++i)
 		{
-			EXPECT_GE(recordAt(bytes, i), 0.0f) << i;
-			EXPECT_LE(recordAt(bytes, i), frameRate * 2.0f + 1000.0f) << i;
+			while (held < rates.size() && rates[held] != recordAt(bytes, i))
+				++held;
+			ASSERT_LT(held, rates.size()) << "record " << i << " (" << recordAt(bytes, i) << ") is no rate held after the one before it";
 		}
-		EXPECT_FLOAT_EQ(frameRate, recordAt(bytes, records - 1));
 	}
 }
 

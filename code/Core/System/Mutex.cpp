@@ -73,9 +73,7 @@ bool Mutex::wait(int32_t timeout)
 	using Clock = std::chrono::steady_clock;
 	const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout < 0 ? 0 : timeout);
 
-	if (timeout < 0)
-		m_localLock.lock();
-	else if (!m_localLock.try_lock_until(deadline))
+	if (!m_localLock.wait(timeout))
 		return false;
 
 	if (m_depth > 0)
@@ -107,7 +105,7 @@ bool Mutex::wait(int32_t timeout)
 
 	if (!taken)
 	{
-		m_localLock.unlock();
+		m_localLock.release();
 		return false;
 	}
 	m_depth = 1;
@@ -116,19 +114,20 @@ bool Mutex::wait(int32_t timeout)
 
 void Mutex::release()
 {
-	// Only the owning thread may release; another thread's call would unlock a lock it does not hold.
-	if (!m_localLock.try_lock())
+	// Only the owning thread may release: another thread finds the local lock held, or free with no
+	// hold to give up, and would otherwise release a lock it does not hold.
+	if (!m_localLock.wait(0))
 		return;
 	if (m_depth == 0)
 	{
-		m_localLock.unlock();
+		m_localLock.release();
 		return;
 	}
 	if (--m_depth == 0)
 		lockFile(m_lockFile, LOCK_UN);
 	// Once for the look above, once for the wait being released.
-	m_localLock.unlock();
-	m_localLock.unlock();
+	m_localLock.release();
+	m_localLock.release();
 }
 
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include "Core/Guid.h"
 #include "Core/Thread/IWaitable.h"
+#include "Core/Thread/Semaphore.h"
 
 namespace korvane
 {
@@ -41,7 +41,9 @@ public:
 
 private:
 	std::wstring m_name;
-	std::recursive_timed_mutex m_localLock;  // guards m_depth and the lock on m_lockFile among this process's threads
+	// Guards m_depth and the lock on m_lockFile among this process's threads. Taken through atomics
+	// and a condition, which a thread sanitizer follows (it does not see a timed standard mutex taken).
+	Semaphore m_localLock;
 	int32_t m_depth = 0;
 	int m_lockFile = -1;
 	int m_presenceFile = -1;

@@ -94,13 +94,17 @@ std::atomic<bool> s_quitRequested{ false };
 //! Set once an application's update loop has ended, for the rest of the launch.
 std::atomic<bool> s_ending{ false };
 
-//! Empties the thread's message queue, a posted quit included.
+}
+
 void takeWaitingMessages()
 {
 	MSG message;
 	while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
 		;
 }
+
+namespace
+{
 
 /*! Empties the message queue after a failed application: its window posted the quit as it was
  * destroyed, and the next application must not take that quit on its first message pump. Answers

@@ -54,6 +54,11 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
  */
 void requestQuit();
 
+/*! Empties the calling thread's message queue, a posted quit included: a window posts the quit as
+ * it is destroyed, and the next application started on the thread would end on it at its first frame.
+ */
+void takeWaitingMessages();
+
 //! Whether the running application's update loop has ended and the program is ending in order.
 bool isEnding();
 

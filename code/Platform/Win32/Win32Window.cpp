@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#	include <sanitizer/lsan_interface.h>
+#endif
+
 const IID IID_IUnknown = { 0x00000000, 0x0000, 0x0000, { 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46 } };
 
 namespace korvane::win32::detail
@@ -485,21 +489,40 @@ bool videoDriverAllowed(const char* chosen, const char* requested)
 	return false;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-/*! The leak check of sanitizer builds passes over one leak of libdbus: SDL's X11 video opens a D-Bus
- * session connection, and when no session bus is named libdbus looks for one through the X server and
- * leaves a buffer of that search behind, which SDL_Quit does not free either. Only an allocation made
- * inside libdbus is passed over; nothing of ours calls into it.
+#if defined(__SANITIZE_THREAD__)
+/*! Mesa's software rasteriser and the LLVM it compiles shaders with synchronise their own threads in
+ * ways the thread sanitizer cannot see (neither is instrumented): what it reports inside them is not
+ * ours. Every program that links the window layer carries this, the launcher and the tests alike.
  */
-extern "C" const char* __lsan_default_suppressions()
+extern "C" const char* __tsan_default_suppressions()
 {
-	return "leak:libdbus-1.so\n";
+	return "called_from_lib:swrast_dri.so\n"
+		"race:swrast_dri.so\n"
+		"deadlock:swrast_dri.so\n"
+		"deadlock:libLLVM-15.so.1\n";
 }
 #endif
 
+namespace
+{
+
+//! SDL's video start, which leaves one allocation of libdbus behind that the leak check passes over.
+int startSdlVideo()
+{
+#if defined(__SANITIZE_ADDRESS__)
+	// The start asks D-Bus for an input method; when no session bus is named, libdbus looks for one
+	// through the X server and keeps a buffer of that search, which SDL_Quit does not free either.
+	// The leak check passes over what this thread allocates here, and nothing else of libdbus's.
+	__lsan::ScopedDisabler libdbusSearch;
+#endif
+	return SDL_InitSubSystem(SDL_INIT_VIDEO);
+}
+
+}
+
 bool initVideo()
 {
-	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+	if (startSdlVideo() != 0)
 	{
 		log::error << L"Video failed; " << utf8ToUtf16(SDL_GetError()) << Endl;
 		return false;

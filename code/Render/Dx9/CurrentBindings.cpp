@@ -4,12 +4,17 @@ namespace korvane::render
 {
 
 std::atomic<VertexBufferDx9*> CurrentBindings::vertexBuffer{ nullptr };
-IndexBufferDx9* CurrentBindings::indexBuffer = nullptr;
+std::atomic<IndexBufferDx9*> CurrentBindings::indexBuffer{ nullptr };
 ProgramWin32* CurrentBindings::program = nullptr;
 
 void CurrentBindings::forgetVertexBuffer(VertexBufferDx9* buffer)
 {
 	vertexBuffer.compare_exchange_strong(buffer, nullptr);
+}
+
+void CurrentBindings::forgetIndexBuffer(IndexBufferDx9* buffer)
+{
+	indexBuffer.compare_exchange_strong(buffer, nullptr);
 }
 
 }

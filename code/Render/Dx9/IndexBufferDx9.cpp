@@ -40,8 +40,7 @@ bool IndexBufferDx9::create(IDirect3DDevice9* device, bool dynamic)
 
 void IndexBufferDx9::destroy()
 {
-	if (CurrentBindings::indexBuffer == this)
-		CurrentBindings::indexBuffer = nullptr;
+	CurrentBindings::forgetIndexBuffer(this);
 	m_buffer.release();
 	if (m_resourceManager)
 	{
@@ -74,8 +73,7 @@ void IndexBufferDx9::unlock()
 
 int32_t IndexBufferDx9::lostDevice()
 {
-	if (CurrentBindings::indexBuffer == this)
-		CurrentBindings::indexBuffer = nullptr;
+	CurrentBindings::forgetIndexBuffer(this);
 	if (m_dynamic)
 		m_buffer.release();
 	return 0;

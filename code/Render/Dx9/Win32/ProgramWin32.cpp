@@ -179,8 +179,10 @@ bool ProgramWin32::create(IDirect3DDevice9* device, ShaderObjectCache* shaderCac
 
 void ProgramWin32::destroy()
 {
-	if (CurrentBindings::program == this)
-		CurrentBindings::program = nullptr;
+	// The note of the bound program is left to the thread that draws, and a loader may be the one
+	// destroying. It is only ever compared: a program made later at this address starts dirty, and so
+	// does this one made again, so either is applied at its first draw whatever the note says.
+	m_dirty = true;
 	m_device.release();
 	m_vertexShader.release();
 	m_pixelShader.release();
