@@ -32,15 +32,38 @@ const size_t StoredLevelNumber = 10;
 //! What the terminate watcher says when its grace ends while a store is under way.
 const char* const WaitingForTheStore = "Terminate request: a store is under way; the program ends once it is done";
 
+//! The program over a slow disk, playing the second group's first level to its goal.
+class KeptStoresTest : public SlowDiskTest
+{
+protected:
+	/*! After a terminate request: the program ends by itself in order, with 0, the won level's score
+	 * in the save game and on its leaderboard, and the per-user settings written at the end.
+	 */
+	void expectAnOrderlyEndWithTheWonLevelKept()
+	{
+		ASSERT_TRUE(waitFor([&] { return !running(); }, std::chrono::seconds(120))) << log();
+		EXPECT_TRUE(WIFEXITED(m_earlyStatus) && WEXITSTATUS(m_earlyStatus) == 0) << "status " << m_earlyStatus << "\n" << errors();
+		EXPECT_EQ(std::string::npos, errors().find("did not end in time")) << errors();
+
+		const Ref<SaveGameData> saveGame = readSaveGame();
+		ASSERT_TRUE(saveGame) << "no whole save game";
+		ASSERT_GT(saveGame->m_score.size(), StoredLevelNumber);
+		EXPECT_EQ(125, saveGame->m_score[StoredLevelNumber]);
+		EXPECT_EQ(std::vector<int32_t>{ 125 }, leaderboards(account())["LB_CLUSTER_SCORE_1"]) << account();
+		const std::wstring userFile = palisar::getUserSettingsPath(L"Application.config", palisar::sanitizeUserName(OS::getInstance().getCurrentUser()));
+		EXPECT_TRUE(std::filesystem::is_regular_file(m_work.native(core::wideToNative(userFile)))) << "no per-user settings written at the end";
+	}
+};
+
 /*! The save game's flush to disk held, as a slow disk holds it, from the moment the level's result is
  * stored until the test lets it go.
  */
-class HeldSaveTest : public SlowDiskTest
+class HeldSaveTest : public KeptStoresTest
 {
 protected:
 	void SetUp() override
 	{
-		SlowDiskTest::SetUp();
+		KeptStoresTest::SetUp();
 		ASSERT_NO_FATAL_FAILURE(holdFlush(".new-Halvorn"));
 	}
 };
@@ -65,19 +88,9 @@ TEST_F(HeldSaveTest, ATerminateRequestDuringTheSaveWaitsForItAndTheProgramEndsIn
 	const bool waited = waitFor([&] { return errors().find(WaitingForTheStore) != std::string::npos; }, std::chrono::seconds(60));
 	release();
 	ASSERT_TRUE(waited) << "the program did not wait for the store; status " << m_earlyStatus << "\n" << errors();
-	ASSERT_TRUE(waitFor([&] { return !running(); }, std::chrono::seconds(60))) << log();
-	EXPECT_TRUE(WIFEXITED(m_earlyStatus) && WEXITSTATUS(m_earlyStatus) == 0) << "status " << m_earlyStatus << "\n" << errors();
-	EXPECT_EQ(std::string::npos, errors().find("did not end in time")) << errors();
-
-	const Ref<SaveGameData> saveGame = readSaveGame();
-	ASSERT_TRUE(saveGame) << "no whole save game";
-	ASSERT_GT(saveGame->m_score.size(), StoredLevelNumber);
-	EXPECT_EQ(125, saveGame->m_score[StoredLevelNumber]);
-	EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(m_store.native("remote/.new-Halvorn"))));
 	// The rest of the level's completion ran before the quit was taken, and the orderly end after it.
-	EXPECT_EQ(std::vector<int32_t>{ 125 }, leaderboards(account())["LB_CLUSTER_SCORE_1"]) << account();
-	const std::wstring userFile = palisar::getUserSettingsPath(L"Application.config", palisar::sanitizeUserName(OS::getInstance().getCurrentUser()));
-	EXPECT_TRUE(std::filesystem::is_regular_file(m_work.native(core::wideToNative(userFile)))) << "no per-user settings written at the end";
+	ASSERT_NO_FATAL_FAILURE(expectAnOrderlyEndWithTheWonLevelKept());
+	EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(m_store.native("remote/.new-Halvorn"))));
 }
 
 // Every flush to disk held, as a disk that stops answering holds it, from the first start's first
@@ -86,7 +99,7 @@ TEST_F(HeldSaveTest, ATerminateRequestDuringTheSaveWaitsForItAndTheProgramEndsIn
 // disk answers again, slowly, a terminate request ends the program in order, with the run's
 // statistics and score in the account, the won level in the save game and the per-user settings
 // written. The gaps between frames are written out as figures; they wait on no flush.
-TEST_F(SlowDiskTest, FramesGoOnWhileTheDiskIsHeldAndTheEndKeepsEveryStore)
+TEST_F(KeptStoresTest, FramesGoOnWhileTheDiskIsHeldAndTheEndKeepsEveryStore)
 {
 	ASSERT_NO_FATAL_FAILURE(slowDisk("*"));
 	const auto report = [](const char* what, std::chrono::nanoseconds gap) {
@@ -115,18 +128,8 @@ TEST_F(SlowDiskTest, FramesGoOnWhileTheDiskIsHeldAndTheEndKeepsEveryStore)
 	EXPECT_TRUE(events().onTheMainThread(quit).empty()) << describe(events().onTheMainThread(quit));
 	::kill(m_child, SIGTERM);
 	release();
-	ASSERT_TRUE(waitFor([&] { return !running(); }, std::chrono::seconds(120))) << log();
-	EXPECT_TRUE(WIFEXITED(m_earlyStatus) && WEXITSTATUS(m_earlyStatus) == 0) << "status " << m_earlyStatus << "\n" << errors();
-	EXPECT_EQ(std::string::npos, errors().find("did not end in time")) << errors();
-
-	const Ref<SaveGameData> saveGame = readSaveGame();
-	ASSERT_TRUE(saveGame) << "no whole save game";
-	ASSERT_GT(saveGame->m_score.size(), StoredLevelNumber);
-	EXPECT_EQ(125, saveGame->m_score[StoredLevelNumber]);
+	ASSERT_NO_FATAL_FAILURE(expectAnOrderlyEndWithTheWonLevelKept());
 	EXPECT_GE(statistic(account(), "stat_2").value_or(0.0f), 1.0f) << "no roll counted\n" << account();
-	EXPECT_EQ(std::vector<int32_t>{ 125 }, leaderboards(account())["LB_CLUSTER_SCORE_1"]) << account();
-	const std::wstring userFile = palisar::getUserSettingsPath(L"Application.config", palisar::sanitizeUserName(OS::getInstance().getCurrentUser()));
-	EXPECT_TRUE(std::filesystem::is_regular_file(m_work.native(core::wideToNative(userFile)))) << "no per-user settings written at the end";
 }
 
 class NonFileStoreTest : public GameRunTest, public ::testing::WithParamInterface<korvane::test::NonFileCase>
