@@ -198,7 +198,9 @@ TEST_P(FrameTimeTest, AFrameStopsWithinAMarginOfItsLimit)
 {
 	const FrameCase& c = GetParam();
 	PlayedMovie played(movieOfFrames({ frameOf(c), showFrame() }, 1));
-	const double spent = playFrame(played);
+	// A frame meant to run to its end does so on a clock that stands still, so that a slow build is not
+	// stopped by time on the way; its processor time is bounded all the same.
+	const double spent = c.ends == FrameCase::Runs ? playFrame(played, [] { return 0.0; }) : playFrame(played);
 	EXPECT_TRUE(played.ran);
 	EXPECT_LE(spent, c_frameBound);
 	if (c.ends == FrameCase::Runs)

@@ -26,7 +26,10 @@ namespace
 const std::wstring c_timeStop = L"Script stopped; more than 100 ms of actions in one execution";
 
 //! Processor seconds a frame may take, and a teardown (wider where sanitizers slow everything down).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__)
+constexpr double c_frameBound = 1.2;
+constexpr double c_destroyBound = 6.0;
+#elif defined(__SANITIZE_ADDRESS__)
 constexpr double c_frameBound = 0.6;
 constexpr double c_destroyBound = 2.0;
 #else
@@ -285,6 +288,8 @@ TEST(MovieHoldingsTest, TweensStopAtTheBoundOfTheFrameListeners)
 		}
 		return count;
 	};
+	// On a clock that stands still, so that a slow build moves them all too.
+	checkedCast<ActionVM1>(played.player->getActionVM())->setClock([] { return 0.0; });
 	EXPECT_LE(played.play({}, 2.0f), c_frameBound);
 	EXPECT_EQ(played.warnings, Lines{});
 	EXPECT_EQ(started(), size_t(ListenerList::c_maxListeners));

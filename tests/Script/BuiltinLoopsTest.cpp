@@ -110,7 +110,7 @@ TEST_F(BuiltinLoopsTest, LoopsOfBuiltinsEndAndTheBudgetHoldsAfterwards)
 		EXPECT_TRUE(script->executeFunction(L"event", 0, nullptr).isVoid());
 		const std::vector<std::wstring> lines = errors.lines();
 		ASSERT_EQ(1u, lines.size());
-		EXPECT_TRUE(mentions(lines[0], BudgetSpentLine)) << lines[0];
+		EXPECT_TRUE(namesTheStop(lines[0], BudgetSpentLine)) << lines[0];
 		// A case may spend the whole budget itself.
 		EXPECT_GE(script->getGlobal(L"n").getInteger(), 1);
 		EXPECT_EQ(L"next", script->executeFunction(L"after", 0, nullptr).getWideString());

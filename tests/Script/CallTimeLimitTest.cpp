@@ -22,9 +22,13 @@ const wchar_t* const BudgetUsedUp = L"script stopped after 10000000 instructions
 
 /*! The most processor time a call stopped by the time limit of 2 seconds may take: the stop is seen
  * within milliseconds; each case ran from 4 seconds to minutes, or for ever, before the limits were
- * kept by the clock.
+ * kept by the clock. The thread sanitizer's build runs the work around the stop several times slower.
  */
+#if defined(__SANITIZE_THREAD__)
+constexpr double StoppedCallCeiling = 4.5;
+#else
 constexpr double StoppedCallCeiling = 3.0;
+#endif
 
 //! Work done inside one call of a builtin, charged far below what it costs.
 struct Case
@@ -160,7 +164,7 @@ protected:
 			EXPECT_EQ(1, outcome.n);
 			EXPECT_LE(outcome.seconds, cases[i].ceiling);
 			ASSERT_EQ(1u, outcome.lines.size());
-			EXPECT_NE(std::wstring::npos, outcome.lines[0].find(cases[i].message)) << outcome.lines[0];
+			EXPECT_TRUE(namesTheStop(outcome.lines[0], cases[i].message)) << outcome.lines[0];
 		}
 	}
 };

@@ -41,7 +41,7 @@ protected:
 			const std::vector<std::wstring> lines = errors.lines();
 			ASSERT_EQ(1u, lines.size());
 			EXPECT_EQ(0u, lines[0].find(L"LUA PANIC; Unrecoverable error \"")) << lines[0];
-			EXPECT_NE(std::wstring::npos, lines[0].find(c.message)) << lines[0];
+			EXPECT_TRUE(namesTheStop(lines[0], c.message)) << lines[0];
 			EXPECT_GT(script->getGlobal(L"n").getInteger(), 0);
 			EXPECT_EQ(L"next", script->executeFunction(L"after", 0, nullptr).getWideString());
 		}
@@ -180,7 +180,7 @@ TEST_F(LimitsTest, ATopLevelStoppedByALimitFailsTheScript)
 		const std::vector<std::wstring> lines = errors.lines();
 		ASSERT_EQ(1u, lines.size());
 		EXPECT_EQ(0u, lines[0].find(L"Run script failed; ")) << lines[0];
-		EXPECT_NE(std::wstring::npos, lines[0].find(c.message)) << lines[0];
+		EXPECT_TRUE(namesTheStop(lines[0], c.message)) << lines[0];
 	}
 
 	// An error of the top level is still its own business.

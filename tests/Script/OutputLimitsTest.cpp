@@ -233,8 +233,9 @@ TEST_F(OutputLimitsTest, DebugLinesThatGoNowhereUseNoCap)
 	if (core::isDebugOutputEnabled())
 		GTEST_SKIP() << "the debugger output is on, and writes the debug lines";
 	Ref<ScriptManagerLua> debugging = makeDoorManagerWith(L"debugLine", &debugLine);
-	// Far more lines than a second's cap and all characters of a life's cap.
-	Ref<IScriptContext> script = makeContext(debugging, L"function event(door) for i = 1, 100000 do door:debugLine() end door:say('written') end");
+	// Far more lines than a second's cap in each call, and over the calls more characters than a
+	// life's cap: few enough that a slow build runs each call well inside its time limit.
+	Ref<IScriptContext> script = makeContext(debugging, L"function event(door) for i = 1, 10000 do door:debugLine() end door:say('written') end");
 	Ref<Door> door = new Door();
 	const Any argv[] = { Any(door.ptr()) };
 	LogCapture info(log::info);

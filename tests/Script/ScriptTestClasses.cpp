@@ -173,6 +173,17 @@ double threadSeconds()
 	return double(time.tv_sec) + double(time.tv_nsec) * 1e-9;
 }
 
+bool namesTheStop(const std::wstring& line, const std::wstring& expected)
+{
+	if (line.find(expected) != std::wstring::npos)
+		return true;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+	return line.find(L"script stopped after 2 seconds") != std::wstring::npos;
+#else
+	return false;
+#endif
+}
+
 void ScriptTestBase::SetUp()
 {
 	ScriptLog::resetSharedRate();

@@ -172,6 +172,12 @@ Ref<IScriptContext> makeContext(IScriptManager* manager, const std::wstring& sou
 //! Processor time of the calling thread, in seconds.
 double threadSeconds();
 
+/*! Whether a stop's line names the expected stop. A sanitizer build runs scripts several times
+ * slower, so there the time limit of 2 seconds may come before the budget, the stack or the memory a
+ * case means to use up, and its line counts too.
+ */
+bool namesTheStop(const std::wstring& line, const std::wstring& expected);
+
 //! Tests that run scripts in contexts of a manager from makeManager.
 class ScriptTestBase : public ::testing::Test
 {

@@ -108,6 +108,8 @@ function names(context)
 	local name = string.rep("a", 4000000)
 	context:rewardAchievement(name)
 	context:withdrawAchievement(name)
+end
+function longestName(context)
 	context:rewardAchievement(string.rep("b", 256))
 end
 function mistyped(context)
@@ -121,6 +123,7 @@ end
 		korvane::test::LogCapture warnings(log::warning);
 		korvane::test::LogCapture errors(log::error);
 		script->executeFunction(L"names", 1, &argument);
+		script->executeFunction(L"longestName", 1, &argument);
 		script->executeFunction(L"mistyped", 1, &argument);
 		script = nullptr;
 		for (const korvane::test::LogCapture* capture : { &info, &warnings, &errors })
