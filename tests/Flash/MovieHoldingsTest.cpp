@@ -325,7 +325,7 @@ class DropTest : public testing::TestWithParam<DropCase>
 const std::wstring c_objectStop = stopLine(ActionContext::c_maxObjects, L"script objects in one movie");
 
 //! Frames enough to build a structure up to the bound of objects, however slow the build.
-constexpr int32_t c_objectBuildFrames = 1000;
+constexpr int32_t c_objectBuildFrames = 10000;
 
 //! Frames of building until the movie stops at its bound of objects; the warning lines, once each.
 Lines buildToTheBound(HoldingMovie& played)

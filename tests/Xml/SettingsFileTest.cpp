@@ -346,7 +346,8 @@ TEST_F(SettingsFileTest, FilesThatAreNoSettingsAreRefused)
 		EXPECT_FALSE(readSettings(config));
 		if (c.error)
 		{
-			EXPECT_NE(errors.lines().end(), std::find(errors.lines().begin(), errors.lines().end(), std::wstring(c.error)));
+			const std::vector<std::wstring> lines = errors.lines();
+			EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), std::wstring(c.error)));
 		}
 	}
 }
