@@ -56,7 +56,6 @@ constexpr float MaxFrameTime = 0.1f;
  * shorter than its own limit by the frame unless others took part of it.
  */
 constexpr double ScriptTimePerFrame = 2.0;
-
 constexpr float FrameTimeSmoothing = 0.9f;
 constexpr int32_t RenderThreadTimeout = 1000;
 // Processor time a working render thread spends in a wait for it (ns); a blocked one spends next to none.

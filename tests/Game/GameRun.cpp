@@ -16,7 +16,6 @@
 #include <utility>
 #include "Common/BinaryRoundTrip.h"
 #include "Common/RunTool.h"
-#include "TestDataFolder.h"
 #include "Core/System/NativeString.h"
 #include "Database/ConnectionString.h"
 #include "Database/Database.h"
@@ -293,11 +292,9 @@ void GameRunTest::start(const std::string& settings)
 	if (settings != m_work.native("Application.config"))
 		std::filesystem::copy_file(settings, m_work.native("Application.config"), std::filesystem::copy_options::overwrite_existing);
 
-	// Options of the sanitizers are added to those the test runs with: a thread-sanitizer build of
-	// the launcher leaves out what it reports inside Mesa, and an address-sanitizer build's runtime,
-	// which wants to come first among the libraries, lets the key feed come before it.
+	// Options of the sanitizers are added to those the test runs with: an address-sanitizer build's
+	// runtime, which wants to come first among the libraries, lets the key feed come before it.
 	std::pair<const char*, std::string> options[] = {
-		{ "TSAN_OPTIONS=", "suppressions=" KORVANE_TEST_DATA "/tsan.supp" },
 		{ "ASAN_OPTIONS=", "verify_asan_link_order=0" },
 	};
 	std::vector<std::string> entries;
