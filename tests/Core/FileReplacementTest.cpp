@@ -463,6 +463,85 @@ TEST_F(StoreWriterTest, AFailedStoreIsKeptLoggedOnceAndTriedAgain)
 	EXPECT_EQ((std::vector<std::wstring>{ L"Storing " + file + L" succeeded once tried again" }), infos.lines());
 }
 
+// A removal comes after the stores handed over before it, even one of its own file's pending store:
+// while a copy fails, the original stays. Once the copy is written the original goes; when the copy
+// still fails at the end, both the copy and the removal are given up, and the original stays.
+TEST_F(StoreWriterTest, ARemovalWaitsForTheFailedStoreBeforeIt)
+{
+	for (const bool copyWritten : { true, false })
+	{
+		SCOPED_TRACE(copyWritten ? "the copy is written on its retry" : "the copy fails to the end");
+		StoreWriter ordered{ std::chrono::hours(1) };
+		const std::string original = copyWritten ? "save" : "save2";
+		writeFile(folder.native(original), "damaged");
+		const int32_t before = storesUnderway();
+		LogCapture errors;
+		int32_t copyFailures = 1;
+		const StoreWriter::Write copy = [&](const std::string& path, const std::string& temporaryPath, const std::vector<uint8_t>& bytes, std::wstring& outReason) {
+			if (copyFailures-- > 0)
+			{
+				outReason = L"the disk is full";
+				return false;
+			}
+			return StoreWriter::writeDurably(path, temporaryPath, bytes, outReason);
+		};
+		// The writer is held on another file, so that the three after it are pending together.
+		disk.close();
+		const size_t written = disk.writes().size();
+		ordered.store(folder.native("first"), folder.native("first.new"), bytesOf("1"), nullptr, disk.write());
+		ASSERT_TRUE(disk.waitForWrites(written + 1));
+		ordered.store(folder.native(original), folder.native(original + ".new"), bytesOf("unwritten"), nullptr, disk.write());
+		ordered.store(folder.native(original + ".kept"), folder.native(original + ".kept.new"), bytesOf("damaged"), nullptr, copy);
+		ordered.remove(folder.native(original));
+		disk.open();
+		ordered.waitIdle();
+		EXPECT_EQ("damaged", readFile(folder.native(original))) << "the removal waits for the kept copy";
+		EXPECT_EQ(before, storesUnderway()) << "a waiting removal is no store under way, as the kept copy is not";
+
+		if (copyWritten)
+		{
+			EXPECT_TRUE(ordered.finish());
+			EXPECT_EQ("damaged", readFile(folder.native(original + ".kept")));
+			EXPECT_FALSE(korvane::test::nativeExists(folder.native(original)));
+		}
+		else
+		{
+			copyFailures = 1;
+			EXPECT_FALSE(ordered.finish());
+			EXPECT_EQ("damaged", readFile(folder.native(original)));
+			const std::vector<std::wstring> lines = errors.lines();
+			EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(),
+				L"Storing \"" + folder.wide(original) + L"\" failed; it was to follow a store that failed; its newest state is lost"));
+		}
+		EXPECT_EQ(before, storesUnderway());
+	}
+}
+
+// A part of the program that ends before the rest gives up only its own folder's failing stores:
+// another part's kept store stays, is read back, and is given up at the program's end.
+TEST_F(StoreWriterTest, AFinishOfOneFolderLeavesTheOthersStoresKept)
+{
+	StoreWriter slow{ StoreWriter::LastRetry };
+	LogCapture errors;
+	for (const char* part : { "account", "settings" })
+	{
+		std::filesystem::create_directories(folder.native(std::string(part) + "/file"));
+		slow.store(folder.native(std::string(part) + "/file"), folder.native(std::string(part) + "/file.new"), bytesOf(part));
+	}
+	slow.waitIdle();
+	EXPECT_FALSE(slow.finish(folder.native("account")));
+	EXPECT_EQ(L"Storing \"" + folder.wide("account/file") + L"\" failed; a folder stands at its name and is left alone; its newest state is lost", errors.lines().back());
+	EXPECT_EQ((std::map<std::string, bool>{ { "file", true } }), slow.pendingIn(folder.native("settings")));
+	EXPECT_TRUE(slow.pendingIn(folder.native("account")).empty());
+	std::vector<uint8_t> bytes;
+	ASSERT_EQ(RegularFileRead::Read, slow.read(folder.native("settings/file"), 1024, bytes));
+	EXPECT_EQ("settings", textOf(bytes));
+
+	std::filesystem::remove_all(folder.native("settings/file"));
+	EXPECT_TRUE(slow.finish());
+	EXPECT_EQ("settings", readFile(folder.native("settings/file")));
+}
+
 // A folder at the file's name is never written over or emptied: the store is kept, reads see it,
 // and once the folder is gone the end puts the file in its place without waiting for the retry. A
 // store that still fails at the end is said on the log, given up and answered false.

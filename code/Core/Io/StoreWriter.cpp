@@ -104,15 +104,15 @@ void StoreWriter::handOver(const std::string& path, std::unique_ptr<Entry> entry
 	{
 		std::lock_guard<std::mutex> lock(m_lock);
 		std::unique_ptr<Entry>& pending = m_pending[path];
+		// A removal always comes after every store handed over before it (a copy made first is
+		// on the disk before the original goes); a newer store takes an older one's turn.
+		entry->order = pending && !entry->removal ? pending->order : m_nextOrder++;
 		if (pending)
 		{
-			// Not begun yet: the newer state takes its place and its turn, and tells its callers.
-			entry->order = pending->order;
+			// Not begun yet: the newer state takes its place, and tells its callers.
 			entry->failures = pending->failures;
 			entry->done.insert(entry->done.begin(), std::make_move_iterator(pending->done.begin()), std::make_move_iterator(pending->done.end()));
 		}
-		else
-			entry->order = m_nextOrder++;
 		entry->underway = std::make_unique<ScopeCounter::Scope>(storeScopes());
 		pending = std::move(entry);
 		if (!m_thread.joinable())
@@ -176,15 +176,27 @@ std::map<std::string, bool> StoreWriter::pendingIn(const std::string& folder) co
 	return names;
 }
 
-void StoreWriter::waitIdle()
+bool StoreWriter::blocked(const Entry& entry) const
 {
-	std::unique_lock<std::mutex> lock(m_lock);
-	m_changed.wait(lock, [&] {
-		return !m_writing && std::none_of(m_pending.begin(), m_pending.end(), [](const auto& pending) { return !pending.second->kept; });
+	return entry.removal && std::any_of(m_pending.begin(), m_pending.end(), [&](const auto& pending) {
+		return pending.second->kept && pending.second->order < entry.order;
 	});
 }
 
-bool StoreWriter::finish()
+bool StoreWriter::idle() const
+{
+	return !m_writing && std::all_of(m_pending.begin(), m_pending.end(), [&](const auto& pending) {
+		return pending.second->kept || blocked(*pending.second);
+	});
+}
+
+void StoreWriter::waitIdle()
+{
+	std::unique_lock<std::mutex> lock(m_lock);
+	m_changed.wait(lock, [&] { return idle(); });
+}
+
+bool StoreWriter::finish(const std::string& folder)
 {
 	std::vector<std::pair<std::string, std::wstring>> unstored;
 	{
@@ -199,16 +211,21 @@ bool StoreWriter::finish()
 			}
 		}
 		m_changed.notify_all();
-		m_changed.wait(lock, [&] {
-			return !m_writing && std::none_of(m_pending.begin(), m_pending.end(), [](const auto& pending) { return !pending.second->kept; });
-		});
-		// What is still kept is given up: the caller's run is over.
-		for (const auto& [path, entry] : m_pending)
+		m_changed.wait(lock, [&] { return idle(); });
+		// What is still kept in the caller's folder is given up: the caller's run is over.
+		const std::string prefix = folder + "/";
+		for (auto it = m_pending.begin(); it != m_pending.end();)
 		{
-			unstored.emplace_back(path, entry->reason);
-			m_failing.erase(path);
+			if (!folder.empty() && it->first.compare(0, prefix.size(), prefix) != 0)
+			{
+				++it;
+				continue;
+			}
+			const Entry& entry = *it->second;
+			unstored.emplace_back(it->first, entry.removal && entry.reason.empty() ? L"it was to follow a store that failed" : entry.reason);
+			m_failing.erase(it->first);
+			it = m_pending.erase(it);
 		}
-		m_pending.clear();
 		--m_finishing;
 	}
 	for (const auto& [path, reason] : unstored)
@@ -228,6 +245,9 @@ std::map<std::string, std::unique_ptr<StoreWriter::Entry>>::iterator StoreWriter
 			outWake = std::min(outWake, entry.retryAt);
 			continue;
 		}
+		// Woken when the store it follows is written, or given up at the end.
+		if (blocked(entry))
+			continue;
 		if (next == m_pending.end() || entry.order < next->second->order)
 			next = it;
 	}
@@ -299,6 +319,12 @@ void StoreWriter::run()
 			}
 			else
 				pending->failures = m_writing->failures + 1;
+			// A removal that follows it waits, and is no store under way meanwhile, as the kept one is not.
+			for (auto& [path, entry] : m_pending)
+			{
+				if (blocked(*entry))
+					entry->underway.reset();
+			}
 		}
 		m_writing.reset();
 		m_changed.notify_all();

@@ -28,7 +28,8 @@ namespace korvane
  *
  * A store that fails is kept with its bytes: logged once, with the file and the reason, and tried
  * again after a wait that doubles from the first retry's up to a minute, at once when a newer store
- * of the file comes, and at finish, which says on the log what it gives up. A folder at the file's name is never written over or emptied.
+ * of the file comes, and at finish, which says on the log what it gives up. A removal handed over
+ * after it waits for it. A folder at the file's name is never written over or emptied.
  * From hand-over until it is written, or kept after a failure, a store counts as under way
  * (storesUnderway), so that a program asked to end waits for it.
  *
@@ -80,9 +81,10 @@ public:
 	void waitIdle();
 
 	/*! The end of a run: tries each kept store once more and waits for every store; true when each
-	 * file holds the newest bytes handed over. A store still failing is said on the log and given up.
+	 * file holds the newest bytes handed over. A store still failing is said on the log and given up:
+	 * every one, or those below `folder` (a part of the program that ends before the rest).
 	 */
-	bool finish();
+	bool finish(const std::string& folder = std::string());
 
 	/*! Writes through a FileReplacement whose new file and folder are flushed before it answers true;
 	 * refuses a folder at the path.
@@ -111,6 +113,12 @@ private:
 	std::thread m_thread;
 
 	void handOver(const std::string& path, std::unique_ptr<Entry> entry);
+
+	//! A removal that waits for an older store kept after a failure.
+	bool blocked(const Entry& entry) const;
+
+	//! No store is due or being written (m_lock held).
+	bool idle() const;
 
 	//! The entry that is due the soonest; end when none is due by `now`.
 	std::map<std::string, std::unique_ptr<Entry>>::iterator nextDue(Clock::time_point now, Clock::time_point& outWake);

@@ -180,8 +180,9 @@ bool SteamPlatform::init()
 void SteamPlatform::shutdown()
 {
 	// Every store handed over is on the disk, and answered, before the platform lets go of the account;
-	// the answers take the lock, so it is not held meanwhile.
-	StoreWriter::get().finish();
+	// the answers take the lock, so it is not held meanwhile. Only the platform's own files are given
+	// up when they still fail: the program's other stores (its settings) wait for its end.
+	StoreWriter::get().finish(m_folder);
 	std::lock_guard<std::mutex> lock(m_lock);
 	m_initialised = false;
 	m_answers.clear();
