@@ -145,7 +145,7 @@ TEST_F(StringClassTest, SplitAgreesWithAPlainWalk)
 			result += L"[" + piece + L"]";
 			++count;
 		};
-		if (delimiter.empty() || delimiter.size() > text.size())
+		if (delimiter.empty())
 		{
 			if (!text.empty())
 				add(text);

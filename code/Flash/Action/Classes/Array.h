@@ -29,6 +29,11 @@ public:
 
 	Array();
 
+	// A copy's elements would not count against the movie's bound, while its end would subtract them.
+	Array(const Array&) = delete;
+
+	Array& operator=(const Array&) = delete;
+
 	~Array() override;
 
 	void setMember(const std::wstring& name, const ActionValue& value) override;

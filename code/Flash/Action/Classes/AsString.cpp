@@ -157,11 +157,11 @@ void AsString::String_split(CallArgs& ca)
 		const std::wstring& text = self->get();
 		if (ca.context && !ca.context->chargeWork(text.size()))
 			return;
-		// Looks at the script's time as the pieces come: once that is up, the pieces so far are dropped.
+		// Looks at the script's time as the pieces come: once that is up, or a piece is refused at
+		// the bound of elements, the pieces so far are dropped.
 		NativeLoopSteps steps;
 		const bool whole = split(text, ValueText(ca.args[0]).view(), limit, [&array, &steps](std::wstring_view piece) {
-			array->push(ActionValue(piece));
-			return steps.step();
+			return array->push(ActionValue(piece)) && steps.step();
 		});
 		if (!whole)
 			return;
