@@ -23,12 +23,11 @@ void FlashSprite::addFrame(FlashFrame* frame)
 
 int32_t FlashSprite::findFrame(const std::wstring& label) const
 {
-	// Case folding keeps the length: only labels as long as the one asked for are compared, so that
-	// a long label asked of many frames costs no more than the movie's own labels.
+	// The comparison copies nothing and ends at the first difference, so that a long label asked of
+	// many frames costs no more than the movie's own labels.
 	for (uint32_t i = 0; i < m_frames.size(); ++i)
 	{
-		const std::wstring& frameLabel = m_frames[i]->getLabel();
-		if (frameLabel.size() == label.size() && core::compareIgnoreCase(frameLabel, label) == 0)
+		if (core::compareIgnoreCase(m_frames[i]->getLabel(), label) == 0)
 			return int32_t(i);
 	}
 	return -1;

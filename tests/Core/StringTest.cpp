@@ -220,6 +220,16 @@ TEST(StringTest, CompareIgnoreCase)
 	EXPECT_NE(0, core::compareIgnoreCase(L"\xC9", L"\xE9"));
 }
 
+// Ordered as the lowered texts are, over prefixes, case and the characters beside the letters.
+TEST(StringTest, CompareIgnoreCaseOrdersAsTheLoweredTexts)
+{
+	const std::wstring texts[] = { L"", L"a", L"A", L"ab", L"aB", L"b", L"B", L"abc", L"@", L"[", L"`", L"{", L"Z", L"z", L"\xE9", L"a\xC9" };
+	const auto sign = [](int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); };
+	for (const std::wstring& a : texts)
+		for (const std::wstring& b : texts)
+			EXPECT_EQ(sign(core::toLower(b).compare(core::toLower(a))), core::compareIgnoreCase(a, b)) << core::wideToNarrow(a) << " " << core::wideToNarrow(b);
+}
+
 TEST(StringTest, Replace)
 {
 	EXPECT_EQ(L"a&amp;b", core::replaceAll(L"a&b", L"&", L"&amp;"));

@@ -1,5 +1,6 @@
 #include "Core/Misc/String.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <type_traits>
@@ -104,8 +105,17 @@ std::wstring toLower(const std::wstring& text)
 
 int32_t compareIgnoreCase(const std::wstring& a, const std::wstring& b)
 {
-	const int result = toLower(b).compare(toLower(a));
-	return result < 0 ? -1 : (result > 0 ? 1 : 0);
+	// As toLower(b).compare(toLower(a)), without copying either text.
+	const auto lower = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? wchar_t(c - L'A' + L'a') : c; };
+	const size_t common = std::min(a.size(), b.size());
+	for (size_t i = 0; i < common; ++i)
+	{
+		const wchar_t x = lower(b[i]);
+		const wchar_t y = lower(a[i]);
+		if (x != y)
+			return x < y ? -1 : 1;
+	}
+	return b.size() < a.size() ? -1 : (b.size() > a.size() ? 1 : 0);
 }
 
 std::wstring replaceAll(const std::wstring& text, const std::wstring& search, const std::wstring& replacement)
