@@ -5,6 +5,7 @@
 #include "Common/ChildProcess.h"
 #include "Common/RunTool.h"
 #include "Common/RoundTrip.h"
+#include "Core/Io/StoreWriter.h"
 #include "Core/Log/Log.h"
 #include "Core/Math/Random.h"
 #include "Online/ISaveGame.h"
@@ -239,6 +240,11 @@ TEST_F(SaveGameStorageTest, AWriteThatCannotBeFlushedLeavesTheStoredSaveGame)
 	Ref<SaveGameData> read = load();
 	ASSERT_TRUE(read);
 	EXPECT_EQ(90, read->m_score[11]);
+	// The disk flushes again: the end's try puts the kept save game on it.
+	EXPECT_TRUE(korvane::StoreWriter::get().finish());
+	const Ref<SaveGameData> stored = readBinary<SaveGameData>(korvane::test::readFileBytes(m_folder.native("remote/Halvorn")));
+	ASSERT_TRUE(stored);
+	EXPECT_EQ(90, stored->m_score[11]);
 }
 
 // A process ended between a save's write and its rename leaves the write's file behind; the next

@@ -95,12 +95,11 @@ bool writeWithFailingSync(const std::string& path, const std::string& temporaryP
  * before the store is answered, so a power cut leaves the old file or the new one; the caller's
  * thread does not wait for the disk.
  */
-void storeDurably(const std::string& path, const std::string& temporaryPath, const void* data, size_t size, bool syncFails,
+void storeDurably(const std::string& path, const std::string& temporaryPath, const void* data, size_t size, StoreWriter::Write write,
 	StoreWriter::Done done = nullptr)
 {
 	const uint8_t* bytes = static_cast<const uint8_t*>(data);
-	StoreWriter::get().store(path, temporaryPath, std::vector<uint8_t>(bytes, bytes + size), std::move(done),
-		syncFails ? StoreWriter::Write(&writeWithFailingSync) : StoreWriter::Write());
+	StoreWriter::get().store(path, temporaryPath, std::vector<uint8_t>(bytes, bytes + size), std::move(done), std::move(write));
 }
 
 /*! A process ended between a write and its rename leaves the write's file behind; the stored
@@ -669,7 +668,7 @@ bool SteamPlatform::FileWrite(const char* name, const void* data, int32 size)
 		return false;
 	// Taken: reads see it from now on, and the writer keeps it until it is on the disk (a folder at its
 	// name, a disk that fails), trying again later and at the end.
-	storeDurably(remoteFile(name), remoteFolder() + TemporaryPrefix + encodeFileName(name), data, size_t(size), m_switches.fileSyncFails);
+	storeDurably(remoteFile(name), remoteFolder() + TemporaryPrefix + encodeFileName(name), data, size_t(size), diskWrite());
 	return true;
 }
 
@@ -803,8 +802,21 @@ bool SteamPlatform::storeAccount(const SteamAccount& account, const std::string&
 	}
 	m_accountFolderReported = false;
 	const std::string text = account.text();
-	storeDurably(fileName, fileName + ".new", text.data(), text.size(), m_switches.fileSyncFails, std::move(done));
+	storeDurably(fileName, fileName + ".new", text.data(), text.size(), diskWrite(), std::move(done));
 	return true;
+}
+
+StoreWriter::Write SteamPlatform::diskWrite()
+{
+	// The switch is asked when the store is written, each try: a disk that flushes again takes the retry.
+	return [this](const std::string& path, const std::string& temporaryPath, const std::vector<uint8_t>& bytes, std::wstring& outReason) {
+		bool syncFails;
+		{
+			std::lock_guard<std::mutex> lock(m_lock);
+			syncFails = m_switches.fileSyncFails;
+		}
+		return syncFails ? writeWithFailingSync(path, temporaryPath, bytes, outReason) : StoreWriter::writeDurably(path, temporaryPath, bytes, outReason);
+	};
 }
 
 std::string SteamPlatform::remoteFolder() const

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "Core/Io/StoreWriter.h"
 #include "Platform/Steam/SteamAccount.h"
 #include "Platform/Steam/SteamApi.h"
 #include "Platform/Steam/SteamStandIn.h"
@@ -184,6 +185,9 @@ private:
 
 	//! Whether a stored file (a regular one, of any size) is there, as the writer's newest state has it.
 	bool storedFileIsThere(const std::string& file) const;
+
+	//! How the stand-in puts a store on the disk: durably, unless the fileSyncFails switch is on when it is written.
+	StoreWriter::Write diskWrite();
 
 	std::string remoteFolder() const;
 
