@@ -102,6 +102,14 @@ void storeDurably(const std::string& path, const std::string& temporaryPath, con
 	StoreWriter::get().store(path, temporaryPath, std::vector<uint8_t>(bytes, bytes + size), std::move(done), std::move(write));
 }
 
+//! An upload's answer when its entry is not kept: nothing changed, the rank as it was.
+void failUpload(LeaderboardScoreUploaded_t& answer)
+{
+	answer.m_bSuccess = 0;
+	answer.m_bScoreChanged = 0;
+	answer.m_nGlobalRankNew = answer.m_nGlobalRankPrevious;
+}
+
 /*! A process ended between a write and its rename leaves the write's file behind; the stored
  * file it was to replace is intact, so the unfinished one goes.
  */
@@ -642,20 +650,14 @@ SteamAPICall_t SteamPlatform::UploadLeaderboardScore(SteamLeaderboard_t leaderbo
 			if (!m_initialised)
 				return;
 			if (!stored)
-			{
-				answer.m_bSuccess = 0;
-				answer.m_bScoreChanged = 0;
-				answer.m_nGlobalRankNew = answer.m_nGlobalRankPrevious;
-			}
+				failUpload(answer);
 			queue(answer, call, false);
 		};
 		if (storeAccount(m_account, accountFile(), written))
 			return call;
 		// An entry that cannot be written while a folder stands at the account's name is taken back.
 		*board = before;
-		answer.m_bSuccess = 0;
-		answer.m_bScoreChanged = 0;
-		answer.m_nGlobalRankNew = answer.m_nGlobalRankPrevious;
+		failUpload(answer);
 	}
 	queue(answer, call, false);
 	return call;
