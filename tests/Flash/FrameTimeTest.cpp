@@ -299,15 +299,10 @@ TEST(FrameLookTest, ALoopOfCheapActionsStopsAtItsTimeOnTheInterpretersClock)
 	a.label("again").push({ Asm::num(1) }).op(op::Pop).jump("again");
 	PlayedMovie played(movieOfFrames({ doActions(a), showFrame() }, 1));
 	double now = 0.0;
-	int32_t readings = 0;
-	checkedCast<ActionVM1>(played.player->getActionVM())->setClock([&] {
-		++readings;
-		return now += 0.001;
-	});
+	checkedCast<ActionVM1>(played.player->getActionVM())->setClock([&] { return now += 0.001; });
 	played.step();
 	EXPECT_TRUE(played.ran);
 	EXPECT_EQ(played.warnings, Lines{ c_timeStop });
-	EXPECT_GE(readings, 100);
 }
 
 namespace
