@@ -99,19 +99,32 @@ std::wstring errorText(lua_State* state, int index)
 	return ScriptLog::fromUtf8(text, length);
 }
 
-/*! errorText, or for a value with a __tostring what that gives, run protected under the limits of
- * the running call; a call that fails, or gives no string, leaves the value's type.
- */
-std::wstring errorValueText(lua_State* state, int index)
+//! Whether the error at the top is the memory running out; a checked builtin raises it again as a plain one, with the same message.
+bool isMemoryError(lua_State* state, int status)
 {
+	return status == LUA_ERRMEM || (lua_type(state, -1) == LUA_TSTRING && std::strcmp(lua_tostring(state, -1), "not enough memory") == 0);
+}
+
+/*! errorText of the value at the top, or for a value with a __tostring what that gives, run
+ * protected under the limits of the running call; a call that fails, or gives no string, leaves the
+ * value's type. A call stopped by the limits, or one that runs out of memory, is what ends the call
+ * that raised the value: its error takes the value's place and its status is `status`.
+ */
+std::wstring errorValueText(lua_State* state, int& status)
+{
+	const int index = lua_gettop(state);
 	const int type = lua_type(state, index);
-	if (type == LUA_TSTRING || type == LUA_TNUMBER || !lua_checkstack(state, 2))
-		return errorText(state, index);
-	index = index < 0 ? lua_gettop(state) + index + 1 : index;
-	if (!luaL_getmetafield(state, index, "__tostring"))
+	if (type == LUA_TSTRING || type == LUA_TNUMBER || !lua_checkstack(state, 2) || !luaL_getmetafield(state, index, "__tostring"))
 		return errorText(state, index);
 	lua_pushvalue(state, index);
-	const bool given = lua_pcall(state, 1, 1, 0) == 0 && lua_type(state, -1) == LUA_TSTRING;
+	const int called = lua_pcall(state, 1, 1, 0);
+	if (called != 0 && (CallLimits::current().stopped() != CallLimits::Stop::None || isMemoryError(state, called)))
+	{
+		lua_replace(state, index);
+		status = called;
+		return errorText(state, index);
+	}
+	const bool given = called == 0 && lua_type(state, -1) == LUA_TSTRING;
 	std::wstring text = errorText(state, given ? -1 : index);
 	lua_pop(state, 1);
 	return text;
@@ -710,20 +723,25 @@ void ScriptContextLua::stopEveryInstruction()
 
 void ScriptContextLua::reportCallError(lua_State* L, int status)
 {
-	// A checked builtin raises a memory error again as a plain one, with the same message.
-	const bool outOfMemory = status == LUA_ERRMEM || (lua_type(L, -1) == LUA_TSTRING && std::strcmp(lua_tostring(L, -1), "not enough memory") == 0);
+	const CallLimits& limits = CallLimits::current();
+	const auto stoppedByMemory = [&] { return m_memoryRefused && isMemoryError(L, status); };
+	// The value's __tostring runs under the call's limits, unless they stopped it already: what stops
+	// it there ends the call, and is written as any stop is.
+	std::wstring text;
+	if (limits.stopped() == CallLimits::Stop::None && !stoppedByMemory())
+		text = errorValueText(L, status);
 	// What stopped the outermost call is the game's own line; a nested call's stop comes back in
 	// each call around it, whose lines keep within the caps.
 	const bool outermost = t_nesting == 1;
-	if (outOfMemory && m_memoryRefused)
+	if (stoppedByMemory())
 	{
 		m_stoppedByMemory = true;
 		writePanic(L"not enough memory; script memory limit of " + std::to_wstring(MemoryLimit >> 20) + L" MB reached", outermost);
 	}
-	else if (CallLimits::current().stopped() != CallLimits::Stop::None)
+	else if (limits.stopped() != CallLimits::Stop::None)
 		writePanic(errorText(L, -1), outermost);
 	else
-		writePanic(errorValueText(L, -1));
+		writePanic(text);
 }
 
 void ScriptContextLua::writeStop(const std::wstring& line)
