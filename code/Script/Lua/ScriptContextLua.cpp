@@ -160,6 +160,47 @@ void reportSyntaxError(const std::wstring& message, IErrorCallback* errorCallbac
 		errorCallback->syntaxError(0, message);
 }
 
+//! What a look-up of a global that runs no script code can tell.
+enum class Lookup
+{
+	Set,
+	Unset,
+	//! Only an __index function of the script could tell.
+	Unknown
+};
+
+//! Links of __index tables a read of a global follows, as the interpreter's.
+constexpr int MaxIndexChain = 100;
+
+/*! Looks up the global named at the top as a read of it does, through the __index tables of the
+ * globals' metatable and theirs, but running no script code: a link that is not a table is Unknown.
+ * Leaves what it pushes on the stack.
+ */
+Lookup lookUpWithoutScript(lua_State* state)
+{
+	lua_pushvalue(state, LUA_GLOBALSINDEX);
+	for (int link = 0; link < MaxIndexChain; ++link)
+	{
+		// The name, then the table it is looked up in.
+		lua_pushvalue(state, -2);
+		lua_rawget(state, -2);
+		if (!lua_isnil(state, -1))
+			return Lookup::Set;
+		lua_pop(state, 1);
+		if (!lua_getmetatable(state, -1))
+			return Lookup::Unset;
+		lua_pushliteral(state, "__index");
+		lua_rawget(state, -2);
+		if (lua_isnil(state, -1))
+			return Lookup::Unset;
+		if (!lua_istable(state, -1))
+			return Lookup::Unknown;
+		lua_replace(state, -3);
+		lua_pop(state, 1);
+	}
+	return Lookup::Unknown;
+}
+
 int readGlobal(lua_State* state)
 {
 	lua_gettable(state, LUA_GLOBALSINDEX);
@@ -627,28 +668,42 @@ bool ScriptContextLua::executeScript(const std::wstring& script, bool compileOnl
 
 bool ScriptContextLua::haveFunction(const std::wstring& name)
 {
-	// Callers keep the answer (an entity looks its events up once): in a frame whose script time is
-	// spent, where no script code may start, the globals are read as they are, without metamethods.
+	if (!m_state || switchedOff())
+		return false;
+	// Callers keep the answer (an entity looks its events up once). A look-up that runs no script
+	// code (where none may start) or that the frame's end cuts short is no answer where only the
+	// script's __index could give one: it says yes, and the call made on it looks the name up itself.
 	FrameBudget* frame = t_nesting == 0 ? FrameBudget::current() : nullptr;
-	if (frame && frame->spent() && m_state && !switchedOff())
+	if (!frame || !frame->spent())
 	{
-		const int top = lua_gettop(m_state);
-		bool found = false;
-		try
-		{
-			pushName(m_state, name);
-			lua_rawget(m_state, LUA_GLOBALSINDEX);
-			found = !lua_isnil(m_state, -1);
-		}
-		catch (...)
-		{
-		}
-		lua_settop(m_state, top);
-		return found;
+		bool ran = false;
+		bool cut = false;
+		const bool found = guarded(false, [&](lua_State* L) {
+			ran = true;
+			if (pushGlobal(L, name))
+				return !lua_isnil(L, -1);
+			cut = CallLimits::current().stopped() == CallLimits::Stop::Frame;
+			return false;
+		});
+		if (ran)
+			return found || cut;
 	}
-	return guarded(false, [&](lua_State* L) {
-		return pushGlobal(L, name) && !lua_isnil(L, -1);
-	});
+	lua_State* const L = m_running ? m_running : m_state;
+	const int top = lua_gettop(L);
+	Lookup lookup = Lookup::Unknown;
+	try
+	{
+		if (lua_checkstack(L, 5))
+		{
+			pushName(L, name);
+			lookup = lookUpWithoutScript(L);
+		}
+	}
+	catch (...)
+	{
+	}
+	lua_settop(L, top);
+	return lookup != Lookup::Unset;
 }
 
 Any ScriptContextLua::executeFunction(const std::wstring& name, uint32_t argc, const Any* argv)
