@@ -221,30 +221,141 @@ TEST_F(CallTimeLimitTest, TheCollectorsSettingsStayWithinBounds)
 	EXPECT_EQ(L"150 150 150 1000 300 100 1000 400", script->getGlobal(L"result").getWideString());
 }
 
+namespace
+{
+
+const wchar_t* const TooManyLabels = L"chunk has more than 512 labels";
+
+//! `count` labels in a row, each of another name.
+std::wstring labels(int32_t count)
+{
+	std::wstring source;
+	for (int32_t i = 0; i < count; ++i)
+		source += L"::a" + std::to_wstring(i) + L":: x = 1 ";
+	return source;
+}
+
+std::wstring repeated(const std::wstring& text, int32_t count)
+{
+	std::wstring result;
+	for (int32_t i = 0; i < count; ++i)
+		result += text;
+	return result;
+}
+
+//! More "::" than the labels allowed would make, in one run.
+const std::wstring s_marks = repeated(L"::", 1025);
+
+struct LabelCase
+{
+	const char* label;
+	std::wstring source;
+	bool loads;
+	//! The lexer skips a byte order mark only when its first piece holds it whole.
+	int32_t smallestPiece = 1;
+};
+
+/*! The "::" that count are the lexer's tokens: of the 512 labels a chunk may have, or one more,
+ * behind strings and comments that hold more "::" than that.
+ */
+std::vector<LabelCase> labelCases()
+{
+	return {
+		{ "as many labels as a chunk may have", labels(512), true },
+		{ "one label more", labels(513), false },
+		{ "a comment banner of 26 lines of 80 colons", repeated(L"--" + std::wstring(80, L':') + L"\n", 26) + labels(512), true },
+		{ "a string of 1,025 'a::'", L"s = '" + repeated(L"a::", 1025) + L"' " + labels(512), true },
+		{ "a long comment with 1,025 '::'", L"--[[" + s_marks + L"]] " + labels(512), true },
+		{ "a quoted string with escaped quotes", L"s = \"" + repeated(L"\\\"::'", 600) + L"\" " + labels(512), true },
+		{ "a long comment closed only at its own level", L"--[==[ ]] ]=] ]===] " + s_marks + L" ]==] " + labels(512), true },
+		{ "a long string", L"s = [[" + s_marks + L"]] " + labels(512), true },
+		{ "a long string of level 1 holding ']]'", L"s = [=[ ]] " + s_marks + L"]=] " + labels(512), true },
+		{ "a short comment that begins like a long one", L"--[=" + s_marks + L"\n--[" + s_marks + L"\n" + labels(512), true },
+		{ "a short comment ended by a carriage return", L"--" + s_marks + L"\r" + labels(512), true },
+		{ "a first line after '#'", L"#" + s_marks + L"\n" + labels(512), true },
+		{ "a string over lines after '\\z'", L"s = 'a\\z\n  " + s_marks + L"' " + labels(512), true },
+		{ "a string over lines after '\\'", L"s = 'a\\\n" + s_marks + L"' " + labels(512), true },
+		{ "a first line after '#' behind a byte order mark", L"\xFEFF#" + s_marks + L"\n" + labels(512), true, 3 },
+		{ "labels after a string", L"s = '::' " + labels(513), false },
+		{ "labels after an escaped backslash that ends a string", L"s = '\\\\' " + labels(513), false },
+		{ "labels after a long comment", L"--[[ :: ]] " + labels(513), false },
+		{ "labels after a long comment of level 2", L"--[==[ ]] ]=] ]==] " + labels(513), false },
+		{ "labels after a short comment", L"-- ::\n" + labels(513), false },
+		{ "labels after a long string of level 1", L"s = [=[ :: ]] ]=] " + labels(513), false },
+		{ "labels after brackets and a subtraction", L"t = { 1 } x = t[ 1 ] - -t[1] " + labels(513), false },
+		{ "labels on a second line after '#'", L"#\n" + labels(513), false },
+		{ "labels on a second line behind a byte order mark", L"\xFEFF#\n" + labels(513), false, 3 },
+	};
+}
+
+}
+
 /*! The parser resolves a block's labels at its end, after the last piece of text was read: 65,000
  * labels took seconds there, past the time limit. A chunk may have a few hundred.
  */
 TEST_F(CallTimeLimitTest, AChunkOfTooManyLabelsIsRefusedBeforeTheirBlockEnds)
 {
-	const auto labels = [](int32_t count) {
-		std::wstring source;
-		for (int32_t i = 0; i < count; ++i)
-			source += L"::a" + std::to_wstring(i) + L":: x = 1 ";
-		return source;
-	};
 	Ref<IScriptContext> script = context(L"function event(source) local f, message = load(source) return message or 'loaded' end");
 	LogCapture errors;
 	const double start = threadSeconds();
 	EXPECT_FALSE(script->executeScript(L"do " + labels(65000) + L"end", false, nullptr));
 	const Any argv[] = { Any(L"do " + labels(65000) + L"end") };
-	EXPECT_EQ(L"chunk has more than 512 labels", script->executeFunction(L"event", 1, argv).getWideString());
+	EXPECT_EQ(TooManyLabels, script->executeFunction(L"event", 1, argv).getWideString());
 	EXPECT_LE(threadSeconds() - start, StoppedCallCeiling);
 	ASSERT_EQ(1u, errors.lines().size());
-	EXPECT_EQ(L"LUA syntax error; chunk has more than 512 labels", errors.lines()[0]);
+	EXPECT_EQ(L"LUA syntax error; " + std::wstring(TooManyLabels), errors.lines()[0]);
 
-	// As many as it may have load and run, each "::" in a string or a comment counted as well.
-	const Any fits[] = { Any(L"--::\n" + labels(511) + L"goto a0") };
+	// As many as it may have load, whatever its strings and comments hold (more below).
+	const Any fits[] = { Any(L"--::\n" + labels(512) + L"goto a0") };
 	EXPECT_EQ(L"loaded", script->executeFunction(L"event", 1, fits).getWideString());
-	const Any over[] = { Any(L"s = '::' " + labels(512)) };
-	EXPECT_EQ(L"chunk has more than 512 labels", script->executeFunction(L"event", 1, over).getWideString());
+	const Any over[] = { Any(L"s = '::' " + labels(513)) };
+	EXPECT_EQ(TooManyLabels, script->executeFunction(L"event", 1, over).getWideString());
+}
+
+// Each case is loaded by executeScript, by load from the text, and by load from a reader that hands
+// the text over a byte or a few at a time, so that strings, comments and tokens straddle the pieces.
+TEST_F(CallTimeLimitTest, OnlyTheLexersLabelTokensCount)
+{
+	Ref<IScriptContext> script = context(
+		L"function whole(source) local f, message = load(source) return message or 'loaded' end\n"
+		L"function pieces(source, size) local at = 1\n"
+		L"  local f, message = load(function() local piece = source:sub(at, at + size - 1) at = at + size return piece end)\n"
+		L"  return message or 'loaded' end\n");
+	for (const LabelCase& c : labelCases())
+	{
+		SCOPED_TRACE(c.label);
+		const std::wstring expected = c.loads ? L"loaded" : TooManyLabels;
+		{
+			Ref<IScriptContext> loader = manager->createContext();
+			LogCapture errors;
+			EXPECT_EQ(c.loads, loader->executeScript(c.source, true, nullptr));
+			if (c.loads)
+				EXPECT_TRUE(errors.lines().empty());
+			else
+			{
+				ASSERT_EQ(1u, errors.lines().size());
+				EXPECT_EQ(L"LUA syntax error; " + expected, errors.lines()[0]);
+			}
+		}
+		const Any text[] = { Any(c.source) };
+		EXPECT_EQ(expected, script->executeFunction(L"whole", 1, text).getWideString());
+		for (const int32_t size : { 1, 3, 7 })
+		{
+			if (size < c.smallestPiece)
+				continue;
+			SCOPED_TRACE(size);
+			const Any argv[] = { Any(c.source), Any(float(size)) };
+			EXPECT_EQ(expected, script->executeFunction(L"pieces", 2, argv).getWideString());
+		}
+	}
+}
+
+// The labels of a chunk that loads work as before.
+TEST_F(CallTimeLimitTest, AChunkBehindABannerRunsWithItsLabels)
+{
+	const std::wstring banner = repeated(L"--" + std::wstring(80, L':') + L"\n", 26);
+	Ref<IScriptContext> script = context(banner + L"s = '" + repeated(L"a::", 1025) + L"'\n"
+		L"function event() local n = 0 ::again:: n = n + 1 if n < 3 then goto again end return n end\n");
+	EXPECT_EQ(3, script->executeFunction(L"event", 0, nullptr).getInteger());
+	EXPECT_EQ(size_t(3 * 1025), script->getGlobal(L"s").getWideString().size());
 }

@@ -84,7 +84,8 @@ TEST_F(FrameBudgetTest, CallsStartedOnceTheFramesTimeIsSpentAreNotRun)
 }
 
 // An entity looks its events up once and keeps the answer: in a spent frame the look-up reads the
-// globals as they are and runs none of the script's metamethods.
+// globals as they are and runs none of the script's metamethods. Where only the __index could tell,
+// the answer is yes (next test).
 TEST_F(FrameBudgetTest, ALookUpInASpentFrameRunsNoScript)
 {
 	Ref<IScriptContext> script = context(L"looks = 0 function event() end setmetatable(_G, { __index = function(t, k) looks = looks + 1 end })");
@@ -92,11 +93,52 @@ TEST_F(FrameBudgetTest, ALookUpInASpentFrameRunsNoScript)
 	{
 		const FrameBudget::Frame budget(0.0);
 		EXPECT_TRUE(script->haveFunction(L"event"));
-		EXPECT_FALSE(script->haveFunction(L"missing"));
+		EXPECT_TRUE(script->haveFunction(L"missing"));
 	}
 	EXPECT_TRUE(warnings.lines().empty());
 	EXPECT_EQ(0, script->getGlobal(L"looks").getInteger());
 	// Outside a frame the metamethod answers.
 	EXPECT_FALSE(script->haveFunction(L"missing"));
 	EXPECT_EQ(1, script->getGlobal(L"looks").getInteger());
+}
+
+// The answer kept must lose no event: a look-up that cannot run the script's __index answers yes
+// where only that could tell, and the call made on the answer looks the name up itself. Through
+// __index tables it answers as a read does.
+TEST_F(FrameBudgetTest, AnEventReachedThroughTheGlobalsIndexIsNotLostInASpentFrame)
+{
+	Ref<IScriptContext> script = context(
+		L"looks = 0 local events = { event = function() return 'ran' end }\n"
+		L"setmetatable(_G, { __index = function(t, k) looks = looks + 1 return events[k] end })");
+	Ref<IScriptContext> chained = context(
+		L"local older = { inherited = function() return 'inherited' end }\n"
+		L"setmetatable(_G, { __index = setmetatable({ event = function() return 'ran' end }, { __index = older }) })");
+	LogCapture errors;
+	{
+		const FrameBudget::Frame budget(0.0);
+		EXPECT_TRUE(script->haveFunction(L"event"));
+		EXPECT_TRUE(chained->haveFunction(L"event"));
+		EXPECT_TRUE(chained->haveFunction(L"inherited"));
+		EXPECT_FALSE(chained->haveFunction(L"missing"));
+	}
+	EXPECT_EQ(0, script->getGlobal(L"looks").getInteger());
+	EXPECT_EQ(L"ran", script->executeFunction(L"event", 0, nullptr).getWideString());
+	EXPECT_TRUE(script->executeFunction(L"missing", 0, nullptr).isVoid());
+	EXPECT_EQ(2, script->getGlobal(L"looks").getInteger());
+	EXPECT_EQ(L"inherited", chained->executeFunction(L"inherited", 0, nullptr).getWideString());
+	EXPECT_TRUE(errors.lines().empty());
+
+	// Nor is a look-up that the end of the frame's time cuts short an answer. Each comparison of two
+	// strings of a megabyte is one instruction: the time runs out long before the instructions.
+	Ref<IScriptContext> slow = context(
+		L"local a, b = string.rep('a', 2^20) .. 'b', string.rep('a', 2^20) .. 'c'\n"
+		L"looks = 0 local events = { event = function() return 'ran' end }\n"
+		L"setmetatable(_G, { __index = function(t, k) looks = looks + 1 if looks == 1 then while true do local x = a < b end end return events[k] end })");
+	{
+		const FrameBudget::Frame budget(FrameSeconds);
+		EXPECT_TRUE(slow->haveFunction(L"event"));
+	}
+	ASSERT_EQ(1u, errors.lines().size());
+	EXPECT_NE(std::wstring::npos, errors.lines()[0].find(FrameSpent)) << errors.lines()[0];
+	EXPECT_EQ(L"ran", slow->executeFunction(L"event", 0, nullptr).getWideString());
 }

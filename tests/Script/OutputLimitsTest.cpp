@@ -285,3 +285,46 @@ TEST_F(OutputLimitsTest, WhatStoppedAScriptIsWrittenWhenItsCapsAreUsedUp)
 	}
 	EXPECT_EQ(L"Script switched off; stopped by its limits 3 times", lines.back());
 }
+
+// An error value's __tostring runs under the limits of the call that raised it: what stops it there
+// stops the call, and its line says so as any stop's does, after a call that used up the caps too.
+TEST_F(OutputLimitsTest, AStopInsideAnErrorValuesTostringIsWrittenWithItsReason)
+{
+	const struct
+	{
+		const char* label;
+		const wchar_t* tostring;
+	} cases[] = {
+		{ "a loop", L"function() while true do end end" },
+		{ "memory", L"function() local t = {} while true do t[#t + 1] = string.rep('x', 1000000 + #t) end end" },
+	};
+	// Either limit may come first on a slow build: each is a stop with its reason.
+	const auto namesAStop = [](const std::wstring& line) {
+		return line.find(L"script stopped after ") != std::wstring::npos || line.find(L"not enough memory; script memory limit of 64 MB reached") != std::wstring::npos;
+	};
+	for (const auto& c : cases)
+	{
+		for (const uint32_t printed : { 0u, ScriptLog::LinesPerSecond + 1 })
+		{
+			SCOPED_TRACE(c.label);
+			SCOPED_TRACE(printed);
+			Ref<IScriptContext> script = context(L"function event() for i = 1, " + std::to_wstring(printed) + L" do print(i) end "
+				L"error(setmetatable({}, { __tostring = " + c.tostring + L" })) end");
+			LogCapture errors;
+			// The caps go by the second: how many lines pass depends on how fast the build runs.
+			testing::internal::CaptureStdout();
+			for (uint32_t i = 0; i < ScriptContextLua::LimitStopsBeforeSwitchOff; ++i)
+				EXPECT_TRUE(script->executeFunction(L"event", 0, nullptr).isVoid());
+			testing::internal::GetCapturedStdout();
+
+			const std::vector<std::wstring> lines = errors.lines();
+			ASSERT_EQ(ScriptContextLua::LimitStopsBeforeSwitchOff + 1, lines.size());
+			for (uint32_t i = 0; i < ScriptContextLua::LimitStopsBeforeSwitchOff; ++i)
+			{
+				EXPECT_EQ(0u, lines[i].find(L"LUA PANIC; Unrecoverable error \"")) << lines[i];
+				EXPECT_TRUE(namesAStop(lines[i])) << lines[i];
+			}
+			EXPECT_EQ(L"Script switched off; stopped by its limits 3 times", lines.back());
+		}
+	}
+}

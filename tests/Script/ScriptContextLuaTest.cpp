@@ -194,11 +194,11 @@ TEST_F(ScriptContextLuaTest, AnErrorValueThatIsNoTextIsWrittenAsTheStandAloneInt
 		{ L"nil", L"(error object is a nil value)" },
 		{ L"print", L"(error object is a function value)" },
 		{ L"coroutine.create(print)", L"(error object is a thread value)" },
-		// A __tostring that fails, gives no text, yields or never ends leaves the type.
+		// A __tostring that fails, gives no text or yields leaves the type; one that never ends is
+		// stopped, and its stop is written (OutputLimitsTest).
 		{ L"setmetatable({}, { __tostring = function() error('again') end })", L"(error object is a table value)" },
 		{ L"setmetatable({}, { __tostring = function() return 12 end })", L"(error object is a table value)" },
 		{ L"setmetatable({}, { __tostring = function() coroutine.yield() end })", L"(error object is a table value)" },
-		{ L"setmetatable({}, { __tostring = function() while true do end end })", L"(error object is a table value)" },
 	};
 	for (const auto& c : cases)
 	{

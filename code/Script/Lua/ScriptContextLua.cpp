@@ -99,19 +99,32 @@ std::wstring errorText(lua_State* state, int index)
 	return ScriptLog::fromUtf8(text, length);
 }
 
-/*! errorText, or for a value with a __tostring what that gives, run protected under the limits of
- * the running call; a call that fails, or gives no string, leaves the value's type.
- */
-std::wstring errorValueText(lua_State* state, int index)
+//! Whether the error at the top is the memory running out; a checked builtin raises it again as a plain one, with the same message.
+bool isMemoryError(lua_State* state, int status)
 {
+	return status == LUA_ERRMEM || (lua_type(state, -1) == LUA_TSTRING && std::strcmp(lua_tostring(state, -1), "not enough memory") == 0);
+}
+
+/*! errorText of the value at the top, or for a value with a __tostring what that gives, run
+ * protected under the limits of the running call; a call that fails, or gives no string, leaves the
+ * value's type. A call stopped by the limits, or one that runs out of memory, is what ends the call
+ * that raised the value: its error takes the value's place and its status is `status`.
+ */
+std::wstring errorValueText(lua_State* state, int& status)
+{
+	const int index = lua_gettop(state);
 	const int type = lua_type(state, index);
-	if (type == LUA_TSTRING || type == LUA_TNUMBER || !lua_checkstack(state, 2))
-		return errorText(state, index);
-	index = index < 0 ? lua_gettop(state) + index + 1 : index;
-	if (!luaL_getmetafield(state, index, "__tostring"))
+	if (type == LUA_TSTRING || type == LUA_TNUMBER || !lua_checkstack(state, 2) || !luaL_getmetafield(state, index, "__tostring"))
 		return errorText(state, index);
 	lua_pushvalue(state, index);
-	const bool given = lua_pcall(state, 1, 1, 0) == 0 && lua_type(state, -1) == LUA_TSTRING;
+	const int called = lua_pcall(state, 1, 1, 0);
+	if (called != 0 && (CallLimits::current().stopped() != CallLimits::Stop::None || isMemoryError(state, called)))
+	{
+		lua_replace(state, index);
+		status = called;
+		return errorText(state, index);
+	}
+	const bool given = called == 0 && lua_type(state, -1) == LUA_TSTRING;
 	std::wstring text = errorText(state, given ? -1 : index);
 	lua_pop(state, 1);
 	return text;
@@ -145,6 +158,47 @@ void reportSyntaxError(const std::wstring& message, IErrorCallback* errorCallbac
 		errorCallback->syntaxError(core::parseInt32(pieces[1], 0), pieces[2]);
 	else
 		errorCallback->syntaxError(0, message);
+}
+
+//! What a look-up of a global that runs no script code can tell.
+enum class Lookup
+{
+	Set,
+	Unset,
+	//! Only an __index function of the script could tell.
+	Unknown
+};
+
+//! Links of __index tables a read of a global follows, as the interpreter's.
+constexpr int MaxIndexChain = 100;
+
+/*! Looks up the global named at the top as a read of it does, through the __index tables of the
+ * globals' metatable and theirs, but running no script code: a link that is not a table is Unknown.
+ * Leaves what it pushes on the stack.
+ */
+Lookup lookUpWithoutScript(lua_State* state)
+{
+	lua_pushvalue(state, LUA_GLOBALSINDEX);
+	for (int link = 0; link < MaxIndexChain; ++link)
+	{
+		// The name, then the table it is looked up in.
+		lua_pushvalue(state, -2);
+		lua_rawget(state, -2);
+		if (!lua_isnil(state, -1))
+			return Lookup::Set;
+		lua_pop(state, 1);
+		if (!lua_getmetatable(state, -1))
+			return Lookup::Unset;
+		lua_pushliteral(state, "__index");
+		lua_rawget(state, -2);
+		if (lua_isnil(state, -1))
+			return Lookup::Unset;
+		if (!lua_istable(state, -1))
+			return Lookup::Unknown;
+		lua_replace(state, -3);
+		lua_pop(state, 1);
+	}
+	return Lookup::Unknown;
 }
 
 int readGlobal(lua_State* state)
@@ -614,28 +668,42 @@ bool ScriptContextLua::executeScript(const std::wstring& script, bool compileOnl
 
 bool ScriptContextLua::haveFunction(const std::wstring& name)
 {
-	// Callers keep the answer (an entity looks its events up once): in a frame whose script time is
-	// spent, where no script code may start, the globals are read as they are, without metamethods.
+	if (!m_state || switchedOff())
+		return false;
+	// Callers keep the answer (an entity looks its events up once). A look-up that runs no script
+	// code (where none may start) or that the frame's end cuts short is no answer where only the
+	// script's __index could give one: it says yes, and the call made on it looks the name up itself.
 	FrameBudget* frame = t_nesting == 0 ? FrameBudget::current() : nullptr;
-	if (frame && frame->spent() && m_state && !switchedOff())
+	if (!frame || !frame->spent())
 	{
-		const int top = lua_gettop(m_state);
-		bool found = false;
-		try
-		{
-			pushName(m_state, name);
-			lua_rawget(m_state, LUA_GLOBALSINDEX);
-			found = !lua_isnil(m_state, -1);
-		}
-		catch (...)
-		{
-		}
-		lua_settop(m_state, top);
-		return found;
+		bool ran = false;
+		bool cut = false;
+		const bool found = guarded(false, [&](lua_State* L) {
+			ran = true;
+			if (pushGlobal(L, name))
+				return !lua_isnil(L, -1);
+			cut = CallLimits::current().stopped() == CallLimits::Stop::Frame;
+			return false;
+		});
+		if (ran)
+			return found || cut;
 	}
-	return guarded(false, [&](lua_State* L) {
-		return pushGlobal(L, name) && !lua_isnil(L, -1);
-	});
+	lua_State* const L = m_running ? m_running : m_state;
+	const int top = lua_gettop(L);
+	Lookup lookup = Lookup::Unknown;
+	try
+	{
+		if (lua_checkstack(L, 5))
+		{
+			pushName(L, name);
+			lookup = lookUpWithoutScript(L);
+		}
+	}
+	catch (...)
+	{
+	}
+	lua_settop(L, top);
+	return lookup != Lookup::Unset;
 }
 
 Any ScriptContextLua::executeFunction(const std::wstring& name, uint32_t argc, const Any* argv)
@@ -710,20 +778,25 @@ void ScriptContextLua::stopEveryInstruction()
 
 void ScriptContextLua::reportCallError(lua_State* L, int status)
 {
-	// A checked builtin raises a memory error again as a plain one, with the same message.
-	const bool outOfMemory = status == LUA_ERRMEM || (lua_type(L, -1) == LUA_TSTRING && std::strcmp(lua_tostring(L, -1), "not enough memory") == 0);
+	const CallLimits& limits = CallLimits::current();
+	const auto stoppedByMemory = [&] { return m_memoryRefused && isMemoryError(L, status); };
+	// The value's __tostring runs under the call's limits, unless they stopped it already: what stops
+	// it there ends the call, and is written as any stop is.
+	std::wstring text;
+	if (limits.stopped() == CallLimits::Stop::None && !stoppedByMemory())
+		text = errorValueText(L, status);
 	// What stopped the outermost call is the game's own line; a nested call's stop comes back in
 	// each call around it, whose lines keep within the caps.
 	const bool outermost = t_nesting == 1;
-	if (outOfMemory && m_memoryRefused)
+	if (stoppedByMemory())
 	{
 		m_stoppedByMemory = true;
 		writePanic(L"not enough memory; script memory limit of " + std::to_wstring(MemoryLimit >> 20) + L" MB reached", outermost);
 	}
-	else if (CallLimits::current().stopped() != CallLimits::Stop::None)
+	else if (limits.stopped() != CallLimits::Stop::None)
 		writePanic(errorText(L, -1), outermost);
 	else
-		writePanic(errorValueText(L, -1));
+		writePanic(text);
 }
 
 void ScriptContextLua::writeStop(const std::wstring& line)
