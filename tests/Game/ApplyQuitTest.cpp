@@ -154,22 +154,40 @@ TEST_F(ApplyQuitTest, AppliedSettingsAreWrittenOffTheFrameAndKeptAtTheEnd)
 	EXPECT_TRUE(events().onTheMainThread(quit).empty()) << describe(events().onTheMainThread(quit));
 }
 
-// The per-user settings' flush held from the end's store on, for longer than the end waits: a quit from
-// the main menu still ends the program by itself, with 0, and the log and standard error name the
-// settings file it gave up. How long the end took is written out as a figure.
-TEST_F(ApplyQuitTest, AQuitFromTheMenuWaitsForAHeldStoreNoLongerThanAQuitBySignal)
+/*! The per-user settings' flush held for longer than the end waits, from the store at the end on, or
+ * from the store of settings applied in the options (the volume a step down) on.
+ */
+class HeldStoreQuitTest : public ApplyQuitTest, public ::testing::WithParamInterface<bool>
 {
+};
+
+// A quit from the main menu with the settings' flush held still ends the program by itself, with 0, as
+// a quit by signal would: by the end's own wait for the stores, or, when the part of the end before it
+// waits on that store too (the online platform's end waits for every store), by the watcher. Either way
+// the log and standard error name the settings file as lost. How long the end took from the quit is
+// written out as a figure.
+TEST_P(HeldStoreQuitTest, AQuitFromTheMenuWaitsForTheStoreNoLongerThanAQuitBySignal)
+{
+	const bool applied = GetParam();
 	ASSERT_NO_FATAL_FAILURE(holdFlush(userFileName() + ".new"));
 	start(GAMETEST_SHIPPED_SETTINGS);
-	ASSERT_TRUE(waitForFrontEnd(1)) << log();
-	// The first key ends the intro; the main menu shows once it is over.
-	press("Escape");
+	if (applied)
+	{
+		ASSERT_NO_FATAL_FAILURE(applyAQuieterVolume());
+		ASSERT_TRUE(waitFor([&] { return held(); }, std::chrono::seconds(60))) << "the applied settings were not written\n" << log();
+	}
+	else
+	{
+		ASSERT_TRUE(waitForFrontEnd(1)) << log();
+		// The first key ends the intro; the main menu shows once it is over.
+		press("Escape");
+	}
 	ASSERT_NO_FATAL_FAILURE(quitFromTheMainMenu());
+	const auto quit = std::chrono::steady_clock::now();
 	ASSERT_TRUE(waitFor([&] { return held(); }, std::chrono::seconds(60))) << "the settings were not stored at the end\n" << log();
-	const auto heldSince = std::chrono::steady_clock::now();
 	ASSERT_TRUE(waitFor([&] { return !running(); }, std::chrono::seconds(300))) << "the program did not end while the store was held\n" << log();
-	std::cout << "end with the settings' flush held: "
-			  << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - heldSince).count() << " ms\n";
+	std::cout << "end after the quit with the settings' flush held: "
+			  << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - quit).count() << " ms\n";
 
 	EXPECT_TRUE(WIFEXITED(m_earlyStatus) && WEXITSTATUS(m_earlyStatus) == 0) << "status " << m_earlyStatus << "\n" << errors();
 	const std::string givenUp = userFileName() + "\" failed; ";
@@ -178,6 +196,9 @@ TEST_F(ApplyQuitTest, AQuitFromTheMenuWaitsForAHeldStoreNoLongerThanAQuitBySigna
 	EXPECT_NE(std::string::npos, errors().find(givenUp)) << errors();
 	EXPECT_FALSE(std::filesystem::exists(userFile()));
 }
+
+INSTANTIATE_TEST_SUITE_P(From, HeldStoreQuitTest, ::testing::Bool(),
+	[](const ::testing::TestParamInfo<bool>& info) { return info.param ? "TheAppliedSettingsStore" : "TheEndsStore"; });
 
 // Apply (the sound volume a step down) with the per-user settings' flush held, the quit from the main
 // menu, and the game started again while the first run's end still waits to store them: the second run
