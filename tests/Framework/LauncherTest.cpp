@@ -531,6 +531,37 @@ TEST_F(LauncherTest, AFolderAtTheSettingsNewFileHoldsNoWriteBack)
 	EXPECT_NE(std::string::npos, log.find("a folder stands at \"" + file(userFile() + ".new") + "\" and is left alone")) << log;
 }
 
+// What a run ended between the write of a settings store and its rename left behind is removed at the
+// start: the new file, the numbered ones taken where folders stood, and a link at such a name (its
+// target stays). A folder at such a name is left alone with what it holds, and so are other names. With
+// -s the user file's folder is not looked at.
+TEST_F(LauncherTest, UnfinishedNewFilesOfTheUserSettingsAreRemovedAtTheStart)
+{
+	writeSettings(baseSettings(), Path(L"Application.config"));
+	const std::vector<std::string> unfinished = { userFile() + ".new", userFile() + ".new-2", userFile() + ".new-4" };
+	const std::vector<std::string> others = { userFile() + ".newer", userFile() + ".new-x", "target" };
+	ASSERT_TRUE(korvane::test::plantNonFile(file(userFile() + ".new-3"), korvane::test::NonFile::Folder, 0));
+	for (const wchar_t* commandLine : { L"-s", L"" })
+	{
+		SCOPED_TRACE(core::wideToNative(commandLine));
+		korvane::test::writeFile(file(unfinished[0]), "half");
+		korvane::test::writeFile(file(unfinished[1]), "half");
+		for (const std::string& other : others)
+			korvane::test::writeFile(file(other), "other");
+		std::filesystem::remove(file(unfinished[2]));
+		std::filesystem::create_symlink(file("target"), file(unfinished[2]));
+
+		EXPECT_EQ(ExitSuccess, run(commandLine));
+		const bool sharedOnly = *commandLine != 0;
+		for (const std::string& name : unfinished)
+			EXPECT_EQ(sharedOnly, std::filesystem::exists(std::filesystem::symlink_status(file(name)))) << name;
+		for (const std::string& other : others)
+			EXPECT_EQ("other", readFile(file(other))) << other;
+		EXPECT_EQ("kept", readFile(file(userFile() + ".new-3/kept")));
+	}
+	EXPECT_TRUE(readSettings(Path(core::nativeToWide(file(userFile())))));
+}
+
 // The end waits for its write of the per-user settings, and one that fails is said on the log with the
 // file and the reason: here a folder put at the file's name during the run, left alone.
 TEST_F(LauncherTest, AFailedWriteOfTheSettingsAtTheEndIsLogged)

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <poll.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Core/FileSystemTestSupport.h"
 #include "Core/Io/StoreWriter.h"
 #include "Framework/Launch/DisplayWait.h"
 #include "Framework/Launch/LongStep.h"
@@ -27,6 +29,8 @@ const char* const WaitingForTheStep = "Terminate request: the program is startin
 const char* const WaitingForTheDisplay = "Terminate request: the display does not answer; the program ends once it does";
 const char* const WaitingForTheStore = "Terminate request: a store is under way; the program ends once it is done";
 const char* const EndedByTheWatcher = "Terminate request: the program did not end in time; ending it now";
+// And then, for each store it gives up (here the one named "held").
+const char* const HeldStoreGivenUp = "Storing \"held\" failed; the program did not end in time; its newest state is lost";
 
 // The exit codes of the child's own end: the quit was posted, or it was not.
 constexpr int QuitPosted = 7;
@@ -77,12 +81,11 @@ private:
 	bool m_answers = false;
 };
 
-/*! A child process as the program's main thread: it makes the watcher with a grace of one second
- * and the given extra time, asks itself to terminate, and holds as told until the test lets it go;
- * then it ends by itself, saying whether the quit was posted. The test lets it go once its standard
- * error shows the line given; with none it never does.
+/*! Runs the body in a child process, as the program's main thread, reading its standard error until it
+ * ends. The body may wait on the release descriptor: the test writes to it once standard error shows
+ * the line given; with none it never does.
  */
-Outcome runChild(Hold hold, int endingGraceSeconds, const char* releaseAfter)
+Outcome runInChild(const std::function<void(int release)>& body, const char* releaseAfter)
 {
 	int errors[2];
 	int release[2];
@@ -93,33 +96,8 @@ Outcome runChild(Hold hold, int endingGraceSeconds, const char* releaseAfter)
 	{
 		::dup2(errors[1], STDERR_FILENO);
 		::close(release[1]);
-		const TerminateRequest request(1, endingGraceSeconds);
-		// Stepped by a drawing thread on entering and leaving each call: odd inside one.
-		std::atomic<uint32_t> displayCallCount{ hold == Hold::DisplayCall ? 1u : 2u };
-		if (hold == Hold::DisplayCall || hold == Hold::DrawingThreadIdle)
-			watchDisplayCalls(&displayCallCount);
-		// A writer of the child's own: the program's, were it made before the fork, has no thread here.
-		HeldDisk disk;
-		korvane::StoreWriter writer;
-		if (hold == Hold::Store)
-			writer.store("held", "held.new", {}, nullptr, disk.write());
-		{
-			std::optional<LongStep> step;
-			if (hold == Hold::LongStep)
-				step.emplace();
-			::kill(::getpid(), SIGTERM);
-			char go = 0;
-			while (::read(release[0], &go, 1) < 0)
-			{
-			}
-		}
-		disk.answer();
-		writer.waitIdle();
-		MSG message;
-		bool quit = false;
-		while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-			quit |= message.message == WM_QUIT;
-		::_exit(quit ? QuitPosted : NoQuitPosted);
+		body(release[0]);
+		::_exit(0);
 	}
 	::close(errors[1]);
 	::close(release[0]);
@@ -153,6 +131,46 @@ Outcome runChild(Hold hold, int endingGraceSeconds, const char* releaseAfter)
 		return { -1, outcome.errors + "\nthe child did not end" };
 	}
 	return outcome;
+}
+
+/*! A child process as the program's main thread: it makes the watcher with a grace of one second
+ * and the given extra time, asks itself to terminate, and holds as told until the test lets it go;
+ * then it ends by itself, saying whether the quit was posted. The test lets it go once its standard
+ * error shows the line given; with none it never does.
+ */
+Outcome runChild(Hold hold, int endingGraceSeconds, const char* releaseAfter)
+{
+	return runInChild(
+		[&](int release) {
+			const TerminateRequest request(1, endingGraceSeconds);
+			// Stepped by a drawing thread on entering and leaving each call: odd inside one.
+			std::atomic<uint32_t> displayCallCount{ hold == Hold::DisplayCall ? 1u : 2u };
+			if (hold == Hold::DisplayCall || hold == Hold::DrawingThreadIdle)
+				watchDisplayCalls(&displayCallCount);
+			// A writer of the child's own: the program's, were it made before the fork, has no thread here.
+			HeldDisk disk;
+			korvane::StoreWriter writer;
+			if (hold == Hold::Store)
+				writer.store("held", "held.new", {}, nullptr, disk.write());
+			{
+				std::optional<LongStep> step;
+				if (hold == Hold::LongStep)
+					step.emplace();
+				::kill(::getpid(), SIGTERM);
+				char go = 0;
+				while (::read(release, &go, 1) < 0)
+				{
+				}
+			}
+			disk.answer();
+			writer.waitIdle();
+			MSG message;
+			bool quit = false;
+			while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+				quit |= message.message == WM_QUIT;
+			::_exit(quit ? QuitPosted : NoQuitPosted);
+		},
+		releaseAfter);
 }
 
 ::testing::AssertionResult exitedWith(const Outcome& outcome, int code)
@@ -224,5 +242,56 @@ TEST(TerminateRequestTest, AStepThatNeverEndsAndAHeldMainThreadAreEndedWithZero)
 		EXPECT_FALSE(says(outcome, WaitingForTheDisplay) && c.hold != Hold::DisplayCall) << outcome.errors;
 		EXPECT_FALSE(says(outcome, WaitingForTheStore) && c.hold != Hold::Store) << outcome.errors;
 		EXPECT_TRUE(says(outcome, EndedByTheWatcher)) << outcome.errors;
+	}
+}
+
+// When the watcher ends the process, standard error and the log file name each file whose store is
+// given up, here one on a disk that never answers: after a request's grace and the extra time a store
+// under way gets, and after the time an end that no request started has (the update loop ended by
+// itself, as by the menu's quit), which is a request's at the most. The log's line is written beside
+// the lines the log already holds.
+TEST(TerminateRequestTest, TheWatcherNamesEachStoreItGivesUpInTheLogAndOnStandardError)
+{
+	struct Case
+	{
+		const char* what;
+		bool request;
+	};
+	const Case cases[] = {
+		{ "a request", true },
+		{ "an end no request started", false },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		korvane::test::TempFolder folder;
+		ASSERT_TRUE(folder.valid());
+		const std::string logFile = folder.native("Application.log");
+		const Outcome outcome = runInChild(
+			[&](int) {
+				const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+				const std::string earlier = "A line of the log\r\n";
+				if (log < 0 || ::write(log, earlier.data(), earlier.size()) != ssize_t(earlier.size()))
+					::_exit(NoQuitPosted);
+				// The disk never answers, and the watcher asks this writer what it gives up.
+				HeldDisk disk;
+				korvane::StoreWriter writer;
+				const TerminateRequest request(1, 1, &writer);
+				TerminateRequest::setLogFile(log);
+				writer.store("held", "held.new", {}, nullptr, disk.write());
+				if (c.request)
+					::kill(::getpid(), SIGTERM);
+				else
+					TerminateRequest::watchEnd(true);
+				// The main thread never comes back.
+				for (;;)
+					::pause();
+			},
+			nullptr);
+		EXPECT_TRUE(exitedWith(outcome, 0));
+		EXPECT_TRUE(says(outcome, EndedByTheWatcher)) << outcome.errors;
+		EXPECT_TRUE(says(outcome, HeldStoreGivenUp)) << outcome.errors;
+		EXPECT_EQ(c.request, says(outcome, WaitingForTheStore)) << outcome.errors;
+		EXPECT_EQ(std::string("A line of the log\r\n") + EndedByTheWatcher + "\r\n" + HeldStoreGivenUp + "\r\n", korvane::test::readFile(logFile));
 	}
 }

@@ -1,5 +1,6 @@
 #include <csignal>
 #include <sys/wait.h>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -64,6 +65,11 @@ protected:
 		return m_work.native(core::wideToNative(palisar::getUserSettingsPath(L"Application.config", palisar::sanitizeUserName(OS::getInstance().getCurrentUser()))));
 	}
 
+	std::string userFileName() const
+	{
+		return std::filesystem::path(userFile()).filename().string();
+	}
+
 	//! The sound volume in the per-user settings; -1 while there are none.
 	float volumeOnDisk() const
 	{
@@ -84,6 +90,15 @@ protected:
 		press("Return");
 		ASSERT_TRUE(watchFrames(showsTheOptions, 30000)) << "the options were not shown\n" << log();
 		press("Left");
+		press("Return");
+	}
+
+	//! Once the main menu shows (its first choice chosen), its third choice: "quit".
+	void quitFromTheMainMenu()
+	{
+		ASSERT_TRUE(watchFrames(showsTheMainMenu, 60000)) << "the main menu was not shown\n" << log();
+		press("Down");
+		press("Down");
 		press("Return");
 	}
 };
@@ -137,6 +152,105 @@ TEST_F(ApplyQuitTest, AppliedSettingsAreWrittenOffTheFrameAndKeptAtTheEnd)
 	EXPECT_EQ(std::string::npos, errors().find(WatcherEndedTheRun)) << errors();
 	EXPECT_FLOAT_EQ(0.9f, volumeOnDisk());
 	EXPECT_TRUE(events().onTheMainThread(quit).empty()) << describe(events().onTheMainThread(quit));
+}
+
+/*! The per-user settings' flush held for longer than the end waits, from the store at the end on, or
+ * from the store of settings applied in the options (the volume a step down) on.
+ */
+class HeldStoreQuitTest : public ApplyQuitTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+// A quit from the main menu with the settings' flush held still ends the program by itself, with 0, as
+// a quit by signal would: by the end's own wait for the stores, or, when the part of the end before it
+// waits on that store too (the online platform's end waits for every store), by the watcher. Either way
+// the log and standard error name the settings file as lost. How long the end took from the quit is
+// written out as a figure.
+TEST_P(HeldStoreQuitTest, AQuitFromTheMenuWaitsForTheStoreNoLongerThanAQuitBySignal)
+{
+	const bool applied = GetParam();
+	ASSERT_NO_FATAL_FAILURE(holdFlush(userFileName() + ".new"));
+	start(GAMETEST_SHIPPED_SETTINGS);
+	if (applied)
+	{
+		ASSERT_NO_FATAL_FAILURE(applyAQuieterVolume());
+		ASSERT_TRUE(waitFor([&] { return held(); }, std::chrono::seconds(60))) << "the applied settings were not written\n" << log();
+	}
+	else
+	{
+		ASSERT_TRUE(waitForFrontEnd(1)) << log();
+		// The first key ends the intro; the main menu shows once it is over.
+		press("Escape");
+	}
+	ASSERT_NO_FATAL_FAILURE(quitFromTheMainMenu());
+	const auto quit = std::chrono::steady_clock::now();
+	ASSERT_TRUE(waitFor([&] { return held(); }, std::chrono::seconds(60))) << "the settings were not stored at the end\n" << log();
+	ASSERT_TRUE(waitFor([&] { return !running(); }, std::chrono::seconds(300))) << "the program did not end while the store was held\n" << log();
+	std::cout << "end after the quit with the settings' flush held: "
+			  << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - quit).count() << " ms\n";
+
+	EXPECT_TRUE(WIFEXITED(m_earlyStatus) && WEXITSTATUS(m_earlyStatus) == 0) << "status " << m_earlyStatus << "\n" << errors();
+	const std::string givenUp = userFileName() + "\" failed; ";
+	EXPECT_TRUE(logHas(givenUp)) << log();
+	EXPECT_TRUE(logHas("its newest state is lost")) << log();
+	EXPECT_NE(std::string::npos, errors().find(givenUp)) << errors();
+	EXPECT_FALSE(std::filesystem::exists(userFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(From, HeldStoreQuitTest, ::testing::Bool(),
+	[](const ::testing::TestParamInfo<bool>& info) { return info.param ? "TheAppliedSettingsStore" : "TheEndsStore"; });
+
+// Apply (the sound volume a step down) with the per-user settings' flush held, the quit from the main
+// menu, and the game started again while the first run's end still waits to store them: the second run
+// waits for the first, which stores the settings once the flush goes through and ends, with 0; the
+// second then reads them, and its own end keeps the applied volume.
+TEST_F(ApplyQuitTest, AStartWhileTheRunBeforeStillStoresKeepsItsChange)
+{
+	ASSERT_NO_FATAL_FAILURE(holdFlush(userFileName() + ".new"));
+	start(GAMETEST_SHIPPED_SETTINGS);
+	ASSERT_NO_FATAL_FAILURE(applyAQuieterVolume());
+	ASSERT_TRUE(waitFor([&] { return held(); }, std::chrono::seconds(60))) << "the applied settings were not written\n" << log();
+	ASSERT_NO_FATAL_FAILURE(quitFromTheMainMenu());
+	ASSERT_TRUE(waitFor([&] { return logHas("Not stored yet as the run ends: ") && logHas(userFileName() + "\""); }, std::chrono::seconds(60)))
+		<< "the first run did not come to its end\n" << log();
+	ASSERT_LT(volumeOnDisk(), 0.0f) << "the settings were stored before the flush went through";
+
+	// The first run goes on writing its log and output where the second's do not replace them.
+	const pid_t first = m_child;
+	m_child = -1;
+	struct EndFirst
+	{
+		pid_t pid;
+		~EndFirst()
+		{
+			if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0)
+			{
+				::kill(pid, SIGKILL);
+				::waitpid(pid, nullptr, 0);
+			}
+		}
+	} endFirst{ first };
+	for (const char* name : { "Application.log", "stdout.txt", "stderr.txt" })
+		std::filesystem::rename(m_work.native(name), m_work.native(std::string("first-") + name));
+	// The second run's flushes go straight through.
+	m_environment.erase(std::remove_if(m_environment.begin(), m_environment.end(), [](const std::string& entry) { return entry.rfind("GAMETEST_HOLD_SYNC=", 0) == 0; }),
+		m_environment.end());
+	start(GAMETEST_SHIPPED_SETTINGS);
+	const bool waits = waitFor([&] { return logHas("are being stored by an earlier run of the game; waiting for it to end"); }, std::chrono::seconds(60));
+	release();
+	ASSERT_TRUE(waits) << "the second run did not wait for the first\n" << log();
+	int firstStatus = 0;
+	ASSERT_TRUE(waitFor([&] { return ::waitpid(first, &firstStatus, WNOHANG) == first; }, std::chrono::seconds(120)))
+		<< "the first run did not end once its store went through\n" << korvane::test::readFile(m_work.native("first-Application.log"));
+	endFirst.pid = -1;
+	EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << "status " << firstStatus;
+	EXPECT_FLOAT_EQ(0.9f, volumeOnDisk());
+
+	ASSERT_TRUE(waitForFrontEnd(1)) << log();
+	press("Escape");
+	ASSERT_NO_FATAL_FAILURE(quitFromTheMainMenu());
+	expectToEndByItself();
+	EXPECT_FLOAT_EQ(0.9f, volumeOnDisk());
 }
 
 }

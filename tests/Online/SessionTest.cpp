@@ -218,6 +218,40 @@ TEST_F(OnlineTest, DestroyResendsAStoreThatFailsWhileItWaits)
 	EXPECT_NE(std::string::npos, account().find("achievement\tACHIEVEMENT_PIXELATE\t1\n"));
 }
 
+// A platform that fails every store during the end's wait (its answer, or a disk that cannot flush):
+// the wait tries again, ever less often, and says the failure once, then warns that the statistics were
+// not stored; the end of the platform stores them once the disk answers again.
+TEST_F(OnlineTest, DestroySaysAStoreThatGoesOnFailingOnce)
+{
+	const std::wstring Failure = L"Steam session event; failure storing stats (m_eResult = 2)";
+	struct Case
+	{
+		const char* what;
+		void (*fail)(steam::Switches&);
+	};
+	const Case cases[] = {
+		{ "the platform's answer", [](steam::Switches& s) { s.statsStoredResult = k_EResultFail; } },
+		{ "a disk that cannot flush", [](steam::Switches& s) { s.fileSyncFails = true; } },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		m_manager = new online::SessionManagerSteam();
+		ASSERT_TRUE(m_manager->create());
+		Ref<online::ISession> session = createSession();
+		frames(1);
+		ASSERT_TRUE(session->setStatValue(L"stat_1", 4.0f));
+		switches(c.fail);
+		LogCapture warnings(log::warning);
+		LogCapture errors;
+		session->destroy();
+		EXPECT_EQ(1u, count(errors.lines(), Failure)) << errors.lines().size() << " lines";
+		EXPECT_EQ(std::vector<std::wstring>{ L"Steam stats not stored properly" }, warnings.lines());
+		steam::resetSwitches();
+		m_manager->destroy();
+	}
+}
+
 TEST_F(OnlineTest, DestroyWarnsAtOnceWhenTheStoreIsRefused)
 {
 	ASSERT_TRUE(m_manager->create());

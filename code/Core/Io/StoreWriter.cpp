@@ -103,6 +103,7 @@ void StoreWriter::handOver(const std::string& path, std::unique_ptr<Entry> entry
 {
 	{
 		std::lock_guard<std::mutex> lock(m_lock);
+		m_givenUp.erase(path);
 		std::unique_ptr<Entry>& pending = m_pending[path];
 		// A removal always comes after every store handed over before it (a copy made first is
 		// on the disk before the original goes); a newer store takes an older one's turn.
@@ -198,39 +199,7 @@ void StoreWriter::waitIdle()
 
 bool StoreWriter::finish(const std::string& folder)
 {
-	std::vector<std::pair<std::string, std::wstring>> unstored;
-	{
-		std::unique_lock<std::mutex> lock(m_lock);
-		++m_finishing;
-		for (auto& [path, entry] : m_pending)
-		{
-			if (entry->kept)
-			{
-				entry->kept = false;
-				entry->underway = std::make_unique<ScopeCounter::Scope>(storeScopes());
-			}
-		}
-		m_changed.notify_all();
-		m_changed.wait(lock, [&] { return idle(); });
-		// What is still kept in the caller's folder is given up: the caller's run is over.
-		const std::string prefix = folder + "/";
-		for (auto it = m_pending.begin(); it != m_pending.end();)
-		{
-			if (!folder.empty() && it->first.compare(0, prefix.size(), prefix) != 0)
-			{
-				++it;
-				continue;
-			}
-			const Entry& entry = *it->second;
-			unstored.emplace_back(it->first, entry.removal && entry.reason.empty() ? L"it was to follow a store that failed" : entry.reason);
-			m_failing.erase(it->first);
-			it = m_pending.erase(it);
-		}
-		--m_finishing;
-	}
-	for (const auto& [path, reason] : unstored)
-		log::error << L"Storing \"" << core::nativeToWide(path) << L"\" failed; " << reason << L"; its newest state is lost" << Endl;
-	return unstored.empty();
+	return finish(folder, Clock::time_point::max());
 }
 
 std::map<std::string, std::unique_ptr<StoreWriter::Entry>>::iterator StoreWriter::nextDue(Clock::time_point now, Clock::time_point& outWake)
@@ -289,7 +258,10 @@ void StoreWriter::run()
 		bool recovered = false;
 		bool failedFirst = false;
 		if (stored)
+		{
 			recovered = m_failing.erase(m_writingPath) != 0 && retry;
+			m_givenUp.erase(m_writingPath);
+		}
 		else
 			// While finishing, the end says it, once.
 			failedFirst = m_failing.insert(m_writingPath).second && m_finishing == 0;
@@ -351,6 +323,65 @@ bool StoreWriter::writeDurably(const std::string& path, const std::string& tempo
 	else
 		return true;
 	return false;
+}
+
+bool StoreWriter::finish(const std::string& folder, std::chrono::steady_clock::time_point deadline)
+{
+	std::vector<std::pair<std::string, std::wstring>> unstored;
+	{
+		std::unique_lock<std::mutex> lock(m_lock);
+		++m_finishing;
+		for (auto& [path, entry] : m_pending)
+		{
+			if (entry->kept)
+			{
+				entry->kept = false;
+				entry->underway = std::make_unique<ScopeCounter::Scope>(storeScopes());
+			}
+		}
+		m_changed.notify_all();
+		if (deadline == Clock::time_point::max())
+			m_changed.wait(lock, [&] { return idle(); });
+		else
+			m_changed.wait_until(lock, deadline, [&] { return idle(); });
+		// What is still not written in the caller's folder is given up: the caller's run is over.
+		const std::string prefix = folder + "/";
+		const auto inFolder = [&](const std::string& path) { return folder.empty() || path.compare(0, prefix.size(), prefix) == 0; };
+		const auto reasonOf = [&](const Entry& entry) {
+			if (!entry.reason.empty())
+				return entry.reason;
+			return std::wstring(blocked(entry) ? L"it was to follow a store that failed" : L"the end came before it was written");
+		};
+		// A write the disk has not answered by the deadline is given up too; the writer's thread stays in it.
+		if (m_writing && inFolder(m_writingPath) && m_pending.count(m_writingPath) == 0)
+			unstored.emplace_back(m_writingPath, L"the end came before the disk answered");
+		for (const auto& [path, entry] : m_pending)
+		{
+			if (inFolder(path))
+				unstored.emplace_back(path, reasonOf(*entry));
+		}
+		for (const auto& [path, reason] : unstored)
+		{
+			m_failing.erase(path);
+			m_pending.erase(path);
+			m_givenUp.insert(path);
+		}
+		--m_finishing;
+	}
+	for (const auto& [path, reason] : unstored)
+		log::error << L"Storing \"" << core::nativeToWide(path) << L"\" failed; " << reason << L"; its newest state is lost" << Endl;
+	return unstored.empty();
+}
+
+std::vector<std::string> StoreWriter::waitingFiles() const
+{
+	std::lock_guard<std::mutex> lock(m_lock);
+	std::set<std::string> files = m_givenUp;
+	if (m_writing)
+		files.insert(m_writingPath);
+	for (const auto& [path, entry] : m_pending)
+		files.insert(path);
+	return std::vector<std::string>(files.begin(), files.end());
 }
 
 }

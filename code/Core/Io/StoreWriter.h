@@ -129,6 +129,22 @@ private:
 	bool findPending(const std::string& path, size_t maxSize, RegularFileRead& outFound, uint64_t& outSize, std::vector<uint8_t>* outBytes) const;
 
 	void run();
+
+public:
+	/*! As finish, but the wait ends at the deadline: whatever is still not written then, the store
+	 * being written included, is given up and said on the log.
+	 */
+	bool finish(const std::string& folder, std::chrono::steady_clock::time_point deadline);
+
+	/*! The files whose newest state is not on the disk: a store due, being written or kept after a
+	 * failure, or given up by a finish and not handed over since. Takes only the writer's lock, which
+	 * is never held while a file is written, so a thread may ask while the writer waits on a disk.
+	 */
+	std::vector<std::string> waitingFiles() const;
+
+private:
+	//! Files a finish gave up, until they are handed over again.
+	std::set<std::string> m_givenUp;
 };
 
 }

@@ -1,7 +1,11 @@
 #include "Framework/Launch/Launcher.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +29,8 @@
 #include "Database/ConnectionString.h"
 #include "Framework/Application.h"
 #include "Framework/Launch/CommandLine.h"
+#include "Framework/Launch/SettingsLock.h"
+#include "Framework/Launch/TerminateRequest.h"
 #include "Framework/SettingsKeys.h"
 #include "Framework/SettingsValidation.h"
 #include "Platform/Steam/SteamStandIn.h"
@@ -44,6 +50,15 @@ const wchar_t* const SharedSettingsName = L"Application.config";
 const wchar_t* const CompactProvider = L"korvane.db.CompactDatabase";
 // Names tried for a damaged user file before the last one is replaced.
 constexpr int32_t SetAsideNames = 100;
+/* How long a start waits for an earlier run that still stores the settings: as long as that run's
+ * end may take, and a little more.
+ */
+constexpr std::chrono::seconds EarlierRunWait{ TerminateRequest::GraceSeconds + TerminateRequest::EndingGraceSeconds + 5 };
+/* How long the orderly end waits for the stores, from the end of the update loop: less than the
+ * watcher gives the end (TerminateRequest), so the end says on the log what it gives up and the
+ * process ends with its own exit code.
+ */
+constexpr std::chrono::seconds StoresWait{ TerminateRequest::EndingGraceSeconds };
 
 std::string nativePath(const Path& path)
 {
@@ -74,12 +89,74 @@ void setAsideUserSettings(const std::wstring& userPath, const std::wstring& reas
 }
 
 /*! The log is always a new file: a link or a file linked elsewhere in its place is removed, not
- * written through.
+ * written through. The watcher of a run that does not end in time writes its last lines to it.
  */
 Ref<IStream> createLogFile()
 {
 	const int handle = createNewFile(nativePath(Path(LogFileName)));
-	return handle >= 0 ? new NativeStream(handle, OpenWrite) : nullptr;
+	if (handle < 0)
+		return nullptr;
+	TerminateRequest::setLogFile(handle);
+	return new NativeStream(handle, OpenWrite);
+}
+
+/*! Takes the settings' lock for the reads at the start. An earlier run that still stores the settings
+ * holds it: the start waits for that run, as long as its end may take, and says so on the log.
+ */
+void lockForReading(SettingsLock& lock, const std::wstring& userPath)
+{
+	if (lock.tryTake() || !lock.heldElsewhere())
+		return;
+	log::info << L"Settings \"" << userPath << L"\" are being stored by an earlier run of the game; waiting for it to end" << Endl;
+	if (!lock.take(std::chrono::steady_clock::now() + EarlierRunWait))
+		log::warning << L"Settings \"" << userPath << L"\" are still held by an earlier run of the game; reading them as they are" << Endl;
+}
+
+/*! Removes what a run ended between the write of a settings store and its rename left beside the
+ * file: its new file, "<file>.new" or, where a folder stood at that name, "<file>.new-2" and on. The
+ * store never took the file's place, which is whole. A folder at such a name is left alone with what
+ * it holds; a link is removed, never followed.
+ */
+void removeUnfinishedStores(const std::string& file)
+{
+	const std::filesystem::path path(file);
+	const std::string newFile = path.filename().string() + ".new";
+	std::error_code error;
+	for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), error))
+	{
+		const std::string name = entry.path().filename().string();
+		if (name.compare(0, newFile.size(), newFile) != 0)
+			continue;
+		const std::string number = name.substr(newFile.size());
+		const bool unfinished = number.empty() ||
+			(number.size() > 1 && number[0] == '-' && std::all_of(number.begin() + 1, number.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }));
+		if (unfinished && entry.symlink_status(error).type() != std::filesystem::file_type::directory)
+			std::filesystem::remove(entry.path(), error);
+	}
+}
+
+//! Says on the log which files the run has not stored yet as it ends, should there be any.
+void sayWhatIsNotStoredYet()
+{
+	std::wstring waiting;
+	for (const std::string& file : StoreWriter::get().waitingFiles())
+		waiting += (waiting.empty() ? L"\"" : L", \"") + core::nativeToWide(file) + L"\"";
+	if (!waiting.empty())
+		log::info << L"Not stored yet as the run ends: " << waiting << Endl;
+}
+
+/*! Waits for every store the run handed over, until the deadline: what is not written by then is
+ * given up, which the writer says on the log and this on standard error too, so that a player who
+ * started the game from a terminal learns of it.
+ */
+void finishStores(std::chrono::steady_clock::time_point deadline)
+{
+	StoreWriter& writer = StoreWriter::get();
+	writer.finish(std::string(), deadline);
+	if (log::errorGoesToConsole())
+		return;
+	for (const std::string& file : writer.waitingFiles())
+		core::writeStandardError(L"Storing \"" + core::nativeToWide(file) + L"\" failed; its newest state is lost (see Application.log)");
 }
 
 //! Fatal lines point to the log only when there is one.
@@ -179,6 +256,14 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 		const std::wstring userPath = getUserSettingsPath(sharedPath, sanitizeUserName(OS::getInstance().getCurrentUser()));
 		const bool sharedOnly = commandLine.have(L's');
 
+		// Read once no earlier run stores the user file any more.
+		SettingsLock startLock(nativePath(Path(userPath)));
+		if (!sharedOnly)
+		{
+			lockForReading(startLock, userPath);
+			removeUnfinishedStores(nativePath(Path(userPath)));
+		}
+
 		// A user file that is there but cannot be used is set aside: the shared settings still start the game.
 		Ref<Settings> settings;
 		bool fromUserFile = false;
@@ -192,6 +277,7 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 		}
 		if (!settings)
 			settings = readSettings(Path(sharedPath));
+		startLock.release();
 
 		Ref<Application> application;
 		if (settings)
@@ -234,7 +320,15 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 				application->setSettingsKeeper([userPath](const Settings& applied) { storeSettings(applied, Path(userPath)); });
 			while (application->update())
 				;
+			const auto storesDeadline = std::chrono::steady_clock::now() + StoresWait;
+			// However the loop ended, the end is watched as one a request started: it ends in time.
 			s_ending.store(true);
+			TerminateRequest::watchEnd(true);
+			// Held until the stores are written: a run started meanwhile reads what they hold.
+			SettingsLock endLock(nativePath(Path(userPath)));
+			if (!sharedOnly)
+				endLock.take(storesDeadline);
+			sayWhatIsNotStoredYet();
 			const bool failed = application->hasFailed();
 			application->destroy();
 			application = nullptr;
@@ -243,9 +337,10 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 				validateWrittenSettings(*settings);
 				storeSettings(*settings, Path(userPath));
 			}
-			// Everything the run handed over to be stored is on the disk before the program ends; what
-			// cannot be written is said on the log, with its file and the reason.
-			StoreWriter::get().finish();
+			// Everything the run handed over to be stored is on the disk before the program ends, or
+			// said on the log, with its file and the reason.
+			finishStores(storesDeadline);
+			endLock.release();
 			if (failed)
 			{
 				// The cause is on the log; a player who started the game from a terminal learns that it ended on one.
@@ -257,6 +352,7 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 
 	if (logFile)
 	{
+		TerminateRequest::setLogFile(-1);
 		log::detachFile();
 		logFile->close();
 	}
@@ -265,6 +361,7 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 	takeWaitingMessages();
 	s_quitRequested.store(false);
 	s_ending.store(false);
+	TerminateRequest::watchEnd(false);
 	return exitCode;
 }
 

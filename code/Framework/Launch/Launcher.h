@@ -37,7 +37,11 @@ constexpr size_t MaxSettingsSize = 16 * 1024 * 1024;
  * reads the settings (the per-user file unless "-s", else the shared one: "Application.config"
  * or the first plain argument), creates the application with the servers of the factory and
  * runs its update until it ends, then saves the per-user settings (unless "-s"), waits for every
- * store the run handed to the store writer (korvane::StoreWriter) and detaches the log. Settings a
+ * store the run handed to the store writer (korvane::StoreWriter) and detaches the log. The wait
+ * ends TerminateRequest::EndingGraceSeconds after the update loop: what is not written by then is
+ * given up, and named on the log and on standard error. The per-user file is read, and the unfinished
+ * new files of its stores removed, only while no other run ends with stores of it (SettingsLock): a
+ * start waits for such a run first. Settings a
  * reconfiguration applied (the options screen's) are handed to the writer for the per-user file as
  * soon as they are applied, too. A per-user file that does not parse, or whose settings
  * the application cannot be created with, is set aside ("<file>.damaged") with a warning and the

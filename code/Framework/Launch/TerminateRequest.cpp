@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <pthread.h>
+#include <string>
 #include <unistd.h>
 
 #include "Core/Io/FileReplacement.h"
+#include "Core/Io/StoreWriter.h"
 #include "Framework/Launch/DisplayWait.h"
 #include "Framework/Launch/Launcher.h"
 #include "Framework/Launch/LongStep.h"
@@ -34,9 +37,34 @@ sigset_t requestSignals()
 // all that time, it waits on a display that answers late.
 constexpr std::chrono::seconds DisplayLook{ 1 };
 
+// Guards the watcher, which the launcher wakes while it lives.
+std::mutex s_watcherLock;
+TerminateRequest* s_watcher = nullptr;
+
+// Guards the log file's descriptor, which the main thread holds only to set it.
+std::mutex s_logFileLock;
+int s_logFile = -1;
+
 void sayLine(const char* line)
 {
 	const ssize_t written = ::write(STDERR_FILENO, line, std::strlen(line));
+	(void)written;
+}
+
+/*! A line on standard error and in the log file, each with one write of its own. Not through the
+ * log's streams: their sink's lock is held by whichever thread writes a line, and the main thread may
+ * be the one that never comes back from it (a disk that does not answer). Only the descriptor's own
+ * lock is taken, which the main thread holds for nothing but setting it; the file's offset, which the
+ * system moves with each write, keeps the line whole beside the log's own.
+ */
+void sayEverywhere(const std::string& line)
+{
+	sayLine((line + "\n").c_str());
+	std::lock_guard<std::mutex> lock(s_logFileLock);
+	if (s_logFile < 0)
+		return;
+	const std::string text = line + "\r\n";
+	const ssize_t written = ::write(s_logFile, text.data(), text.size());
 	(void)written;
 }
 
@@ -63,30 +91,60 @@ bool endsInOrderLater(uint32_t displayCallsLooked)
 	return true;
 }
 
-//! The orderly end did not come: whatever holds the main thread, the process ends now.
-[[noreturn]] void endNow()
+/*! The orderly end did not come: whatever holds the main thread, the process ends now, naming each
+ * file whose newest state the store writer has not written. The writer's lock is never held while a
+ * file is written or while its holder waits, so the names are had even while the disk does not answer.
+ */
+[[noreturn]] void endNow(const korvane::StoreWriter& writer)
 {
-	sayLine("Terminate request: the program did not end in time; ending it now\n");
+	sayEverywhere("Terminate request: the program did not end in time; ending it now");
+	for (const std::string& file : writer.waitingFiles())
+		sayEverywhere("Storing \"" + file + "\" failed; the program did not end in time; its newest state is lost");
 	::_exit(0);
 }
 
 }
 
-TerminateRequest::TerminateRequest(int graceSeconds, int endingGraceSeconds)
+TerminateRequest::TerminateRequest(int graceSeconds, int endingGraceSeconds, korvane::StoreWriter* writer)
 	: m_graceSeconds(graceSeconds)
 	, m_endingGraceSeconds(endingGraceSeconds)
+	, m_writer(writer ? *writer : korvane::StoreWriter::get())
 {
 	const sigset_t signals = requestSignals();
 	pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 	m_watcher = std::thread(&TerminateRequest::watch, this);
+	std::lock_guard<std::mutex> lock(s_watcherLock);
+	s_watcher = this;
 }
 
 TerminateRequest::~TerminateRequest()
 {
+	{
+		std::lock_guard<std::mutex> lock(s_watcherLock);
+		if (s_watcher == this)
+			s_watcher = nullptr;
+	}
 	m_stopping.store(true);
 	// The watcher takes this signal from its wait, sees the flag and returns.
 	pthread_kill(m_watcher.native_handle(), SIGTERM);
 	m_watcher.join();
+}
+
+void TerminateRequest::watchEnd(bool ending)
+{
+	std::lock_guard<std::mutex> lock(s_watcherLock);
+	if (!s_watcher)
+		return;
+	s_watcher->m_ending.store(ending);
+	s_watcher->m_endingChanged.store(true);
+	// The watcher takes this signal from its wait and, seeing the flag, does not take it for a request.
+	pthread_kill(s_watcher->m_watcher.native_handle(), SIGTERM);
+}
+
+void TerminateRequest::setLogFile(int descriptor)
+{
+	std::lock_guard<std::mutex> lock(s_logFileLock);
+	s_logFile = descriptor;
 }
 
 void TerminateRequest::watch()
@@ -94,13 +152,15 @@ void TerminateRequest::watch()
 	using Clock = std::chrono::steady_clock;
 	const sigset_t signals = requestSignals();
 	bool requested = false;
+	// A deadline runs: a request came, or the update loop ended.
+	bool watching = false;
 	bool extended = false;
 	bool looked = false;
 	uint32_t displayCallsLooked = 0;
 	Clock::time_point deadline;
 	for (;;)
 	{
-		if (!requested)
+		if (!watching)
 		{
 			int signal = 0;
 			if (sigwait(&signals, &signal) != 0 || m_stopping.load())
@@ -122,7 +182,7 @@ void TerminateRequest::watch()
 					deadline = now + std::chrono::seconds(m_endingGraceSeconds);
 					continue;
 				}
-				endNow();
+				endNow(m_writer);
 			}
 			const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>((looked || extended ? deadline : deadline - DisplayLook) - now);
 			const timespec timeout{ time_t(left.count() / 1'000'000'000), long(left.count() % 1'000'000'000) };
@@ -133,15 +193,32 @@ void TerminateRequest::watch()
 			if (signal < 0)
 				continue;
 		}
+		if (m_endingChanged.exchange(false))
+		{
+			const bool ending = m_ending.load();
+			if (ending && !watching)
+			{
+				// The whole time a request's end may have, from now: the orderly end waits for the
+				// stores no longer than that.
+				watching = true;
+				extended = true;
+				deadline = Clock::now() + std::chrono::seconds(m_graceSeconds + m_endingGraceSeconds);
+			}
+			else if (!ending && watching && !requested)
+				watching = extended = looked = false;
+			continue;
+		}
 		// Scripts look at this between their instructions; the quit is the one a closed window posts,
 		// marked as asked for so that a launcher retrying after a failed start does not take it for
 		// the failed window's, and the update loop ends at its next message pump. Repeated requests
 		// (timeout signals the process and then its group) post it again.
 		korvane::script::requestScriptStop();
 		requestQuit();
-		if (!requested)
+		// A request during an end already watched adds no time.
+		requested = true;
+		if (!watching)
 		{
-			requested = true;
+			watching = true;
 			deadline = Clock::now() + std::chrono::seconds(m_graceSeconds);
 		}
 	}

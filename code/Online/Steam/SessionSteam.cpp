@@ -50,6 +50,9 @@ void SessionSteam::destroy()
 	if (m_destroyed)
 		return;
 	m_destroyed = true;
+	// The end's own tries wait for no failure of the frames' before.
+	m_failedStores = 0;
+	m_storeWait = 0;
 
 	// Scores the game set are as much the player's as the statistics: they go out too.
 	if (m_statsDirty)
@@ -69,9 +72,15 @@ void SessionSteam::destroy()
 	for (int32_t pass = 0; pass < DestroyWaitPasses;)
 	{
 		SteamAPI_RunCallbacks();
-		// A store the platform failed marked the changes again; they go out again while there is time.
+		// A store the platform failed marked the changes again; they go out again while there is time,
+		// each retry a pass later than the one before, as the frames' retries are.
 		if (m_statsDirty && m_storesPending == 0)
-			storeStats();
+		{
+			if (m_storeWait == 0)
+				storeStats();
+			else
+				--m_storeWait;
+		}
 		for (auto& [name, leaderboard] : m_leaderboards)
 			leaderboard->update();
 		if (!m_statsDirty && m_storesPending == 0 && !uploadsPending())
@@ -312,7 +321,10 @@ void SessionSteam::onUserStatsStored(UserStatsStored_t* stored)
 	}
 	else
 	{
-		log::error << L"Steam session event; failure storing stats (m_eResult = " << int32_t(stored->m_eResult) << L")" << Endl;
+		// The end's wait says a failure once, however often it tries again.
+		if (!m_destroyed || !m_endFailureSaid)
+			log::error << L"Steam session event; failure storing stats (m_eResult = " << int32_t(stored->m_eResult) << L")" << Endl;
+		m_endFailureSaid = m_destroyed;
 		// The platform kept nothing: the changes go out again with a later store. The first retry
 		// comes at the next update; a platform that goes on failing (a full disk) is asked ever less
 		// often, up to once a minute of frames, so that it does not fill the log with a line a frame.

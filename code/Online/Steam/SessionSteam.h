@@ -35,7 +35,8 @@ public:
 
 	/*! Marks the session ended. Unsent changes and scores are handed to the platform, waiting for
 	 * the answers at most 100 callback runs of 10 ms while no store is under way (storesUnderway),
-	 * and as long as one is.
+	 * and as long as one is. A store the platform fails meanwhile is tried again after waits that
+	 * double, as in the frames, and said on the log once.
 	 */
 	void destroy() override;
 
@@ -85,6 +86,8 @@ private:
 	uint32_t m_storeWait = 0;
 	bool m_leaderboardPending = false;
 	bool m_destroyed = false;
+	//! A failed store has been said on the log since destroy began.
+	bool m_endFailureSaid = false;
 	CCallResult<SessionSteam, LeaderboardFindResult_t> m_callbackFindLeaderboard;
 	CCallResult<SessionSteam, LeaderboardScoresDownloaded_t> m_callbackDownloadLeaderboard;
 
