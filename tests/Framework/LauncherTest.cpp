@@ -568,9 +568,14 @@ TEST_F(LauncherTest, AFailedWriteOfTheSettingsAtTheEndIsLogged)
 {
 	writeSettings(baseSettings(), Path(L"Application.config"));
 	state = new ScriptedState(journal, "A");
+	// A slow frame takes several fixed steps, each an update of the state with the same frame number.
+	bool planted = false;
 	state->onUpdate = [&](IStateManager*, IUpdateControl&, const IUpdateInfo& info) {
-		if (info.getFrame() == 1)
+		if (info.getFrame() >= 1 && !planted)
+		{
+			planted = true;
 			EXPECT_TRUE(korvane::test::plantNonFile(file(userFile()), korvane::test::NonFile::Folder, 0));
+		}
 		return info.getFrame() >= 3 ? int32_t(IState::UrExit) : 0;
 	};
 	servers = new palisar::test::TestServerFactory(journal);
