@@ -81,6 +81,19 @@ private:
 	bool m_answers = false;
 };
 
+//! The writing end of a pipe that nobody reads, filled up: a write to it waits for ever; -1 when none can be made.
+int fullPipe()
+{
+	int ends[2];
+	if (::pipe2(ends, O_NONBLOCK) != 0)
+		return -1;
+	const std::string block(4096, 'x');
+	while (::write(ends[1], block.data(), block.size()) > 0)
+		;
+	::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) & ~O_NONBLOCK);
+	return ends[1];
+}
+
 /*! Runs the body in a child process, as the program's main thread, reading its standard error until it
  * ends. The body may wait on the release descriptor: the test writes to it once standard error shows
  * the line given; with none it never does.
@@ -108,7 +121,17 @@ Outcome runInChild(const std::function<void(int release)>& body, const char* rel
 	{
 		pollfd entry{ errors[0], POLLIN, 0 };
 		if (::poll(&entry, 1, 120000) != 1)
-			break;
+		{
+			// A child silent that long hangs: it is ended, and the test learns it did not end by itself.
+			if (child > 0)
+			{
+				::kill(child, SIGKILL);
+				::waitpid(child, nullptr, 0);
+			}
+			::close(errors[0]);
+			::close(release[1]);
+			return { -1, outcome.errors + "\nthe child did not end" };
+		}
 		char buffer[512];
 		const ssize_t size = ::read(errors[0], buffer, sizeof(buffer));
 		if (size <= 0)
@@ -256,10 +279,13 @@ TEST(TerminateRequestTest, TheWatcherNamesEachStoreItGivesUpInTheLogAndOnStandar
 	{
 		const char* what;
 		bool request;
+		//! The log is a pipe nobody reads, full: its writes never come back.
+		bool logHangs;
 	};
 	const Case cases[] = {
-		{ "a request", true },
-		{ "an end no request started", false },
+		{ "a request", true, false },
+		{ "an end no request started", false, false },
+		{ "a request, with a log that does not take the lines", true, true },
 	};
 	for (const Case& c : cases)
 	{
@@ -277,7 +303,7 @@ TEST(TerminateRequestTest, TheWatcherNamesEachStoreItGivesUpInTheLogAndOnStandar
 				HeldDisk disk;
 				korvane::StoreWriter writer;
 				const TerminateRequest request(1, 1, &writer);
-				TerminateRequest::setLogFile(log);
+				TerminateRequest::setLogFile(c.logHangs ? fullPipe() : log);
 				writer.store("held", "held.new", {}, nullptr, disk.write());
 				if (c.request)
 					::kill(::getpid(), SIGTERM);
@@ -292,6 +318,7 @@ TEST(TerminateRequestTest, TheWatcherNamesEachStoreItGivesUpInTheLogAndOnStandar
 		EXPECT_TRUE(says(outcome, EndedByTheWatcher)) << outcome.errors;
 		EXPECT_TRUE(says(outcome, HeldStoreGivenUp)) << outcome.errors;
 		EXPECT_EQ(c.request, says(outcome, WaitingForTheStore)) << outcome.errors;
-		EXPECT_EQ(std::string("A line of the log\r\n") + EndedByTheWatcher + "\r\n" + HeldStoreGivenUp + "\r\n", korvane::test::readFile(logFile));
+		const std::string logged = c.logHangs ? std::string() : std::string(EndedByTheWatcher) + "\r\n" + HeldStoreGivenUp + "\r\n";
+		EXPECT_EQ(std::string("A line of the log\r\n") + logged, korvane::test::readFile(logFile));
 	}
 }

@@ -6,9 +6,13 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <condition_variable>
 #include <mutex>
 #include <pthread.h>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "Core/Io/FileReplacement.h"
@@ -37,6 +41,9 @@ sigset_t requestSignals()
 // all that time, it waits on a display that answers late.
 constexpr std::chrono::seconds DisplayLook{ 1 };
 
+// How long the process, ending by force, waits for its last lines to be written.
+constexpr std::chrono::seconds LastLinesWait{ 2 };
+
 // Guards the watcher, which the launcher wakes while it lives.
 std::mutex s_watcherLock;
 TerminateRequest* s_watcher = nullptr;
@@ -51,21 +58,25 @@ void sayLine(const char* line)
 	(void)written;
 }
 
-/*! A line on standard error and in the log file, each with one write of its own. Not through the
- * log's streams: their sink's lock is held by whichever thread writes a line, and the main thread may
- * be the one that never comes back from it (a disk that does not answer). Only the descriptor's own
- * lock is taken, which the main thread holds for nothing but setting it; the file's offset, which the
- * system moves with each write, keeps the line whole beside the log's own.
+/*! The lines on standard error, then in the log file, each with one write of its own. Not through
+ * the log's streams: their sink's lock is held by whichever thread writes a line, and the main thread
+ * may be the one that never comes back from it (a disk that does not answer). Only the descriptor's
+ * own lock is taken, which the main thread holds for nothing but setting it; the file's offset, which
+ * the system moves with each write, keeps a line whole beside the log's own.
  */
-void sayEverywhere(const std::string& line)
+void sayEverywhere(const std::vector<std::string>& lines)
 {
-	sayLine((line + "\n").c_str());
+	for (const std::string& line : lines)
+		sayLine((line + "\n").c_str());
 	std::lock_guard<std::mutex> lock(s_logFileLock);
 	if (s_logFile < 0)
 		return;
-	const std::string text = line + "\r\n";
-	const ssize_t written = ::write(s_logFile, text.data(), text.size());
-	(void)written;
+	for (const std::string& line : lines)
+	{
+		const std::string text = line + "\r\n";
+		const ssize_t written = ::write(s_logFile, text.data(), text.size());
+		(void)written;
+	}
 }
 
 /*! Whether the orderly end is still to come when the grace is over, said on standard error: a store
@@ -97,9 +108,33 @@ bool endsInOrderLater(uint32_t displayCallsLooked)
  */
 [[noreturn]] void endNow(const korvane::StoreWriter& writer)
 {
-	sayEverywhere("Terminate request: the program did not end in time; ending it now");
+	std::vector<std::string> lines{ "Terminate request: the program did not end in time; ending it now" };
 	for (const std::string& file : writer.waitingFiles())
-		sayEverywhere("Storing \"" + file + "\" failed; the program did not end in time; its newest state is lost");
+		lines.push_back("Storing \"" + file + "\" failed; the program did not end in time; its newest state is lost");
+	// A write may hang as well (a log on a disk that does not answer, a pipe nobody reads): the lines
+	// go out on a thread of their own, which the end waits for only so long.
+	struct Said
+	{
+		std::mutex lock;
+		std::condition_variable done;
+		bool all = false;
+	};
+	static Said said;
+	try
+	{
+		std::thread([lines] {
+			sayEverywhere(lines);
+			std::lock_guard<std::mutex> lock(said.lock);
+			said.all = true;
+			said.done.notify_all();
+		}).detach();
+		std::unique_lock<std::mutex> lock(said.lock);
+		said.done.wait_for(lock, LastLinesWait, [] { return said.all; });
+	}
+	catch (const std::system_error&)
+	{
+		sayEverywhere(lines);
+	}
 	::_exit(0);
 }
 
