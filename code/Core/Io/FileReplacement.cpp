@@ -67,6 +67,8 @@ FileReplacement::FileReplacement(const std::string& path, const std::string& tem
 	, m_temporaryPath(temporaryPath)
 {
 	m_handle = createNewFile(m_temporaryPath);
+	// Why the last name could not be made, for the caller: the look for a folder and the log line set errno too.
+	int error = errno;
 	// Building a name or the log line can run out of memory; no destructor runs then, so the new file goes here.
 	try
 	{
@@ -75,6 +77,7 @@ FileReplacement::FileReplacement(const std::string& path, const std::string& tem
 		{
 			m_temporaryPath = temporaryPath + "-" + std::to_string(i);
 			m_handle = createNewFile(m_temporaryPath);
+			error = errno;
 		}
 		if (m_temporaryPath != temporaryPath)
 			reportFolderAt(path, temporaryPath, m_temporaryPath, m_handle >= 0);
@@ -84,6 +87,8 @@ FileReplacement::FileReplacement(const std::string& path, const std::string& tem
 		abandon();
 		throw;
 	}
+	if (m_handle < 0)
+		errno = error;
 }
 
 FileReplacement::~FileReplacement()
