@@ -299,4 +299,27 @@ TEST_F(FileReplacementTest, ARefusedNewFileLeavesTheSystemsReason)
 	expectEntries({ "shared", "refused-behind.new" });
 }
 
+TEST_F(FileReplacementTest, NewFileNamesAreTheOneGivenAndTheNumberedOnesAfterIt)
+{
+	struct Case
+	{
+		const char* name;
+		bool isNew;
+	};
+	const Case cases[] = {
+		{ "account.txt.new", true },
+		{ "account.txt.new-2", true },
+		{ "account.txt.new-16", true },
+		{ "account.txt.new-1", false },
+		{ "account.txt.new-17", false },
+		{ "account.txt.new-02", false },
+		{ "account.txt.new-", false },
+		{ "account.txt.newer", false },
+		{ "account.txt", false },
+		{ "other.txt.new", false },
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(c.isNew, isNewFileName(c.name, "account.txt.new")) << c.name;
+}
+
 }

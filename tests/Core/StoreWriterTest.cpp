@@ -225,7 +225,7 @@ TEST_F(StoreWriterTest, AFailedStoreIsKeptLoggedOnceAndTriedAgain)
 }
 
 // A removal comes after the stores handed over before it, even one of its own file's pending store:
-// while a copy fails, the original stays. Once the copy is written the original goes; when the copy
+// while a copy it follows fails, the original stays. Once the copy is written the original goes; when the copy
 // still fails at the end, both the copy and the removal are given up, and the original stays.
 TEST_F(StoreWriterTest, ARemovalWaitsForTheFailedStoreBeforeIt)
 {
@@ -253,7 +253,7 @@ TEST_F(StoreWriterTest, ARemovalWaitsForTheFailedStoreBeforeIt)
 		ASSERT_TRUE(disk.waitForWrites(written + 1));
 		ordered.store(folder.native(original), folder.native(original + ".new"), bytesOf("unwritten"), nullptr, disk.write());
 		ordered.store(folder.native(original + ".kept"), folder.native(original + ".kept.new"), bytesOf("damaged"), nullptr, copy);
-		ordered.remove(folder.native(original));
+		ordered.remove(folder.native(original), nullptr, { folder.native(original + ".kept") });
 		disk.open();
 		ordered.waitIdle();
 		EXPECT_EQ("damaged", readFile(folder.native(original))) << "the removal waits for the kept copy";
@@ -290,6 +290,9 @@ TEST_F(StoreWriterTest, AFinishOfOneFolderLeavesTheOthersStoresKept)
 		slow.store(folder.native(std::string(part) + "/file"), folder.native(std::string(part) + "/file.new"), bytesOf(part));
 	}
 	slow.waitIdle();
+	EXPECT_TRUE(slow.finish(std::string())) << "an empty folder names no store";
+	EXPECT_EQ(1u, slow.pendingIn(folder.native("account")).size());
+	EXPECT_EQ(1u, slow.pendingIn(folder.native("settings")).size());
 	EXPECT_FALSE(slow.finish(folder.native("account")));
 	EXPECT_EQ(L"Storing \"" + folder.wide("account/file") + L"\" failed; a folder stands at its name and is left alone; its newest state is lost", errors.lines().back());
 	EXPECT_EQ((std::map<std::string, bool>{ { "file", true } }), slow.pendingIn(folder.native("settings")));
@@ -366,6 +369,193 @@ TEST_F(StoreWriterTest, FinishWaitsForEveryStore)
 	EXPECT_EQ(before, storesUnderway());
 }
 
+// A removal waits for a failed store only of a file it follows: beside failed stores of other
+// files, in its folder and elsewhere, the original goes once its copy is written, and the writer is
+// then idle with nothing under way. The end gives up the failed stores alone.
+TEST_F(StoreWriterTest, ARemovalWaitsOnlyForTheFilesItFollows)
+{
+	StoreWriter slow{ StoreWriter::LastRetry };
+	const int32_t before = storesUnderway();
+	LogCapture errors;
+	// Folders stand at their names: both keep failing.
+	for (const std::string name : { "settings/file", "other" })
+	{
+		std::filesystem::create_directories(folder.native(name));
+		slow.store(folder.native(name), folder.native(name + ".new"), bytesOf(name));
+	}
+	slow.waitIdle();
+	ASSERT_EQ(2u, errors.lines().size());
+
+	writeFile(folder.native("save"), "damaged");
+	writeFile(folder.native("old"), "old");
+	slow.store(folder.native("save.kept"), folder.native("save.kept.new"), bytesOf("damaged"));
+	slow.remove(folder.native("save"), nullptr, { folder.native("save.kept") });
+	slow.remove(folder.native("old"));
+	slow.waitIdle();
+	EXPECT_EQ("damaged", readFile(folder.native("save.kept")));
+	EXPECT_FALSE(korvane::test::nativeExists(folder.native("save")));
+	EXPECT_FALSE(korvane::test::nativeExists(folder.native("old")));
+	EXPECT_EQ(before, storesUnderway());
+	EXPECT_EQ((std::map<std::string, bool>{ { "other", true } }), slow.pendingIn(folder.native()));
+
+	EXPECT_FALSE(slow.finish());
+	const std::wstring lost = L"\" failed; a folder stands at its name and is left alone; its newest state is lost";
+	const std::vector<std::wstring> lines = errors.lines();
+	ASSERT_EQ(4u, lines.size());
+	EXPECT_EQ(L"Storing \"" + folder.wide("other") + lost, lines[2]);
+	EXPECT_EQ(L"Storing \"" + folder.wide("settings/file") + lost, lines[3]);
+}
+
+// A removal handed over while the copy it follows waits for its retry is no store under way: the
+// writer is idle and the count stays as it was. Once the copy is written, at the end's last try,
+// the original goes after it.
+TEST_F(StoreWriterTest, ARemovalWaitingForAFailedCopyIsNoStoreUnderWay)
+{
+	StoreWriter slow{ StoreWriter::LastRetry };
+	writeFile(folder.native("save"), "damaged");
+	std::filesystem::create_directory(folder.native("save.kept"));
+	const int32_t before = storesUnderway();
+	LogCapture errors;
+	slow.store(folder.native("save.kept"), folder.native("save.kept.new"), bytesOf("damaged"));
+	slow.waitIdle();
+	ASSERT_EQ(1u, errors.lines().size());
+	ASSERT_EQ(before, storesUnderway());
+
+	slow.remove(folder.native("save"), nullptr, { folder.native("save.kept") });
+	EXPECT_EQ(before, storesUnderway());
+	slow.waitIdle();
+	EXPECT_EQ(before, storesUnderway());
+	EXPECT_EQ("damaged", readFile(folder.native("save")));
+	EXPECT_EQ((std::map<std::string, bool>{ { "save", false }, { "save.kept", true } }), slow.pendingIn(folder.native()));
+
+	std::filesystem::remove(folder.native("save.kept"));
+	EXPECT_TRUE(slow.finish());
+	EXPECT_EQ("damaged", readFile(folder.native("save.kept")));
+	EXPECT_FALSE(korvane::test::nativeExists(folder.native("save")));
+	EXPECT_EQ(before, storesUnderway());
+	EXPECT_EQ(1u, errors.lines().size());
+}
+
+// A listing is one view of the folder and of the stores pending: a file the writer has put in place
+// but not yet let go of is listed once, one to be removed is not, though still on the disk, and one
+// kept behind a folder at its name is. Taken again and again while the writer's thread completes
+// stores and removals, it always shows the newest state handed over.
+TEST_F(StoreWriterTest, AListingIsOneViewOfTheFolderAndTheStoresPending)
+{
+	StoreWriter viewed{ StoreWriter::LastRetry };
+	std::mutex lock;
+	std::condition_variable changed;
+	bool written = false;
+	bool go = false;
+	const StoreWriter::Write writeThenHold = [&](const std::string& path, const std::string& temporaryPath, const std::vector<uint8_t>& bytes,
+												 std::wstring& outReason) {
+		const bool stored = StoreWriter::writeDurably(path, temporaryPath, bytes, outReason);
+		std::unique_lock<std::mutex> hold(lock);
+		written = true;
+		changed.notify_all();
+		changed.wait(hold, [&] { return go; });
+		return stored;
+	};
+	std::filesystem::create_directory(folder.native("behind"));
+	viewed.store(folder.native("behind"), folder.native("behind.new"), bytesOf("kept"));
+	viewed.waitIdle();
+	viewed.store(folder.native("new"), folder.native("new.new"), bytesOf("new"), nullptr, writeThenHold);
+	viewed.remove(folder.native("shared"));
+	{
+		std::unique_lock<std::mutex> hold(lock);
+		ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(60), [&] { return written; }));
+	}
+	EXPECT_EQ("new", readFile(folder.native("new")));
+	EXPECT_EQ("shared", readFile(folder.native("shared")));
+	EXPECT_EQ((std::vector<std::string>{ "behind", "new" }), viewed.filesIn(folder.native()));
+	{
+		std::lock_guard<std::mutex> hold(lock);
+		go = true;
+		changed.notify_all();
+	}
+	viewed.waitIdle();
+	EXPECT_EQ((std::vector<std::string>{ "behind", "new" }), viewed.filesIn(folder.native()));
+	std::filesystem::remove(folder.native("behind"));
+	EXPECT_TRUE(viewed.finish());
+	EXPECT_EQ((std::vector<std::string>{ "behind", "new" }), viewed.filesIn(folder.native()));
+
+	// Many files, so that reading the folder takes a while: the writer ends stores meanwhile.
+	std::filesystem::create_directory(folder.native("many"));
+	const size_t many = 1000;
+	for (size_t i = 0; i < many; ++i)
+		writeFile(folder.native("many/file" + std::to_string(i)), "");
+	const auto shows = [&](const char* present, const char* absent) {
+		const std::vector<std::string> files = viewed.filesIn(folder.native("many"));
+		return files.size() == many + 1 && std::binary_search(files.begin(), files.end(), present) && !std::binary_search(files.begin(), files.end(), absent);
+	};
+	for (int i = 0; i < 100; ++i)
+	{
+		SCOPED_TRACE("round " + std::to_string(i));
+		viewed.store(folder.native("many/b"), folder.native("many/b.new"), bytesOf("b"));
+		viewed.remove(folder.native("many/a"));
+		for (int look = 0; look < 3; ++look)
+			ASSERT_TRUE(shows("b", "a"));
+		viewed.store(folder.native("many/a"), folder.native("many/a.new"), bytesOf("a"));
+		viewed.remove(folder.native("many/b"));
+		for (int look = 0; look < 3; ++look)
+			ASSERT_TRUE(shows("a", "b"));
+	}
+	viewed.waitIdle();
+	EXPECT_EQ("a", readFile(folder.native("many/a")));
+	EXPECT_FALSE(korvane::test::nativeExists(folder.native("many/b")));
+}
+
+// An exception thrown while a file is written (an allocation that fails, a write that throws)
+// fails that store alone: it is kept, said on the log with what was thrown, and written at its
+// retry. An answer that throws is said on the log, and the other callers still learn the result.
+// The writer's thread goes on through all of it.
+TEST_F(StoreWriterTest, AnExceptionOnTheWritersThreadFailsOnlyWhatThrew)
+{
+	struct Case
+	{
+		const char* what;
+		std::function<void()> raise;
+		std::wstring reason;
+	};
+	const Case cases[] = {
+		{ "out of memory", [] { throw std::bad_alloc(); }, L"writing it threw an exception (std::bad_alloc)" },
+		{ "a runtime error", [] { throw std::runtime_error("the cable came loose"); }, L"writing it threw an exception (the cable came loose)" },
+		{ "no std::exception", [] { throw 7; }, L"writing it threw an exception" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		LogCapture errors;
+		LogCapture infos(log::info);
+		int32_t throws = 1;
+		const StoreWriter::Write write = [&](const std::string& path, const std::string& temporaryPath, const std::vector<uint8_t>& bytes, std::wstring& outReason) {
+			if (throws-- > 0)
+				c.raise();
+			return StoreWriter::writeDurably(path, temporaryPath, bytes, outReason);
+		};
+		writer.store(folder.native("save"), folder.native("save.new"), bytesOf(c.what), answers.done(c.what), write);
+		writer.waitIdle();
+		EXPECT_TRUE(writer.finish());
+		EXPECT_EQ(c.what, readFile(folder.native("save")));
+		EXPECT_EQ(std::string(c.what) + " failed", answers.get().back()) << "the caller learns the first try";
+		const std::wstring file = L"\"" + folder.wide("save") + L"\"";
+		EXPECT_EQ((std::vector<std::wstring>{ L"Storing " + file + L" failed; " + c.reason + L"; kept, and tried again later and at the end" }), errors.lines());
+		EXPECT_EQ((std::vector<std::wstring>{ L"Storing " + file + L" succeeded once tried again" }), infos.lines());
+	}
+
+	LogCapture errors;
+	ASSERT_NO_FATAL_FAILURE(holdTheFirstStore());
+	writer.store(folder.native("account"), folder.native("account.new"), bytesOf("2"), [](bool) { throw std::runtime_error("the caller is gone"); }, disk.write());
+	store("account", "3");
+	disk.open();
+	writer.waitIdle();
+	EXPECT_EQ("3", readFile(folder.native("account")));
+	const std::vector<std::string> all = answers.get();
+	EXPECT_EQ((std::vector<std::string>{ "account 1 stored", "account 3 stored" }), std::vector<std::string>(all.end() - 2, all.end()));
+	EXPECT_EQ((std::vector<std::wstring>{ L"Answering the store of \"" + folder.wide("account") + L"\" failed; the answer threw an exception (the caller is gone)" }),
+		errors.lines());
+}
+
 // A store the disk refuses to make, a read-only one or a folder the player may not write, is said
 // on the log with the system's reason, and written once the disk takes it.
 TEST_F(StoreWriterTest, ARefusedStoreIsSaidWithTheSystemsReason)
@@ -385,6 +575,44 @@ TEST_F(StoreWriterTest, ARefusedStoreIsSaidWithTheSystemsReason)
 		EXPECT_EQ("settings", readFile(folder.native("refused")));
 		std::filesystem::remove(folder.native("refused"));
 	}
+}
+
+// An end by a deadline gives up what failed again and leaves to the writer what is still being
+// written or due, saying each on the log. Whoever asks learns the files not on the disk while the
+// writer's thread waits on it, and until they are written.
+TEST_F(StoreWriterTest, AnEndByADeadlineNamesWhatIsNotWritten)
+{
+	StoreWriter slow{ StoreWriter::LastRetry };
+	LogCapture errors;
+	std::filesystem::create_directory(folder.native("save"));
+	slow.store(folder.native("save"), folder.native("save.new"), bytesOf("won"));
+	slow.waitIdle();
+	disk.close();
+	slow.store(folder.native("account"), folder.native("account.new"), bytesOf("1"), nullptr, disk.write());
+	ASSERT_TRUE(disk.waitForWrites(1));
+	slow.store(folder.native("settings"), folder.native("settings.new"), bytesOf("quiet"));
+
+	EXPECT_FALSE(slow.finish(std::chrono::steady_clock::now()));
+	const std::wstring late = L"\" failed; not written in time; its newest state may be lost";
+	const std::vector<std::wstring> lines = errors.lines();
+	ASSERT_EQ(4u, lines.size());
+	EXPECT_EQ(L"Storing \"" + folder.wide("account") + late, lines[1]);
+	EXPECT_EQ(L"Storing \"" + folder.wide("save") + late, lines[2]);
+	EXPECT_EQ(L"Storing \"" + folder.wide("settings") + late, lines[3]);
+	EXPECT_EQ((std::vector<std::string>{ folder.native("account"), folder.native("save"), folder.native("settings") }), slow.waitingFiles());
+
+	disk.open();
+	slow.waitIdle();
+	EXPECT_EQ("1", readFile(folder.native("account")));
+	EXPECT_EQ("quiet", readFile(folder.native("settings")));
+	EXPECT_EQ((std::vector<std::string>{ folder.native("save") }), slow.waitingFiles()) << "failed again, and waiting for its retry";
+	EXPECT_FALSE(slow.finish());
+	EXPECT_EQ((std::vector<std::string>{ folder.native("save") }), slow.waitingFiles()) << "given up";
+
+	std::filesystem::remove(folder.native("save"));
+	slow.store(folder.native("save"), folder.native("save.new"), bytesOf("won"));
+	EXPECT_TRUE(slow.finish());
+	EXPECT_TRUE(slow.waitingFiles().empty());
 }
 
 }

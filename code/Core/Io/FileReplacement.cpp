@@ -172,6 +172,20 @@ int createNewFile(const std::string& path)
 	return handle;
 }
 
+bool isNewFileName(const std::string& name, const std::string& newFileName)
+{
+	if (name.compare(0, newFileName.size(), newFileName) != 0)
+		return false;
+	if (name.size() == newFileName.size())
+		return true;
+	for (int32_t i = 2; i <= NewFileNames; ++i)
+	{
+		if (name.compare(newFileName.size(), std::string::npos, "-" + std::to_string(i)) == 0)
+			return true;
+	}
+	return false;
+}
+
 bool replaceFile(const std::string& path, const void* data, size_t size)
 {
 	FileReplacement replacement(path, path + ".new");

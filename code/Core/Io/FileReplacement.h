@@ -73,6 +73,11 @@ int32_t storesUnderway();
  */
 int createNewFile(const std::string& path);
 
+/*! Whether a FileReplacement given `newFileName` for its new file may have written under `name`:
+ * that name, or one of "-2" to "-16" after it, taken while folders stood at the names before.
+ */
+bool isNewFileName(const std::string& name, const std::string& newFileName);
+
 /*! Writes the bytes as the file's new contents through a FileReplacement whose new file is
  * "<path>.new", flushed to the disk before and after the rename.
  */

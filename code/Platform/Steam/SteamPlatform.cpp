@@ -698,8 +698,16 @@ bool SteamPlatform::FileDelete(const char* name)
 	std::lock_guard<std::mutex> lock(m_lock);
 	if (!m_initialised || !name || !*name || !storedFileIsThere(remoteFile(name)))
 		return false;
-	// After the stores handed over before it, so a copy written first is on the disk before the original goes.
-	StoreWriter::get().remove(remoteFile(name));
+	// After the stores handed over before it. The storage has no rename, so a copy of the file is
+	// one of them in this folder: the original goes only once each of those is on the disk.
+	const std::string file = remoteFile(name);
+	std::vector<std::string> copies;
+	for (const auto& [pending, written] : StoreWriter::get().pendingIn(remoteFolder()))
+	{
+		if (written && remoteFolder() + "/" + pending != file)
+			copies.push_back(remoteFolder() + "/" + pending);
+	}
+	StoreWriter::get().remove(file, nullptr, std::move(copies));
 	return true;
 }
 
@@ -752,22 +760,8 @@ void SteamPlatform::buildListing()
 	m_listing.clear();
 	if (!m_initialised)
 		return;
-	std::set<std::string> files;
-	std::error_code error;
-	for (const auto& entry : std::filesystem::directory_iterator(remoteFolder(), error))
-	{
-		if (entry.is_regular_file(error))
-			files.insert(entry.path().filename().string());
-	}
-	// What the writer has yet to put on the disk counts as done.
-	for (const auto& [file, written] : StoreWriter::get().pendingIn(remoteFolder()))
-	{
-		if (written)
-			files.insert(file);
-		else
-			files.erase(file);
-	}
-	for (const std::string& file : files)
+	// What the writer has yet to put on the disk counts as done, in one view with what the folder holds.
+	for (const std::string& file : StoreWriter::get().filesIn(remoteFolder()))
 	{
 		std::string name;
 		if (decodeFileName(file, name))
