@@ -392,5 +392,58 @@ TEST_F(StandInTest, TheListingIsOneViewWhileStoresComplete)
 	EXPECT_FALSE(std::filesystem::exists(m_folder.native("remote/b")));
 }
 
+// The end of a platform that did not start gives up nothing, not even a failing store below the
+// folder its last run used: it stays kept, and is written once it can be.
+TEST_F(StandInTest, TheEndOfAFailedStartGivesUpNothing)
+{
+	ASSERT_TRUE(SteamAPI_Init());
+	SteamAPI_Shutdown();
+	const std::string settings = m_folder.native("Application.player.config");
+	ASSERT_TRUE(std::filesystem::create_directory(settings));
+	LogCapture errors;
+	StoreWriter::get().store(settings, settings + ".new", { 'v' });
+	steam::waitForStores();
+	ASSERT_EQ(1u, errors.lines().size());
+
+	switches([](steam::Switches& s) { s.initFails = true; });
+	EXPECT_FALSE(SteamAPI_Init());
+	SteamAPI_Shutdown();
+	SteamAPI_Shutdown();
+	EXPECT_EQ(1u, errors.lines().size()) << joined(errors.lines());
+	EXPECT_EQ((std::map<std::string, bool>{ { "Application.player.config", true } }), StoreWriter::get().pendingIn(m_folder.native()));
+
+	std::filesystem::remove(settings);
+	EXPECT_TRUE(StoreWriter::get().finish(m_folder.native()));
+	EXPECT_EQ("v", readFile(settings));
+}
+
+// A process ended while it wrote leaves the new files of its stores behind: the next start removes
+// them, the account's and the remote files' alike (a link goes, never followed), and leaves alone a
+// folder standing at such a name and every other file.
+TEST_F(StandInTest, UnfinishedNewFilesAreRemovedAtStart)
+{
+	ASSERT_TRUE(std::filesystem::create_directory(m_folder.native("remote")));
+	writeFile(m_folder.native("account.txt"), "persona\tKept\n");
+	writeFile(m_folder.native("outside"), "outside");
+	for (const char* unfinished : { "account.txt.new", "account.txt.new-2", "remote/.new-Halvorn", "remote/.new-Halvorn-3" })
+		writeFile(m_folder.native(unfinished), "unfinished");
+	std::filesystem::create_symlink(m_folder.native("outside"), m_folder.native("remote/.new-Other"));
+	ASSERT_TRUE(plantNonFile(m_folder.native("account.txt.new-3"), NonFile::Folder, 0));
+	ASSERT_TRUE(plantNonFile(m_folder.native("remote/.new-Folder"), NonFile::Folder, 0));
+	for (const char* other : { "account.txt.newer", "notes.txt", "remote/Halvorn" })
+		writeFile(m_folder.native(other), "other");
+
+	ASSERT_TRUE(SteamAPI_Init());
+	std::set<std::string> entries;
+	for (const auto& entry : std::filesystem::recursive_directory_iterator(m_folder.native()))
+		entries.insert(std::filesystem::relative(entry.path(), m_folder.native()).string());
+	EXPECT_EQ((std::set<std::string>{ "account.txt", "account.txt.new-3", "account.txt.new-3/kept", "account.txt.newer", "notes.txt", "outside", "remote",
+				  "remote/.new-Folder", "remote/.new-Folder/kept", "remote/Halvorn" }),
+		entries);
+	EXPECT_EQ("outside", readFile(m_folder.native("outside")));
+	EXPECT_STREQ("Kept", SteamFriends()->GetPersonaName());
+	EXPECT_EQ(1, SteamRemoteStorage()->GetFileCount());
+}
+
 }
 }
