@@ -167,9 +167,12 @@ private:
 	void run();
 
 public:
-	// For the program's last moments (a watchdog that ends it): neither waits on a disk or on the writer's thread.
+	// For the program's last moments, when a quit or a watchdog ends it: neither waits on the disk
+	// past a deadline.
 
-	//! As finish, but waits no later than `deadline`: what is still being written or due then is said on the log as not written in time and left to the writer.
+	/*! As finish, but waits no later than `deadline`: what is still being written or due then is
+	 * said on the log as not written in time and left to the writer, which may yet write it.
+	 */
 	bool finish(std::chrono::steady_clock::time_point deadline);
 
 	/*! The files whose newest state is not on the disk: stores being written, due or kept after a
