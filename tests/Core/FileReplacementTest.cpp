@@ -1,23 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <dlfcn.h>
-#include <functional>
-#include <mutex>
+#include <fcntl.h>
 #include <filesystem>
 #include <new>
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 #include "Common/LogCapture.h"
-#include "Core/FileSystemTestSupport.h"
+#include "Core/FileReplacementTestSupport.h"
 #include "Core/Io/FileReplacement.h"
-#include "Core/Io/StoreWriter.h"
 #include "Core/System/NativeString.h"
 
 using namespace korvane;
@@ -42,6 +41,8 @@ public:
 	FailingAllocation(const FailingAllocation&) = delete;
 	FailingAllocation& operator=(const FailingAllocation&) = delete;
 };
+
+std::atomic<int> s_newFileRefusal{ 0 };
 
 size_t openDescriptors()
 {
@@ -68,29 +69,38 @@ void* operator new(std::size_t size)
 	return next(size);
 }
 
+void korvane::test::refuseNewFiles(int error)
+{
+	s_newFileRefusal.store(error);
+}
+
+// This program's calls to open come here (the test's link wraps them), so that a disk that refuses
+// new files can be had without one: chmod refuses nothing to root, and a test has no file system to mount.
+extern "C" int __real_open(const char* path, int flags, ...);
+
+extern "C" int __wrap_open(const char* path, int flags, ...)
+{
+	mode_t mode = 0;
+	if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
+	{
+		va_list arguments;
+		va_start(arguments, flags);
+		mode = mode_t(va_arg(arguments, unsigned int));
+		va_end(arguments);
+	}
+	const int refusal = s_newFileRefusal.load();
+	if (refusal != 0 && (flags & O_CREAT) != 0 && std::strstr(path, "/refused"))
+	{
+		errno = refusal;
+		return -1;
+	}
+	return __real_open(path, flags, mode);
+}
+
 namespace
 {
 
-class FileReplacementTest : public ::testing::Test
-{
-protected:
-	void SetUp() override
-	{
-		ASSERT_TRUE(folder.valid());
-		writeFile(folder.native("shared"), "shared");
-	}
-
-	//! Only the names given, nothing else (no new file left behind).
-	void expectEntries(std::set<std::string> names)
-	{
-		std::set<std::string> found;
-		for (const auto& entry : std::filesystem::directory_iterator(folder.native()))
-			found.insert(entry.path().filename().string());
-		EXPECT_EQ(names, found);
-	}
-
-	TempFolder folder;
-};
+using korvane::test::FileReplacementTest;
 
 // Neither a link at the target nor one planted at the new file's name is written through: the
 // link's destination keeps its bytes and the target becomes a file of its own.
@@ -266,343 +276,50 @@ TEST_F(FileReplacementTest, NewFileReplacesWhateverIsAtItsName)
 	EXPECT_LT(createNewFile(folder.native("folder")), 0);
 }
 
-// ---- The store writer ---------------------------------------------------------------------------
-
-std::vector<uint8_t> bytesOf(const std::string& text)
+// A new file the system refuses to make, on a read-only disk or in a folder the player may not
+// write, leaves the system's reason in errno, also after a folder at the first name sent the
+// replacement on to the next one.
+TEST_F(FileReplacementTest, ARefusedNewFileLeavesTheSystemsReason)
 {
-	return std::vector<uint8_t>(text.begin(), text.end());
-}
-
-std::string textOf(const std::vector<uint8_t>& bytes)
-{
-	return std::string(bytes.begin(), bytes.end());
-}
-
-/*! A disk the test drives: each write is recorded, may be held until the test opens the gate, and
- * fails while `failing` says so; otherwise it writes as the writer does.
- */
-class TestDisk
-{
-public:
-	struct Write
+	ASSERT_TRUE(korvane::test::plantNonFile(folder.native("refused-behind.new"), korvane::test::NonFile::Folder, 0));
+	for (const int error : { EROFS, EACCES })
 	{
-		std::string file;
-		std::string text;
+		for (const char* name : { "refused", "refused-behind" })
+		{
+			SCOPED_TRACE(std::string(name) + ", " + std::strerror(error));
+			korvane::test::refuseNewFiles(error);
+			korvane::test::LogCapture errors;
+			errno = 0;
+			FileReplacement replacement(folder.native(name), folder.native(std::string(name) + ".new"));
+			EXPECT_FALSE(replacement.valid());
+			EXPECT_EQ(error, errno);
+			korvane::test::refuseNewFiles(0);
+		}
+	}
+	expectEntries({ "shared", "refused-behind.new" });
+}
+
+TEST_F(FileReplacementTest, NewFileNamesAreTheOneGivenAndTheNumberedOnesAfterIt)
+{
+	struct Case
+	{
+		const char* name;
+		bool isNew;
 	};
-
-	StoreWriter::Write write()
-	{
-		return [this](const std::string& path, const std::string& temporaryPath, const std::vector<uint8_t>& bytes, std::wstring& outReason) {
-			std::unique_lock<std::mutex> lock(m_lock);
-			m_writes.push_back({ std::filesystem::path(path).filename().string(), textOf(bytes) });
-			m_changed.notify_all();
-			m_changed.wait(lock, [&] { return m_open; });
-			if (m_failing > 0)
-			{
-				--m_failing;
-				outReason = L"the disk is full";
-				return false;
-			}
-			lock.unlock();
-			return StoreWriter::writeDurably(path, temporaryPath, bytes, outReason);
-		};
-	}
-
-	void close()
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		m_open = false;
-	}
-
-	void open()
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		m_open = true;
-		m_changed.notify_all();
-	}
-
-	//! The next `count` writes fail.
-	void fail(int32_t count)
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		m_failing = count;
-	}
-
-	//! Waits for the writer to have begun this many writes; false past a generous ceiling.
-	bool waitForWrites(size_t count)
-	{
-		std::unique_lock<std::mutex> lock(m_lock);
-		return m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_writes.size() >= count; });
-	}
-
-	std::vector<Write> writes()
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		return m_writes;
-	}
-
-private:
-	std::mutex m_lock;
-	std::condition_variable m_changed;
-	bool m_open = true;
-	int32_t m_failing = 0;
-	std::vector<Write> m_writes;
-};
-
-//! Collects what the writer answers a store.
-class Answers
-{
-public:
-	StoreWriter::Done done(const std::string& name)
-	{
-		return [this, name](bool stored) {
-			std::lock_guard<std::mutex> lock(m_lock);
-			m_answers.push_back(name + (stored ? " stored" : " failed"));
-		};
-	}
-
-	std::vector<std::string> get()
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		return m_answers;
-	}
-
-private:
-	std::mutex m_lock;
-	std::vector<std::string> m_answers;
-};
-
-class StoreWriterTest : public FileReplacementTest
-{
-protected:
-	// A short first retry, so that a test sees the retries without waiting for the program's.
-	StoreWriter writer{ std::chrono::milliseconds(1) };
-	TestDisk disk;
-	Answers answers;
-
-	void store(const std::string& name, const std::string& text)
-	{
-		writer.store(folder.native(name), folder.native(name + ".new"), bytesOf(text), answers.done(name + " " + text), disk.write());
-	}
-
-	//! The disk held, with the first store of "account" being written on it.
-	void holdTheFirstStore()
-	{
-		disk.close();
-		store("account", "1");
-		ASSERT_TRUE(disk.waitForWrites(1));
-	}
-
-	std::string readBack(const std::string& name)
-	{
-		std::vector<uint8_t> bytes;
-		return writer.read(folder.native(name), 1024, bytes) == RegularFileRead::Read ? textOf(bytes) : "(nothing)";
-	}
-};
-
-// While the first store is being written, newer stores of the same file replace each other: the
-// newest is written once, after it, in its turn before a store of another file handed over later,
-// and every caller learns the result. Reads see the newest bytes handed over all along; the stores
-// count as under way until they are written, and the caller never waited for the disk.
-TEST_F(StoreWriterTest, NewerStoresOfAFileTakeTheOlderOnesPlaceAndReadsSeeThem)
-{
-	const int32_t before = storesUnderway();
-	ASSERT_NO_FATAL_FAILURE(holdTheFirstStore());
-	store("account", "2");
-	store("save", "a");
-	store("account", "3");
-	writer.remove(folder.native("shared"));
-
-	EXPECT_EQ(before + 4, storesUnderway()) << "the one being written, two due and a removal";
-	EXPECT_EQ("3", readBack("account"));
-	EXPECT_EQ("a", readBack("save"));
-	EXPECT_EQ("(nothing)", readBack("shared"));
-	uint64_t size = 0;
-	EXPECT_EQ(RegularFileRead::Read, writer.examine(folder.native("save"), 1024, size));
-	EXPECT_EQ(1u, size);
-	std::vector<uint8_t> bytes;
-	EXPECT_EQ(RegularFileRead::TooLarge, writer.read(folder.native("account"), 0, bytes));
-	EXPECT_EQ((std::map<std::string, bool>{ { "account", true }, { "save", true }, { "shared", false } }), writer.pendingIn(folder.native()));
-	EXPECT_FALSE(korvane::test::nativeExists(folder.native("account")));
-
-	disk.open();
-	writer.waitIdle();
-	const std::vector<TestDisk::Write> writes = disk.writes();
-	ASSERT_EQ(3u, writes.size());
-	EXPECT_EQ("account 1", writes[0].file + " " + writes[0].text);
-	EXPECT_EQ("account 3", writes[1].file + " " + writes[1].text);
-	EXPECT_EQ("save a", writes[2].file + " " + writes[2].text);
-	EXPECT_EQ((std::vector<std::string>{ "account 1 stored", "account 2 stored", "account 3 stored", "save a stored" }), answers.get());
-	EXPECT_EQ("3", readFile(folder.native("account")));
-	EXPECT_EQ("a", readFile(folder.native("save")));
-	EXPECT_FALSE(korvane::test::nativeExists(folder.native("shared")));
-	EXPECT_TRUE(writer.pendingIn(folder.native()).empty());
-	EXPECT_EQ(before, storesUnderway());
-	expectEntries({ "account", "save" });
-}
-
-// A store that fails is kept, with its bytes for the reads, and said on the log once, with the file
-// and the reason; it is tried again after a wait that grows, and once written the log says so.
-TEST_F(StoreWriterTest, AFailedStoreIsKeptLoggedOnceAndTriedAgain)
-{
-	LogCapture errors;
-	LogCapture infos(log::info);
-	disk.close();
-	disk.fail(3);
-	store("save", "won");
-	ASSERT_TRUE(disk.waitForWrites(1));
-	disk.open();
-	ASSERT_TRUE(disk.waitForWrites(4)) << "tried again after each failure";
-	// The fourth try is being written, and is not kept: the wait ends once it is on the disk.
-	writer.waitIdle();
-	EXPECT_EQ("won", readFile(folder.native("save")));
-	EXPECT_EQ(4u, disk.writes().size());
-	EXPECT_EQ((std::vector<std::string>{ "save won failed" }), answers.get()) << "the caller learns the first try";
-	const std::wstring file = L"\"" + folder.wide("save") + L"\"";
-	EXPECT_EQ((std::vector<std::wstring>{ L"Storing " + file + L" failed; the disk is full; kept, and tried again later and at the end" }), errors.lines());
-	EXPECT_EQ((std::vector<std::wstring>{ L"Storing " + file + L" succeeded once tried again" }), infos.lines());
-}
-
-// A removal comes after the stores handed over before it, even one of its own file's pending store:
-// while a copy fails, the original stays. Once the copy is written the original goes; when the copy
-// still fails at the end, both the copy and the removal are given up, and the original stays.
-TEST_F(StoreWriterTest, ARemovalWaitsForTheFailedStoreBeforeIt)
-{
-	for (const bool copyWritten : { true, false })
-	{
-		SCOPED_TRACE(copyWritten ? "the copy is written on its retry" : "the copy fails to the end");
-		StoreWriter ordered{ std::chrono::hours(1) };
-		const std::string original = copyWritten ? "save" : "save2";
-		writeFile(folder.native(original), "damaged");
-		const int32_t before = storesUnderway();
-		LogCapture errors;
-		int32_t copyFailures = 1;
-		const StoreWriter::Write copy = [&](const std::string& path, const std::string& temporaryPath, const std::vector<uint8_t>& bytes, std::wstring& outReason) {
-			if (copyFailures-- > 0)
-			{
-				outReason = L"the disk is full";
-				return false;
-			}
-			return StoreWriter::writeDurably(path, temporaryPath, bytes, outReason);
-		};
-		// The writer is held on another file, so that the three after it are pending together.
-		disk.close();
-		const size_t written = disk.writes().size();
-		ordered.store(folder.native("first"), folder.native("first.new"), bytesOf("1"), nullptr, disk.write());
-		ASSERT_TRUE(disk.waitForWrites(written + 1));
-		ordered.store(folder.native(original), folder.native(original + ".new"), bytesOf("unwritten"), nullptr, disk.write());
-		ordered.store(folder.native(original + ".kept"), folder.native(original + ".kept.new"), bytesOf("damaged"), nullptr, copy);
-		ordered.remove(folder.native(original));
-		disk.open();
-		ordered.waitIdle();
-		EXPECT_EQ("damaged", readFile(folder.native(original))) << "the removal waits for the kept copy";
-		EXPECT_EQ(before, storesUnderway()) << "a waiting removal is no store under way, as the kept copy is not";
-
-		if (copyWritten)
-		{
-			EXPECT_TRUE(ordered.finish());
-			EXPECT_EQ("damaged", readFile(folder.native(original + ".kept")));
-			EXPECT_FALSE(korvane::test::nativeExists(folder.native(original)));
-		}
-		else
-		{
-			copyFailures = 1;
-			EXPECT_FALSE(ordered.finish());
-			EXPECT_EQ("damaged", readFile(folder.native(original)));
-			const std::vector<std::wstring> lines = errors.lines();
-			EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(),
-				L"Storing \"" + folder.wide(original) + L"\" failed; it was to follow a store that failed; its newest state is lost"));
-		}
-		EXPECT_EQ(before, storesUnderway());
-	}
-}
-
-// A part of the program that ends before the rest gives up only its own folder's failing stores:
-// another part's kept store stays, is read back, and is given up at the program's end.
-TEST_F(StoreWriterTest, AFinishOfOneFolderLeavesTheOthersStoresKept)
-{
-	StoreWriter slow{ StoreWriter::LastRetry };
-	LogCapture errors;
-	for (const char* part : { "account", "settings" })
-	{
-		std::filesystem::create_directories(folder.native(std::string(part) + "/file"));
-		slow.store(folder.native(std::string(part) + "/file"), folder.native(std::string(part) + "/file.new"), bytesOf(part));
-	}
-	slow.waitIdle();
-	EXPECT_FALSE(slow.finish(folder.native("account")));
-	EXPECT_EQ(L"Storing \"" + folder.wide("account/file") + L"\" failed; a folder stands at its name and is left alone; its newest state is lost", errors.lines().back());
-	EXPECT_EQ((std::map<std::string, bool>{ { "file", true } }), slow.pendingIn(folder.native("settings")));
-	EXPECT_TRUE(slow.pendingIn(folder.native("account")).empty());
-	std::vector<uint8_t> bytes;
-	ASSERT_EQ(RegularFileRead::Read, slow.read(folder.native("settings/file"), 1024, bytes));
-	EXPECT_EQ("settings", textOf(bytes));
-
-	std::filesystem::remove_all(folder.native("settings/file"));
-	EXPECT_TRUE(slow.finish());
-	EXPECT_EQ("settings", readFile(folder.native("settings/file")));
-}
-
-// A folder at the file's name is never written over or emptied: the store is kept, reads see it,
-// and once the folder is gone the end puts the file in its place without waiting for the retry. A
-// store that still fails at the end is said on the log, given up and answered false.
-TEST_F(StoreWriterTest, AFolderAtTheNameHoldsTheStoreUntilItIsGoneAndTheEndTriesOnceMore)
-{
-	StoreWriter slow{ StoreWriter::LastRetry };
-	const int32_t before = storesUnderway();
-	const std::wstring reason = L"a folder stands at its name and is left alone";
-	LogCapture errors;
-	for (const bool gone : { true, false })
-	{
-		SCOPED_TRACE(gone ? "gone at the end" : "still there at the end");
-		std::filesystem::create_directory(folder.native("save"));
-		writeFile(folder.native("save/kept"), "kept");
-		slow.store(folder.native("save"), folder.native(".new-save"), bytesOf("won"));
-		slow.waitIdle();
-		std::vector<uint8_t> bytes;
-		ASSERT_EQ(RegularFileRead::Read, slow.read(folder.native("save"), 1024, bytes));
-		EXPECT_EQ("won", textOf(bytes));
-		EXPECT_EQ("kept", readFile(folder.native("save/kept")));
-		EXPECT_EQ(before, storesUnderway()) << "a kept store is not under way";
-		ASSERT_FALSE(errors.lines().empty());
-		EXPECT_EQ(L"Storing \"" + folder.wide("save") + L"\" failed; " + reason + L"; kept, and tried again later and at the end", errors.lines().back());
-		if (gone)
-		{
-			std::filesystem::remove_all(folder.native("save"));
-			EXPECT_TRUE(slow.finish());
-			EXPECT_EQ("won", readFile(folder.native("save")));
-			EXPECT_EQ(1u, errors.lines().size());
-			std::filesystem::remove(folder.native("save"));
-		}
-		else
-		{
-			EXPECT_FALSE(slow.finish());
-			ASSERT_EQ(3u, errors.lines().size());
-			EXPECT_EQ(L"Storing \"" + folder.wide("save") + L"\" failed; " + reason + L"; its newest state is lost", errors.lines().back());
-			EXPECT_EQ("kept", readFile(folder.native("save/kept")));
-			EXPECT_EQ(RegularFileRead::NotRegular, slow.read(folder.native("save"), 1024, bytes));
-			EXPECT_TRUE(slow.pendingIn(folder.native()).empty());
-		}
-	}
-	expectEntries({ "save", "shared" });
-}
-
-// The end waits for every store handed over, the one being written and those due after it, and
-// each file then holds its newest bytes; the count of stores under way falls back as they end.
-TEST_F(StoreWriterTest, FinishWaitsForEveryStore)
-{
-	const int32_t before = storesUnderway();
-	ASSERT_NO_FATAL_FAILURE(holdTheFirstStore());
-	store("account", "2");
-	store("settings", "quiet");
-	EXPECT_EQ(before + 3, storesUnderway());
-	bool finished = false;
-	std::thread end([&] { finished = writer.finish(); });
-	disk.open();
-	end.join();
-	EXPECT_TRUE(finished);
-	EXPECT_EQ("2", readFile(folder.native("account")));
-	EXPECT_EQ("quiet", readFile(folder.native("settings")));
-	EXPECT_EQ(before, storesUnderway());
+	const Case cases[] = {
+		{ "account.txt.new", true },
+		{ "account.txt.new-2", true },
+		{ "account.txt.new-16", true },
+		{ "account.txt.new-1", false },
+		{ "account.txt.new-17", false },
+		{ "account.txt.new-02", false },
+		{ "account.txt.new-", false },
+		{ "account.txt.newer", false },
+		{ "account.txt", false },
+		{ "other.txt.new", false },
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(c.isNew, isNewFileName(c.name, "account.txt.new")) << c.name;
 }
 
 }

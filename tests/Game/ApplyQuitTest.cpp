@@ -192,7 +192,8 @@ TEST_P(HeldStoreQuitTest, AQuitFromTheMenuWaitsForTheStoreNoLongerThanAQuitBySig
 	EXPECT_TRUE(WIFEXITED(m_earlyStatus) && WEXITSTATUS(m_earlyStatus) == 0) << "status " << m_earlyStatus << "\n" << errors();
 	const std::string givenUp = userFileName() + "\" failed; ";
 	EXPECT_TRUE(logHas(givenUp)) << log();
-	EXPECT_TRUE(logHas("its newest state is lost")) << log();
+	// Given up by the watcher ("is lost"), or left to the writer by the end's own wait ("may be lost").
+	EXPECT_TRUE(logHas("its newest state is lost") || logHas("its newest state may be lost")) << log();
 	EXPECT_NE(std::string::npos, errors().find(givenUp)) << errors();
 	EXPECT_FALSE(std::filesystem::exists(userFile()));
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
@@ -67,6 +68,8 @@ FileReplacement::FileReplacement(const std::string& path, const std::string& tem
 	, m_temporaryPath(temporaryPath)
 {
 	m_handle = createNewFile(m_temporaryPath);
+	// Why the last name could not be made, for the caller: the look for a folder and the log line set errno too.
+	int error = errno;
 	// Building a name or the log line can run out of memory; no destructor runs then, so the new file goes here.
 	try
 	{
@@ -75,6 +78,7 @@ FileReplacement::FileReplacement(const std::string& path, const std::string& tem
 		{
 			m_temporaryPath = temporaryPath + "-" + std::to_string(i);
 			m_handle = createNewFile(m_temporaryPath);
+			error = errno;
 		}
 		if (m_temporaryPath != temporaryPath)
 			reportFolderAt(path, temporaryPath, m_temporaryPath, m_handle >= 0);
@@ -84,6 +88,8 @@ FileReplacement::FileReplacement(const std::string& path, const std::string& tem
 		abandon();
 		throw;
 	}
+	if (m_handle < 0)
+		errno = error;
 }
 
 FileReplacement::~FileReplacement()
@@ -165,6 +171,31 @@ int createNewFile(const std::string& path)
 		handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 	while (handle < 0 && errno == EINTR);
 	return handle;
+}
+
+bool isNewFileName(const std::string& name, const std::string& newFileName)
+{
+	if (name.compare(0, newFileName.size(), newFileName) != 0)
+		return false;
+	if (name.size() == newFileName.size())
+		return true;
+	for (int32_t i = 2; i <= NewFileNames; ++i)
+	{
+		if (name.compare(newFileName.size(), std::string::npos, "-" + std::to_string(i)) == 0)
+			return true;
+	}
+	return false;
+}
+
+void removeUnfinishedWrites(const std::string& folder, const std::function<bool(const std::string& name)>& unfinished)
+{
+	std::error_code error;
+	for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+	{
+		std::error_code kind;
+		if (unfinished(it->path().filename().string()) && (it->is_symlink(kind) || it->is_regular_file(kind)))
+			std::filesystem::remove(it->path(), kind);
+	}
 }
 
 bool replaceFile(const std::string& path, const void* data, size_t size)

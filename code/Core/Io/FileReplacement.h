@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include "Core/Misc/ScopeCounter.h"
 
@@ -72,6 +73,18 @@ int32_t storesUnderway();
  * -1 when the entry cannot be removed or the file cannot be made.
  */
 int createNewFile(const std::string& path);
+
+/*! Whether a FileReplacement given `newFileName` for its new file may have written under `name`:
+ * that name, or one of "-2" to "-16" after it, taken while folders stood at the names before.
+ */
+bool isNewFileName(const std::string& name, const std::string& newFileName);
+
+/*! A process ended between a write and its rename leaves the write's new file behind; the stored
+ * file it was to replace is intact, so the unfinished one goes: each entry of the folder whose name
+ * `unfinished` accepts. A folder at such a name is left alone with what it holds; a link goes, never
+ * followed.
+ */
+void removeUnfinishedWrites(const std::string& folder, const std::function<bool(const std::string& name)>& unfinished);
 
 /*! Writes the bytes as the file's new contents through a FileReplacement whose new file is
  * "<path>.new", flushed to the disk before and after the rename.

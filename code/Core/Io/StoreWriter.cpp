@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
+#include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -18,18 +21,20 @@ struct StoreWriter::Entry
 {
 	std::string temporaryPath;
 	bool removal = false;
+	//! A removal's: files whose stores handed over before it are on the disk before it runs.
+	std::vector<std::string> follows;
 	std::vector<uint8_t> bytes;
 	std::vector<Done> done;
 	Write write;
 	//! When the first store not yet written was handed over: stores are written in this order.
 	uint64_t order = 0;
 	//! Failed, and waiting for its retry.
-	bool kept = false;
+	bool awaitingRetry = false;
 	Clock::time_point retryAt;
 	uint32_t failures = 0;
 	std::wstring reason;
 	//! Held while the store is due or being written.
-	std::unique_ptr<ScopeCounter::Scope> underway;
+	std::optional<ScopeCounter::Scope> underway;
 };
 
 namespace
@@ -38,6 +43,51 @@ namespace
 std::wstring describeError(const wchar_t* step, int error)
 {
 	return std::wstring(step) + L" (" + core::nativeToWide(std::error_code(error, std::generic_category()).message()) + L")";
+}
+
+//! What a thrown exception says, for the log; empty when even that cannot be made.
+std::wstring describeThrown(const wchar_t* step) noexcept
+{
+	try
+	{
+		try
+		{
+			throw;
+		}
+		catch (const std::exception& e)
+		{
+			return std::wstring(step) + L" threw an exception (" + core::nativeToWide(e.what()) + L")";
+		}
+		catch (...)
+		{
+			return std::wstring(step) + L" threw an exception";
+		}
+	}
+	catch (...)
+	{
+		return std::wstring();
+	}
+}
+
+//! Writes one line; a line that runs out of memory is dropped, never thrown into the writer's thread.
+template <typename Say>
+void sayOnLog(LogStream& stream, Say say) noexcept
+{
+	try
+	{
+		say(stream);
+		stream << Endl;
+	}
+	catch (...)
+	{
+		try
+		{
+			stream << Endl;
+		}
+		catch (...)
+		{
+		}
+	}
 }
 
 bool isFolder(const std::string& path)
@@ -52,6 +102,11 @@ bool removeFile(const std::string& path, std::wstring& outReason)
 		return true;
 	outReason = describeError(L"removing it failed", errno);
 	return false;
+}
+
+bool isBelow(const std::string& path, const std::string& folder)
+{
+	return !folder.empty() && path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
 }
@@ -90,10 +145,11 @@ void StoreWriter::store(const std::string& path, const std::string& temporaryPat
 	handOver(path, std::move(entry));
 }
 
-void StoreWriter::remove(const std::string& path, Done done)
+void StoreWriter::remove(const std::string& path, Done done, std::vector<std::string> follows)
 {
 	auto entry = std::make_unique<Entry>();
 	entry->removal = true;
+	entry->follows = std::move(follows);
 	if (done)
 		entry->done.push_back(std::move(done));
 	handOver(path, std::move(entry));
@@ -103,19 +159,23 @@ void StoreWriter::handOver(const std::string& path, std::unique_ptr<Entry> entry
 {
 	{
 		std::lock_guard<std::mutex> lock(m_lock);
-		m_givenUp.erase(path);
-		std::unique_ptr<Entry>& pending = m_pending[path];
-		// A removal always comes after every store handed over before it (a copy made first is
-		// on the disk before the original goes); a newer store takes an older one's turn.
+		// Made before anything changes: an allocation that throws leaves the stores as they were.
+		auto [it, added] = m_pending.try_emplace(path);
+		std::unique_ptr<Entry>& pending = it->second;
+		// A removal always comes after every store handed over before it (a copy made first is on
+		// the disk before the original goes). A newer store takes an older one's turn, so it
+		// overtakes the stores of other files handed over in between: fine while no store depends
+		// on another's being on the disk first, as none does (the settings, the account and the
+		// save games stand alone; a copy is followed only by a removal, which keeps its own turn).
 		entry->order = pending && !entry->removal ? pending->order : m_nextOrder++;
 		if (pending)
 		{
 			// Not begun yet: the newer state takes its place, and tells its callers.
-			entry->failures = pending->failures;
 			entry->done.insert(entry->done.begin(), std::make_move_iterator(pending->done.begin()), std::make_move_iterator(pending->done.end()));
+			entry->failures = pending->failures;
 		}
-		entry->underway = std::make_unique<ScopeCounter::Scope>(storeScopes());
 		pending = std::move(entry);
+		recount();
 		if (!m_thread.joinable())
 			m_thread = std::thread(&StoreWriter::run, this);
 	}
@@ -127,7 +187,7 @@ const StoreWriter::Entry* StoreWriter::newest(const std::string& path) const
 	auto it = m_pending.find(path);
 	if (it != m_pending.end())
 		return it->second.get();
-	return m_writing && m_writingPath == path ? m_writing.get() : nullptr;
+	return !m_writing.empty() && m_writing.key() == path ? m_writing.mapped().get() : nullptr;
 }
 
 bool StoreWriter::findPending(const std::string& path, size_t maxSize, RegularFileRead& outFound, uint64_t& outSize, std::vector<uint8_t>* outBytes) const
@@ -160,34 +220,91 @@ RegularFileRead StoreWriter::examine(const std::string& path, size_t maxSize, ui
 	return findPending(path, maxSize, found, outSize, nullptr) ? found : examineRegularFile(path, maxSize, outSize);
 }
 
-std::map<std::string, bool> StoreWriter::pendingIn(const std::string& folder) const
+std::map<std::string, const StoreWriter::Entry*> StoreWriter::newestIn(const std::string& folder) const
 {
-	const std::string prefix = folder + "/";
-	std::map<std::string, bool> names;
-	std::lock_guard<std::mutex> lock(m_lock);
+	std::map<std::string, const Entry*> found;
 	const auto add = [&](const std::string& path, const Entry& entry) {
-		if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 && path.find('/', prefix.size()) == std::string::npos)
-			names[path.substr(prefix.size())] = !entry.removal;
+		if (isBelow(path, folder) && path.find('/', folder.size() + 1) == std::string::npos)
+			found[path.substr(folder.size() + 1)] = &entry;
 	};
-	if (m_writing)
-		add(m_writingPath, *m_writing);
+	if (!m_writing.empty())
+		add(m_writing.key(), *m_writing.mapped());
 	// A pending state is newer than the one being written.
 	for (const auto& [path, entry] : m_pending)
 		add(path, *entry);
+	return found;
+}
+
+std::map<std::string, bool> StoreWriter::pendingIn(const std::string& folder) const
+{
+	std::map<std::string, bool> names;
+	std::lock_guard<std::mutex> lock(m_lock);
+	for (const auto& [file, entry] : newestIn(folder))
+		names.emplace(file, !entry->removal);
 	return names;
+}
+
+std::vector<std::string> StoreWriter::filesIn(const std::string& folder) const
+{
+	// A store that ends leaves the stores pending only under this lock: whatever the folder shows
+	// of the writer's work meanwhile, the pending names read next still cover it.
+	std::lock_guard<std::mutex> view(m_viewLock);
+	std::vector<std::string> names;
+	std::error_code error;
+	for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+	{
+		if (it->is_regular_file(error))
+			names.push_back(it->path().filename().string());
+	}
+
+	std::lock_guard<std::mutex> lock(m_lock);
+	const std::map<std::string, const Entry*> pending = newestIn(folder);
+	// The new file a store is being written to is no file of the folder yet.
+	const auto making = [&](const std::string& file) {
+		const auto isNewFileOf = [&](const Entry& entry) {
+			return !entry.removal && isBelow(entry.temporaryPath, folder) && isNewFileName(file, entry.temporaryPath.substr(folder.size() + 1));
+		};
+		return (!m_writing.empty() && isNewFileOf(*m_writing.mapped())) ||
+			std::any_of(m_pending.begin(), m_pending.end(), [&](const auto& entry) { return isNewFileOf(*entry.second); });
+	};
+	std::vector<std::string> files;
+	for (const std::string& file : names)
+	{
+		if (pending.count(file) == 0 && !making(file))
+			files.push_back(file);
+	}
+	for (const auto& [file, entry] : pending)
+	{
+		if (!entry->removal)
+			files.push_back(file);
+	}
+	std::sort(files.begin(), files.end());
+	return files;
 }
 
 bool StoreWriter::blocked(const Entry& entry) const
 {
-	return entry.removal && std::any_of(m_pending.begin(), m_pending.end(), [&](const auto& pending) {
-		return pending.second->kept && pending.second->order < entry.order;
+	return entry.removal && std::any_of(entry.follows.begin(), entry.follows.end(), [&](const std::string& path) {
+		auto it = m_pending.find(path);
+		return it != m_pending.end() && it->second->awaitingRetry && it->second->order < entry.order;
 	});
+}
+
+void StoreWriter::recount()
+{
+	for (auto& [path, entry] : m_pending)
+	{
+		if (entry->awaitingRetry || blocked(*entry))
+			entry->underway.reset();
+		else if (!entry->underway)
+			entry->underway.emplace(storeScopes());
+	}
 }
 
 bool StoreWriter::idle() const
 {
-	return !m_writing && std::all_of(m_pending.begin(), m_pending.end(), [&](const auto& pending) {
-		return pending.second->kept || blocked(*pending.second);
+	return m_writing.empty() && std::all_of(m_pending.begin(), m_pending.end(), [&](const auto& pending) {
+		return pending.second->awaitingRetry || blocked(*pending.second);
 	});
 }
 
@@ -197,19 +314,88 @@ void StoreWriter::waitIdle()
 	m_changed.wait(lock, [&] { return idle(); });
 }
 
-bool StoreWriter::finish(const std::string& folder)
+bool StoreWriter::finish()
 {
-	return finish(folder, Clock::time_point::max());
+	return finishUntil(nullptr, Clock::time_point::max());
 }
 
-std::map<std::string, std::unique_ptr<StoreWriter::Entry>>::iterator StoreWriter::nextDue(Clock::time_point now, Clock::time_point& outWake)
+bool StoreWriter::finish(const std::string& folder)
+{
+	return finishUntil(&folder, Clock::time_point::max());
+}
+
+bool StoreWriter::finishUntil(const std::string* folder, Clock::time_point deadline)
+{
+	std::vector<std::pair<std::string, std::wstring>> unstored;
+	std::vector<std::string> late;
+	{
+		std::unique_lock<std::mutex> lock(m_lock);
+		++m_finishing;
+		for (auto& [path, entry] : m_pending)
+			entry->awaitingRetry = false;
+		recount();
+		m_changed.notify_all();
+		const auto done = [&] { return idle(); };
+		if (deadline == Clock::time_point::max())
+			m_changed.wait(lock, done);
+		else
+			m_changed.wait_until(lock, deadline, done);
+
+		// What still waits is given up where it belongs to the caller, whose run is over; so is a
+		// removal that follows what is given up, wherever it lies, as its copy is not on the disk.
+		std::vector<std::pair<std::string, uint64_t>> givenUp;
+		const auto belongs = [&](const std::string& path) { return !folder || isBelow(path, *folder); };
+		const auto followsGivenUp = [&](const Entry& entry) {
+			return entry.removal && std::any_of(givenUp.begin(), givenUp.end(), [&](const auto& gone) {
+				return gone.second < entry.order && std::find(entry.follows.begin(), entry.follows.end(), gone.first) != entry.follows.end();
+			});
+		};
+		for (bool more = true; more;)
+		{
+			more = false;
+			for (auto it = m_pending.begin(); it != m_pending.end();)
+			{
+				const Entry& entry = *it->second;
+				const bool waiting = entry.awaitingRetry || blocked(entry);
+				if (!(waiting && belongs(it->first)) && !followsGivenUp(entry))
+				{
+					++it;
+					continue;
+				}
+				unstored.emplace_back(it->first, entry.removal && entry.reason.empty() ? L"it was to follow a store that failed" : entry.reason);
+				givenUp.emplace_back(it->first, entry.order);
+				m_givenUp.push_back(it->first);
+				it = m_pending.erase(it);
+				more = true;
+			}
+		}
+		// Past the deadline: what is due or being written is the writer's still, and may yet reach the disk.
+		if (!m_writing.empty() && belongs(m_writing.key()))
+			late.push_back(m_writing.key());
+		for (const auto& [path, entry] : m_pending)
+		{
+			if (!entry->awaitingRetry && !blocked(*entry) && belongs(path))
+				late.push_back(path);
+		}
+		recount();
+		--m_finishing;
+	}
+	m_changed.notify_all();
+	for (const auto& [path, reason] : unstored)
+		log::error << L"Storing \"" << core::nativeToWide(path) << L"\" failed; " << reason << L"; its newest state is lost" << Endl;
+	for (const std::string& path : late)
+		log::error << L"Storing \"" << core::nativeToWide(path) << L"\" failed; not written in time; its newest state may be lost" << Endl;
+	return unstored.empty() && late.empty();
+}
+
+StoreWriter::Pending::iterator StoreWriter::nextDue(Clock::time_point now, Clock::time_point& outWake)
 {
 	auto next = m_pending.end();
 	outWake = Clock::time_point::max();
 	for (auto it = m_pending.begin(); it != m_pending.end(); ++it)
 	{
 		const Entry& entry = *it->second;
-		if (entry.kept && entry.retryAt > now)
+		if (entry.awaitingRetry && entry.retryAt > now)
 		{
 			outWake = std::min(outWake, entry.retryAt);
 			continue;
@@ -221,6 +407,36 @@ std::map<std::string, std::unique_ptr<StoreWriter::Entry>>::iterator StoreWriter
 			next = it;
 	}
 	return next;
+}
+
+bool StoreWriter::put(const std::string& path, Entry& entry, std::wstring& outReason)
+{
+	try
+	{
+		return entry.removal ? removeFile(path, outReason) : entry.write(path, entry.temporaryPath, entry.bytes, outReason);
+	}
+	catch (...)
+	{
+		outReason = describeThrown(entry.removal ? L"removing it" : L"writing it");
+		return false;
+	}
+}
+
+void StoreWriter::answer(const std::string& path, Entry& entry, bool stored)
+{
+	for (const Done& done : entry.done)
+	{
+		try
+		{
+			done(stored);
+		}
+		catch (...)
+		{
+			const std::wstring reason = describeThrown(L"the answer");
+			sayOnLog(log::error, [&](LogStream& line) { line << L"Answering the store of \"" << core::nativeToWide(path) << L"\" failed; " << reason; });
+		}
+	}
+	entry.done.clear();
 }
 
 void StoreWriter::run()
@@ -240,65 +456,57 @@ void StoreWriter::run()
 				m_changed.wait_until(lock, wake);
 			continue;
 		}
-		m_writingPath = next->first;
-		m_writing = std::move(next->second);
-		m_pending.erase(next);
-		if (!m_writing->underway)
-			m_writing->underway = std::make_unique<ScopeCounter::Scope>(storeScopes());
-		const bool retry = m_writing->failures > 0;
+		m_writing = m_pending.extract(next);
+		Entry& entry = *m_writing.mapped();
+		if (!entry.underway)
+			entry.underway.emplace(storeScopes());
 		lock.unlock();
 
+		// Only this thread changes the store being written; the others read it under the lock.
+		const std::string& path = m_writing.key();
 		std::wstring reason;
-		const bool stored = m_writing->removal ? removeFile(m_writingPath, reason) : m_writing->write(m_writingPath, m_writing->temporaryPath, m_writing->bytes, reason);
-		for (const Done& done : m_writing->done)
-			done(stored);
-		m_writing->done.clear();
-
+		const bool stored = put(path, entry, reason);
 		lock.lock();
-		bool recovered = false;
-		bool failedFirst = false;
+		const bool finishing = m_finishing > 0;
+		lock.unlock();
+		// Said before the store is answered and ends, so that whoever learns of it or waits for it
+		// finds the line; while finishing, the end says a failure, once.
+		if (stored && entry.failures > 0)
+			sayOnLog(log::info, [&](LogStream& line) { line << L"Storing \"" << core::nativeToWide(path) << L"\" succeeded once tried again"; });
+		else if (!stored && entry.failures == 0 && !finishing)
+			sayOnLog(log::error, [&](LogStream& line) {
+				line << L"Storing \"" << core::nativeToWide(path) << L"\" failed; " << reason << L"; kept, and tried again later and at the end";
+			});
+		answer(path, entry, stored);
+
+		std::unique_lock<std::mutex> view(m_viewLock);
+		lock.lock();
 		if (stored)
-		{
-			recovered = m_failing.erase(m_writingPath) != 0 && retry;
-			m_givenUp.erase(m_writingPath);
-		}
+			std::erase(m_givenUp, path);
 		else
-			// While finishing, the end says it, once.
-			failedFirst = m_failing.insert(m_writingPath).second && m_finishing == 0;
-		if (recovered || failedFirst)
 		{
-			// Said before the store ends, so that whoever waits for it finds the line.
-			const std::wstring path = core::nativeToWide(m_writingPath);
-			lock.unlock();
-			if (recovered)
-				log::info << L"Storing \"" << path << L"\" succeeded once tried again" << Endl;
-			else
-				log::error << L"Storing \"" << path << L"\" failed; " << reason << L"; kept, and tried again later and at the end" << Endl;
-			lock.lock();
-		}
-		if (!stored)
-		{
-			// A newer state handed over meanwhile is tried in its turn; otherwise this one waits for its retry.
-			std::unique_ptr<Entry>& pending = m_pending[m_writingPath];
-			if (!pending)
+			auto newer = m_pending.find(path);
+			if (newer == m_pending.end())
 			{
-				pending = std::move(m_writing);
-				pending->kept = true;
-				pending->underway.reset();
-				pending->reason = reason;
-				const uint32_t doublings = std::min(pending->failures++, 16u);
-				pending->retryAt = Clock::now() + std::min<std::chrono::milliseconds>(m_firstRetry * (int64_t(1) << doublings), LastRetry);
+				// Nothing newer came meanwhile: this one waits for its retry, in its turn still.
+				entry.awaitingRetry = true;
+				entry.reason = std::move(reason);
+				const uint32_t doublings = std::min(entry.failures++, 16u);
+				entry.retryAt = Clock::now() + std::min<std::chrono::milliseconds>(m_firstRetry * (int64_t(1) << doublings), LastRetry);
+				m_pending.insert(std::move(m_writing));
 			}
 			else
-				pending->failures = m_writing->failures + 1;
-			// A removal that follows it waits, and is no store under way meanwhile, as the kept one is not.
-			for (auto& [path, entry] : m_pending)
 			{
-				if (blocked(*entry))
-					entry->underway.reset();
+				// The newer state is tried in this one's turn, so a removal that follows the file does not overtake it.
+				newer->second->failures = entry.failures + 1;
+				if (!newer->second->removal)
+					newer->second->order = std::min(newer->second->order, entry.order);
 			}
 		}
-		m_writing.reset();
+		// Counted before the store that ended lets go of its count, so that no moment shows none under way while one is due.
+		recount();
+		m_writing = Pending::node_type();
+		view.unlock();
 		m_changed.notify_all();
 	}
 }
@@ -325,63 +533,23 @@ bool StoreWriter::writeDurably(const std::string& path, const std::string& tempo
 	return false;
 }
 
-bool StoreWriter::finish(const std::string& folder, std::chrono::steady_clock::time_point deadline)
+bool StoreWriter::finish(std::chrono::steady_clock::time_point deadline)
 {
-	std::vector<std::pair<std::string, std::wstring>> unstored;
-	{
-		std::unique_lock<std::mutex> lock(m_lock);
-		++m_finishing;
-		for (auto& [path, entry] : m_pending)
-		{
-			if (entry->kept)
-			{
-				entry->kept = false;
-				entry->underway = std::make_unique<ScopeCounter::Scope>(storeScopes());
-			}
-		}
-		m_changed.notify_all();
-		if (deadline == Clock::time_point::max())
-			m_changed.wait(lock, [&] { return idle(); });
-		else
-			m_changed.wait_until(lock, deadline, [&] { return idle(); });
-		// What is still not written in the caller's folder is given up: the caller's run is over.
-		const std::string prefix = folder + "/";
-		const auto inFolder = [&](const std::string& path) { return folder.empty() || path.compare(0, prefix.size(), prefix) == 0; };
-		const auto reasonOf = [&](const Entry& entry) {
-			if (!entry.reason.empty())
-				return entry.reason;
-			return std::wstring(blocked(entry) ? L"it was to follow a store that failed" : L"the end came before it was written");
-		};
-		// A write the disk has not answered by the deadline is given up too; the writer's thread stays in it.
-		if (m_writing && inFolder(m_writingPath) && m_pending.count(m_writingPath) == 0)
-			unstored.emplace_back(m_writingPath, L"the end came before the disk answered");
-		for (const auto& [path, entry] : m_pending)
-		{
-			if (inFolder(path))
-				unstored.emplace_back(path, reasonOf(*entry));
-		}
-		for (const auto& [path, reason] : unstored)
-		{
-			m_failing.erase(path);
-			m_pending.erase(path);
-			m_givenUp.insert(path);
-		}
-		--m_finishing;
-	}
-	for (const auto& [path, reason] : unstored)
-		log::error << L"Storing \"" << core::nativeToWide(path) << L"\" failed; " << reason << L"; its newest state is lost" << Endl;
-	return unstored.empty();
+	return finishUntil(nullptr, deadline);
 }
 
 std::vector<std::string> StoreWriter::waitingFiles() const
 {
+	std::vector<std::string> files;
 	std::lock_guard<std::mutex> lock(m_lock);
-	std::set<std::string> files = m_givenUp;
-	if (m_writing)
-		files.insert(m_writingPath);
+	if (!m_writing.empty())
+		files.push_back(m_writing.key());
 	for (const auto& [path, entry] : m_pending)
-		files.insert(path);
-	return std::vector<std::string>(files.begin(), files.end());
+		files.push_back(path);
+	files.insert(files.end(), m_givenUp.begin(), m_givenUp.end());
+	std::sort(files.begin(), files.end());
+	files.erase(std::unique(files.begin(), files.end()), files.end());
+	return files;
 }
 
 }

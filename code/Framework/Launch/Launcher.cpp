@@ -121,18 +121,8 @@ void removeUnfinishedStores(const std::string& file)
 {
 	const std::filesystem::path path(file);
 	const std::string newFile = path.filename().string() + ".new";
-	std::error_code error;
-	for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), error))
-	{
-		const std::string name = entry.path().filename().string();
-		if (name.compare(0, newFile.size(), newFile) != 0)
-			continue;
-		const std::string number = name.substr(newFile.size());
-		const bool unfinished = number.empty() ||
-			(number.size() > 1 && number[0] == '-' && std::all_of(number.begin() + 1, number.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }));
-		if (unfinished && entry.symlink_status(error).type() != std::filesystem::file_type::directory)
-			std::filesystem::remove(entry.path(), error);
-	}
+	const std::string folder = path.has_parent_path() ? path.parent_path().string() : std::string(".");
+	removeUnfinishedWrites(folder, [&](const std::string& name) { return isNewFileName(name, newFile); });
 }
 
 //! Says on the log which files the run has not stored yet as it ends, should there be any.
@@ -152,7 +142,7 @@ void sayWhatIsNotStoredYet()
 void finishStores(std::chrono::steady_clock::time_point deadline)
 {
 	StoreWriter& writer = StoreWriter::get();
-	writer.finish(std::string(), deadline);
+	writer.finish(deadline);
 	if (log::errorGoesToConsole())
 		return;
 	for (const std::string& file : writer.waitingFiles())

@@ -90,12 +90,12 @@ bool writeWithFailingSync(const std::string& path, const std::string& temporaryP
 	return false;
 }
 
-/*! Every store of the stand-in, a remote-storage file or the account, goes to the program's store
- * writer: the new bytes are on the disk before they take the name, and the name change is on the disk
- * before the store is answered, so a power cut leaves the old file or the new one; the caller's
- * thread does not wait for the disk.
+/*! Every store of the stand-in, a remote-storage file or the account, is handed to the program's
+ * store writer: the new bytes are on the disk before they take the name, and the name change is on
+ * the disk before the store is answered, so a power cut leaves the old file or the new one; the
+ * caller's thread does not wait for the disk.
  */
-void storeDurably(const std::string& path, const std::string& temporaryPath, const void* data, size_t size, StoreWriter::Write write,
+void handToWriter(const std::string& path, const std::string& temporaryPath, const void* data, size_t size, StoreWriter::Write write,
 	StoreWriter::Done done = nullptr)
 {
 	const uint8_t* bytes = static_cast<const uint8_t*>(data);
@@ -108,21 +108,6 @@ void failUpload(LeaderboardScoreUploaded_t& answer)
 	answer.m_bSuccess = 0;
 	answer.m_bScoreChanged = 0;
 	answer.m_nGlobalRankNew = answer.m_nGlobalRankPrevious;
-}
-
-/*! A process ended between a write and its rename leaves the write's file behind; the stored
- * file it was to replace is intact, so the unfinished one goes.
- */
-void removeUnfinishedWrites(const std::string& folder)
-{
-	std::error_code error;
-	for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-	{
-		const std::string file = entry.path().filename().string();
-		// A link of that name goes too: it is removed, never followed.
-		if (file.rfind(TemporaryPrefix + 1, 0) == 0 && (entry.is_symlink(error) || entry.is_regular_file(error)))
-			std::filesystem::remove(entry.path(), error);
-	}
 }
 
 int hexValue(char c)
@@ -179,17 +164,26 @@ bool SteamPlatform::init()
 		m_account.achievements.emplace(name, false);
 	if (m_account.personaName.empty())
 		m_account.personaName = systemUserName();
-	removeUnfinishedWrites(remoteFolder());
+	removeUnfinishedWrites(m_folder, [](const std::string& file) { return isNewFileName(file, std::string(AccountFileName) + ".new"); });
+	removeUnfinishedWrites(remoteFolder(), [](const std::string& file) { return file.rfind(TemporaryPrefix + 1, 0) == 0; });
 	m_initialised = true;
 	return true;
 }
 
 void SteamPlatform::shutdown()
 {
+	std::string folder;
+	{
+		std::lock_guard<std::mutex> lock(m_lock);
+		if (m_initialised)
+			folder = m_folder;
+	}
 	// Every store handed over is on the disk, and answered, before the platform lets go of the account;
 	// the answers take the lock, so it is not held meanwhile. Only the platform's own files are given
-	// up when they still fail: the program's other stores (its settings) wait for its end.
-	StoreWriter::get().finish(m_folder);
+	// up when they still fail: the program's other stores (its settings) wait for its end. A platform
+	// that never started handed nothing over, and gives nothing up.
+	if (!folder.empty())
+		StoreWriter::get().finish(folder);
 	std::lock_guard<std::mutex> lock(m_lock);
 	m_initialised = false;
 	m_answers.clear();
@@ -670,7 +664,7 @@ bool SteamPlatform::FileWrite(const char* name, const void* data, int32 size)
 		return false;
 	// Taken: reads see it from now on, and the writer keeps it until it is on the disk (a folder at its
 	// name, a disk that fails), trying again later and at the end.
-	storeDurably(remoteFile(name), remoteFolder() + TemporaryPrefix + encodeFileName(name), data, size_t(size), diskWrite());
+	handToWriter(remoteFile(name), remoteFolder() + TemporaryPrefix + encodeFileName(name), data, size_t(size), diskWrite());
 	return true;
 }
 
@@ -698,8 +692,16 @@ bool SteamPlatform::FileDelete(const char* name)
 	std::lock_guard<std::mutex> lock(m_lock);
 	if (!m_initialised || !name || !*name || !storedFileIsThere(remoteFile(name)))
 		return false;
-	// After the stores handed over before it, so a copy written first is on the disk before the original goes.
-	StoreWriter::get().remove(remoteFile(name));
+	// After the stores handed over before it. The storage has no rename, so a copy of the file is
+	// one of them in this folder: the original goes only once each of those is on the disk.
+	const std::string file = remoteFile(name);
+	std::vector<std::string> copies;
+	for (const auto& [pending, written] : StoreWriter::get().pendingIn(remoteFolder()))
+	{
+		if (written && remoteFolder() + "/" + pending != file)
+			copies.push_back(remoteFolder() + "/" + pending);
+	}
+	StoreWriter::get().remove(file, nullptr, std::move(copies));
 	return true;
 }
 
@@ -752,22 +754,8 @@ void SteamPlatform::buildListing()
 	m_listing.clear();
 	if (!m_initialised)
 		return;
-	std::set<std::string> files;
-	std::error_code error;
-	for (const auto& entry : std::filesystem::directory_iterator(remoteFolder(), error))
-	{
-		if (entry.is_regular_file(error))
-			files.insert(entry.path().filename().string());
-	}
-	// What the writer has yet to put on the disk counts as done.
-	for (const auto& [file, written] : StoreWriter::get().pendingIn(remoteFolder()))
-	{
-		if (written)
-			files.insert(file);
-		else
-			files.erase(file);
-	}
-	for (const std::string& file : files)
+	// What the writer has yet to put on the disk counts as done, in one view with what the folder holds.
+	for (const std::string& file : StoreWriter::get().filesIn(remoteFolder()))
 	{
 		std::string name;
 		if (decodeFileName(file, name))
@@ -804,7 +792,7 @@ bool SteamPlatform::storeAccount(const SteamAccount& account, const std::string&
 	}
 	m_accountFolderReported = false;
 	const std::string text = account.text();
-	storeDurably(fileName, fileName + ".new", text.data(), text.size(), diskWrite(), std::move(done));
+	handToWriter(fileName, fileName + ".new", text.data(), text.size(), diskWrite(), std::move(done));
 	return true;
 }
 

@@ -12,7 +12,9 @@
 // changes (korvane::StoreWriter, which writes it off the caller's thread), and is on the disk
 // before the change is answered as stored; reads see the newest state handed over. A folder at
 // "account.txt" is never removed: while it stands, the account is read as empty and no store of it
-// succeeds, which the log says. SteamAPI_Shutdown waits for every store handed over.
+// succeeds, which the log says. SteamAPI_Shutdown waits for every store handed over. SteamAPI_Init
+// removes the new files that a process ended before they took their names ("account.txt.new",
+// "remote/.new-<name>", and those numbered after them), never a folder standing at such a name.
 //
 // The statistics and achievements the game declares to the platform, which the real service
 // knows from the game's own configuration, come from the game's folder, wherever the game is
@@ -77,8 +79,9 @@ struct Switches
 	bool uploadFails = false;
 	//! FileWrite answers false and leaves the file as it was.
 	bool fileWriteFails = false;
-	/*! The flush to disk of every store's new file fails: FileWrite answers false, a store of the
-	 * statistics or an upload is answered as failed, and each file stays as it was.
+	/*! The flush to disk of every store's new file fails, asked at each try: each file stays as it
+	 * was, a store of the statistics or an upload is answered as failed, and a file FileWrite took is
+	 * kept and tried again.
 	 */
 	bool fileSyncFails = false;
 	//! The game language; GetCurrentGameLanguage answers null when noGameLanguage is set.

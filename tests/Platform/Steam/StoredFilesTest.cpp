@@ -2,9 +2,12 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 #include "Common/LogCapture.h"
+#include "Core/Io/StoreWriter.h"
 #include "Core/System/NativeString.h"
 #include "Platform/Steam/SteamAccount.h"
 #include "Platform/Steam/StandInTestSupport.h"
@@ -317,6 +320,129 @@ TEST_F(StandInTest, AFolderAtTheSaveGamesNameKeepsTheSaveUntilItIsGone)
 		std::filesystem::remove(m_folder.native("remote/Halvorn"));
 		ASSERT_TRUE(plantNonFile(m_folder.native("remote/Halvorn"), NonFile::Folder, 0));
 	}
+}
+
+
+// A damaged save game set aside (a copy under another name, then the original deleted) leaves its
+// own name even while another part's store keeps failing (settings behind a folder at their name).
+// While the copy itself cannot be written the original stays, and goes once the copy is on the disk.
+TEST_F(StandInTest, ASaveSetAsideLeavesItsNameWhileAnotherStoreFails)
+{
+	TempFolder game;
+	const std::string settings = game.native("Application.player.config");
+	ASSERT_TRUE(std::filesystem::create_directory(settings));
+	StoreWriter::get().store(settings, settings + ".new", { 'v' });
+	ASSERT_TRUE(std::filesystem::create_directory(m_folder.native("remote")));
+	ASSERT_TRUE(SteamAPI_Init());
+	for (const bool copyFails : { false, true })
+	{
+		SCOPED_TRACE(copyFails ? "the copy cannot be written" : "the copy is written");
+		writeFile(m_folder.native("remote/Halvorn"), "damaged");
+		const std::string kept = copyFails ? "Halvorn.damaged-2" : "Halvorn.damaged-1";
+		switches([&](steam::Switches& s) { s.fileSyncFails = copyFails; });
+		ASSERT_TRUE(SteamRemoteStorage()->FileWrite(kept.c_str(), "damaged", 7));
+		ASSERT_TRUE(SteamRemoteStorage()->FileDelete("Halvorn"));
+		steam::waitForStores();
+		EXPECT_FALSE(SteamRemoteStorage()->FileExists("Halvorn"));
+		if (copyFails)
+		{
+			EXPECT_EQ("damaged", readFile(m_folder.native("remote/Halvorn"))) << "the original stays while its copy is not on the disk";
+			switches([](steam::Switches& s) { s.fileSyncFails = false; });
+			SteamAPI_Shutdown();
+		}
+		EXPECT_FALSE(std::filesystem::exists(m_folder.native("remote/Halvorn")));
+		EXPECT_EQ("damaged", readFile(m_folder.native("remote/" + kept)));
+	}
+	EXPECT_EQ((std::map<std::string, bool>{ { "Application.player.config", true } }), StoreWriter::get().pendingIn(game.native()));
+	std::filesystem::remove(settings);
+	EXPECT_TRUE(StoreWriter::get().finish(game.native()));
+	EXPECT_EQ("v", readFile(settings));
+}
+
+// The listing is one view of the storage: taken again and again while the writer's thread completes
+// the stores and removals handed over just before, it shows the newest state, each file with its size.
+TEST_F(StandInTest, TheListingIsOneViewWhileStoresComplete)
+{
+	// Many files, so that reading the folder takes a while: the writer ends stores meanwhile.
+	ASSERT_TRUE(std::filesystem::create_directory(m_folder.native("remote")));
+	const int32 many = 1000;
+	for (int32 i = 0; i < many; ++i)
+		writeFile(m_folder.native("remote/file" + std::to_string(i)), "");
+	writeFile(m_folder.native("remote/a"), "a");
+	ASSERT_TRUE(SteamAPI_Init());
+	const auto shows = [&](const char* name, int32 expectedSize) {
+		int32 size = -1;
+		const char* first = SteamRemoteStorage()->GetFileCount() == many + 1 ? SteamRemoteStorage()->GetFileNameAndSize(0, &size) : nullptr;
+		return first && std::string(first) == name && size == expectedSize;
+	};
+	for (int i = 0; i < 100; ++i)
+	{
+		SCOPED_TRACE("round " + std::to_string(i));
+		ASSERT_TRUE(SteamRemoteStorage()->FileWrite("b", "bb", 2));
+		ASSERT_TRUE(SteamRemoteStorage()->FileDelete("a"));
+		for (int look = 0; look < 3; ++look)
+			ASSERT_TRUE(shows("b", 2));
+		ASSERT_TRUE(SteamRemoteStorage()->FileWrite("a", "a", 1));
+		ASSERT_TRUE(SteamRemoteStorage()->FileDelete("b"));
+		for (int look = 0; look < 3; ++look)
+			ASSERT_TRUE(shows("a", 1));
+	}
+	steam::waitForStores();
+	EXPECT_EQ("a", readFile(m_folder.native("remote/a")));
+	EXPECT_FALSE(std::filesystem::exists(m_folder.native("remote/b")));
+}
+
+// The end of a platform that did not start gives up nothing, not even a failing store below the
+// folder its last run used: it stays kept, and is written once it can be.
+TEST_F(StandInTest, TheEndOfAFailedStartGivesUpNothing)
+{
+	ASSERT_TRUE(SteamAPI_Init());
+	SteamAPI_Shutdown();
+	const std::string settings = m_folder.native("Application.player.config");
+	ASSERT_TRUE(std::filesystem::create_directory(settings));
+	LogCapture errors;
+	StoreWriter::get().store(settings, settings + ".new", { 'v' });
+	steam::waitForStores();
+	ASSERT_EQ(1u, errors.lines().size());
+
+	switches([](steam::Switches& s) { s.initFails = true; });
+	EXPECT_FALSE(SteamAPI_Init());
+	SteamAPI_Shutdown();
+	SteamAPI_Shutdown();
+	EXPECT_EQ(1u, errors.lines().size()) << joined(errors.lines());
+	EXPECT_EQ((std::map<std::string, bool>{ { "Application.player.config", true } }), StoreWriter::get().pendingIn(m_folder.native()));
+
+	std::filesystem::remove(settings);
+	EXPECT_TRUE(StoreWriter::get().finish(m_folder.native()));
+	EXPECT_EQ("v", readFile(settings));
+}
+
+// A process ended while it wrote leaves the new files of its stores behind: the next start removes
+// them, the account's and the remote files' alike (a link goes, never followed), and leaves alone a
+// folder standing at such a name and every other file.
+TEST_F(StandInTest, UnfinishedNewFilesAreRemovedAtStart)
+{
+	ASSERT_TRUE(std::filesystem::create_directory(m_folder.native("remote")));
+	writeFile(m_folder.native("account.txt"), "persona\tKept\n");
+	writeFile(m_folder.native("outside"), "outside");
+	for (const char* unfinished : { "account.txt.new", "account.txt.new-2", "remote/.new-Halvorn", "remote/.new-Halvorn-3" })
+		writeFile(m_folder.native(unfinished), "unfinished");
+	std::filesystem::create_symlink(m_folder.native("outside"), m_folder.native("remote/.new-Other"));
+	ASSERT_TRUE(plantNonFile(m_folder.native("account.txt.new-3"), NonFile::Folder, 0));
+	ASSERT_TRUE(plantNonFile(m_folder.native("remote/.new-Folder"), NonFile::Folder, 0));
+	for (const char* other : { "account.txt.newer", "notes.txt", "remote/Halvorn" })
+		writeFile(m_folder.native(other), "other");
+
+	ASSERT_TRUE(SteamAPI_Init());
+	std::set<std::string> entries;
+	for (const auto& entry : std::filesystem::recursive_directory_iterator(m_folder.native()))
+		entries.insert(std::filesystem::relative(entry.path(), m_folder.native()).string());
+	EXPECT_EQ((std::set<std::string>{ "account.txt", "account.txt.new-3", "account.txt.new-3/kept", "account.txt.newer", "notes.txt", "outside", "remote",
+				  "remote/.new-Folder", "remote/.new-Folder/kept", "remote/Halvorn" }),
+		entries);
+	EXPECT_EQ("outside", readFile(m_folder.native("outside")));
+	EXPECT_STREQ("Kept", SteamFriends()->GetPersonaName());
+	EXPECT_EQ(1, SteamRemoteStorage()->GetFileCount());
 }
 
 }
