@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <new>
@@ -303,6 +304,29 @@ TEST_F(StoreWriterTest, AFinishOfOneFolderLeavesTheOthersStoresKept)
 
 	std::filesystem::remove_all(folder.native("settings/file"));
 	EXPECT_TRUE(slow.finish());
+	EXPECT_EQ("settings", readFile(folder.native("settings/file")));
+}
+
+// A part of the program that ends before the rest waits for its own stores only: a store of another
+// folder held on its disk keeps it no longer.
+TEST_F(StoreWriterTest, AFinishOfOneFolderWaitsNotForAnotherFoldersStore)
+{
+	StoreWriter writer;
+	TestDisk disk;
+	for (const char* part : { "account", "settings" })
+		std::filesystem::create_directories(folder.native(part));
+	writer.store(folder.native("account/file"), folder.native("account/file.new"), bytesOf("account"));
+	disk.close();
+	writer.store(folder.native("settings/file"), folder.native("settings/file.new"), bytesOf("settings"), nullptr, disk.write());
+	ASSERT_TRUE(disk.waitForWrites(1));
+
+	auto accountFinished = std::async(std::launch::async, [&] { return writer.finish(folder.native("account")); });
+	const bool ended = accountFinished.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+	disk.open();
+	ASSERT_TRUE(ended) << "the finish of one folder waited for another's store";
+	EXPECT_TRUE(accountFinished.get());
+	EXPECT_EQ("account", readFile(folder.native("account/file")));
+	EXPECT_TRUE(writer.finish());
 	EXPECT_EQ("settings", readFile(folder.native("settings/file")));
 }
 

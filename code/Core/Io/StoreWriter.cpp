@@ -301,10 +301,11 @@ void StoreWriter::recount()
 	}
 }
 
-bool StoreWriter::idle() const
+bool StoreWriter::idle(const std::string* folder) const
 {
-	return m_writing.empty() && std::all_of(m_pending.begin(), m_pending.end(), [&](const auto& pending) {
-		return pending.second->awaitingRetry || blocked(*pending.second);
+	const auto belongs = [&](const std::string& path) { return !folder || isBelow(path, *folder); };
+	return (m_writing.empty() || !belongs(m_writing.key())) && std::all_of(m_pending.begin(), m_pending.end(), [&](const auto& pending) {
+		return pending.second->awaitingRetry || blocked(*pending.second) || !belongs(pending.first);
 	});
 }
 
@@ -335,7 +336,8 @@ bool StoreWriter::finishUntil(const std::string* folder, Clock::time_point deadl
 			entry->awaitingRetry = false;
 		recount();
 		m_changed.notify_all();
-		const auto done = [&] { return idle(); };
+		// A part of the program waits for its own stores only, not for another's held on a slow disk.
+		const auto done = [&] { return idle(folder); };
 		if (deadline == Clock::time_point::max())
 			m_changed.wait(lock, done);
 		else

@@ -96,8 +96,9 @@ public:
 	 */
 	bool finish();
 
-	/*! The end of a part of the program that ends before the rest, as finish, but of the stores still
-	 * failing only those below `folder` are given up (none for an empty folder); the others stay kept.
+	/*! The end of a part of the program that ends before the rest, as finish, but it waits only for
+	 * the stores below `folder` and gives up only those of them still failing (none for an empty
+	 * folder); the others stay the writer's.
 	 */
 	bool finish(const std::string& folder);
 
@@ -141,8 +142,8 @@ private:
 	//! The stores due count as under way, those that wait do not (m_lock held).
 	void recount();
 
-	//! No store is due or being written (m_lock held).
-	bool idle() const;
+	//! No store is due or being written (m_lock held), or none below the folder when one is given.
+	bool idle(const std::string* folder = nullptr) const;
 
 	//! Tries each kept store once more, waits for every store until `deadline`, then gives up what still fails (all, or below `folder`).
 	bool finishUntil(const std::string* folder, Clock::time_point deadline);
