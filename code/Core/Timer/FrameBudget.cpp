@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <atomic>
 #include "Core/Log/Log.h"
 #include "Core/Timer/FrameBudget.h"
 
@@ -8,27 +10,268 @@ namespace
 
 thread_local FrameBudget* t_current = nullptr;
 
+std::atomic<uint64_t> s_frames{ 0 };
+
+//! Names a warning lists at most; the rest are counted.
+constexpr size_t NamesPerLine = 5;
+
+//! The calls no script owns: a movie's frames. They take turns, and are never charged.
+class Unowned : public FrameBudget::Spender
+{
+public:
+	std::wstring name() const override { return L"movie frames"; }
+
+	void charge() override {}
+};
+
+int64_t milliseconds(int64_t nanoseconds)
+{
+	return nanoseconds / 1'000'000;
 }
 
-FrameBudget::Frame::Frame(double seconds)
+}
+
+FrameBudget::Spender::~Spender() = default;
+
+FrameBudget::Turns::Turns()
+	: m_unowned(std::make_shared<Unowned>())
+{
+}
+
+FrameBudget::Turns::~Turns() = default;
+
+FrameBudget::Frame::Frame(double seconds, Turns* turns)
 	: m_outer(t_current)
 {
 	m_budget.m_seconds = seconds;
-	m_budget.m_limit.start(seconds);
+	// From the first call on: a state entered in this frame makes its resources before its scripts run.
+	m_budget.m_limit.startLazily(seconds);
+	m_budget.m_serial = ++s_frames;
+	m_budget.m_turns = turns;
+	if (turns)
+	{
+		m_budget.m_waiting = turns->m_waiting;
+		for (const std::shared_ptr<Spender>& waiting : m_budget.m_waiting)
+			m_budget.m_bar = std::max(m_budget.m_bar, waiting->m_waited);
+	}
 	t_current = &m_budget;
 }
 
 FrameBudget::Frame::~Frame()
 {
 	t_current = m_outer;
-	if (m_budget.m_refused > 0)
-		log::warning << L"Script calls not run; the frame's " << m_budget.m_seconds << L" s of script time were spent (" << m_budget.m_refused
-					 << L" calls)" << Endl;
+	m_budget.close();
 }
 
 FrameBudget* FrameBudget::current()
 {
 	return t_current;
+}
+
+bool FrameBudget::admit()
+{
+	if (m_turns)
+		return admit(m_turns->m_unowned);
+	if (!m_limit.reached())
+		return true;
+	++m_refusedSpent;
+	return false;
+}
+
+bool FrameBudget::admit(const std::shared_ptr<Spender>& spender)
+{
+	Record& entry = record(spender);
+	if (m_bar > spender->m_waited && bar() > spender->m_waited)
+	{
+		++entry.refused;
+		++m_refusedTurn;
+		return false;
+	}
+	if (m_limit.reached())
+	{
+		++entry.refused;
+		++m_refusedSpent;
+		return false;
+	}
+	++entry.calls;
+	return true;
+}
+
+void FrameBudget::ended(Spender& spender, int64_t began)
+{
+	if (spender.m_serial == m_serial && spender.m_slot < m_records.size())
+		m_records[spender.m_slot].time += std::max<int64_t>(TimeLimit::coarseNow() - began, 0);
+}
+
+int64_t FrameBudget::grace(Spender& spender, int64_t began)
+{
+	if (spender.m_serial != m_serial || spender.m_slot >= m_records.size())
+		return 0;
+	const int64_t running = std::max<int64_t>(TimeLimit::coarseNow() - began, 0);
+	int64_t total = running;
+	int64_t own = running;
+	std::vector<std::pair<uint64_t, const Spender*>> kins;
+	for (const Record& entry : m_records)
+	{
+		if (entry.calls == 0 || (m_turns && entry.spender == m_turns->m_unowned))
+			continue;
+		const uint64_t kin = entry.spender->getKin();
+		const std::pair<uint64_t, const Spender*> key(kin, kin == 0 ? entry.spender.get() : nullptr);
+		if (std::find(kins.begin(), kins.end(), key) == kins.end())
+			kins.push_back(key);
+		total += entry.time;
+		if (key == std::pair<uint64_t, const Spender*>(spender.getKin(), spender.getKin() == 0 ? &spender : nullptr))
+			own += entry.time;
+	}
+	if (kins.empty())
+		return 0;
+	const int64_t share = total / int64_t(kins.size());
+	return own + TimeLimit::coarseTick() < share ? share - own : 0;
+}
+
+void FrameBudget::forgetTurns()
+{
+	for (const std::shared_ptr<Spender>& waiting : m_waiting)
+		waiting->m_waited = 0;
+	m_waiting.clear();
+	m_bar = 0;
+	if (m_turns)
+		m_turns->m_waiting.clear();
+}
+
+FrameBudget::Record& FrameBudget::record(const std::shared_ptr<Spender>& spender)
+{
+	if (spender->m_serial != m_serial || spender->m_slot >= m_records.size() || m_records[spender->m_slot].spender != spender)
+	{
+		spender->m_serial = m_serial;
+		spender->m_slot = uint32_t(m_records.size());
+		m_records.push_back(Record{ spender });
+	}
+	return m_records[spender->m_slot];
+}
+
+uint32_t FrameBudget::bar()
+{
+	// A spender that waited stops holding the others back once it had a call admitted, or is gone.
+	m_bar = 0;
+	for (const std::shared_ptr<Spender>& waiting : m_waiting)
+	{
+		const bool hadTurn = waiting->m_serial == m_serial && waiting->m_slot < m_records.size() && m_records[waiting->m_slot].calls > 0;
+		if (!hadTurn && !waiting->retired())
+			m_bar = std::max(m_bar, waiting->m_waited);
+	}
+	return m_bar;
+}
+
+void FrameBudget::close()
+{
+	if (m_limit.wasReached())
+		charge();
+	if (m_turns)
+		passTurns();
+	sayRefused();
+}
+
+void FrameBudget::charge()
+{
+	struct Kin
+	{
+		uint64_t kin;
+		const Spender* alone;
+		int64_t time;
+		uint32_t copies;
+	};
+	std::vector<Kin> kins;
+	int64_t total = 0;
+	for (const Record& entry : m_records)
+	{
+		if (entry.calls == 0 || (m_turns && entry.spender == m_turns->m_unowned))
+			continue;
+		const uint64_t kin = entry.spender->getKin();
+		const Spender* alone = kin == 0 ? entry.spender.get() : nullptr;
+		auto found = std::find_if(kins.begin(), kins.end(), [&](const Kin& k) { return k.kin == kin && k.alone == alone; });
+		if (found == kins.end())
+			found = kins.insert(kins.end(), Kin{ kin, alone, 0, 0 });
+		found->time += entry.time;
+		++found->copies;
+		total += entry.time;
+	}
+	const int64_t budget = int64_t(m_seconds * 1e9);
+	if (kins.empty() || total * 2 < budget)
+		return;
+	// The coarse clock measures a call within its tick: a script that took an even share is not let off by it.
+	const int64_t share = total / int64_t(kins.size());
+	const int64_t tick = TimeLimit::coarseTick();
+	for (const Kin& kin : kins)
+	{
+		if (kin.time + tick < share)
+			continue;
+		bool said = false;
+		for (const Record& entry : m_records)
+		{
+			const bool member = entry.spender->getKin() == kin.kin && (kin.kin != 0 || entry.spender.get() == kin.alone);
+			if (entry.calls == 0 || !member)
+				continue;
+			if (!said)
+			{
+				const std::wstring copies = kin.copies > 1 ? L", " + std::to_wstring(kin.copies) + L" copies" : std::wstring();
+				log::warning << L"Script charged with the frame's stop; it took " << milliseconds(kin.time) << L" ms of the frame's "
+							 << m_seconds << L" s of script time, an even share being " << milliseconds(share) << L" ms (script \""
+							 << entry.spender->name() << L"\"" << copies << L")" << Endl;
+				said = true;
+			}
+			entry.spender->charge();
+		}
+	}
+}
+
+void FrameBudget::passTurns()
+{
+	std::vector<std::pair<std::shared_ptr<Spender>, uint32_t>> starved;
+	for (const Record& entry : m_records)
+	{
+		if (entry.refused > 0 && entry.calls == 0 && !entry.spender->retired())
+			starved.emplace_back(entry.spender, entry.spender->m_waited + 1);
+	}
+	for (const std::shared_ptr<Spender>& waiting : m_turns->m_waiting)
+		waiting->m_waited = 0;
+	for (const Record& entry : m_records)
+		entry.spender->m_waited = 0;
+	m_turns->m_waiting.clear();
+	for (auto& [spender, waited] : starved)
+	{
+		spender->m_waited = waited;
+		m_turns->m_waiting.push_back(std::move(spender));
+	}
+	// The longest waiting first, so that a frame's bar falls in steps.
+	std::stable_sort(m_turns->m_waiting.begin(), m_turns->m_waiting.end(),
+		[](const std::shared_ptr<Spender>& a, const std::shared_ptr<Spender>& b) { return a->m_waited > b->m_waited; });
+}
+
+void FrameBudget::sayRefused() const
+{
+	if (m_refusedSpent + m_refusedTurn == 0)
+		return;
+	std::wstring names;
+	size_t named = 0;
+	size_t unnamed = 0;
+	for (const Record& entry : m_records)
+	{
+		if (entry.refused == 0)
+			continue;
+		if (named == NamesPerLine)
+		{
+			++unnamed;
+			continue;
+		}
+		names += (named++ == 0 ? L"; not run: \"" : L", \"") + entry.spender->name() + L"\" (" + std::to_wstring(entry.refused) + L")";
+	}
+	if (unnamed > 0)
+		names += L" and " + std::to_wstring(unnamed) + L" more";
+	if (m_refusedSpent > 0)
+		log::warning << L"Script calls not run; the frame's " << m_seconds << L" s of script time were spent (" << refused() << L" calls)" << names << Endl;
+	else
+		log::warning << L"Script calls not run; scripts that waited in the frames before came first (" << m_refusedTurn << L" calls)" << names << Endl;
 }
 
 }

@@ -65,8 +65,11 @@ bool scriptStopRequested()
 
 constinit thread_local CallLimits CallLimits::s_current;
 
-void CallLimits::arm(const void* stackFrame, FrameBudget* frame, bool preciseStart)
+void CallLimits::arm(const void* stackFrame, FrameBudget* frame, bool preciseStart, FrameBudget::Spender* spender, int64_t began)
 {
+	m_spender = spender;
+	m_began = began;
+	m_graced = false;
 	m_left = InstructionLimit;
 	m_sinceCheck = 0;
 	// The thread's processor time: a loaded machine that leaves the thread waiting must not stop
@@ -136,7 +139,22 @@ bool CallLimits::check()
 	if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < m_stackLimit)
 		return stop(Stop::Stack);
 	if (m_time.reached())
-		return stop(m_frame && m_frame->spent() ? Stop::Frame : Stop::Time);
+	{
+		if (!m_frame || !m_frame->spent())
+			return stop(Stop::Time);
+		// A script that took less than an even share of the frame is not stopped for what others
+		// spent: it runs on to its share, once, and the frame ends that much later.
+		if (!m_graced && m_spender)
+		{
+			m_graced = true;
+			if (const int64_t grace = m_frame->grace(*m_spender, m_began); grace > 0)
+			{
+				m_time.start(double(grace) * 1e-9);
+				return check();
+			}
+		}
+		return stop(Stop::Frame);
+	}
 	const int64_t now = korvane::TimeLimit::coarseNow();
 	m_nextLook = now + LookInterval;
 	if (m_firstLook == 0)
