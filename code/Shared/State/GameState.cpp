@@ -328,6 +328,9 @@ void GameState::createGameContext()
 	m_gameContext->createPlayer();
 
 	m_parameters->set(L"FINISHED", 0);
+	// The init events share the frame's script time with the rest of the state change (Application):
+	// one that finds it spent is refused and not made again, and its entity goes on as one whose
+	// eventInit failed, so that entering a level takes one frame's script time at most.
 	if (LevelEntity* levelEntity = m_gameContext->getLevelEntity())
 		levelEntity->fireInitEvent(m_gameContext);
 	RefArray<GameEntity> entities;
@@ -387,6 +390,7 @@ bool GameState::getPlayerTransform(Transform& outTransform) const
 
 void GameState::leave()
 {
+	// As the init events: within the frame's script time, and a refused one is not made again.
 	if (m_gameContext)
 	{
 		RefArray<GameEntity> entities;
@@ -597,6 +601,12 @@ void GameState::runningSteps(palisar::IUpdateControl& control, const palisar::IU
 		m_scene->update(info.getSimulationTime(), deltaTime);
 	RefArray<GameEntity> entities;
 	m_gameContext->getGameEntities(entities);
+	// What frames without script time refused comes before this step's events.
+	for (GameEntity* entity : entities)
+	{
+		if (entity)
+			entity->deliverWaitingEvents(m_gameContext);
+	}
 	for (GameEntity* entity : entities)
 	{
 		if (entity)
