@@ -97,17 +97,17 @@ bool FrameBudget::admit(const std::shared_ptr<Spender>& spender)
 	return true;
 }
 
-void FrameBudget::ended(Spender& spender, int64_t began)
+void FrameBudget::ended(Spender& spender, int64_t nanoseconds)
 {
 	if (spender.m_serial == m_serial && spender.m_slot < m_records.size())
-		m_records[spender.m_slot].time += std::max<int64_t>(TimeLimit::coarseNow() - began, 0);
+		m_records[spender.m_slot].time += std::max<int64_t>(nanoseconds, 0);
 }
 
-int64_t FrameBudget::grace(Spender& spender, int64_t began)
+int64_t FrameBudget::grace(Spender& spender, int64_t running)
 {
 	if (spender.m_serial != m_serial || spender.m_slot >= m_records.size())
 		return 0;
-	const int64_t running = std::max<int64_t>(TimeLimit::coarseNow() - began, 0);
+	running = std::max<int64_t>(running, 0);
 	int64_t total = running;
 	int64_t own = running;
 	std::vector<std::pair<uint64_t, const Spender*>> kins;
@@ -126,7 +126,9 @@ int64_t FrameBudget::grace(Spender& spender, int64_t began)
 	if (kins.empty())
 		return 0;
 	const int64_t share = total / int64_t(kins.size());
-	return own + TimeLimit::coarseTick() < share ? share - own : 0;
+	// At most an eighth of the budget: the frame ends no later than that after its time.
+	const int64_t most = int64_t(m_seconds * 1e9) / 8;
+	return own + TimeLimit::coarseTick() < share ? std::min(share - own, most) : 0;
 }
 
 void FrameBudget::forgetTurns()
@@ -199,7 +201,7 @@ void FrameBudget::charge()
 	const int64_t budget = int64_t(m_seconds * 1e9);
 	if (kins.empty() || total * 2 < budget)
 		return;
-	// The coarse clock measures a call within its tick: a script that took an even share is not let off by it.
+	// A short call is measured by the coarse clock, within its tick: a script that took an even share is not let off by it.
 	const int64_t share = total / int64_t(kins.size());
 	const int64_t tick = TimeLimit::coarseTick();
 	for (const Kin& kin : kins)

@@ -21,7 +21,8 @@ namespace korvane
  * When the time runs out, the frame's stop is charged, as the frame closes, to the scripts that spent
  * it: every script whose time reaches an even share of the time the scripts took (divided among the
  * scripts that ran), never to one that took less; copies of one stored script count as one script.
- * A frame whose scripts took less than half of it charges nobody: its time went elsewhere.
+ * A frame whose scripts took less than half of it charges nobody: its time went elsewhere. The call
+ * running as the time runs out, of a script that took less than its share, runs on to it (grace).
  *
  * A frame opened with Turns starts with the spenders whose calls the frames before refused: while one
  * of them has not had a call admitted in this frame, the calls of those that waited less are refused,
@@ -48,14 +49,15 @@ public:
 	 */
 	bool admit(const std::shared_ptr<Spender>& spender);
 
-	//! An admitted call of the spender ended; `began` is the coarse clock's time (TimeLimit::coarseNow) it began at.
-	void ended(Spender& spender, int64_t began);
+	//! An admitted call of the spender ended, having taken `nanoseconds` (as its caller measured it).
+	void ended(Spender& spender, int64_t nanoseconds);
 
-	/*! For the call of the spender running (since `began`) as the frame's time runs out: the
-	 * nanoseconds it may run on for its script to reach an even share of the time the scripts took;
-	 * 0 for a script that reached its share. The frame then ends by that much later.
+	/*! For the call of the spender running (for `running` nanoseconds) as the frame's time runs out: the
+	 * nanoseconds it may run on for its script to reach an even share of the time the scripts took,
+	 * at most an eighth of the budget; 0 for a script that reached its share. The frame then ends by
+	 * that much later; no call starts after it.
 	 */
-	int64_t grace(Spender& spender, int64_t began);
+	int64_t grace(Spender& spender, int64_t running);
 
 	//! True once the frame's time is spent.
 	bool spent() { return m_limit.reached(); }
@@ -77,7 +79,7 @@ private:
 	struct Record
 	{
 		std::shared_ptr<Spender> spender;
-		//! Nanoseconds of the coarse clock its admitted calls took.
+		//! Nanoseconds its admitted calls took.
 		int64_t time = 0;
 		uint32_t calls = 0;
 		uint32_t refused = 0;

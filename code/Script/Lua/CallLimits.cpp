@@ -70,6 +70,7 @@ void CallLimits::arm(const void* stackFrame, FrameBudget* frame, bool preciseSta
 	m_spender = spender;
 	m_began = began;
 	m_graced = false;
+	m_cpuMark = -1;
 	m_left = InstructionLimit;
 	m_sinceCheck = 0;
 	// The thread's processor time: a loaded machine that leaves the thread waiting must not stop
@@ -147,7 +148,7 @@ bool CallLimits::check()
 		if (!m_graced && m_spender)
 		{
 			m_graced = true;
-			if (const int64_t grace = m_frame->grace(*m_spender, m_began); grace > 0)
+			if (const int64_t grace = m_frame->grace(*m_spender, measured()); grace > 0)
 			{
 				m_time.start(double(grace) * 1e-9);
 				return check();
@@ -167,7 +168,20 @@ bool CallLimits::check()
 	}
 	if (m_thread && m_thread->stopped())
 		return stop(Stop::Thread);
+	// Only calls that run a while pay for the processor clock that measures their share of a frame.
+	if (m_frame && m_cpuMark < 0 && m_firstLook != 0 && now - m_firstLook >= ThreadLookAfter)
+	{
+		m_cpuMark = korvane::TimeLimit::threadTime();
+		m_wallMark = now;
+	}
 	return true;
+}
+
+int64_t CallLimits::measured() const
+{
+	if (m_cpuMark < 0)
+		return std::max<int64_t>(korvane::TimeLimit::coarseNow() - m_began, 0);
+	return std::max<int64_t>(m_wallMark - m_began, 0) + std::max<int64_t>(korvane::TimeLimit::threadTime() - m_cpuMark, 0);
 }
 
 bool CallLimits::stop(Stop reason)

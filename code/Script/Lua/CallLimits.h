@@ -97,6 +97,12 @@ public:
 	//! The error a stopped call raises.
 	const char* message() const;
 
+	/*! Nanoseconds the outermost call has taken so far, for its frame's share (FrameBudget): by the
+	 * thread's processor clock from its first millisecond on, so that a wait for the processor does
+	 * not count; a shorter call by the coarse clock.
+	 */
+	int64_t measured() const;
+
 private:
 	friend void requestScriptStop(bool requested);
 	friend bool scriptStopRequested();
@@ -114,6 +120,9 @@ private:
 	int64_t m_began = 0;
 	//! The call ran on past the frame's end, to its script's even share (FrameBudget::grace).
 	bool m_graced = false;
+	//! Of a call in a frame that ran a millisecond: the processor clock then, or -1, and the coarse clock.
+	int64_t m_cpuMark = -1;
+	int64_t m_wallMark = 0;
 	int64_t m_left = 0;
 	int64_t m_sinceCheck = 0;
 	//! Coarse wall time of the first full look of the call, 0 before it, and of the next one.

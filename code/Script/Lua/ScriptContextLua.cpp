@@ -260,7 +260,7 @@ public:
 		t_innermost = m_outer;
 		--t_nesting;
 		if (m_frame)
-			m_frame->ended(*m_context->m_spender, m_began);
+			m_frame->ended(*m_context->m_spender, CallLimits::current().measured());
 		if (--m_context->m_depth == 0)
 		{
 			// The stop of a frame whose time ran out is charged as the frame closes, to the scripts
