@@ -363,6 +363,8 @@ bool Application::update()
 		KORVANE_ASSERT(m_stateRender == 0);
 		scriptTime.budget().forgetTurns();
 		m_stateManager->performTransition();
+		// What the state change could not run is not made again: nothing waits for a turn.
+		scriptTime.budget().forgetTurns();
 		m_updateInfo.m_frameDeltaTime = SimulationStep;
 		m_updateInfo.m_simulationTime = 0.0f;
 		m_updateInfo.m_stateTime = 0.0f;

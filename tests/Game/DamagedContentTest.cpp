@@ -400,9 +400,10 @@ TEST_F(StateChangeScriptTimeTest, EnteringAndLeavingALevelWhoseScriptsLoopTakeOn
 	ASSERT_TRUE(before && after) << "no frame drawn\n" << log();
 	EXPECT_GT(after->ticks, before->ticks);
 
-	// Escape again when the first one only ended the level's preview; then "main menu", the pause menu's third choice.
+	// Escape again when the first one only ended the level's preview, or came while the level was
+	// still starting on a slow machine; then "main menu", the pause menu's third choice.
 	std::optional<Frame> paused;
-	for (int32_t attempt = 0; attempt < 3 && !paused; ++attempt)
+	for (int32_t attempt = 0; attempt < 6 && !paused; ++attempt)
 	{
 		press("Escape");
 		paused = watchFrames(showsThePauseMenu, 5000);

@@ -78,29 +78,25 @@ bool FrameBudget::admit()
 	return false;
 }
 
-bool FrameBudget::admit(const std::shared_ptr<Spender>& spender)
+bool FrameBudget::admitOther(const std::shared_ptr<Spender>& spender)
 {
 	Record& entry = record(spender);
 	if (m_bar > spender->m_waited && bar() > spender->m_waited)
 	{
 		++entry.refused;
+		++entry.waits;
 		++m_refusedTurn;
 		return false;
 	}
 	if (m_limit.reached())
 	{
 		++entry.refused;
+		++entry.waits;
 		++m_refusedSpent;
 		return false;
 	}
 	++entry.calls;
 	return true;
-}
-
-void FrameBudget::ended(Spender& spender, int64_t nanoseconds)
-{
-	if (spender.m_serial == m_serial && spender.m_slot < m_records.size())
-		m_records[spender.m_slot].time += std::max<int64_t>(nanoseconds, 0);
 }
 
 int64_t FrameBudget::grace(Spender& spender, int64_t running)
@@ -139,6 +135,8 @@ void FrameBudget::forgetTurns()
 	m_bar = 0;
 	if (m_turns)
 		m_turns->m_waiting.clear();
+	for (Record& entry : m_records)
+		entry.waits = 0;
 }
 
 FrameBudget::Record& FrameBudget::record(const std::shared_ptr<Spender>& spender)
@@ -232,7 +230,7 @@ void FrameBudget::passTurns()
 	std::vector<std::pair<std::shared_ptr<Spender>, uint32_t>> starved;
 	for (const Record& entry : m_records)
 	{
-		if (entry.refused > 0 && entry.calls == 0 && !entry.spender->retired())
+		if (entry.waits > 0 && entry.calls == 0 && !entry.spender->retired())
 			starved.emplace_back(entry.spender, entry.spender->m_waited + 1);
 	}
 	for (const std::shared_ptr<Spender>& waiting : m_turns->m_waiting)

@@ -45,7 +45,8 @@ public:
 	bool admit();
 
 	/*! For an outermost call of the spender about to start: false once the budget is spent, or while
-	 * a spender that waited longer has not had its turn; the call is then counted as refused.
+	 * a spender that waited longer has not had its turn; the call is then counted as refused. Inline
+	 * for the calls of a spender that called before in the frame, while no one waits: every event.
 	 */
 	bool admit(const std::shared_ptr<Spender>& spender);
 
@@ -70,8 +71,8 @@ public:
 	//! Calls refused so far.
 	uint32_t refused() const { return m_refusedSpent + m_refusedTurn; }
 
-	/*! Gives up the turns of the spenders that waited: the state they belong to is being left, and the
-	 * next one's calls come in an order of their own.
+	/*! Gives up the turns of the spenders that waited, and of those refused so far in this frame: a
+	 * state change's calls are not made again, and the next state's come in an order of their own.
 	 */
 	void forgetTurns();
 
@@ -83,6 +84,8 @@ private:
 		int64_t time = 0;
 		uint32_t calls = 0;
 		uint32_t refused = 0;
+		//! Of those, the calls refused that the spender waits to make again (not those of a state change).
+		uint32_t waits = 0;
 	};
 
 	TimeLimit m_limit;
@@ -99,6 +102,8 @@ private:
 	uint32_t m_refusedTurn = 0;
 
 	Record& record(const std::shared_ptr<Spender>& spender);
+
+	bool admitOther(const std::shared_ptr<Spender>& spender);
 
 	uint32_t bar();
 
@@ -169,6 +174,20 @@ private:
 	std::vector<std::shared_ptr<Spender>> m_waiting;
 	std::shared_ptr<Spender> m_unowned;
 };
+
+inline bool FrameBudget::admit(const std::shared_ptr<Spender>& spender)
+{
+	if (spender->m_serial != m_serial || m_bar != 0 || spender->m_slot >= m_records.size() || m_limit.reached())
+		return admitOther(spender);
+	++m_records[spender->m_slot].calls;
+	return true;
+}
+
+inline void FrameBudget::ended(Spender& spender, int64_t nanoseconds)
+{
+	if (spender.m_serial == m_serial && spender.m_slot < m_records.size() && nanoseconds > 0)
+		m_records[spender.m_slot].time += nanoseconds;
+}
 
 //! Opens a budget of `seconds` on the calling thread while it lives; the budget it covered comes back at its end.
 class FrameBudget::Frame

@@ -65,10 +65,9 @@ bool scriptStopRequested()
 
 constinit thread_local CallLimits CallLimits::s_current;
 
-void CallLimits::arm(const void* stackFrame, FrameBudget* frame, bool preciseStart, FrameBudget::Spender* spender, int64_t began)
+void CallLimits::arm(const void* stackFrame, FrameBudget* frame, bool preciseStart, FrameBudget::Spender* spender)
 {
 	m_spender = spender;
-	m_began = began;
 	m_graced = false;
 	m_cpuMark = -1;
 	m_left = InstructionLimit;
@@ -179,9 +178,11 @@ bool CallLimits::check()
 
 int64_t CallLimits::measured() const
 {
+	if (m_firstLook == 0)
+		return 0;
 	if (m_cpuMark < 0)
-		return std::max<int64_t>(korvane::TimeLimit::coarseNow() - m_began, 0);
-	return std::max<int64_t>(m_wallMark - m_began, 0) + std::max<int64_t>(korvane::TimeLimit::threadTime() - m_cpuMark, 0);
+		return std::max<int64_t>(korvane::TimeLimit::coarseNow() - m_firstLook, 0);
+	return std::max<int64_t>(m_wallMark - m_firstLook, 0) + std::max<int64_t>(korvane::TimeLimit::threadTime() - m_cpuMark, 0);
 }
 
 bool CallLimits::stop(Stop reason)

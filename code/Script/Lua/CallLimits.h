@@ -60,11 +60,11 @@ public:
 
 	/*! Arms the limits for an outermost call, with the caller's stack frame as the stack's starting
 	 * point, and within the budget of the frame open on the thread, if any (FrameBudget::current()),
-	 * which admitted the call for `spender` at `began` (coarse clock). Reads no clock unless
-	 * `preciseStart`: the processor clock is read at the first full look, and what was done before it
-	 * (work well below a millisecond, unless the state holds long blocks) is not counted.
+	 * which admitted the call for `spender`. Reads no clock unless `preciseStart`: the processor clock
+	 * is read at the first full look, and what was done before it (work well below a millisecond,
+	 * unless the state holds long blocks) is not counted.
 	 */
-	void arm(const void* stackFrame, FrameBudget* frame, bool preciseStart, FrameBudget::Spender* spender = nullptr, int64_t began = 0);
+	void arm(const void* stackFrame, FrameBudget* frame, bool preciseStart, FrameBudget::Spender* spender = nullptr);
 
 	/*! Takes work off the budget, looking at the rest every so often and at the stack every time;
 	 * false once the call has to stop. Work is never negative: what a charge computes beyond the
@@ -97,9 +97,10 @@ public:
 	//! The error a stopped call raises.
 	const char* message() const;
 
-	/*! Nanoseconds the outermost call has taken so far, for its frame's share (FrameBudget): by the
-	 * thread's processor clock from its first millisecond on, so that a wait for the processor does
-	 * not count; a shorter call by the coarse clock.
+	/*! Nanoseconds the outermost call has taken so far, for its frame's share (FrameBudget), from its
+	 * first full look on: by the thread's processor clock once it ran a millisecond, so that a wait for
+	 * the processor does not count, else by the coarse clock. A call too short to look counts nothing:
+	 * reading a clock would cost more than such a call.
 	 */
 	int64_t measured() const;
 
@@ -117,7 +118,6 @@ private:
 	//! The budget of the frame the call runs in, or null; the spender it was admitted for, and when.
 	FrameBudget* m_frame = nullptr;
 	FrameBudget::Spender* m_spender = nullptr;
-	int64_t m_began = 0;
 	//! The call ran on past the frame's end, to its script's even share (FrameBudget::grace).
 	bool m_graced = false;
 	//! Of a call in a frame that ran a millisecond: the processor clock then, or -1, and the coarse clock.

@@ -233,15 +233,11 @@ public:
 		m_allowed = admitted(frame, context);
 		if (!m_allowed)
 			return;
-		if (frame)
-		{
-			m_frame = frame;
-			m_began = korvane::TimeLimit::coarseNow();
-		}
+		m_frame = frame;
 		// A state holding long blocks may do milliseconds of work before its first look, which a
 		// start read lazily would not count.
 		if (t_nesting++ == 0)
-			CallLimits::current().arm(__builtin_frame_address(0), frame, context->m_longBlockCount > 0, context->m_spender.get(), m_began);
+			CallLimits::current().arm(__builtin_frame_address(0), frame, context->m_longBlockCount > 0, context->m_spender.get());
 		m_outer = std::exchange(t_innermost, context);
 		m_outerLog = context->m_log.enter();
 		if (m_context->m_depth++ == 0)
@@ -318,9 +314,8 @@ private:
 	bool m_allowed = false;
 	ScriptContextLua* m_outer = nullptr;
 	ScriptLog* m_outerLog = nullptr;
-	//! The frame that admitted the call, and when it began on the coarse clock.
+	//! The frame that admitted the call.
 	FrameBudget* m_frame = nullptr;
-	int64_t m_began = 0;
 };
 
 
