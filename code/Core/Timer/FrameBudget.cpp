@@ -104,27 +104,16 @@ int64_t FrameBudget::grace(Spender& spender, int64_t running)
 	if (spender.m_serial != m_serial || spender.m_slot >= m_records.size())
 		return 0;
 	running = std::max<int64_t>(running, 0);
-	int64_t total = running;
-	int64_t own = running;
-	std::vector<std::pair<uint64_t, const Spender*>> kins;
-	for (const Record& entry : m_records)
-	{
-		if (entry.calls == 0 || (m_turns && entry.spender == m_turns->m_unowned))
-			continue;
-		const uint64_t kin = entry.spender->getKin();
-		const std::pair<uint64_t, const Spender*> key(kin, kin == 0 ? entry.spender.get() : nullptr);
-		if (std::find(kins.begin(), kins.end(), key) == kins.end())
-			kins.push_back(key);
-		total += entry.time;
-		if (key == std::pair<uint64_t, const Spender*>(spender.getKin(), spender.getKin() == 0 ? &spender : nullptr))
-			own += entry.time;
-	}
-	if (kins.empty())
+	int64_t total = 0;
+	const std::vector<Kin> ran = kins(total);
+	const auto own = std::find_if(ran.begin(), ran.end(), [&](const Kin& kin) { return kin.has(spender); });
+	if (own == ran.end())
 		return 0;
-	const int64_t share = total / int64_t(kins.size());
+	const int64_t share = (total + running) / int64_t(ran.size());
+	const int64_t spent = own->time + running;
 	// At most an eighth of the budget: the frame ends no later than that after its time.
 	const int64_t most = int64_t(m_seconds * 1e9) / 8;
-	return own + TimeLimit::coarseTick() < share ? std::min(share - own, most) : 0;
+	return spent + TimeLimit::coarseTick() < share ? std::min(share - spent, most) : 0;
 }
 
 void FrameBudget::forgetTurns()
@@ -148,6 +137,32 @@ FrameBudget::Record& FrameBudget::record(const std::shared_ptr<Spender>& spender
 		m_records.push_back(Record{ spender });
 	}
 	return m_records[spender->m_slot];
+}
+
+bool FrameBudget::Kin::has(const Spender& spender) const
+{
+	return spender.getKin() == kin && (kin != 0 || &spender == alone);
+}
+
+std::vector<FrameBudget::Kin> FrameBudget::kins(int64_t& outTotal) const
+{
+	std::vector<Kin> ran;
+	outTotal = 0;
+	for (const Record& entry : m_records)
+	{
+		if (entry.calls == 0 || (m_turns && entry.spender == m_turns->m_unowned))
+			continue;
+		auto found = std::find_if(ran.begin(), ran.end(), [&](const Kin& kin) { return kin.has(*entry.spender); });
+		if (found == ran.end())
+		{
+			const uint64_t kin = entry.spender->getKin();
+			found = ran.insert(ran.end(), Kin{ kin, kin == 0 ? entry.spender.get() : nullptr, 0, 0 });
+		}
+		found->time += entry.time;
+		++found->copies;
+		outTotal += entry.time;
+	}
+	return ran;
 }
 
 uint32_t FrameBudget::bar()
@@ -174,43 +189,22 @@ void FrameBudget::close()
 
 void FrameBudget::charge()
 {
-	struct Kin
-	{
-		uint64_t kin;
-		const Spender* alone;
-		int64_t time;
-		uint32_t copies;
-	};
-	std::vector<Kin> kins;
 	int64_t total = 0;
-	for (const Record& entry : m_records)
-	{
-		if (entry.calls == 0 || (m_turns && entry.spender == m_turns->m_unowned))
-			continue;
-		const uint64_t kin = entry.spender->getKin();
-		const Spender* alone = kin == 0 ? entry.spender.get() : nullptr;
-		auto found = std::find_if(kins.begin(), kins.end(), [&](const Kin& k) { return k.kin == kin && k.alone == alone; });
-		if (found == kins.end())
-			found = kins.insert(kins.end(), Kin{ kin, alone, 0, 0 });
-		found->time += entry.time;
-		++found->copies;
-		total += entry.time;
-	}
+	const std::vector<Kin> ran = kins(total);
 	const int64_t budget = int64_t(m_seconds * 1e9);
-	if (kins.empty() || total * 2 < budget)
+	if (ran.empty() || total * 2 < budget)
 		return;
 	// A short call is measured by the coarse clock, within its tick: a script that took an even share is not let off by it.
-	const int64_t share = total / int64_t(kins.size());
+	const int64_t share = total / int64_t(ran.size());
 	const int64_t tick = TimeLimit::coarseTick();
-	for (const Kin& kin : kins)
+	for (const Kin& kin : ran)
 	{
 		if (kin.time + tick < share)
 			continue;
 		bool said = false;
 		for (const Record& entry : m_records)
 		{
-			const bool member = entry.spender->getKin() == kin.kin && (kin.kin != 0 || entry.spender.get() == kin.alone);
-			if (entry.calls == 0 || !member)
+			if (entry.calls == 0 || !kin.has(*entry.spender))
 				continue;
 			if (!said)
 			{

@@ -101,7 +101,21 @@ private:
 	uint32_t m_refusedSpent = 0;
 	uint32_t m_refusedTurn = 0;
 
+	//! A script that ran in the frame: a spender on its own (`alone`), or the copies of one stored script.
+	struct Kin
+	{
+		uint64_t kin;
+		const Spender* alone;
+		int64_t time;
+		uint32_t copies;
+
+		bool has(const Spender& spender) const;
+	};
+
 	Record& record(const std::shared_ptr<Spender>& spender);
+
+	//! The scripts that ran in the frame, with the time each took, and the time of all of them.
+	std::vector<Kin> kins(int64_t& outTotal) const;
 
 	bool admitOther(const std::shared_ptr<Spender>& spender);
 
