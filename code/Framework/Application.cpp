@@ -52,8 +52,8 @@ namespace
 constexpr float MaxFrameTime = 0.1f;
 
 /*! Seconds of the main thread's processor time that every call into scripts of one frame shares, over
- * its catch-up steps and the movies' frames: as long as one script call may take, so no call is cut
- * shorter than its own limit by the frame unless others took part of it.
+ * its state change, its catch-up steps and the movies' frames: as long as one script call may take, so
+ * no call is cut shorter than its own limit by the frame unless others took part of it.
  */
 constexpr double ScriptTimePerFrame = 2.0;
 constexpr float FrameTimeSmoothing = 0.9f;
@@ -224,6 +224,9 @@ void Application::destroy()
 
 	if (m_stateManager)
 	{
+		// The last state's leave calls its scripts as a state change does: within one frame's script time.
+		FrameBudget::Frame scriptTime(ScriptTimePerFrame, &m_scriptTurns);
+		scriptTime.budget().forgetTurns();
 		m_stateManager->destroy();
 		m_stateManager = nullptr;
 	}
@@ -305,6 +308,13 @@ bool Application::update()
 	if (!m_running)
 		return false;
 
+	/* Every call into scripts from here to the frame's end shares its script time: a state change
+	 * (the leaving state's last events, the entered state's first ones), the actions sent to the state,
+	 * its steps, its build and the movies drawn in it. Calls that do not fit are refused as in any
+	 * frame, and the states treat them as they do a script that fails (GameState).
+	 */
+	FrameBudget::Frame scriptTime(ScriptTimePerFrame, &m_scriptTurns);
+
 	render::IRenderSystem* renderSystem = m_renderServer ? m_renderServer->getRenderSystem() : nullptr;
 	if (renderSystem && !renderSystem->handleMessages())
 		return false;
@@ -346,11 +356,15 @@ bool Application::update()
 			m_stateManager->cancelTransition();
 			return true;
 		}
-		// The states leave and enter: a screen's resources are made, seconds on a slow machine.
+		// The states leave and enter: a screen's resources are made, seconds on a slow machine. The
+		// scripts that waited for their turn belong to the state that leaves.
 		const LongStep step;
 		ScopedLock lockRender(m_lockRender);
 		KORVANE_ASSERT(m_stateRender == 0);
+		scriptTime.budget().forgetTurns();
 		m_stateManager->performTransition();
+		// What the state change could not run is not made again: nothing waits for a turn.
+		scriptTime.budget().forgetTurns();
 		m_updateInfo.m_frameDeltaTime = SimulationStep;
 		m_updateInfo.m_simulationTime = 0.0f;
 		m_updateInfo.m_stateTime = 0.0f;
@@ -394,8 +408,6 @@ bool Application::update()
 			rumble->update(m_updateInfo.m_frameDeltaTime);
 	}
 
-	// From here to the frame's end (its steps, its build and the movies drawn in it).
-	const FrameBudget::Frame scriptTime(ScriptTimePerFrame);
 	bool failed = false;
 	if (!updateState(state, failed))
 	{

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <functional>
 #include "Core/Ref.h"
+#include "Core/Timer/FrameBudget.h"
 #include "Core/Thread/Semaphore.h"
 #include "Core/Thread/Signal.h"
 #include "Framework/IApplication.h"
@@ -136,6 +137,8 @@ private:
 	korvane::Thread* m_threadRender = nullptr;
 	UpdateControl m_updateControl;
 	UpdateInfo m_updateInfo;
+	//! Whose script calls waited in the frames before: they come first in the next.
+	korvane::FrameBudget::Turns m_scriptTurns;
 	bool m_lastActivated = true;
 	bool m_lastFullScreen = false;
 	bool m_networkInitialized = false;

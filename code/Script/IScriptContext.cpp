@@ -10,4 +10,13 @@ bool IScriptContext::shareStopCount(const std::shared_ptr<ScriptStopScope::Count
 	return true;
 }
 
+void IScriptContext::nameScript(const std::wstring&, const Guid&)
+{
+}
+
+bool IScriptContext::wasRefused() const
+{
+	return false;
+}
+
 }

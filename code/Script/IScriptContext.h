@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include "Core/Guid.h"
 #include "Core/Object.h"
 #include "Core/Rtti/TypeInfo.h"
 #include "Script/Any.h"
@@ -44,6 +45,17 @@ public:
 	 * already, and the context then runs nothing. A context without limits ignores it.
 	 */
 	virtual bool shareStopCount(const std::shared_ptr<ScriptStopScope::Count>& stops);
+
+	/*! Names the script in the lines about it: the stored script it was made from. The contexts made
+	 * from one stored script are judged together when a frame's script time is spent (FrameBudget).
+	 * A context that is not named goes by the start of its text. A context without lines ignores it.
+	 */
+	virtual void nameScript(const std::wstring& name, const Guid& stored);
+
+	/*! Whether the last call from native code was refused by the frame's script time (FrameBudget):
+	 * it ran nothing, changed nothing, and may be made again in a later frame.
+	 */
+	virtual bool wasRefused() const;
 };
 
 }

@@ -1,6 +1,7 @@
 #include "Core/Guid.h"
 #include "Core/Log/Log.h"
 #include "Database/Database.h"
+#include "Database/Instance.h"
 #include "Script/IScriptContext.h"
 #include "Script/IScriptManager.h"
 #include "Script/Script.h"
@@ -49,6 +50,12 @@ Ref<Object> ScriptContextFactory::create(resource::IResourceManager* resourceMan
 		log::error << L"Unable to create script context; create context failed" << Endl;
 		return nullptr;
 	}
+
+	// Lines about the script name the stored script; its copies in other entities share its name.
+	if (Ref<db::Instance> instance = m_database->getInstance(guid))
+		context->nameScript(instance->getPath(), guid);
+	else
+		context->nameScript(guid.format(), guid);
 
 	// A level played again: the entity's script goes on counting its stops, and one switched off stays off.
 	if (ScriptStopScope* scope = ScriptStopScope::current(); scope && !context->shareStopCount(scope->countFor(guid)))

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <cctype>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -340,6 +341,87 @@ TEST_F(ScriptTimePerFrameTest, ScriptsThatRunPastTheirLimitsEveryTickShareOneBud
 	EXPECT_GE(times->frames, 8u);
 	EXPECT_GE(times->longest, 1.5);
 	EXPECT_LE(times->longest, FrameCeiling);
+	expectTheTerminateRequestEndsTheGame();
+}
+
+namespace
+{
+
+const wchar_t* const GoalScript = L"BlockSets/Scripts/Goal";
+
+//! As the comparing scripts above, in the level script's eventInit.
+const wchar_t* const LoopingLevelScript =
+	L"local a = string.rep('a', 8e6) .. 'b'\n"
+	L"local b = string.rep('a', 8e6) .. 'c'\n"
+	L"function eventInit(level, context)\n"
+	L"\twhile true do local x = a < b end\n"
+	L"end\n";
+
+//! The same in a block's eventInit and eventDestroy: the flowers' and the goal's.
+const wchar_t* const LoopingBlockScript =
+	L"local a = string.rep('a', 8e6) .. 'b'\n"
+	L"local b = string.rep('a', 8e6) .. 'c'\n"
+	L"function eventInit(self, context)\n"
+	L"\twhile true do local x = a < b end\n"
+	L"end\n"
+	L"function eventDestroy(self, context)\n"
+	L"\twhile true do local x = a < b end\n"
+	L"end\n";
+
+/*! The most processor time of the main thread that entering or leaving the level may take in one
+ * frame: one frame's script time of 2 s, and the level's resources made or let go of, which a
+ * sanitizer build takes seconds for. Each of the four scripts held a state change 2 seconds, and the
+ * three blocks' held the leave 6.
+ */
+constexpr double StateChangeCeiling = 6.0;
+
+using StateChangeScriptTimeTest = ScriptTimePerFrameTest;
+
+}
+
+// The level's script and every scripted block of the first level loop in eventInit, and the blocks in
+// eventDestroy too: entering and leaving the level each take one frame's script time, the calls that
+// do not fit are refused and named, the level draws its frames, its pause menu takes the player back
+// to the front end, and a terminate request ends the game with 0.
+TEST_F(StateChangeScriptTimeTest, EnteringAndLeavingALevelWhoseScriptsLoopTakeOneFramesScriptTimeEach)
+{
+	ASSERT_TRUE(prepare({ { FirstLevelScript, new script::Script(LoopingLevelScript) }, { FlowerScript, new script::Script(LoopingBlockScript) },
+		{ GoalScript, new script::Script(LoopingBlockScript) } }));
+	start(m_work.native("Application.config"));
+	ASSERT_TRUE(waitForFrontEnd(1)) << log();
+	ASSERT_TRUE(frameTimes()) << log();
+	pressLevelChoice(0);
+	// The level's script spends the entering frame; the blocks' inits are refused.
+	ASSERT_TRUE(waitFor([&] { return logHas("LUA PANIC; Unrecoverable error \"script stopped; the frame's script time is spent\" (script \"Levels/Meadow/First Roll/Script\")"); },
+		std::chrono::seconds(120))) << log();
+	EXPECT_TRUE(waitFor([&] { return logHas("not run: \"BlockSets/Scripts/Goal\""); }, std::chrono::seconds(60))) << log();
+	const std::optional<Frame> before = shoot();
+	const std::optional<Frame> after = shoot();
+	ASSERT_TRUE(before && after) << "no frame drawn\n" << log();
+	EXPECT_GT(after->ticks, before->ticks);
+
+	// Escape again when the first one only ended the level's preview, or came while the level was
+	// still starting on a slow machine; then "main menu", the pause menu's third choice.
+	std::optional<Frame> paused;
+	for (int32_t attempt = 0; attempt < 6 && !paused; ++attempt)
+	{
+		press("Escape");
+		paused = watchFrames(showsThePauseMenu, 5000);
+	}
+	ASSERT_TRUE(paused) << "Escape did not show the pause menu\n" << log();
+	press("Down");
+	press("Down");
+	press("Return");
+	ASSERT_TRUE(waitForFrontEnd(2)) << log();
+	// A block's destroy spent the leaving frame, and the others' were refused.
+	EXPECT_TRUE(logHas("LUA PANIC; Unrecoverable error \"script stopped; the frame's script time is spent\" (script \"BlockSets/Scripts/")) << log();
+
+	const std::optional<FrameTimes> times = frameTimes();
+	ASSERT_TRUE(times) << log();
+	RecordProperty("frames", int(times->frames));
+	RecordProperty("longest_frame_ms", int(times->longest * 1000.0));
+	std::cout << "longest frame " << int(times->longest * 1000.0) << " ms of " << times->frames << " frames\n";
+	EXPECT_LE(times->longest, StateChangeCeiling);
 	expectTheTerminateRequestEndsTheGame();
 }
 

@@ -204,7 +204,7 @@ TEST_F(CallTimeLimitTest, AScriptWhoseParsingRunsLongFailsAtTheTimeLimit)
 		EXPECT_FALSE(script->executeScript(source, false, nullptr));
 		EXPECT_LE(threadSeconds() - start, StoppedCallCeiling);
 		ASSERT_EQ(1u, errors.lines().size());
-		EXPECT_EQ(L"Run script failed; " + std::wstring(TimeLimitReached), errors.lines()[0]);
+		EXPECT_EQ(L"Run script failed; " + std::wstring(TimeLimitReached), unnamed(errors.lines()[0]));
 		// The context lives on.
 		EXPECT_TRUE(script->executeScript(L"function event() return 'next' end", false, nullptr));
 		EXPECT_EQ(L"next", script->executeFunction(L"event", 0, nullptr).getWideString());

@@ -29,6 +29,12 @@ class FrameBudgetTest : public ScriptTestBase
 {
 };
 
+//! The script that spends the frames in CallsStartedOnceTheFramesTimeIsSpentAreNotRun, named by its first line.
+bool namesTheSpender(const std::wstring& line)
+{
+	return line.find(L"(script \"local a, b = string.rep(") != std::wstring::npos;
+}
+
 }
 
 // Every context's calls in a frame share its time: once one spent it, the others do not start, and
@@ -74,13 +80,27 @@ TEST_F(FrameBudgetTest, CallsStartedOnceTheFramesTimeIsSpentAreNotRun)
 	const std::vector<std::wstring> lines = errors.lines();
 	ASSERT_EQ(ScriptContextLua::LimitStopsBeforeSwitchOff + 1, lines.size());
 	for (uint32_t i = 0; i < ScriptContextLua::LimitStopsBeforeSwitchOff; ++i)
+	{
 		EXPECT_NE(std::wstring::npos, lines[i].find(FrameSpent)) << lines[i];
-	EXPECT_EQ(L"Script switched off; stopped by its limits 3 times", lines.back());
-	// One line for each frame that refused calls; the last refused none.
-	const std::vector<std::wstring> refused = warnings.lines();
+		EXPECT_TRUE(namesTheSpender(lines[i])) << lines[i];
+	}
+	EXPECT_EQ(L"Script switched off; stopped by its limits 3 times", unnamed(lines.back()));
+	EXPECT_TRUE(namesTheSpender(lines.back())) << lines.back();
+	// For each frame that refused calls, one line naming the scripts refused, and one charging the
+	// spender with the frame's stop; the last frame refused none.
+	std::vector<std::wstring> refused;
+	std::vector<std::wstring> charged;
+	for (const std::wstring& line : warnings.lines())
+		(line.find(L"Script charged") == 0 ? charged : refused).push_back(line);
 	ASSERT_EQ(size_t(ScriptContextLua::LimitStopsBeforeSwitchOff), refused.size());
 	for (const std::wstring& line : refused)
-		EXPECT_EQ(0u, line.find(L"Script calls not run; the frame's 0.05 s of script time were spent (2 calls)")) << line;
+	{
+		EXPECT_EQ(0u, line.find(L"Script calls not run; the frame's 0.05 s of script time were spent (2 calls); not run: \"runs = 0")) << line;
+		EXPECT_FALSE(namesTheSpender(line)) << line;
+	}
+	ASSERT_EQ(size_t(ScriptContextLua::LimitStopsBeforeSwitchOff), charged.size());
+	for (const std::wstring& line : charged)
+		EXPECT_TRUE(namesTheSpender(line)) << line;
 }
 
 // An entity looks its events up once and keeps the answer: in a spent frame the look-up reads the

@@ -147,7 +147,7 @@ TEST_F(LimitsTest, TextCrossingIntoNativeCodeIsCharged)
 	// The third call stopped by a limit switches the context off.
 	ASSERT_EQ(2u, resultErrors.lines().size());
 	EXPECT_EQ(L"Script call \"huge\" failed; its result text is too long (12000000 bytes)", resultErrors.lines()[0]);
-	EXPECT_EQ(L"Script switched off; stopped by its limits 3 times", resultErrors.lines()[1]);
+	EXPECT_EQ(L"Script switched off; stopped by its limits 3 times", unnamed(resultErrors.lines()[1]));
 }
 
 TEST_F(LimitsTest, WorkNothingChargesEndsAtTheTimeLimit)
@@ -361,7 +361,7 @@ TEST_F(LimitsTest, AScriptStoppedByItsLimitsAgainAndAgainIsSwitchedOff)
 		}
 		std::vector<std::wstring> lines = errors.lines();
 		ASSERT_EQ(ScriptContextLua::LimitStopsBeforeSwitchOff + 1, lines.size());
-		EXPECT_EQ(L"Script switched off; stopped by its limits 3 times", lines.back());
+		EXPECT_EQ(L"Script switched off; stopped by its limits 3 times", unnamed(lines.back()));
 
 		// From now on nothing runs, quietly.
 		EXPECT_TRUE(script->executeFunction(L"fine", 0, nullptr).isVoid());

@@ -283,7 +283,7 @@ TEST_F(OutputLimitsTest, WhatStoppedAScriptIsWrittenWhenItsCapsAreUsedUp)
 		EXPECT_EQ(0u, lines[i].find(L"LUA PANIC; Unrecoverable error \"")) << lines[i];
 		EXPECT_NE(std::wstring::npos, lines[i].find(L"script stopped after 10000000 instructions")) << lines[i];
 	}
-	EXPECT_EQ(L"Script switched off; stopped by its limits 3 times", lines.back());
+	EXPECT_EQ(L"Script switched off; stopped by its limits 3 times", unnamed(lines.back()));
 }
 
 // An error value's __tostring runs under the limits of the call that raised it: what stops it there

@@ -138,7 +138,7 @@ TEST_F(SandboxTest, RunawayMetamethodsOfTheGlobalsAreStoppedToo)
 	ASSERT_EQ(4u, lines.size());
 	for (size_t i = 0; i < 3; ++i)
 		EXPECT_TRUE(contains(lines[i], L"script stopped after")) << lines[i];
-	EXPECT_EQ(L"Script switched off; stopped by its limits 3 times", lines[3]);
+	EXPECT_EQ(L"Script switched off; stopped by its limits 3 times", unnamed(lines[3]));
 }
 
 TEST_F(SandboxTest, TheBudgetCoversNestedCallsAndStartsAgainForTheNextCall)

@@ -207,7 +207,7 @@ TEST_F(ScriptContextLuaTest, AnErrorValueThatIsNoTextIsWrittenAsTheStandAloneInt
 		LogCapture errors;
 		EXPECT_TRUE(script->executeFunction(L"event", 0, nullptr).isVoid());
 		ASSERT_EQ(1u, errors.lines().size());
-		EXPECT_EQ(std::wstring(L"LUA PANIC; Unrecoverable error \"") + c.written + L"\"", errors.lines()[0]);
+		EXPECT_EQ(std::wstring(L"LUA PANIC; Unrecoverable error \"") + c.written + L"\"", unnamed(errors.lines()[0]));
 		EXPECT_EQ(L"next", script->executeFunction(L"after", 0, nullptr).getWideString());
 	}
 }
@@ -411,7 +411,7 @@ TEST_F(ScriptContextLuaTest, EndlessRecursionThroughNativeCodeStopsAtTheNestingL
 	LogCapture errors;
 	EXPECT_EQ(float(ScriptContextLua::MaxNesting), actor->getContext()->executeMethod(actor, L"ping", 0, nullptr).getFloat());
 	ASSERT_EQ(1u, errors.lines().size());
-	EXPECT_EQ(L"Script call failed; calls nested deeper than 64", errors.lines()[0]);
+	EXPECT_EQ(L"Script call failed; calls nested deeper than 64", unnamed(errors.lines()[0]));
 	// The nesting count is back to zero: the next call runs.
 	EXPECT_TRUE(actor->getContext()->executeScript(L"function ping() return 'again' end", false, nullptr));
 	EXPECT_EQ(L"again", actor->getContext()->executeMethod(actor, L"ping", 0, nullptr).getWideString());

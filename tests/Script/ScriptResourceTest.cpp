@@ -124,7 +124,7 @@ TEST_F(ScriptResourceTest, ATopLevelThatDoesNotReturnGivesNoContext)
 	EXPECT_FALSE(bind(guid));
 	const std::vector<std::wstring> lines = errors.lines();
 	ASSERT_GE(lines.size(), 2u);
-	EXPECT_EQ(L"Run script failed; script stopped after 10000000 instructions", lines[0]);
+	EXPECT_EQ(L"Run script failed; script stopped after 10000000 instructions (script \"Scripts/Endless\")", lines[0]);
 	EXPECT_EQ(L"Unable to create script context; execute script failed", lines[1]);
 }
 
@@ -214,7 +214,7 @@ TEST_F(ScriptResourceTest, AScriptGoesOnCountingItsStopsWhenItsLevelIsLoadedAgai
 	lives[2][0]->executeFunction(L"event", 0, nullptr);
 	EXPECT_TRUE(lives[2][0]->executeFunction(L"fine", 0, nullptr).isVoid());
 	EXPECT_EQ(1, lives[2][1]->executeFunction(L"fine", 0, nullptr).getInteger());
-	EXPECT_EQ(L"Script switched off; stopped by its limits 3 times", errors.lines().back());
+	EXPECT_EQ(L"Script switched off; stopped by its limits 3 times (script \"Scripts/Deep\")", errors.lines().back());
 	EXPECT_EQ(4u, errors.lines().size());
 
 	// Switched off for the rest of the level: the next load makes it off, without running its text.

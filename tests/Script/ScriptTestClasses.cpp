@@ -173,6 +173,12 @@ double threadSeconds()
 	return double(time.tv_sec) + double(time.tv_nsec) * 1e-9;
 }
 
+std::wstring unnamed(const std::wstring& line)
+{
+	const size_t name = line.rfind(L" (script \"");
+	return name != std::wstring::npos && line.size() >= 2 && line.compare(line.size() - 2, 2, L"\")") == 0 ? line.substr(0, name) : line;
+}
+
 bool namesTheStop(const std::wstring& line, const std::wstring& expected)
 {
 	if (line.find(expected) != std::wstring::npos)

@@ -172,6 +172,9 @@ Ref<IScriptContext> makeContext(IScriptManager* manager, const std::wstring& sou
 //! Processor time of the calling thread, in seconds.
 double threadSeconds();
 
+//! A line about a script without the name it ends with (" (script \"name\")"), for tests about what it says.
+std::wstring unnamed(const std::wstring& line);
+
 /*! Whether a stop's line names the expected stop. A sanitizer build runs scripts several times
  * slower, so there the time limit of 2 seconds may come before the budget, the stack or the memory a
  * case means to use up, and its line counts too.

@@ -1,6 +1,8 @@
 #include <cmath>
+#include <functional>
 #include "Common/LogCapture.h"
 #include "Core/Settings/Settings.h"
+#include "Core/Timer/FrameBudget.h"
 #include "Framework/Environment.h"
 #include "Resource/ResourceHandle.h"
 #include "Script/AutoScriptClass.h"
@@ -272,6 +274,95 @@ TEST_F(GameEntityTest, CollisionPartnersFollowTheEnterAndLeaveEvents)
 	EXPECT_FALSE(deaf->isCollidingWith(ball));
 	deaf->eventCollideLeave(context, ball);
 	EXPECT_EQ(expected.size(), recorder->lines.size());
+}
+
+// Inside a frame whose script time is spent every call is refused and runs nothing: the pair it
+// belongs to stays as it was, and what waits is told once calls run again, in order.
+TEST_F(GameEntityTest, ACallRefusedByASpentFrameChangesNothingOfItsPair)
+{
+	Ref<TestGameEntity> trigger = entity(L"trigger", c_everyEvent);
+	Ref<TestGameEntity> block = entity(L"block", c_everyEvent);
+	Ref<TestGameEntity> ball = entity(L"ball", L"");
+	trigger->setTriggerRadius(1.0f);
+	const auto place = [&](float z) { ball->setTransform(Transform(Vector4(0.0f, 0.25f, z, 0.0f), Quaternion::identity())); };
+	const auto spent = [&](const std::function<void()>& calls) {
+		const FrameBudget::Frame frame(0.0);
+		calls();
+	};
+
+	// The ball rolls through the trigger and over the block in frames without script time.
+	place(0.5f);
+	spent([&] {
+		trigger->updateTriggers(context, ball);
+		block->eventCollideEnter(context, ball);
+		block->eventCollideUpdate(context, ball, 0.1f);
+	});
+	EXPECT_FALSE(block->isCollidingWith(ball));
+	place(3.0f);
+	spent([&] {
+		trigger->updateTriggers(context, ball);
+		block->eventCollideLeave(context, ball);
+	});
+	EXPECT_TRUE(recorder->lines.empty());
+	// Told late, each enter before its leave; the update that came before the enter is not.
+	trigger->deliverWaitingEvents(context);
+	block->deliverWaitingEvents(context);
+	std::vector<std::wstring> expected = {
+		L"eventTriggerEnter trigger context ball",
+		L"eventTriggerLeave trigger context ball",
+		L"eventCollideEnter block context ball",
+		L"eventCollideLeave block context ball",
+	};
+	EXPECT_EQ(expected, recorder->lines);
+	EXPECT_FALSE(block->isCollidingWith(ball));
+	trigger->updateTriggers(context, ball);
+	trigger->deliverWaitingEvents(context);
+	block->deliverWaitingEvents(context);
+	EXPECT_EQ(expected.size(), recorder->lines.size());
+
+	// An enter refused while the ball stays is told at the next step, and the pair goes on from there.
+	recorder->lines.clear();
+	spent([&] { block->eventCollideEnter(context, ball); });
+	block->eventCollideEnter(context, ball);
+	block->eventCollideUpdate(context, ball, 0.1f);
+	EXPECT_TRUE(block->isCollidingWith(ball));
+	// A refused leave keeps the pair touching, and no update reaches it before the leave is told.
+	spent([&] { block->eventCollideLeave(context, ball); });
+	EXPECT_TRUE(block->isCollidingWith(ball));
+	block->eventCollideUpdate(context, ball, 0.1f);
+	block->deliverWaitingEvents(context);
+	EXPECT_FALSE(block->isCollidingWith(ball));
+	expected = {
+		L"eventCollideEnter block context ball",
+		L"eventCollideUpdate block context ball",
+		L"eventCollideLeave block context ball",
+	};
+	EXPECT_EQ(expected, recorder->lines);
+
+	// Back on the block before the refused leave was told: neither the leave nor a second enter is.
+	recorder->lines.clear();
+	block->eventCollideEnter(context, ball);
+	spent([&] { block->eventCollideLeave(context, ball); });
+	block->eventCollideEnter(context, ball);
+	block->deliverWaitingEvents(context);
+	EXPECT_TRUE(block->isCollidingWith(ball));
+	EXPECT_EQ(std::vector<std::wstring>{ L"eventCollideEnter block context ball" }, recorder->lines);
+}
+
+// A tick the frame refused keeps its gathered time for the next one.
+TEST_F(GameEntityTest, ARefusedTickKeepsItsTime)
+{
+	Ref<TestGameEntity> ticking = entity(L"ticking", c_everyEvent);
+	ticking->setEventTickRate(0.5f);
+	{
+		const FrameBudget::Frame spent(0.0);
+		ticking->eventTick(context, 0.4f);
+		ticking->eventTick(context, 0.2f);
+	}
+	EXPECT_TRUE(recorder->lines.empty());
+	ticking->eventTick(context, 0.2f);
+	ASSERT_EQ(1u, recorder->lines.size());
+	EXPECT_NEAR(0.8f, recorder->times[0], 1e-6f);
 }
 
 TEST_F(GameEntityTest, ReferencesByIndexAndByName)

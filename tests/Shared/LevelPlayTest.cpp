@@ -1,4 +1,5 @@
 #include <algorithm>
+#include "Core/Timer/FrameBudget.h"
 #include "Shared/Entity/PickupEntity.h"
 #include "Shared/Entity/VolumeTriggerEntity.h"
 #include "Shared/Entity/VoxaEntity.h"
@@ -63,6 +64,42 @@ int32_t indexOf(const std::vector<std::wstring>& lines, const std::wstring& line
 	return it != lines.end() ? int32_t(it - lines.begin()) : -1;
 }
 
+}
+
+// The ball rolls over the flower in frames whose script time is spent, which refuse every call: the
+// pick waits, and is told at the first step that has script time, the ball gone by then.
+TEST(LevelPlayTest, AFlowerTheBallRollsThroughInSpentFramesIsStillTaken)
+{
+	LevelRig level(c_scripts, makeDozenLevel(Guid(), Guid()));
+	ASSERT_TRUE(level.rig.level && level.rig.player);
+	const auto& slots = level.rig.level->getSlots();
+	const std::vector<std::wstring>& lines = level.recorder->lines;
+	level.rig.steps(5);
+	level.rig.key(Key::KeyUP, true);
+	bool spentOverTheFlower = false;
+	for (int32_t i = 0; i < 3000 && level.rig.position().z < 5.0f; ++i)
+	{
+		// From a block before the flower's to one after it.
+		if (level.rig.position().z > 1.8f && level.rig.position().z < 4.2f)
+		{
+			const FrameBudget::Frame spent(0.0);
+			level.rig.step();
+			spentOverTheFlower = true;
+			continue;
+		}
+		if (spentOverTheFlower)
+			break;
+		level.rig.step();
+	}
+	ASSERT_TRUE(spentOverTheFlower);
+	EXPECT_EQ(0, countOf(lines, L"eventPick top3 context player"));
+	EXPECT_FALSE(slots[3].top->isPicked());
+	level.rig.step();
+	EXPECT_GT(level.rig.position().z, 4.2f);
+	EXPECT_EQ(1, countOf(lines, L"eventPick top3 context player"));
+	EXPECT_TRUE(slots[3].top->isPicked());
+	level.rig.steps(60);
+	EXPECT_EQ(1, countOf(lines, L"eventPick top3 context player"));
 }
 
 TEST(LevelPlayTest, TheBallLandsPicksAFlowerAndPassesATriggerWhileTheLevelPixelates)

@@ -229,6 +229,9 @@ void PlayerRig::stepAfterPhysics()
 		for (GameEntity* entity : RefArray<GameEntity>(entities))
 			entity->update(&update);
 	}
+	// As the game state does: what frames without script time refused comes before the step's events.
+	for (GameEntity* entity : RefArray<GameEntity>(entities))
+		entity->deliverWaitingEvents(context);
 	for (GameEntity* entity : RefArray<GameEntity>(entities))
 		entity->eventTick(context, DeltaTime);
 	if (level)

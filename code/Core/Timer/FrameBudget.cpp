@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <atomic>
 #include "Core/Log/Log.h"
 #include "Core/Timer/FrameBudget.h"
 
@@ -8,27 +10,262 @@ namespace
 
 thread_local FrameBudget* t_current = nullptr;
 
+std::atomic<uint64_t> s_frames{ 0 };
+
+//! Names a warning lists at most; the rest are counted.
+constexpr size_t NamesPerLine = 5;
+
+//! The calls no script owns: a movie's frames. They take turns, and are never charged.
+class Unowned : public FrameBudget::Spender
+{
+public:
+	std::wstring name() const override { return L"movie frames"; }
+
+	void charge() override {}
+};
+
+int64_t milliseconds(int64_t nanoseconds)
+{
+	return nanoseconds / 1'000'000;
 }
 
-FrameBudget::Frame::Frame(double seconds)
+}
+
+FrameBudget::Spender::~Spender() = default;
+
+FrameBudget::Turns::Turns()
+	: m_unowned(std::make_shared<Unowned>())
+{
+}
+
+FrameBudget::Turns::~Turns() = default;
+
+FrameBudget::Frame::Frame(double seconds, Turns* turns)
 	: m_outer(t_current)
 {
 	m_budget.m_seconds = seconds;
-	m_budget.m_limit.start(seconds);
+	// From the first call on: a state entered in this frame makes its resources before its scripts run.
+	m_budget.m_limit.startLazily(seconds);
+	m_budget.m_serial = ++s_frames;
+	m_budget.m_turns = turns;
+	if (turns)
+	{
+		m_budget.m_waiting = turns->m_waiting;
+		for (const std::shared_ptr<Spender>& waiting : m_budget.m_waiting)
+			m_budget.m_bar = std::max(m_budget.m_bar, waiting->m_waited);
+	}
 	t_current = &m_budget;
 }
 
 FrameBudget::Frame::~Frame()
 {
 	t_current = m_outer;
-	if (m_budget.m_refused > 0)
-		log::warning << L"Script calls not run; the frame's " << m_budget.m_seconds << L" s of script time were spent (" << m_budget.m_refused
-					 << L" calls)" << Endl;
+	m_budget.close();
 }
 
 FrameBudget* FrameBudget::current()
 {
 	return t_current;
+}
+
+bool FrameBudget::admit()
+{
+	if (m_turns)
+		return admit(m_turns->m_unowned);
+	if (!m_limit.reached())
+		return true;
+	++m_refusedSpent;
+	return false;
+}
+
+bool FrameBudget::admitOther(const std::shared_ptr<Spender>& spender)
+{
+	Record& entry = record(spender);
+	if (m_bar > spender->m_waited && bar() > spender->m_waited)
+	{
+		++entry.refused;
+		++entry.waits;
+		++m_refusedTurn;
+		return false;
+	}
+	if (m_limit.reached())
+	{
+		++entry.refused;
+		++entry.waits;
+		++m_refusedSpent;
+		return false;
+	}
+	++entry.calls;
+	return true;
+}
+
+int64_t FrameBudget::grace(Spender& spender, int64_t running)
+{
+	if (spender.m_serial != m_serial || spender.m_slot >= m_records.size())
+		return 0;
+	running = std::max<int64_t>(running, 0);
+	int64_t total = 0;
+	const std::vector<Kin> ran = kins(total);
+	const auto own = std::find_if(ran.begin(), ran.end(), [&](const Kin& kin) { return kin.has(spender); });
+	if (own == ran.end())
+		return 0;
+	const int64_t share = (total + running) / int64_t(ran.size());
+	const int64_t spent = own->time + running;
+	// At most an eighth of the budget: the frame ends no later than that after its time.
+	const int64_t most = int64_t(m_seconds * 1e9) / 8;
+	return spent + TimeLimit::coarseTick() < share ? std::min(share - spent, most) : 0;
+}
+
+void FrameBudget::forgetTurns()
+{
+	for (const std::shared_ptr<Spender>& waiting : m_waiting)
+		waiting->m_waited = 0;
+	m_waiting.clear();
+	m_bar = 0;
+	if (m_turns)
+		m_turns->m_waiting.clear();
+	for (Record& entry : m_records)
+		entry.waits = 0;
+}
+
+FrameBudget::Record& FrameBudget::record(const std::shared_ptr<Spender>& spender)
+{
+	if (spender->m_serial != m_serial || spender->m_slot >= m_records.size() || m_records[spender->m_slot].spender != spender)
+	{
+		spender->m_serial = m_serial;
+		spender->m_slot = uint32_t(m_records.size());
+		m_records.push_back(Record{ spender });
+	}
+	return m_records[spender->m_slot];
+}
+
+bool FrameBudget::Kin::has(const Spender& spender) const
+{
+	return spender.getKin() == kin && (kin != 0 || &spender == alone);
+}
+
+std::vector<FrameBudget::Kin> FrameBudget::kins(int64_t& outTotal) const
+{
+	std::vector<Kin> ran;
+	outTotal = 0;
+	for (const Record& entry : m_records)
+	{
+		if (entry.calls == 0 || (m_turns && entry.spender == m_turns->m_unowned))
+			continue;
+		auto found = std::find_if(ran.begin(), ran.end(), [&](const Kin& kin) { return kin.has(*entry.spender); });
+		if (found == ran.end())
+		{
+			const uint64_t kin = entry.spender->getKin();
+			found = ran.insert(ran.end(), Kin{ kin, kin == 0 ? entry.spender.get() : nullptr, 0, 0 });
+		}
+		found->time += entry.time;
+		++found->copies;
+		outTotal += entry.time;
+	}
+	return ran;
+}
+
+uint32_t FrameBudget::bar()
+{
+	// A spender that waited stops holding the others back once it had a call admitted, or is gone.
+	m_bar = 0;
+	for (const std::shared_ptr<Spender>& waiting : m_waiting)
+	{
+		const bool hadTurn = waiting->m_serial == m_serial && waiting->m_slot < m_records.size() && m_records[waiting->m_slot].calls > 0;
+		if (!hadTurn && !waiting->retired())
+			m_bar = std::max(m_bar, waiting->m_waited);
+	}
+	return m_bar;
+}
+
+void FrameBudget::close()
+{
+	if (m_limit.wasReached())
+		charge();
+	if (m_turns)
+		passTurns();
+	sayRefused();
+}
+
+void FrameBudget::charge()
+{
+	int64_t total = 0;
+	const std::vector<Kin> ran = kins(total);
+	const int64_t budget = int64_t(m_seconds * 1e9);
+	if (ran.empty() || total * 2 < budget)
+		return;
+	// A short call is measured by the coarse clock, within its tick: a script that took an even share is not let off by it.
+	const int64_t share = total / int64_t(ran.size());
+	const int64_t tick = TimeLimit::coarseTick();
+	for (const Kin& kin : ran)
+	{
+		if (kin.time + tick < share)
+			continue;
+		bool said = false;
+		for (const Record& entry : m_records)
+		{
+			if (entry.calls == 0 || !kin.has(*entry.spender))
+				continue;
+			if (!said)
+			{
+				const std::wstring copies = kin.copies > 1 ? L", " + std::to_wstring(kin.copies) + L" copies" : std::wstring();
+				log::warning << L"Script charged with the frame's stop; it took " << milliseconds(kin.time) << L" ms of the frame's "
+							 << m_seconds << L" s of script time, an even share being " << milliseconds(share) << L" ms (script \""
+							 << entry.spender->name() << L"\"" << copies << L")" << Endl;
+				said = true;
+			}
+			entry.spender->charge();
+		}
+	}
+}
+
+void FrameBudget::passTurns()
+{
+	std::vector<std::pair<std::shared_ptr<Spender>, uint32_t>> starved;
+	for (const Record& entry : m_records)
+	{
+		if (entry.waits > 0 && entry.calls == 0 && !entry.spender->retired())
+			starved.emplace_back(entry.spender, entry.spender->m_waited + 1);
+	}
+	for (const std::shared_ptr<Spender>& waiting : m_turns->m_waiting)
+		waiting->m_waited = 0;
+	for (const Record& entry : m_records)
+		entry.spender->m_waited = 0;
+	m_turns->m_waiting.clear();
+	for (auto& [spender, waited] : starved)
+	{
+		spender->m_waited = waited;
+		m_turns->m_waiting.push_back(std::move(spender));
+	}
+	// The longest waiting first, so that a frame's bar falls in steps.
+	std::stable_sort(m_turns->m_waiting.begin(), m_turns->m_waiting.end(),
+		[](const std::shared_ptr<Spender>& a, const std::shared_ptr<Spender>& b) { return a->m_waited > b->m_waited; });
+}
+
+void FrameBudget::sayRefused() const
+{
+	if (m_refusedSpent + m_refusedTurn == 0)
+		return;
+	std::wstring names;
+	size_t named = 0;
+	size_t unnamed = 0;
+	for (const Record& entry : m_records)
+	{
+		if (entry.refused == 0)
+			continue;
+		if (named == NamesPerLine)
+		{
+			++unnamed;
+			continue;
+		}
+		names += (named++ == 0 ? L"; not run: \"" : L", \"") + entry.spender->name() + L"\" (" + std::to_wstring(entry.refused) + L")";
+	}
+	if (unnamed > 0)
+		names += L" and " + std::to_wstring(unnamed) + L" more";
+	if (m_refusedSpent > 0)
+		log::warning << L"Script calls not run; the frame's " << m_seconds << L" s of script time were spent (" << refused() << L" calls)" << names << Endl;
+	else
+		log::warning << L"Script calls not run; scripts that waited in the frames before came first (" << m_refusedTurn << L" calls)" << names << Endl;
 }
 
 }

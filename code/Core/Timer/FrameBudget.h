@@ -1,19 +1,33 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 #include "Core/Timer/TimeLimit.h"
 
 namespace korvane
 {
 
 /*! The processor time that every call into scripts of one frame shares, on the thread that runs the
- * frame (the game's main thread): the script contexts' calls over all of the frame's steps and the
- * movies' frames. The frame opens it (Frame), which reads the thread's processor clock once; its
- * time counts from there, so what the frame does besides scripts counts as well, which is little
- * beside a budget of seconds. A call about to start asks admit(); one that runs keeps the frame's
- * limit besides its own (TimeLimit::bound), and stops where the frame's time ends. Calls refused for
- * a spent budget run nothing and are said in one warning as the frame closes: a spent frame took at
- * least the budget's time, so that line comes no more often than once in as many seconds.
+ * frame (the game's main thread): the script contexts' calls over all of the frame's steps and its
+ * state changes, and the movies' frames. The frame opens it (Frame); its time counts from the first
+ * call it admits, so what the frame does before (a screen's resources made as it is entered) is not
+ * counted, and what it does between calls is, which is little beside a budget of seconds. A call
+ * about to start asks admit(); one that runs keeps the frame's limit besides its own
+ * (TimeLimit::bound), and stops where the frame's time ends. A refused call runs nothing.
+ *
+ * Calls are made for spenders (Spender: one script's calls), whose time in the frame is measured.
+ * When the time runs out, the frame's stop is charged, as the frame closes, to the scripts that spent
+ * it: every script whose time reaches an even share of the time the scripts took (divided among the
+ * scripts that ran), never to one that took less; copies of one stored script count as one script.
+ * A frame whose scripts took less than half of it charges nobody: its time went elsewhere. The call
+ * running as the time runs out, of a script that took less than its share, runs on to it (grace).
+ *
+ * A frame opened with Turns starts with the spenders whose calls the frames before refused: while one
+ * of them has not had a call admitted in this frame, the calls of those that waited less are refused,
+ * the longest waiting first. So no spender's calls wait long behind others that come first in the
+ * frame's order. A frame closes with one warning for the calls it refused, naming their scripts.
  *
  * Outside a frame (other threads, tools, most tests) there is no budget: calls keep their own limits.
  */
@@ -21,18 +35,30 @@ class FrameBudget
 {
 public:
 	class Frame;
+	class Spender;
+	class Turns;
 
 	//! The budget of the frame open on the calling thread, or null.
 	static FrameBudget* current();
 
-	//! For a call into scripts about to start: false once the budget is spent, and the call is counted as not run.
-	bool admit()
-	{
-		if (!m_limit.reached())
-			return true;
-		++m_refused;
-		return false;
-	}
+	//! For a call about to start that no script owns (a movie's frame): false once it may not start, and the call is counted as refused.
+	bool admit();
+
+	/*! For an outermost call of the spender about to start: false once the budget is spent, or while
+	 * a spender that waited longer has not had its turn; the call is then counted as refused. Inline
+	 * for the calls of a spender that called before in the frame, while no one waits: every event.
+	 */
+	bool admit(const std::shared_ptr<Spender>& spender);
+
+	//! An admitted call of the spender ended, having taken `nanoseconds` (as its caller measured it).
+	void ended(Spender& spender, int64_t nanoseconds);
+
+	/*! For the call of the spender running (for `running` nanoseconds) as the frame's time runs out: the
+	 * nanoseconds it may run on for its script to reach an even share of the time the scripts took,
+	 * at most an eighth of the budget; 0 for a script that reached its share. The frame then ends by
+	 * that much later; no call starts after it.
+	 */
+	int64_t grace(Spender& spender, int64_t running);
 
 	//! True once the frame's time is spent.
 	bool spent() { return m_limit.reached(); }
@@ -42,22 +68,153 @@ public:
 
 	double seconds() const { return m_seconds; }
 
+	//! Calls refused so far.
+	uint32_t refused() const { return m_refusedSpent + m_refusedTurn; }
+
+	/*! Gives up the turns of the spenders that waited, and of those refused so far in this frame: a
+	 * state change's calls are not made again, and the next state's come in an order of their own.
+	 */
+	void forgetTurns();
+
 private:
+	struct Record
+	{
+		std::shared_ptr<Spender> spender;
+		//! Nanoseconds its admitted calls took.
+		int64_t time = 0;
+		uint32_t calls = 0;
+		uint32_t refused = 0;
+		//! Of those, the calls refused that the spender waits to make again (not those of a state change).
+		uint32_t waits = 0;
+	};
+
 	TimeLimit m_limit;
 	double m_seconds = 0.0;
-	uint32_t m_refused = 0;
+	uint64_t m_serial = 0;
+	Turns* m_turns = nullptr;
+	std::vector<Record> m_records;
+	//! The spenders that waited in the frames before, until each has had its turn.
+	std::vector<std::shared_ptr<Spender>> m_waiting;
+	//! The longest wait among the spenders in m_waiting that have not had their turn; 0 for none.
+	uint32_t m_bar = 0;
+	bool m_barStale = false;
+	uint32_t m_refusedSpent = 0;
+	uint32_t m_refusedTurn = 0;
+
+	//! A script that ran in the frame: a spender on its own (`alone`), or the copies of one stored script.
+	struct Kin
+	{
+		uint64_t kin;
+		const Spender* alone;
+		int64_t time;
+		uint32_t copies;
+
+		bool has(const Spender& spender) const;
+	};
+
+	Record& record(const std::shared_ptr<Spender>& spender);
+
+	//! The scripts that ran in the frame, with the time each took, and the time of all of them.
+	std::vector<Kin> kins(int64_t& outTotal) const;
+
+	bool admitOther(const std::shared_ptr<Spender>& spender);
+
+	uint32_t bar();
+
+	//! As the frame closes: the stop charged, the turns passed on, the refused calls said.
+	void close();
+
+	void charge();
+
+	void passTurns();
+
+	void sayRefused() const;
 };
+
+/*! Whoever makes calls that share a frame's budget: one script's calls (its context). Held shared, by
+ * its owner and by the frames and turns that measured it, so that it may outlive its owner.
+ */
+class FrameBudget::Spender
+{
+public:
+	virtual ~Spender();
+
+	//! The script, for the lines about it: its resource name or its chunk.
+	virtual std::wstring name() const = 0;
+
+	//! A spent frame's stop, charged to the script.
+	virtual void charge() = 0;
+
+	//! Copies of one stored script share their kin and are judged together; 0 for a spender on its own.
+	uint64_t getKin() const { return m_kin; }
+
+	void setKin(uint64_t kin) { m_kin = kin; }
+
+	//! Frames in a row in which the spender had calls refused and none admitted.
+	uint32_t waited() const { return m_waited; }
+
+	//! Its owner is gone: no frame waits for it any more.
+	void retire() { m_retired = true; }
+
+	bool retired() const { return m_retired; }
+
+private:
+	friend class FrameBudget;
+
+	uint64_t m_kin = 0;
+	//! The frame in which m_slot is its record.
+	uint64_t m_serial = 0;
+	uint32_t m_slot = 0;
+	uint32_t m_waited = 0;
+	bool m_retired = false;
+};
+
+/*! What one sequence of frames (an update loop) remembers from frame to frame: the spenders whose
+ * calls waited, and a spender for the calls that no script owns.
+ */
+class FrameBudget::Turns
+{
+public:
+	Turns();
+
+	~Turns();
+
+	Turns(const Turns&) = delete;
+	Turns& operator=(const Turns&) = delete;
+
+private:
+	friend class FrameBudget;
+
+	std::vector<std::shared_ptr<Spender>> m_waiting;
+	std::shared_ptr<Spender> m_unowned;
+};
+
+inline bool FrameBudget::admit(const std::shared_ptr<Spender>& spender)
+{
+	if (spender->m_serial != m_serial || m_bar != 0 || spender->m_slot >= m_records.size() || m_limit.reached())
+		return admitOther(spender);
+	++m_records[spender->m_slot].calls;
+	return true;
+}
+
+inline void FrameBudget::ended(Spender& spender, int64_t nanoseconds)
+{
+	if (spender.m_serial == m_serial && spender.m_slot < m_records.size() && nanoseconds > 0)
+		m_records[spender.m_slot].time += nanoseconds;
+}
 
 //! Opens a budget of `seconds` on the calling thread while it lives; the budget it covered comes back at its end.
 class FrameBudget::Frame
 {
 public:
-	explicit Frame(double seconds);
+	explicit Frame(double seconds, Turns* turns = nullptr);
 
 	~Frame();
 
 	Frame(const Frame&) = delete;
 	Frame& operator=(const Frame&) = delete;
+
+	FrameBudget& budget() { return m_budget; }
 
 private:
 	FrameBudget m_budget;

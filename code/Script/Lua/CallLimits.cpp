@@ -65,8 +65,11 @@ bool scriptStopRequested()
 
 constinit thread_local CallLimits CallLimits::s_current;
 
-void CallLimits::arm(const void* stackFrame, FrameBudget* frame, bool preciseStart)
+void CallLimits::arm(const void* stackFrame, FrameBudget* frame, bool preciseStart, FrameBudget::Spender* spender)
 {
+	m_spender = spender;
+	m_graced = false;
+	m_cpuMark = -1;
 	m_left = InstructionLimit;
 	m_sinceCheck = 0;
 	// The thread's processor time: a loaded machine that leaves the thread waiting must not stop
@@ -136,7 +139,22 @@ bool CallLimits::check()
 	if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < m_stackLimit)
 		return stop(Stop::Stack);
 	if (m_time.reached())
-		return stop(m_frame && m_frame->spent() ? Stop::Frame : Stop::Time);
+	{
+		if (!m_frame || !m_frame->spent())
+			return stop(Stop::Time);
+		// A script that took less than an even share of the frame is not stopped for what others
+		// spent: it runs on to its share, once, and the frame ends that much later.
+		if (!m_graced && m_spender)
+		{
+			m_graced = true;
+			if (const int64_t grace = m_frame->grace(*m_spender, measured()); grace > 0)
+			{
+				m_time.start(double(grace) * 1e-9);
+				return check();
+			}
+		}
+		return stop(Stop::Frame);
+	}
 	const int64_t now = korvane::TimeLimit::coarseNow();
 	m_nextLook = now + LookInterval;
 	if (m_firstLook == 0)
@@ -149,7 +167,22 @@ bool CallLimits::check()
 	}
 	if (m_thread && m_thread->stopped())
 		return stop(Stop::Thread);
+	// Only calls that run a while pay for the processor clock that measures their share of a frame.
+	if (m_frame && m_cpuMark < 0 && m_firstLook != 0 && now - m_firstLook >= ThreadLookAfter)
+	{
+		m_cpuMark = korvane::TimeLimit::threadTime();
+		m_wallMark = now;
+	}
 	return true;
+}
+
+int64_t CallLimits::measured() const
+{
+	if (m_firstLook == 0)
+		return 0;
+	if (m_cpuMark < 0)
+		return std::max<int64_t>(korvane::TimeLimit::coarseNow() - m_firstLook, 0);
+	return std::max<int64_t>(m_wallMark - m_firstLook, 0) + std::max<int64_t>(korvane::TimeLimit::threadTime() - m_cpuMark, 0);
 }
 
 bool CallLimits::stop(Stop reason)

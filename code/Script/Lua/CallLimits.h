@@ -59,12 +59,12 @@ public:
 	static CallLimits& current() { return s_current; }
 
 	/*! Arms the limits for an outermost call, with the caller's stack frame as the stack's starting
-	 * point, and within the budget of the frame open on the thread, if any (FrameBudget::current()).
-	 * Reads no clock unless `preciseStart`: the processor clock is read at the first full look, and
-	 * what was done before it (work well below a millisecond, unless the state holds long blocks)
-	 * is not counted.
+	 * point, and within the budget of the frame open on the thread, if any (FrameBudget::current()),
+	 * which admitted the call for `spender`. Reads no clock unless `preciseStart`: the processor clock
+	 * is read at the first full look, and what was done before it (work well below a millisecond,
+	 * unless the state holds long blocks) is not counted.
 	 */
-	void arm(const void* stackFrame, FrameBudget* frame, bool preciseStart);
+	void arm(const void* stackFrame, FrameBudget* frame, bool preciseStart, FrameBudget::Spender* spender = nullptr);
 
 	/*! Takes work off the budget, looking at the rest every so often and at the stack every time;
 	 * false once the call has to stop. Work is never negative: what a charge computes beyond the
@@ -97,6 +97,13 @@ public:
 	//! The error a stopped call raises.
 	const char* message() const;
 
+	/*! Nanoseconds the outermost call has taken so far, for its frame's share (FrameBudget), from its
+	 * first full look on: by the thread's processor clock once it ran a millisecond, so that a wait for
+	 * the processor does not count, else by the coarse clock. A call too short to look counts nothing:
+	 * reading a clock would cost more than such a call.
+	 */
+	int64_t measured() const;
+
 private:
 	friend void requestScriptStop(bool requested);
 	friend bool scriptStopRequested();
@@ -108,8 +115,14 @@ private:
 	static_assert(std::atomic<bool>::is_always_lock_free);
 
 	korvane::TimeLimit m_time;
-	//! The budget of the frame the call runs in, or null.
+	//! The budget of the frame the call runs in, or null; the spender it was admitted for, and when.
 	FrameBudget* m_frame = nullptr;
+	FrameBudget::Spender* m_spender = nullptr;
+	//! The call ran on past the frame's end, to its script's even share (FrameBudget::grace).
+	bool m_graced = false;
+	//! Of a call in a frame that ran a millisecond: the processor clock then, or -1, and the coarse clock.
+	int64_t m_cpuMark = -1;
+	int64_t m_wallMark = 0;
 	int64_t m_left = 0;
 	int64_t m_sinceCheck = 0;
 	//! Coarse wall time of the first full look of the call, 0 before it, and of the next one.

@@ -130,12 +130,43 @@ std::wstring errorValueText(lua_State* state, int& status)
 	return text;
 }
 
+//! A script without a stored name goes by the start of its first line that is not blank.
+std::wstring chunkName(const std::wstring& text)
+{
+	constexpr size_t Longest = 48;
+	size_t start = 0;
+	while (start < text.size())
+	{
+		const size_t end = std::min(text.find(L'\n', start), text.size());
+		size_t first = text.find_first_not_of(L" \t\r", start);
+		if (first != std::wstring::npos && first < end)
+		{
+			size_t last = end;
+			while (last > first && (text[last - 1] == L' ' || text[last - 1] == L'\t' || text[last - 1] == L'\r'))
+				--last;
+			return last - first > Longest ? text.substr(first, Longest) + L"..." : text.substr(first, last - first);
+		}
+		start = end + 1;
+	}
+	return std::wstring();
+}
+
+//! How a line about a script names it: its name, from the context whose call is innermost on this thread.
+std::wstring named(const ScriptContextLua* context)
+{
+	if (!context || context->getName().empty())
+		return std::wstring();
+	return L" (script \"" + context->getName() + L"\")";
+}
+
 /*! The line of an error that ended a call. `own` for the game's own line about the script (what
- * stopped it), written outside the script's output caps.
+ * stopped it), written outside the script's output caps. A stop names the script; an error's message
+ * names its chunk already.
  */
 void writePanic(const std::wstring& message, bool own = false)
 {
-	const std::wstring line = L"LUA PANIC; Unrecoverable error \"" + message + L"\"";
+	const bool stop = own || CallLimits::current().stopped() != CallLimits::Stop::None;
+	const std::wstring line = L"LUA PANIC; Unrecoverable error \"" + message + L"\"" + (stop ? named(t_innermost) : std::wstring());
 	if (own)
 		ScriptLog::writeOwn(ScriptLog::Stream::Error, line);
 	else
@@ -215,6 +246,30 @@ int writeGlobal(lua_State* state)
 
 }
 
+/*! The context's share of the frames' script time (FrameBudget): its name and its stop count, which
+ * the frame that charges it may outlive the context with.
+ */
+class ScriptContextLua::Spender : public FrameBudget::Spender
+{
+public:
+	std::wstring name() const override { return m_name; }
+
+	void charge() override
+	{
+		// One line, from the stop that switches the script off.
+		const uint32_t stops = m_stops->fetch_add(1, std::memory_order_relaxed) + 1;
+		if (stops == LimitStopsBeforeSwitchOff)
+			ScriptLog::writeOwn(ScriptLog::Stream::Error,
+				L"Script switched off; stopped by its limits " + std::to_wstring(stops) + L" times" + (m_name.empty() ? std::wstring() : L" (script \"" + m_name + L"\")"));
+	}
+
+	bool switchedOff() const { return m_stops->load(std::memory_order_relaxed) >= LimitStopsBeforeSwitchOff; }
+
+	std::wstring m_name;
+	//! Outermost calls stopped by a limit, alone or with the contexts that ran the script before it.
+	std::shared_ptr<ScriptStopScope::Count> m_stops = std::make_shared<ScriptStopScope::Count>(0);
+};
+
 /*! Frames one call from native code into the state: counts the nesting, arms the call limits for
  * the thread's outermost call and leaves the Lua stack as it found it. The call runs on the Lua
  * thread whose native code called back, else on the state's main thread. When the script ran native
@@ -229,13 +284,14 @@ public:
 		, m_top(lua_gettop(m_thread))
 	{
 		FrameBudget* const frame = t_nesting == 0 ? FrameBudget::current() : nullptr;
-		m_allowed = admitted(frame);
+		m_allowed = admitted(frame, context);
 		if (!m_allowed)
 			return;
+		m_frame = frame;
 		// A state holding long blocks may do milliseconds of work before its first look, which a
 		// start read lazily would not count.
 		if (t_nesting++ == 0)
-			CallLimits::current().arm(__builtin_frame_address(0), frame, context->m_longBlockCount > 0);
+			CallLimits::current().arm(__builtin_frame_address(0), frame, context->m_longBlockCount > 0, context->m_spender.get());
 		m_outer = std::exchange(t_innermost, context);
 		m_outerLog = context->m_log.enter();
 		if (m_context->m_depth++ == 0)
@@ -253,10 +309,15 @@ public:
 		ScriptLog::leave(m_outerLog);
 		t_innermost = m_outer;
 		--t_nesting;
+		if (m_frame)
+			m_frame->ended(*m_context->m_spender, CallLimits::current().measured());
 		if (--m_context->m_depth == 0)
 		{
+			// The stop of a frame whose time ran out is charged as the frame closes, to the scripts
+			// that spent its time (FrameBudget), whichever call was running then.
+			const CallLimits& limits = CallLimits::current();
 			const bool stoppedByMemory = std::exchange(m_context->m_stoppedByMemory, false);
-			if (CallLimits::current().stoppedByLimit() || stoppedByMemory)
+			if ((limits.stoppedByLimit() && limits.stopped() != CallLimits::Stop::Frame) || stoppedByMemory)
 				m_context->noteLimitStop();
 			// The collector runs by the heap's growth, and the limit stopped the growth: what the
 			// failed script left would otherwise keep the next calls from allocating.
@@ -283,18 +344,22 @@ public:
 	lua_State* thread() const { return m_thread; }
 
 private:
-	/*! An outermost call is not started once the frame's script time is spent: it fails without a
-	 * line of its own (the frame says how many did) and does not count against its script, which did
-	 * not run. A nested call runs within the limits of the call around it.
+	/*! An outermost call is not started once the frame's script time is spent, or while scripts that
+	 * waited in the frames before have not had their turn: it fails without a line of its own (the
+	 * frame names the scripts it refused) and does not count against its script, which did not run.
+	 * A nested call runs within the limits of the call around it.
 	 */
-	static bool admitted(FrameBudget* frame)
+	static bool admitted(FrameBudget* frame, ScriptContextLua* context)
 	{
 		if (t_nesting >= MaxNesting)
 		{
-			ScriptLog::write(ScriptLog::Stream::Error, L"Script call failed; calls nested deeper than " + std::to_wstring(MaxNesting));
+			ScriptLog::write(ScriptLog::Stream::Error, L"Script call failed; calls nested deeper than " + std::to_wstring(MaxNesting) + named(context));
 			return false;
 		}
-		return !frame || frame->admit();
+		if (!frame || frame->admit(context->m_spender))
+			return true;
+		context->m_refused = true;
+		return false;
 	}
 
 	ScriptContextLua* m_context;
@@ -303,7 +368,10 @@ private:
 	bool m_allowed = false;
 	ScriptContextLua* m_outer = nullptr;
 	ScriptLog* m_outerLog = nullptr;
+	//! The frame that admitted the call.
+	FrameBudget* m_frame = nullptr;
 };
+
 
 //! Raises the stop of the running call, after which every instruction fails.
 void raiseStop(lua_State* state)
@@ -335,10 +403,14 @@ static_assert(CallLimits::InstructionLimit == ScriptContextLua::InstructionLimit
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.script.ScriptContextLua", ScriptContextLua, IScriptContext)
 
-ScriptContextLua::ScriptContextLua() = default;
+ScriptContextLua::ScriptContextLua()
+	: m_spender(std::make_shared<Spender>())
+{
+}
 
 ScriptContextLua::~ScriptContextLua()
 {
+	m_spender->retire();
 	// Taken out first: objects released by the collector while the state closes may call back.
 	if (lua_State* state = std::exchange(m_state, nullptr))
 	{
@@ -531,6 +603,7 @@ void ScriptContextLua::registerClass(IScriptClass* scriptClass)
 template <typename Result, typename Body>
 Result ScriptContextLua::guarded(Result failed, Body&& body)
 {
+	m_refused = false;
 	if (!m_state || switchedOff())
 		return failed;
 	Call call(this);
@@ -623,6 +696,8 @@ Any ScriptContextLua::getGlobal(const std::wstring& name)
 
 bool ScriptContextLua::executeScript(const std::wstring& script, bool compileOnly, IErrorCallback* errorCallback)
 {
+	if (m_spender->m_name.empty())
+		m_spender->m_name = chunkName(script);
 	return guarded(false, [&](lua_State* L) {
 		// The text names its own chunk, so Lua's messages show the start of its first line.
 		const std::string text = toUtf8(script);
@@ -802,24 +877,46 @@ void ScriptContextLua::reportCallError(lua_State* L, int status)
 void ScriptContextLua::writeStop(const std::wstring& line)
 {
 	if (t_nesting == 1)
-		ScriptLog::writeOwn(ScriptLog::Stream::Error, line);
+		ScriptLog::writeOwn(ScriptLog::Stream::Error, line + named(t_innermost));
 	else
-		ScriptLog::write(ScriptLog::Stream::Error, line);
+		ScriptLog::write(ScriptLog::Stream::Error, line + named(t_innermost));
 }
 
 void ScriptContextLua::noteLimitStop()
 {
-	// One line, from the stop that switches the script off.
-	const uint32_t stops = m_limitStops->fetch_add(1, std::memory_order_relaxed) + 1;
-	if (stops == LimitStopsBeforeSwitchOff)
-		ScriptLog::writeOwn(ScriptLog::Stream::Error, L"Script switched off; stopped by its limits " + std::to_wstring(stops) + L" times");
+	m_spender->charge();
+}
+
+bool ScriptContextLua::switchedOff() const
+{
+	return m_spender->switchedOff();
 }
 
 bool ScriptContextLua::shareStopCount(const std::shared_ptr<ScriptStopScope::Count>& stops)
 {
 	if (stops)
-		m_limitStops = stops;
+		m_spender->m_stops = stops;
 	return !switchedOff();
+}
+
+void ScriptContextLua::nameScript(const std::wstring& name, const Guid& stored)
+{
+	m_spender->m_name = name;
+	// FNV-1a of the GUID: the copies of one stored script share it; 0 stays for a context on its own.
+	uint64_t kin = 0;
+	if (stored.isValid() && !stored.isNull())
+	{
+		kin = 14695981039346656037ull;
+		for (int32_t i = 0; i < Guid::Size; ++i)
+			kin = (kin ^ stored.getData()[i]) * 1099511628211ull;
+		kin = kin != 0 ? kin : 1;
+	}
+	m_spender->setKin(kin);
+}
+
+const std::wstring& ScriptContextLua::getName() const
+{
+	return m_spender->m_name;
 }
 
 void* ScriptContextLua::allocate(void* userData, void* block, size_t oldSize, size_t newSize)

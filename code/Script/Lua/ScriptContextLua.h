@@ -27,7 +27,10 @@ namespace korvane::script
  * a limit writes one error line and the call returns void; a top level stopped by a limit fails
  * executeScript. A context stopped by its limits LimitStopsBeforeSwitchOff times (counted with the
  * contexts that ran its script before, when it shares their count) is switched off: from then on it
- * runs nothing and every operation fails quietly. What a context writes (print,
+ * runs nothing and every operation fails quietly. A call refused by the frame's script time
+ * (FrameBudget) runs nothing and counts nothing; the stop of a frame whose time ran out is counted as
+ * the frame closes, against the scripts that spent it. Every line about the script names it (nameScript,
+ * else the start of its text). What a context writes (print,
  * errors) goes through its ScriptLog. Native methods work from coroutines too: they and what they
  * call run on the coroutine's Lua thread.
  *
@@ -82,8 +85,16 @@ public:
 
 	bool shareStopCount(const std::shared_ptr<ScriptStopScope::Count>& stops) override;
 
+	void nameScript(const std::wstring& name, const Guid& stored) override;
+
+	bool wasRefused() const override { return m_refused; }
+
+	//! The script in the lines about it: the stored script's name, else the start of its text; empty before either.
+	const std::wstring& getName() const;
+
 private:
 	class Call;
+	class Spender;
 
 	//! Instructions between two visits of the hook while the budget lasts, in a state without long blocks.
 	static constexpr int HookInterval = 1000;
@@ -129,8 +140,10 @@ private:
 	bool m_budgetSpent = false;
 	//! Set when the current call failed for the memory limit.
 	bool m_stoppedByMemory = false;
-	//! Outermost calls stopped by a limit, alone or with the contexts that ran the script before it.
-	std::shared_ptr<ScriptStopScope::Count> m_limitStops = std::make_shared<ScriptStopScope::Count>(0);
+	//! Set when the last call was refused by the frame's script time.
+	bool m_refused = false;
+	//! The script's share of the frames' script time, its name and its stop count.
+	std::shared_ptr<Spender> m_spender;
 
 	int hookInterval() const { return m_hookInterval; }
 
@@ -190,7 +203,7 @@ private:
 	void noteLimitStop();
 
 	//! Stopped by its limits too often: every operation gives its failure value without running anything.
-	bool switchedOff() const { return m_limitStops->load(std::memory_order_relaxed) >= LimitStopsBeforeSwitchOff; }
+	bool switchedOff() const;
 
 	static void* allocate(void* userData, void* block, size_t oldSize, size_t newSize);
 

@@ -100,6 +100,7 @@ void GameEntity::destroy()
 	m_destroyed = true;
 	m_insideTrigger.clear();
 	m_collisionPartners.clear();
+	m_waiting.clear();
 	// Entities that name each other (as scripts may make them do) would otherwise hold one another for ever.
 	m_references.clear();
 	m_referenceNames.clear();
@@ -119,6 +120,7 @@ void GameEntity::reset()
 {
 	m_collisionPartners.clear();
 	m_insideTrigger.clear();
+	m_waiting.clear();
 	m_tickRate = 0.0f;
 	m_tickAccumulator = 0.0f;
 	m_triggerRadius = 0.0f;
@@ -166,6 +168,12 @@ bool GameEntity::prepareScript()
 	{
 		if (m_scriptContext->haveFunction(event.name))
 			m_eventMask |= event.bit;
+		// A look-up the frame's script time refused answered nothing: the events are looked up again later.
+		if (m_scriptContext->wasRefused())
+		{
+			m_eventMask = -1;
+			return false;
+		}
 	}
 	return true;
 }
@@ -175,13 +183,14 @@ bool GameEntity::hasEvent(int32_t bit)
 	return prepareScript() && (m_eventMask & bit) != 0;
 }
 
-void GameEntity::callEvent(const std::wstring& name, GameContext* context, world::Entity* other)
+bool GameEntity::callEvent(const std::wstring& name, GameContext* context, world::Entity* other)
 {
 	// The script may let go of this entity or reload its own context while it runs.
 	Ref<GameEntity> self(this);
 	Ref<script::IScriptContext> scriptContext = m_scriptContext;
 	const script::Any argv[] = { script::Any(static_cast<Object*>(context)), script::Any(static_cast<Object*>(other)) };
 	scriptContext->executeMethod(this, name, other ? 2 : 1, argv);
+	return !scriptContext->wasRefused();
 }
 
 void GameEntity::eventInit(GameContext* context)
@@ -206,9 +215,13 @@ void GameEntity::eventTick(GameContext* context, float deltaTime)
 
 	Ref<GameEntity> self(this);
 	Ref<script::IScriptContext> scriptContext = m_scriptContext;
-	const script::Any argv[] = { script::Any(static_cast<Object*>(context)), script::Any(m_tickAccumulator) };
+	const float gathered = m_tickAccumulator;
+	const script::Any argv[] = { script::Any(static_cast<Object*>(context)), script::Any(gathered) };
 	m_tickAccumulator = 0.0f;
 	scriptContext->executeMethod(this, c_eventTick, 2, argv);
+	// A refused tick ran nothing: its time goes to the next.
+	if (scriptContext->wasRefused())
+		m_tickAccumulator += gathered;
 }
 
 void GameEntity::setEventTickRate(float rate)
@@ -231,24 +244,15 @@ void GameEntity::updateTriggers(GameContext* context, world::Entity* other)
 	{
 		if (!(m_eventMask & EvTriggerEnter))
 			return;
-		if (m_insideTrigger.find(key) == m_insideTrigger.end() && !isDestroyedEntity(other))
-		{
-			callEvent(c_eventTriggerEnter, context, other);
-			if (!m_destroyed)
-				m_insideTrigger.insert(key);
-		}
+		if (isWaiting(other, Pairing::Trigger) || (m_insideTrigger.find(key) == m_insideTrigger.end() && !isDestroyedEntity(other)))
+			pairEntered(context, other, Pairing::Trigger);
 	}
 	else
 	{
 		if (!(m_eventMask & EvTriggerLeave))
 			return;
-		auto it = m_insideTrigger.find(key);
-		if (it != m_insideTrigger.end())
-		{
-			m_insideTrigger.erase(it);
-			if (!isDestroyedEntity(other))
-				callEvent(c_eventTriggerLeave, context, other);
-		}
+		if (isWaiting(other, Pairing::Trigger) || m_insideTrigger.find(key) != m_insideTrigger.end())
+			pairLeft(context, other, Pairing::Trigger);
 	}
 }
 
@@ -256,29 +260,153 @@ void GameEntity::eventCollideEnter(GameContext* context, world::Entity* other)
 {
 	if (!hasEvent(EvCollideEnter) || isDestroyedEntity(other))
 		return;
-	callEvent(c_eventCollideEnter, context, other);
-	if (!m_destroyed)
-		m_collisionPartners.push_back(other);
+	pairEntered(context, other, Pairing::Collide);
 }
 
 void GameEntity::eventCollideLeave(GameContext* context, world::Entity* other)
 {
-	if (!hasEvent(EvCollideLeave) || !isCollidingWith(other))
+	if (!hasEvent(EvCollideLeave) || (!isCollidingWith(other) && !isWaiting(other, Pairing::Collide)))
 		return;
-	// A partner destroyed meanwhile is only forgotten.
-	if (!isDestroyedEntity(other))
-		callEvent(c_eventCollideLeave, context, other);
-	m_collisionPartners.remove(other);
+	pairLeft(context, other, Pairing::Collide);
 }
 
 void GameEntity::eventCollideUpdate(GameContext* context, world::Entity* other, float deltaTime)
 {
-	if (!hasEvent(EvCollideUpdate) || !isCollidingWith(other) || isDestroyedEntity(other))
+	// Not before a waiting enter has been told, nor after a waiting leave.
+	if (!hasEvent(EvCollideUpdate) || !isCollidingWith(other) || isDestroyedEntity(other) || isWaiting(other, Pairing::Collide))
 		return;
 	Ref<GameEntity> self(this);
 	Ref<script::IScriptContext> scriptContext = m_scriptContext;
 	const script::Any argv[] = { script::Any(static_cast<Object*>(context)), script::Any(static_cast<Object*>(other)), script::Any(deltaTime) };
 	scriptContext->executeMethod(this, c_eventCollideUpdate, 3, argv);
+}
+
+void GameEntity::deliverWaitingEvents(GameContext* context)
+{
+	if (m_waiting.empty() || !prepareScript())
+		return;
+	Ref<GameEntity> self(this);
+	std::vector<WaitingEvent> waiting;
+	waiting.swap(m_waiting);
+	for (WaitingEvent& event : waiting)
+	{
+		if (m_destroyed)
+			return;
+		deliver(context, std::move(event));
+	}
+}
+
+void GameEntity::pairEntered(GameContext* context, world::Entity* other, Pairing pairing)
+{
+	WaitingEvent event;
+	if (takeWaiting(other, pairing, event))
+	{
+		// Back before its leave was told: neither is.
+		if (event.waiting == Waiting::Leave)
+			return;
+		// Gone and back before its enter was told: the enter alone waits.
+		event.waiting = Waiting::Enter;
+		deliver(context, std::move(event));
+		return;
+	}
+	if (!runEnter(context, other, pairing))
+		m_waiting.push_back(WaitingEvent{ other, pairing, Waiting::Enter });
+}
+
+void GameEntity::pairLeft(GameContext* context, world::Entity* other, Pairing pairing)
+{
+	WaitingEvent event;
+	if (takeWaiting(other, pairing, event))
+	{
+		if (event.waiting == Waiting::Enter)
+			event.waiting = Waiting::EnterLeave;
+		if (event.waiting == Waiting::Leave)
+			deliver(context, std::move(event));
+		else
+			m_waiting.push_back(std::move(event));
+		return;
+	}
+	if (!runLeave(context, other, pairing))
+		m_waiting.push_back(WaitingEvent{ other, pairing, Waiting::Leave });
+}
+
+bool GameEntity::takeWaiting(world::Entity* other, Pairing pairing, WaitingEvent& outEvent)
+{
+	for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it)
+	{
+		if (it->other == other && it->pairing == pairing)
+		{
+			outEvent = std::move(*it);
+			m_waiting.erase(it);
+			return true;
+		}
+	}
+	return false;
+}
+
+bool GameEntity::isWaiting(world::Entity* other, Pairing pairing) const
+{
+	for (const WaitingEvent& event : m_waiting)
+	{
+		if (event.other == other && event.pairing == pairing)
+			return true;
+	}
+	return false;
+}
+
+void GameEntity::deliver(GameContext* context, WaitingEvent event)
+{
+	if (event.waiting != Waiting::Leave)
+	{
+		// An entity destroyed meanwhile is forgotten, as a partner is.
+		if (isDestroyedEntity(event.other))
+			return;
+		if (!runEnter(context, event.other, event.pairing))
+		{
+			m_waiting.push_back(std::move(event));
+			return;
+		}
+		if (event.waiting == Waiting::Enter || m_destroyed)
+			return;
+	}
+	if (!runLeave(context, event.other, event.pairing))
+	{
+		event.waiting = Waiting::Leave;
+		m_waiting.push_back(std::move(event));
+	}
+}
+
+bool GameEntity::runEnter(GameContext* context, world::Entity* other, Pairing pairing)
+{
+	if (!callEvent(pairing == Pairing::Collide ? c_eventCollideEnter : c_eventTriggerEnter, context, other))
+		return false;
+	if (m_destroyed)
+		return true;
+	if (pairing == Pairing::Collide)
+		m_collisionPartners.push_back(other);
+	else
+		m_insideTrigger.insert(Ref<world::Entity>(other));
+	return true;
+}
+
+bool GameEntity::runLeave(GameContext* context, world::Entity* other, Pairing pairing)
+{
+	// A partner destroyed meanwhile is only forgotten.
+	const bool told = !isDestroyedEntity(other);
+	if (pairing == Pairing::Trigger)
+	{
+		// Out of the set first: the script may look at the trigger again while it runs.
+		const Ref<world::Entity> key(other);
+		m_insideTrigger.erase(key);
+		if (!told || callEvent(c_eventTriggerLeave, context, other))
+			return true;
+		m_insideTrigger.insert(key);
+		return false;
+	}
+	if (told && !callEvent(c_eventCollideLeave, context, other))
+		return false;
+	m_collisionPartners.remove(other);
+	return true;
 }
 
 void GameEntity::eventCollide90Enter(GameContext* context, world::Entity* other, float deltaTime)

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 #include "Core/Ref.h"
 #include "Core/RefArray.h"
 #include "Resource/ResourceRef.h"
@@ -43,6 +44,12 @@ class GameEntityResources;
  * An entity that has been destroyed sends no further events, so an event that destroys another
  * entity leaves the rest of the step without events for it, and scripts are never handed a
  * destroyed entity.
+ *
+ * A call that the frame's script time refuses (FrameBudget) runs nothing, and changes nothing of its
+ * pair: a tick keeps its gathered time; an enter (collision or trigger) waits and is told when it can
+ * run, before the leave and the updates of its pair, even once the other has gone (then with its
+ * leave); a leave waits as well, the pair still counting as touching. Coming back before a waiting
+ * leave ran cancels both. deliverWaitingEvents tells what waits, once a step.
  */
 class GameEntity : public korvane::world::SpatialEntity
 {
@@ -89,6 +96,9 @@ public:
 
 	virtual korvane::world::Entity* getReferenceByName(const std::wstring& name) const;
 
+	/*! A call refused by a spent frame (a state change whose scripts took the frame's time) is not
+	 * made again: the entity goes on as one whose eventInit failed.
+	 */
 	virtual void eventInit(GameContext* context);
 
 	virtual void eventDestroy(GameContext* context);
@@ -113,6 +123,9 @@ public:
 	virtual void eventCollide90Enter(GameContext* context, korvane::world::Entity* other, float deltaTime);
 
 	virtual void eventPixelated(GameContext* context);
+
+	//! Tells the events that frames with no script time left refused and that still wait, in order.
+	virtual void deliverWaitingEvents(GameContext* context);
 
 	/*! True when the entity has a script context and knows which events it defines; fetches the
 	 * context again after a reload. False once the entity is destroyed.
@@ -178,8 +191,10 @@ public:
 	korvane::script::Any invokeScript(const std::wstring& methodName, uint32_t argc, const korvane::script::Any* argv);
 
 protected:
-	//! Calls the script's function with self, the context and the arguments given.
-	void callEvent(const std::wstring& name, GameContext* context, korvane::world::Entity* other = nullptr);
+	/*! Calls the script's function with self, the context and the arguments given; false when the
+	 * frame's script time refused the call, which then ran nothing.
+	 */
+	bool callEvent(const std::wstring& name, GameContext* context, korvane::world::Entity* other = nullptr);
 
 	//! Whether the script defines the event; false without a ready script.
 	bool hasEvent(int32_t bit);
@@ -195,8 +210,32 @@ private:
 	korvane::Ref<GameEntityResources> m_resources;
 	korvane::RefArray<korvane::world::Entity> m_references;
 	std::map<std::wstring, int32_t> m_referenceNames;
+	//! A pair's events: the collision partners' or the trigger's.
+	enum class Pairing : uint8_t
+	{
+		Collide,
+		Trigger
+	};
+
+	//! What of a pair waits to be told: its enter, its enter and then its leave, or its leave.
+	enum class Waiting : uint8_t
+	{
+		Enter,
+		EnterLeave,
+		Leave
+	};
+
+	struct WaitingEvent
+	{
+		korvane::Ref<korvane::world::Entity> other;
+		Pairing pairing;
+		Waiting waiting;
+	};
+
 	korvane::RefArray<korvane::world::Entity> m_collisionPartners;
 	std::set<korvane::Ref<korvane::world::Entity>, EntityLess> m_insideTrigger;
+	//! Events of pairs that spent frames refused, oldest first; one for each pair at most.
+	std::vector<WaitingEvent> m_waiting;
 	int32_t m_eventMask = -1;
 	float m_tickRate = 0.0f;
 	float m_tickAccumulator = 0.0f;
@@ -206,6 +245,26 @@ private:
 	bool m_allowedToRender = true;
 	bool m_switchedOn = true;
 	bool m_destroyed = false;
+
+	//! The other comes into the pair: told now, or after what of the pair waits.
+	void pairEntered(GameContext* context, korvane::world::Entity* other, Pairing pairing);
+
+	//! The other leaves the pair.
+	void pairLeft(GameContext* context, korvane::world::Entity* other, Pairing pairing);
+
+	//! Takes the pair's waiting event out of the list; false when none waits.
+	bool takeWaiting(korvane::world::Entity* other, Pairing pairing, WaitingEvent& outEvent);
+
+	bool isWaiting(korvane::world::Entity* other, Pairing pairing) const;
+
+	//! Tells what waits of the pair; what the frame still refuses waits on.
+	void deliver(GameContext* context, WaitingEvent event);
+
+	//! The enter's call and the pair's record; false when the call was refused.
+	bool runEnter(GameContext* context, korvane::world::Entity* other, Pairing pairing);
+
+	//! The leave's call and the pair's record; false when the call was refused.
+	bool runLeave(GameContext* context, korvane::world::Entity* other, Pairing pairing);
 };
 
 /*! Registers "game.GameEntity", whose unlisted method names run the entity's own script

@@ -64,6 +64,7 @@ void PickupEntity::destroy()
 {
 	destroyAndRelease(m_highresVisual);
 	destroyAndRelease(m_pixelatedVisual);
+	m_pickWaiting = nullptr;
 	GameEntity::destroy();
 }
 
@@ -152,6 +153,7 @@ void PickupEntity::reset()
 {
 	GameEntity::reset();
 	m_picked = false;
+	m_pickWaiting = nullptr;
 }
 
 void PickupEntity::updateTriggers(GameContext* context, world::Entity* other)
@@ -163,6 +165,20 @@ void PickupEntity::eventCollideEnter(GameContext* context, world::Entity* other)
 {
 	Ref<PickupEntity> self(this);
 	GameEntity::eventCollideEnter(context, other);
+	pick(context, other);
+}
+
+void PickupEntity::deliverWaitingEvents(GameContext* context)
+{
+	Ref<PickupEntity> self(this);
+	GameEntity::deliverWaitingEvents(context);
+	if (Ref<world::Entity> other = m_pickWaiting)
+		pick(context, other);
+}
+
+void PickupEntity::pick(GameContext* context, world::Entity* other)
+{
+	m_pickWaiting = nullptr;
 	if (m_picked || !prepareScript())
 		return;
 	if (const GameEntity* otherEntity = checkedCast<GameEntity>(other); otherEntity && otherEntity->isDestroyed())
@@ -170,6 +186,9 @@ void PickupEntity::eventCollideEnter(GameContext* context, world::Entity* other)
 	Ref<script::IScriptContext> scriptContext = getScriptContext();
 	const script::Any argv[] = { script::Any(static_cast<Object*>(context)), script::Any(static_cast<Object*>(other)) };
 	scriptContext->executeMethod(this, c_eventPick, 2, argv);
+	// The ball may be gone by the next step: the pick waits for a frame with script time.
+	if (scriptContext->wasRefused() && !isDestroyed())
+		m_pickWaiting = other;
 }
 
 world::SpatialEntity* PickupEntity::getCurrentVisual() const

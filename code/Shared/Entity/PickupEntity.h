@@ -59,6 +59,9 @@ public:
 	//! The game entity's handling, then "eventPick" while not picked.
 	void eventCollideEnter(GameContext* context, korvane::world::Entity* other) override;
 
+	//! The game entity's, then a pick a spent frame refused: a pickup the ball rolled through is still taken.
+	void deliverWaitingEvents(GameContext* context) override;
+
 	//! The pixelated visual while the appearance is at least 0.5 and there is one, else the normal one.
 	virtual korvane::world::SpatialEntity* getCurrentVisual() const;
 
@@ -85,6 +88,8 @@ public:
 	korvane::world::SpatialEntity* getPixelatedVisual() const { return m_pixelatedVisual; }
 
 private:
+	void pick(GameContext* context, korvane::world::Entity* other);
+
 	korvane::Vector4 m_translation;
 	korvane::Quaternion m_rotation;
 	korvane::Vector4 m_collisionBoxMin;
@@ -93,6 +98,8 @@ private:
 	korvane::Ref<korvane::world::SpatialEntity> m_pixelatedVisual;
 	int32_t m_pickupType;
 	bool m_picked = false;
+	//! Who touched the pickup in a frame whose script time refused its pick.
+	korvane::Ref<korvane::world::Entity> m_pickWaiting;
 	AppearanceValue m_appearance;
 	int32_t m_stars = 1;
 };

@@ -216,15 +216,21 @@ void GameState::enter()
 
 	createGameContext();
 
+	// The movie's first frame sets up its menus: it runs before the level's init events, which may
+	// spend the frame's script time, after which it would run nothing.
 	if (m_moviePlayer)
 	{
 		const MenuMovieClasses classes = registerMenuMovieClasses(m_moviePlayer, m_environment, m_gameEnvironment, m_gameContext);
 		m_movieGame = classes.game;
 		m_movieLevelStats = classes.levelStats;
 		m_moviePlayer->progressFrame(0.05f);
-		// The movie's listeners are in place now: its first drawn frame shows this level's counts.
-		notifyScoreUpdate();
 	}
+
+	initLevel();
+
+	// The movie's listeners are in place now: its first drawn frame shows this level's counts.
+	if (m_moviePlayer)
+		notifyScoreUpdate();
 
 	// The level preview runs at the scene's "Camera" under its controller.
 	LevelEntity* levelEntity = m_gameContext->getLevelEntity();
@@ -328,6 +334,20 @@ void GameState::createGameContext()
 	m_gameContext->createPlayer();
 
 	m_parameters->set(L"FINISHED", 0);
+	int32_t group = 0;
+	int32_t level = 0;
+	if (m_gameEnvironment->getStaticGameInfo()->findLevel(m_levelGuid, group, level))
+	{
+		m_parameters->set(L"CURRENT_LEVEL", level);
+		m_parameters->set(L"CURRENT_GROUP", group);
+	}
+}
+
+void GameState::initLevel()
+{
+	// The init events share the frame's script time with the rest of the state change (Application):
+	// one that finds it spent is refused and not made again, and its entity goes on as one whose
+	// eventInit failed, so that entering a level takes one frame's script time at most.
 	if (LevelEntity* levelEntity = m_gameContext->getLevelEntity())
 		levelEntity->fireInitEvent(m_gameContext);
 	RefArray<GameEntity> entities;
@@ -338,13 +358,6 @@ void GameState::createGameContext()
 	// The flowers counted themselves in at init; the run itself starts with none taken.
 	m_parameters->set(L"MAXSTARS", m_parameters->get(L"STARS"));
 	m_parameters->set(L"STARS", 0);
-	int32_t group = 0;
-	int32_t level = 0;
-	if (m_gameEnvironment->getStaticGameInfo()->findLevel(m_levelGuid, group, level))
-	{
-		m_parameters->set(L"CURRENT_LEVEL", level);
-		m_parameters->set(L"CURRENT_GROUP", group);
-	}
 
 	createPlayerCamera();
 }
@@ -387,6 +400,7 @@ bool GameState::getPlayerTransform(Transform& outTransform) const
 
 void GameState::leave()
 {
+	// As the init events: within the frame's script time, and a refused one is not made again.
 	if (m_gameContext)
 	{
 		RefArray<GameEntity> entities;
@@ -597,6 +611,12 @@ void GameState::runningSteps(palisar::IUpdateControl& control, const palisar::IU
 		m_scene->update(info.getSimulationTime(), deltaTime);
 	RefArray<GameEntity> entities;
 	m_gameContext->getGameEntities(entities);
+	// What frames without script time refused comes before this step's events.
+	for (GameEntity* entity : entities)
+	{
+		if (entity)
+			entity->deliverWaitingEvents(m_gameContext);
+	}
 	for (GameEntity* entity : entities)
 	{
 		if (entity)

@@ -180,7 +180,11 @@ private:
 
 	void createMovie();
 
+	//! The game context with the player, and the level's place in the game.
 	void createGameContext();
+
+	//! The level's and its entities' init events, the flowers they count, and the player camera.
+	void initLevel();
 
 	void createPlayerCamera();
 
