@@ -324,7 +324,7 @@ TEST_F(OutputLimitsTest, AStopInsideAnErrorValuesTostringIsWrittenWithItsReason)
 				EXPECT_EQ(0u, lines[i].find(L"LUA PANIC; Unrecoverable error \"")) << lines[i];
 				EXPECT_TRUE(namesAStop(lines[i])) << lines[i];
 			}
-			EXPECT_EQ(L"Script switched off; stopped by its limits 3 times", lines.back());
+			EXPECT_EQ(L"Script switched off; stopped by its limits 3 times", unnamed(lines.back()));
 		}
 	}
 }
