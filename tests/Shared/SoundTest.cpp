@@ -283,9 +283,18 @@ TEST_F(SoundFixture, ASoundEntityKeepsItsSoundPlaying)
 		return condition();
 	};
 
+	// The submit thread runs free: while this thread waits for the processor, it could fill what the
+	// driver keeps with blocks mixed before the sound. It is held while the kept blocks are cleared and
+	// the entity updated, so those kept come from there on.
+	auto keepFromAnUpdate = [&](const world::EntityUpdate& update) {
+		driver->setAllowance(driver->count());
+		driver->clearKept();
+		entity->update(&update);
+		driver->setAllowance(std::numeric_limits<uint64_t>::max());
+	};
+
 	const world::EntityUpdate update(c_step);
-	driver->clearKept();
-	entity->update(&update);
+	keepFromAnUpdate(update);
 	Ref<sound::SoundChannel> first = entity->getChannel();
 	ASSERT_TRUE(first);
 	ASSERT_TRUE(entity->getFilter());
@@ -301,7 +310,7 @@ TEST_F(SoundFixture, ASoundEntityKeepsItsSoundPlaying)
 
 	// The next update plays it again: it reaches the output within a few blocks, where silence
 	// all the way means the entity let it stop.
-	entity->update(&update);
+	keepFromAnUpdate(update);
 	ASSERT_TRUE(entity->getChannel());
 	EXPECT_TRUE(withinBlocks(256, heard)) << "the sound was not played again";
 
