@@ -258,8 +258,13 @@ TEST(FrameWalksTest, LoadEventsBeyondTheDeadlineComeLaterOnce)
 namespace
 {
 
-//! Clips of the frame test on the thread's own clock: enough that walking them takes a while.
+//! Clips of the frame test on the thread's own clock: enough that walking them takes a while (fewer
+//! where sanitizers slow every handler down, and the frames' margin is wider).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int32_t c_manyClips = 4000;
+#else
 constexpr int32_t c_manyClips = 16000;
+#endif
 
 //! Key taps (a press and a release each) posted before each timed frame, as the game posts at most.
 constexpr int32_t c_taps = 8;
