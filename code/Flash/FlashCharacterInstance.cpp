@@ -17,6 +17,7 @@ FlashCharacterInstance::FlashCharacterInstance(ActionContext* context, const Act
 ,	m_context(context)
 ,	m_parent(parent)
 ,	m_nestingDepth(parent ? parent->m_nestingDepth + 1 : 0)
+,	m_eventTaken(parent ? parent->m_eventTaken : 0)
 {
 	if (m_context)
 		m_context->addInstance(this);
@@ -80,6 +81,41 @@ void FlashCharacterInstance::eventMouseMove(int32_t /*x*/, int32_t /*y*/, int32_
 {
 }
 
+bool FlashCharacterInstance::passEvent(const InputEvent& event)
+{
+	return takeEvent(event);
+}
+
+bool FlashCharacterInstance::takeEvent(const InputEvent& event)
+{
+	if (event.number <= m_eventTaken)
+		return true;
+	if (!checkRunningScriptTime())
+		return false;
+	m_eventTaken = event.number;
+	switch (event.type)
+	{
+	case EmMouseMove:
+		eventMouseMove(event.keyCode, event.y, event.button);
+		break;
+	case EmMouseDown:
+		eventMouseDown(event.keyCode, event.y, event.button);
+		break;
+	case EmMouseUp:
+		eventMouseUp(event.keyCode, event.y, event.button);
+		break;
+	case EmKeyDown:
+		eventKeyDown(event.keyCode);
+		break;
+	case EmKeyUp:
+		eventKeyUp(event.keyCode);
+		break;
+	default:
+		break;
+	}
+	return true;
+}
+
 void FlashCharacterInstance::detach()
 {
 	m_detached = true;
@@ -119,8 +155,9 @@ void FlashCharacterInstance::executeEvent(uint32_t eventMask)
 
 void FlashCharacterInstance::executeScriptEvent(const wchar_t* name)
 {
+	// A handler of a frame whose script may run no more would be refused: it is not even looked up.
 	ActionValue member;
-	if (!m_context || !getLocalMember(name, member))
+	if (!m_context || !checkRunningScriptTime() || !getLocalMember(name, member))
 		return;
 	Ref<ActionFunction> function = member.isObject() ? member.getFunction() : nullptr;
 	if (!function)

@@ -23,6 +23,8 @@ class FlashDisplayList;
  *
  * The event operations are what the player passes down the display lists once per movie frame;
  * the base runs the clip-event scripts of load, enter frame and initialize and ignores input.
+ * Handlers run only while the frame's script may run: once its time is up or it was stopped, they
+ * are not called, and the walks that pass the frame down end (see FlashSpriteInstance).
  *
  * An instance leaves the stage for good when its display list lets go of it (detach): from then
  * on it, and everything below it, counts as removed, and walks that are under way skip it.
@@ -50,7 +52,23 @@ public:
 		EmInitialize = 512
 	};
 
-	//! The class object's prototype becomes the instance's "__proto__"; the parent is null for a root.
+	/*! An input event the player passes down the display lists (see passEvent). Events are
+	 * numbered from 1 in the order they were posted.
+	 */
+	struct InputEvent
+	{
+		//! EmMouseMove, EmMouseDown, EmMouseUp, EmKeyDown or EmKeyUp.
+		uint32_t type = 0;
+		//! The key code of a key event; the x position of a mouse event.
+		int32_t keyCode = 0;
+		int32_t y = 0;
+		int32_t button = 0;
+		uint64_t number = 0;
+	};
+
+	/*! The class object's prototype becomes the instance's "__proto__"; the parent is null for a
+	 * root. A new instance counts the events its parent has taken as taken (see passEvent).
+	 */
 	FlashCharacterInstance(ActionContext* context, const ActionObject* classObject, FlashCharacterInstance* parent);
 
 	~FlashCharacterInstance() override;
@@ -99,6 +117,14 @@ public:
 
 	virtual void eventMouseMove(int32_t x, int32_t y, int32_t button);
 
+	/*! Offers an input event to this instance (its event operation of that type) and to what it
+	 * holds. Each instance takes an event once: one offered again passes over those that took it.
+	 * False when the frame's script may run no more (its time is up, or it was stopped) before
+	 * every instance had taken it: the player offers it again in the next frame, before any later
+	 * event, so that the instances the walk did not reach take it then, in order.
+	 */
+	virtual bool passEvent(const InputEvent& event);
+
 	//! Rectangle in the parent's space, twips: the character's bounds, corners mapped by the transform.
 	virtual SwfRect getBounds() const = 0;
 
@@ -131,8 +157,15 @@ protected:
 	//! Runs the clip-event script of exactly this mask, when there is one.
 	void executeEvent(uint32_t eventMask);
 
-	//! Calls the instance's own member of that name (never an inherited one) when it is a function.
+	/*! Calls the instance's own member of that name (never an inherited one) when it is a
+	 * function, while the frame's script may run.
+	 */
 	void executeScriptEvent(const wchar_t* name);
+
+	/*! This instance's own part of passEvent: true when it took the event before, or takes it now
+	 * (its event operation runs); false, and it stays untaken, when the frame's script may run no more.
+	 */
+	bool takeEvent(const InputEvent& event);
 
 	//! Runs an action block with this instance as "this", in a frame of 4 registers.
 	void executeScript(ActionScript* script);
@@ -147,6 +180,8 @@ private:
 	Matrix33 m_transform;
 	EventMap m_eventScripts;
 	int32_t m_nestingDepth = 0;
+	// The number of the last input event taken.
+	uint64_t m_eventTaken = 0;
 	bool m_detached = false;
 	// The lists whose layers hold this instance, each once; a list takes itself out when it lets go.
 	std::vector<FlashDisplayList*> m_holders;

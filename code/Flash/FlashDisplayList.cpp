@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "Core/Log/Log.h"
 #include "Flash/Action/ActionContext.h"
+#include "Flash/Action/ActionObject.h"
 #include "Flash/FlashCharacter.h"
 #include "Flash/FlashCharacterInstance.h"
 #include "Flash/FlashMovie.h"
@@ -173,8 +174,8 @@ int32_t FlashDisplayList::getNextHighestDepth() const
 
 FlashDisplayList::LayerMap::const_iterator FlashDisplayList::findByName(const std::wstring& name) const
 {
-	const auto named = m_depthsNamed.find(name);
-	return named != m_depthsNamed.end() ? m_layers.find(*named->second.begin()) : m_layers.end();
+	const auto named = m_depthsNamed.find(std::wstring_view(name));
+	return named != m_depthsNamed.end() ? m_layers.find(*named->second.depths.begin()) : m_layers.end();
 }
 
 void FlashDisplayList::getInstances(std::vector<Ref<FlashCharacterInstance>>& outInstances) const
@@ -191,16 +192,30 @@ void FlashDisplayList::getInstances(std::vector<Ref<FlashCharacterInstance>>& ou
 void FlashDisplayList::destroy()
 {
 	m_backgroundColor = SwfColor();
-	while (!m_layers.empty())
+	// Every layer goes: the instances forget this list and the indices are dropped whole, without
+	// a look-up of each name.
+	for (const auto& [instance, depths] : m_depthsOf)
 	{
-		const auto first = m_layers.begin();
-		const Ref<FlashCharacterInstance> instance = first->second.instance;
-		if (instance)
-			leave(first->first, instance);
-		m_layers.erase(first);
-		if (instance)
-			instance->destroy();
+		std::vector<FlashDisplayList*>& holders = const_cast<FlashCharacterInstance*>(instance)->m_holders;
+		holders.erase(std::find(holders.begin(), holders.end(), this));
 	}
+	m_depthsOf.clear();
+	m_depthsNamed.clear();
+	// Each instance is torn down here, its cycles broken. Destroying it costs what it holds (a long
+	// name, members): that is a release, done while the teardown has time and in later frames.
+	LayerMap layers;
+	layers.swap(m_layers);
+	std::vector<const ActionObject*> released;
+	released.reserve(layers.size());
+	for (auto& [depth, layer] : layers)
+	{
+		if (!layer.instance)
+			continue;
+		layer.instance->destroy();
+		released.push_back(layer.instance.detach());
+	}
+	layers.clear();
+	ActionObject::dropWhenReleased(std::move(released), m_context);
 }
 
 void FlashDisplayList::removeLayer(LayerMap::iterator it)
@@ -240,39 +255,69 @@ void FlashDisplayList::enter(int32_t depth, FlashCharacterInstance* instance)
 	if (depths.empty())
 		instance->m_holders.push_back(this);
 	depths.insert(depth);
-	m_depthsNamed[instance->getName()].insert(depth);
+	const auto [named, added] = m_depthsNamed.try_emplace(std::wstring_view(instance->getName()));
+	if (added)
+		named->second.keyHolder = instance;
+	named->second.depths.insert(depth);
 }
 
 void FlashDisplayList::leave(int32_t depth, FlashCharacterInstance* instance)
 {
-	const auto named = m_depthsNamed.find(instance->getName());
-	if (named != m_depthsNamed.end() && named->second.erase(depth) != 0 && named->second.empty())
-		m_depthsNamed.erase(named);
 	const auto found = m_depthsOf.find(instance);
-	if (found == m_depthsOf.end() || found->second.erase(depth) == 0 || !found->second.empty())
+	if (found == m_depthsOf.end() || found->second.erase(depth) == 0)
 		return;
-	m_depthsOf.erase(found);
-	std::vector<FlashDisplayList*>& holders = instance->m_holders;
-	holders.erase(std::find(holders.begin(), holders.end(), this));
+	const bool stays = !found->second.empty();
+	if (!stays)
+	{
+		m_depthsOf.erase(found);
+		std::vector<FlashDisplayList*>& holders = instance->m_holders;
+		holders.erase(std::find(holders.begin(), holders.end(), this));
+	}
+	const auto named = m_depthsNamed.find(std::wstring_view(instance->getName()));
+	if (named == m_depthsNamed.end())
+		return;
+	named->second.depths.erase(depth);
+	if (!stays)
+		leftName(named, instance);
+}
+
+void FlashDisplayList::leftName(NameIndex::iterator named, const FlashCharacterInstance* instance)
+{
+	if (named->second.depths.empty())
+	{
+		m_depthsNamed.erase(named);
+		return;
+	}
+	if (named->second.keyHolder != instance)
+		return;
+	// Same name, same hash: the entry keeps its place, viewing the name of another instance.
+	auto node = m_depthsNamed.extract(named);
+	const FlashCharacterInstance* holder = m_layers.at(*node.mapped().depths.begin()).instance;
+	node.key() = std::wstring_view(holder->getName());
+	node.mapped().keyHolder = holder;
+	m_depthsNamed.insert(std::move(node));
 }
 
 void FlashDisplayList::unindexName(const FlashCharacterInstance* instance)
 {
 	const auto found = m_depthsOf.find(instance);
-	const auto named = m_depthsNamed.find(instance->getName());
+	const auto named = m_depthsNamed.find(std::wstring_view(instance->getName()));
 	if (found == m_depthsOf.end() || named == m_depthsNamed.end())
 		return;
 	for (const int32_t depth : found->second)
-		named->second.erase(depth);
-	if (named->second.empty())
-		m_depthsNamed.erase(named);
+		named->second.depths.erase(depth);
+	leftName(named, instance);
 }
 
 void FlashDisplayList::indexName(const FlashCharacterInstance* instance)
 {
 	const auto found = m_depthsOf.find(instance);
-	if (found != m_depthsOf.end())
-		m_depthsNamed[instance->getName()].insert(found->second.begin(), found->second.end());
+	if (found == m_depthsOf.end())
+		return;
+	const auto [named, added] = m_depthsNamed.try_emplace(std::wstring_view(instance->getName()));
+	if (added)
+		named->second.keyHolder = instance;
+	named->second.depths.insert(found->second.begin(), found->second.end());
 }
 
 }

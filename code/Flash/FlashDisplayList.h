@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 #include "Core/Object.h"
@@ -32,7 +33,9 @@ class FlashCharacterInstance;
  * Beside the layers the list keeps where each of its instances lies and which layers hold an
  * instance of each name (names change through FlashCharacterInstance::setName, which tells the
  * lists that hold the instance), so that a lookup by name or by instance walks no layers however
- * many a clip has.
+ * many a clip has. Names are found by their hash: a look-up costs the name's length once, however
+ * many names share a long start. The index keeps no copy of a name: its key views the name of an
+ * instance it lists.
  */
 class FlashDisplayList : public Object
 {
@@ -95,13 +98,26 @@ public:
 	//! The instances in ascending depth, held, for a walk during which scripts may change the layers.
 	void getInstances(std::vector<Ref<FlashCharacterInstance>>& outInstances) const;
 
-	//! Teardown of a movie: every instance is destroyed (FlashCharacterInstance::destroy) and the layers go.
+	/*! Teardown of a movie: every instance is torn down (FlashCharacterInstance::destroy) and the
+	 * layers go. The indices go whole, not name by name, and the instances the layers held are let
+	 * go of as a release of many objects is (ActionObject::dropWhenReleased): destroyed while there
+	 * is time, the rest in later frames. So the teardown takes the same time whatever the names.
+	 */
 	void destroy();
 
 private:
 	friend class FlashCharacterInstance;
 
 	using Depths = std::set<int32_t>;
+
+	struct Named
+	{
+		Depths depths;
+		// The instance whose name the key views, one of those at the depths.
+		const FlashCharacterInstance* keyHolder = nullptr;
+	};
+
+	using NameIndex = std::unordered_map<std::wstring_view, Named>;
 
 	// Takes the layer out of the map first, then detaches its instance.
 	void removeLayer(LayerMap::iterator it);
@@ -118,6 +134,10 @@ private:
 
 	void leave(int32_t depth, FlashCharacterInstance* instance);
 
+	// The instance is at none of the entry's depths any more: the entry goes when it has none, else
+	// its key views the name of an instance still there.
+	void leftName(NameIndex::iterator named, const FlashCharacterInstance* instance);
+
 	// For the instance's setName: its layers leave its old name's entry, then join the new one's.
 	void unindexName(const FlashCharacterInstance* instance);
 
@@ -128,7 +148,7 @@ private:
 	LayerMap m_layers;
 	// The depths of the layers that hold each instance, and of those whose instance has each name.
 	std::unordered_map<const FlashCharacterInstance*, Depths> m_depthsOf;
-	std::map<std::wstring, Depths, std::less<>> m_depthsNamed;
+	NameIndex m_depthsNamed;
 };
 
 }

@@ -1,11 +1,13 @@
 #include "Flash/FlashMoviePlayer.h"
 
+#include <unordered_map>
 #include <vector>
 #include "Core/Log/Log.h"
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionFunction.h"
 #include "Flash/Action/ActionFunctionNative.h"
 #include "Flash/Action/ActionVM1.h"
+#include "Flash/Action/IActionVM.h"
 #include "Flash/Action/NativeMethodBinder.h"
 #include "Flash/Action/Classes/AsKey.h"
 #include "Flash/Action/Classes/AsMouse.h"
@@ -166,6 +168,7 @@ void FlashMoviePlayer::destroy()
 	m_movie = nullptr;
 	m_movieInstance = nullptr;
 	m_events.clear();
+	m_listenersTook.clear();
 	m_fsCommands.clear();
 }
 
@@ -192,27 +195,37 @@ ActionValue FlashMoviePlayer::getGlobal(const std::wstring& name) const
 
 void FlashMoviePlayer::postKeyDown(int32_t keyCode)
 {
-	m_events.push_back({ EtKeyDown, keyCode, 0, 0 });
+	postEvent(EtKeyDown, keyCode, 0, 0);
 }
 
 void FlashMoviePlayer::postKeyUp(int32_t keyCode)
 {
-	m_events.push_back({ EtKeyUp, keyCode, 0, 0 });
+	postEvent(EtKeyUp, keyCode, 0, 0);
 }
 
 void FlashMoviePlayer::postMouseMove(int32_t x, int32_t y, int32_t button)
 {
-	m_events.push_back({ EtMouseMove, x, y, button });
+	postEvent(EtMouseMove, x, y, button);
 }
 
 void FlashMoviePlayer::postMouseDown(int32_t x, int32_t y, int32_t button)
 {
-	m_events.push_back({ EtMouseDown, x, y, button });
+	postEvent(EtMouseDown, x, y, button);
 }
 
 void FlashMoviePlayer::postMouseUp(int32_t x, int32_t y, int32_t button)
 {
-	m_events.push_back({ EtMouseUp, x, y, button });
+	postEvent(EtMouseUp, x, y, button);
+}
+
+void FlashMoviePlayer::postEvent(int32_t eventType, int32_t keyCode, int32_t y, int32_t button)
+{
+	if (m_events.size() >= MaxEvents)
+	{
+		scriptWarning(getContext(), L"Input event dropped; more than " + std::to_wstring(MaxEvents) + L" events wait");
+		return;
+	}
+	m_events.push_back({ eventType, keyCode, y, button, ++m_eventsPosted });
 }
 
 bool FlashMoviePlayer::progressFrame(float deltaTime)
@@ -259,16 +272,14 @@ void FlashMoviePlayer::executeFrame()
 		ActionObject::drainLeftReleases();
 	}
 
+	// Each step, and each walk over the clips, ends once the frame's script may run no more; what it
+	// did not reach waits (see FlashSpriteInstance). Post-dispatch ends what pre-dispatch began.
 	callIntervals(context);
 	root->updateDisplayList();
 	root->preDispatchEvents();
-	while (!m_events.empty())
-	{
-		const Event event = m_events.front();
-		m_events.pop_front();
-		dispatchEvent(context, event);
-	}
-	root->eventFrame();
+	dispatchEvents(context);
+	if (checkRunningScriptTime())
+		root->eventFrame();
 	context->notifyFrameListeners(float(m_timeCurrent));
 	root->postDispatchEvents();
 	context->getPool().flush();
@@ -285,6 +296,9 @@ void FlashMoviePlayer::callIntervals(ActionContext* context)
 	const uint32_t lastId = m_intervals.rbegin()->first;
 	for (auto it = m_intervals.begin(); it != m_intervals.end() && it->first <= lastId;)
 	{
+		// Those not reached are called in the next frame, as every frame.
+		if (!checkRunningScriptTime())
+			return;
 		const uint32_t id = it->first;
 		const Interval interval = it->second;
 		interval.function->callWithArguments(context, interval.target, ActionValueArray());
@@ -293,39 +307,73 @@ void FlashMoviePlayer::callIntervals(ActionContext* context)
 	}
 }
 
-void FlashMoviePlayer::dispatchEvent(ActionContext* context, const Event& event)
+void FlashMoviePlayer::dispatchEvents(ActionContext* context)
 {
-	FlashSpriteInstance* root = m_movieInstance;
+	// A handler may destroy the player, which empties the queue.
+	while (!m_events.empty() && m_movieInstance)
+	{
+		const Event event = m_events.front();
+		if (!passEvent(context, event))
+			return;
+		if (!m_events.empty() && m_events.front().number == event.number)
+			m_events.pop_front();
+		m_listenersTook.clear();
+	}
+}
+
+bool FlashMoviePlayer::passEvent(ActionContext* context, const Event& event)
+{
+	FlashCharacterInstance::InputEvent input;
+	input.type = uint32_t(event.eventType);
+	input.keyCode = event.keyCode;
+	input.y = event.y;
+	input.button = event.button;
+	input.number = event.number;
+	const Ref<FlashSpriteInstance> root = m_movieInstance;
+	if (!root->passEvent(input))
+		return false;
+
+	// The listeners that took the event in an earlier frame are passed over, each as often as it took it.
+	std::unordered_map<const ActionObject*, uint32_t> took;
+	for (const Ref<ActionObject>& listener : m_listenersTook)
+		++took[listener.ptr()];
+	const ListenerList::Take take = [&](ActionObject* listener) {
+		const auto it = took.find(listener);
+		if (it != took.end() && it->second > 0)
+		{
+			--it->second;
+			return false;
+		}
+		m_listenersTook.push_back(Ref<ActionObject>(listener));
+		return true;
+	};
 	switch (event.eventType)
 	{
 	case EtMouseMove:
-		root->eventMouseMove(event.keyCode, event.y, event.button);
 		if (m_mouse)
-			m_mouse->mouseMove(context);
+			m_mouse->mouseMove(context, take);
 		break;
 	case EtMouseDown:
-		root->eventMouseDown(event.keyCode, event.y, event.button);
 		if (m_mouse)
-			m_mouse->buttonDown(context);
+			m_mouse->buttonDown(context, take);
 		break;
 	case EtMouseUp:
-		root->eventMouseUp(event.keyCode, event.y, event.button);
 		if (m_mouse)
-			m_mouse->buttonUp(context);
+			m_mouse->buttonUp(context, take);
 		break;
 	case EtKeyDown:
-		root->eventKeyDown(event.keyCode);
 		if (m_key)
-			m_key->keyDown(context, event.keyCode);
+			m_key->keyDown(context, event.keyCode, take);
 		break;
 	case EtKeyUp:
-		root->eventKeyUp(event.keyCode);
 		if (m_key)
-			m_key->keyUp(context, event.keyCode);
+			m_key->keyUp(context, event.keyCode, take);
 		break;
 	default:
 		break;
 	}
+	// A walk the time cut short, or a last handler it stopped: offered again, those that took it pass it over.
+	return checkRunningScriptTime();
 }
 
 bool FlashMoviePlayer::getFsCommand(std::wstring& outCommand, std::wstring& outArguments)

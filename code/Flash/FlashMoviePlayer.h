@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 #include "Core/Object.h"
 #include "Core/Timer/Timer.h"
 #include "Core/Rtti/TypeInfo.h"
@@ -39,7 +40,12 @@ class IDisplayRenderer;
  * and the choice of the next frame, the queued input events, enter-frame (onEnterFrame, frame
  * actions, children, clip events), the context's "onFrame" listeners, the next frame becoming
  * current, and a flush of the value pool. The whole frame runs in one action budget of the
- * interpreter, so however many clips and events it has, a frame is bounded.
+ * interpreter, so however many clips and events it has, a frame is bounded: each step and each
+ * walk over the clips ends where the frame's script may run no more (its time is up, or it was
+ * stopped), and the clips not reached sit the rest of the frame out (see FlashSpriteInstance).
+ * Events wait in the order they were posted: one that the frame could not pass to every clip and
+ * listener goes on in the next frame with those that had not taken it, and the events after it
+ * wait for it.
  *
  * Mouse events (moves, button presses and releases, with a position and a button) are posted
  * like keys and reach the clips' onMouseMove/Down/Up handlers and the Mouse listeners; no hit
@@ -63,6 +69,8 @@ public:
 	//! Requests beyond these are refused with a warning: a movie cannot grow the queues without bound.
 	static constexpr size_t MaxFsCommands = 4096;
 	static constexpr size_t MaxIntervals = 1024;
+	//! Input events waiting: a movie that takes them slower than they come cannot grow the queue without bound.
+	static constexpr size_t MaxEvents = 4096;
 
 	/*! Processor seconds a frame spends at most on destroying what earlier frames let go of but had
 	 * no time left for, and destroy on what its movie held; the rest waits for later frames
@@ -151,6 +159,8 @@ private:
 		int32_t keyCode;	// the x position for mouse events
 		int32_t y;
 		int32_t button;
+		// From 1, in the order of posting.
+		uint64_t number;
 	};
 
 	struct Interval
@@ -165,7 +175,13 @@ private:
 
 	void callIntervals(ActionContext* context);
 
-	void dispatchEvent(ActionContext* context, const Event& event);
+	void postEvent(int32_t eventType, int32_t keyCode, int32_t y, int32_t button);
+
+	// The waiting events in order, while each is passed to every clip and listener.
+	void dispatchEvents(ActionContext* context);
+
+	// False when the frame's script may run no more before the event reached every clip and listener.
+	bool passEvent(ActionContext* context, const Event& event);
 
 	void gotoLabel(const std::wstring& label, bool play);
 
@@ -179,6 +195,9 @@ private:
 	Ref<FlashMovie> m_movie;
 	Ref<FlashSpriteInstance> m_movieInstance;
 	std::deque<Event> m_events;
+	uint64_t m_eventsPosted = 0;
+	// The Key or Mouse listeners that took the first waiting event, each as often as it did.
+	std::vector<Ref<ActionObject>> m_listenersTook;
 	std::deque<std::pair<std::wstring, std::wstring>> m_fsCommands;
 	std::map<uint32_t, Interval> m_intervals;
 	uint32_t m_nextIntervalId = 1;

@@ -32,27 +32,19 @@ FlashSpriteInstance::~FlashSpriteInstance()
 	m_mask = nullptr;
 }
 
-template <typename Operation>
-void FlashSpriteInstance::forEachChild(Operation operation)
+template <typename Visit>
+bool FlashSpriteInstance::walkChildren(Visit visit)
 {
 	std::vector<Ref<FlashCharacterInstance>> children;
 	m_displayList.getInstances(children);
 	for (const Ref<FlashCharacterInstance>& child : children)
 	{
 		if (isRemoved())
-			return;
-		if (!child->isRemoved())
-			operation(child.ptr());
+			return true;
+		if (!child->isRemoved() && !visit(child.ptr()))
+			return false;
 	}
-}
-
-template <typename Operation>
-void FlashSpriteInstance::forEachChildClip(Operation operation)
-{
-	forEachChild([&](FlashCharacterInstance* child) {
-		if (FlashSpriteInstance* clip = checkedCast<FlashSpriteInstance>(child))
-			operation(clip);
-	});
+	return true;
 }
 
 uint32_t FlashSpriteInstance::getFrameCount() const
@@ -168,8 +160,12 @@ Ref<FlashSpriteInstance> FlashSpriteInstance::clone(const FlashCharacterInstance
 	return copy;
 }
 
-void FlashSpriteInstance::updateDisplayList()
+bool FlashSpriteInstance::updateDisplayList()
 {
+	// Not begun once the frame may do no more: the layers stay as they are, and a later update
+	// catches up, forward or by a replay. Begun, a clip's own update is done whole.
+	if (!checkRunningScriptTime())
+		return false;
 	const uint32_t current = m_currentFrame;
 	const uint32_t last = m_lastUpdateFrame;
 	const uint32_t frameCount = m_sprite ? m_sprite->getFrameCount() : 0;
@@ -192,13 +188,18 @@ void FlashSpriteInstance::updateDisplayList()
 	// No script runs here, so the layers stay as they are during the walk.
 	for (const auto& [depth, layer] : m_displayList.getLayers())
 	{
-		if (FlashSpriteInstance* clip = checkedCast<FlashSpriteInstance>(layer.instance.ptr()))
-			clip->updateDisplayList();
+		FlashSpriteInstance* clip = checkedCast<FlashSpriteInstance>(layer.instance.ptr());
+		if (clip && !clip->updateDisplayList())
+			return false;
 	}
+	return true;
 }
 
-void FlashSpriteInstance::preDispatchEvents()
+bool FlashSpriteInstance::preDispatchEvents()
 {
+	// A clip not reached sits this frame out, as one made during the frame does.
+	if (!checkRunningScriptTime())
+		return false;
 	const Ref<FlashSpriteInstance> self(this);
 	m_inDispatch = true;
 	m_gotoIssued = false;
@@ -209,14 +210,18 @@ void FlashSpriteInstance::preDispatchEvents()
 		m_initialized = true;
 	}
 	m_nextFrame = m_playing ? (m_currentFrame + 1) % getFrameCount() : m_currentFrame;
-	forEachChildClip([](FlashSpriteInstance* clip) { clip->preDispatchEvents(); });
+	return walkChildren([](FlashCharacterInstance* child) {
+		FlashSpriteInstance* clip = checkedCast<FlashSpriteInstance>(child);
+		return !clip || clip->preDispatchEvents();
+	});
 }
 
 void FlashSpriteInstance::postDispatchEvents()
 {
 	if (!m_inDispatch)
 		return;
-	if (m_playing || m_gotoIssued)
+	// A playing clip whose frame's actions the frame's walk did not reach stays, to run them next.
+	if (m_gotoIssued || (m_playing && m_lastExecutedFrame == m_currentFrame))
 		m_currentFrame = m_nextFrame;
 	// No script runs here either.
 	for (const auto& [depth, layer] : m_displayList.getLayers())
@@ -256,9 +261,10 @@ void FlashSpriteInstance::eventLoad()
 	// Child clips get their load events once, from their own first preDispatchEvents, which
 	// follows at once; other children get theirs here.
 	const Ref<FlashSpriteInstance> self(this);
-	forEachChild([](FlashCharacterInstance* child) {
+	walkChildren([](FlashCharacterInstance* child) {
 		if (!checkedCast<FlashSpriteInstance>(child))
 			child->eventLoad();
+		return true;
 	});
 	if (isRemoved())
 		return;
@@ -274,7 +280,8 @@ void FlashSpriteInstance::eventFrame()
 		--m_skipEnterFrame;
 	else
 		executeScriptEvent(L"onEnterFrame");
-	if (isRemoved())
+	// The frame's actions count as run only once begun (see postDispatchEvents).
+	if (isRemoved() || !checkRunningScriptTime())
 		return;
 
 	if (m_lastExecutedFrame != m_currentFrame)
@@ -291,50 +298,53 @@ void FlashSpriteInstance::eventFrame()
 		}
 	}
 
-	forEachChild([](FlashCharacterInstance* child) { child->eventFrame(); });
-	if (!isRemoved())
+	const bool whole = walkChildren([](FlashCharacterInstance* child) {
+		if (!checkRunningScriptTime())
+			return false;
+		child->eventFrame();
+		return true;
+	});
+	if (whole && !isRemoved())
 		FlashCharacterInstance::eventFrame();
 }
 
-void FlashSpriteInstance::eventKeyDown(int32_t keyCode)
+bool FlashSpriteInstance::passEvent(const InputEvent& event)
 {
 	const Ref<FlashSpriteInstance> self(this);
+	if (!takeEvent(event))
+		return false;
+	return walkChildren([&](FlashCharacterInstance* child) { return child->passEvent(event); });
+}
+
+void FlashSpriteInstance::eventKeyDown(int32_t /*keyCode*/)
+{
 	executeScriptEvent(L"onKeyDown");
-	forEachChild([&](FlashCharacterInstance* child) { child->eventKeyDown(keyCode); });
 }
 
-void FlashSpriteInstance::eventKeyUp(int32_t keyCode)
+void FlashSpriteInstance::eventKeyUp(int32_t /*keyCode*/)
 {
-	const Ref<FlashSpriteInstance> self(this);
 	executeScriptEvent(L"onKeyUp");
-	forEachChild([&](FlashCharacterInstance* child) { child->eventKeyUp(keyCode); });
 }
 
-void FlashSpriteInstance::eventMouseDown(int32_t x, int32_t y, int32_t button)
+void FlashSpriteInstance::eventMouseDown(int32_t x, int32_t y, int32_t /*button*/)
 {
-	const Ref<FlashSpriteInstance> self(this);
 	m_mouseX = x;
 	m_mouseY = y;
 	executeScriptEvent(L"onMouseDown");
-	forEachChild([&](FlashCharacterInstance* child) { child->eventMouseDown(x, y, button); });
 }
 
-void FlashSpriteInstance::eventMouseUp(int32_t x, int32_t y, int32_t button)
+void FlashSpriteInstance::eventMouseUp(int32_t x, int32_t y, int32_t /*button*/)
 {
-	const Ref<FlashSpriteInstance> self(this);
 	m_mouseX = x;
 	m_mouseY = y;
 	executeScriptEvent(L"onMouseUp");
-	forEachChild([&](FlashCharacterInstance* child) { child->eventMouseUp(x, y, button); });
 }
 
-void FlashSpriteInstance::eventMouseMove(int32_t x, int32_t y, int32_t button)
+void FlashSpriteInstance::eventMouseMove(int32_t x, int32_t y, int32_t /*button*/)
 {
-	const Ref<FlashSpriteInstance> self(this);
 	m_mouseX = x;
 	m_mouseY = y;
 	executeScriptEvent(L"onMouseMove");
-	forEachChild([&](FlashCharacterInstance* child) { child->eventMouseMove(x, y, button); });
 }
 
 void FlashSpriteInstance::detach()

@@ -18,9 +18,18 @@ class FlashSprite;
  *
  * Once per movie frame the player drives the root, and each clip its children:
  * updateDisplayList (show the current frame), preDispatchEvents (first time: init and load;
- * choose the next frame), the input events, eventFrame (onEnterFrame, the frame's actions once
- * per frame change, the children, clip event 2), postDispatchEvents (the next frame becomes
- * current). A goto made between pre- and post-dispatch takes effect at postDispatchEvents.
+ * choose the next frame), the input events (passEvent), eventFrame (onEnterFrame, the frame's
+ * actions once per frame change, the children, clip event 2), postDispatchEvents (the next frame
+ * becomes current). A goto made between pre- and post-dispatch takes effect at postDispatchEvents.
+ *
+ * These walks end where the frame's script may run no more (its time is up, or it was stopped),
+ * and a frame so cut short is as if it had ended there for the clips it did not reach: a clip
+ * whose update was not reached keeps the layers it showed and catches up with its frame at a later
+ * update; one that pre-dispatch did not reach is not in this frame's dispatch (its init and load
+ * wait, and post-dispatch leaves it alone); a playing clip leaves a frame only once that frame's
+ * actions had their turn, so none of its frames is passed over unrun; an input event goes on in
+ * the next frame with the instances that had not taken it (see passEvent). Post-dispatch runs no
+ * script and ends what pre-dispatch began, so it always walks the whole tree.
  *
  * A sprite without frames plays as one empty frame. Instances are made through
  * FlashSprite::createInstance, which also shows frame 0 before handing the instance out.
@@ -92,9 +101,11 @@ public:
 	 */
 	Ref<FlashSpriteInstance> clone(const FlashCharacterInstance* holder = nullptr);
 
-	void updateDisplayList();
+	//! False when the frame's script may run no more before every clip was updated (see the class comment).
+	bool updateDisplayList();
 
-	void preDispatchEvents();
+	//! False when the frame's script may run no more before every clip was reached (see the class comment).
+	bool preDispatchEvents();
 
 	void postDispatchEvents();
 
@@ -110,6 +121,9 @@ public:
 	void eventMouseUp(int32_t x, int32_t y, int32_t button) override;
 	void eventMouseMove(int32_t x, int32_t y, int32_t button) override;
 
+	//! Its own event operation, then each child's passEvent in ascending depth.
+	bool passEvent(const InputEvent& event) override;
+
 	SwfRect getBounds() const override;
 
 	void detach() override;
@@ -117,13 +131,12 @@ public:
 	void destroy() override;
 
 private:
-	// Passes an operation to every child instance, skipping those removed meanwhile; stops when this clip is removed.
-	template <typename Operation>
-	void forEachChild(Operation operation);
-
-	// Passes an operation to every child clip.
-	template <typename Operation>
-	void forEachChildClip(Operation operation);
+	/*! Visits every child instance as the layers were when the walk began, in ascending depth,
+	 * skipping those removed meanwhile; ends when this clip is removed. False, and the walk ends,
+	 * when a visit returns false.
+	 */
+	template <typename Visit>
+	bool walkChildren(Visit visit);
 
 	Ref<FlashSprite> m_sprite;
 	FlashDisplayList m_displayList;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include "Core/Timer/TimeLimit.h"
 #include "Flash/Action/ActionVM1.h"
-#include "MoviePlayerSupport.h"
+#include "FrameMargins.h"
 
 using namespace korvane;
 using namespace korvane::flash;
@@ -18,23 +18,7 @@ using namespace korvane::flash::test;
 namespace
 {
 
-const std::wstring c_timeStop = L"Script stopped; more than 100 ms of actions in one execution";
 const std::wstring c_workStop = L"Script stopped; more than 16777216 units of text and array work in one execution";
-
-//! Processor seconds a frame may take: its scripts' limit and a margin (wider where sanitizers slow everything down).
-#if defined(__SANITIZE_THREAD__)
-constexpr double c_frameBound = 1.2;
-#elif defined(__SANITIZE_ADDRESS__)
-constexpr double c_frameBound = 0.6;
-#else
-constexpr double c_frameBound = 0.15;
-#endif
-
-//! Pushes the variable's value.
-Asm& var(Asm& a, const char* name)
-{
-	return a.push({ Asm::str(name) }).op(op::GetVariable);
-}
 
 /*! s = a text of `length` code units, doubled from "a"; t = s + "", an equal text of its own;
  * o = a plain object.

@@ -10,7 +10,7 @@
 #include "Flash/Action/Classes/AsObject.h"
 #include "Flash/Action/Classes/ListenerList.h"
 #include "Flash/Action/Classes/Tween.h"
-#include "MoviePlayerSupport.h"
+#include "FrameMargins.h"
 
 using namespace korvane;
 using namespace korvane::flash;
@@ -22,26 +22,6 @@ using namespace korvane::flash::test;
 
 namespace
 {
-
-const std::wstring c_timeStop = L"Script stopped; more than 100 ms of actions in one execution";
-
-//! Processor seconds a frame may take, and a teardown (wider where sanitizers slow everything down).
-#if defined(__SANITIZE_THREAD__)
-constexpr double c_frameBound = 1.2;
-constexpr double c_destroyBound = 6.0;
-#elif defined(__SANITIZE_ADDRESS__)
-constexpr double c_frameBound = 0.6;
-constexpr double c_destroyBound = 2.0;
-#else
-constexpr double c_frameBound = 0.15;
-constexpr double c_destroyBound = 0.25;
-#endif
-
-//! Pushes the variable's value.
-Asm& var(Asm& a, const char* name)
-{
-	return a.push({ Asm::str(name) }).op(op::GetVariable);
-}
 
 //! target.method(arguments), its result dropped: pushArgs pushes the count of them, the last first.
 Asm& call(Asm& a, const char* target, const char* method, int32_t count, const std::function<void(Asm&)>& pushArgs)

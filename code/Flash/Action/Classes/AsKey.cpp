@@ -62,19 +62,19 @@ ActionValue AsKey::construct(ActionContext* /*context*/, const ActionValueArray&
 	return ActionValue();
 }
 
-void AsKey::keyDown(ActionContext* context, int32_t keyCode)
+void AsKey::keyDown(ActionContext* context, int32_t keyCode, const ListenerList::Take& take)
 {
 	if (keyCode >= 0 && keyCode < 256)
 		m_keys[keyCode] = 1;
 	m_lastKeyCode = keyCode;
-	m_listeners.dispatch(context, L"onKeyDown");
+	m_listeners.dispatch(context, L"onKeyDown", take);
 }
 
-void AsKey::keyUp(ActionContext* context, int32_t keyCode)
+void AsKey::keyUp(ActionContext* context, int32_t keyCode, const ListenerList::Take& take)
 {
 	if (keyCode >= 0 && keyCode < 256)
 		m_keys[keyCode] = 0;
-	m_listeners.dispatch(context, L"onKeyUp");
+	m_listeners.dispatch(context, L"onKeyUp", take);
 }
 
 bool AsKey::isDown(int32_t keyCode) const

@@ -24,11 +24,11 @@ public:
 	//! Undefined: the new operator keeps the plain object it made.
 	ActionValue construct(ActionContext* context, const ActionValueArray& args) override;
 
-	//! Marks the key down, records it as the last code, then calls every listener's onKeyDown.
-	void keyDown(ActionContext* context, int32_t keyCode);
+	//! Marks the key down, records it as the last code, then calls every listener's onKeyDown (those `take` lets through).
+	void keyDown(ActionContext* context, int32_t keyCode, const ListenerList::Take& take = {});
 
-	//! Marks the key up (the last code stays), then calls every listener's onKeyUp.
-	void keyUp(ActionContext* context, int32_t keyCode);
+	//! Marks the key up (the last code stays), then calls every listener's onKeyUp (those `take` lets through).
+	void keyUp(ActionContext* context, int32_t keyCode, const ListenerList::Take& take = {});
 
 	bool isDown(int32_t keyCode) const;
 

@@ -22,11 +22,12 @@ public:
 	//! Undefined: the new operator keeps the plain object it made.
 	ActionValue construct(ActionContext* context, const ActionValueArray& args) override;
 
-	void mouseMove(ActionContext* context) { m_listeners.dispatch(context, L"onMove"); }
+	//! Each calls the listeners' handler, of those `take` lets through.
+	void mouseMove(ActionContext* context, const ListenerList::Take& take = {}) { m_listeners.dispatch(context, L"onMove", take); }
 
-	void buttonDown(ActionContext* context) { m_listeners.dispatch(context, L"onButtonDown"); }
+	void buttonDown(ActionContext* context, const ListenerList::Take& take = {}) { m_listeners.dispatch(context, L"onButtonDown", take); }
 
-	void buttonUp(ActionContext* context) { m_listeners.dispatch(context, L"onButtonUp"); }
+	void buttonUp(ActionContext* context, const ListenerList::Take& take = {}) { m_listeners.dispatch(context, L"onButtonUp", take); }
 
 	//! Drops the listeners, for the teardown of a movie.
 	void clearListeners() { m_listeners.clear(); }

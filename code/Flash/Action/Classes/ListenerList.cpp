@@ -89,11 +89,13 @@ void ListenerList::dropRemoved()
 	m_entries.erase(kept, m_entries.end());
 }
 
-void ListenerList::dispatch(ActionContext* context, const wchar_t* handlerName)
+void ListenerList::dispatch(ActionContext* context, const wchar_t* handlerName, const Take& take)
 {
 	if (!context)
 		return;
 	walk([&](const Entry& entry) {
+		if (take && !take(entry.listener))
+			return;
 		ActionValue member;
 		if (!entry.listener->getMember(handlerName, member) || !member.isObject())
 			return;

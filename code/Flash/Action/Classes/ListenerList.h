@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 #include "Core/Ref.h"
 #include "Flash/Action/ActionObject.h"
@@ -45,6 +46,12 @@ public:
 		uint64_t removedAfter = 0;
 	};
 
+	/*! Whether a dispatch calls the listener, asked before each entry it reaches: a caller that
+	 * offers an event again, after a dispatch the script's time cut short, passes over the
+	 * listeners that had it. Empty calls every one.
+	 */
+	using Take = std::function<bool(ActionObject* listener)>;
+
 	ListenerList() = default;
 
 	ListenerList(const ListenerList&) = delete;
@@ -66,7 +73,7 @@ public:
 	/*! Calls each listener's handler member (found through its prototype chain) when it is a
 	 * function, with the listener as "this" and no arguments.
 	 */
-	void dispatch(ActionContext* context, const wchar_t* handlerName);
+	void dispatch(ActionContext* context, const wchar_t* handlerName, const Take& take = {});
 
 	//! Calls visit(entry) for the entries of the list as it is now, as a walk does (see the class comment).
 	template <typename Visit>
