@@ -15,6 +15,9 @@ namespace
 // Whether a release on this thread destroys an object now.
 thread_local bool t_releasing = false;
 
+// Whether garbage found by a collection lets go of what it holds: that tells nothing of what else is held.
+constinit thread_local bool t_droppingGarbage = false;
+
 }
 
 /*! Objects waiting to be destroyed, linked through the objects themselves, so that waiting
@@ -90,6 +93,38 @@ constinit thread_local Garbage* t_lastGarbage = nullptr;
 
 }
 
+/*! Its end, the thread's, destroys what waits there and collects the leftovers: a thread whose
+ * movies are all gone leaves nothing behind. Made on the first use on a thread that has anything
+ * waiting, so that threads that play no movie pay nothing.
+ */
+struct ActionObject::ThreadEnd
+{
+	bool armed = false;
+
+	~ThreadEnd()
+	{
+		if (!armed)
+			return;
+		// Contexts that end meanwhile become leftovers with what outlives them, and collecting those
+		// may let go of more: until nothing is left.
+		do
+		{
+			drainQueues();
+			while (ActionContext::collectLeftovers(true) > 0)
+				drainQueues();
+		}
+		while (t_left.first || t_garbage);
+		ActionContext::unlistLeftovers();
+	}
+};
+
+thread_local ActionObject::ThreadEnd ActionObject::t_threadEnd;
+
+void ActionObject::freeAtThreadEnd()
+{
+	t_threadEnd.armed = true;
+}
+
 ActionObject::ReleaseTime::ReleaseTime(double seconds)
 :	m_outer(t_releaseTime)
 {
@@ -162,6 +197,7 @@ ActionObject::~ActionObject()
 
 void ActionObject::release() const
 {
+	noteLetGo();
 	if (t_releasing)
 	{
 		// Only a last reference waits: the others destroy nothing. The reference stays counted
@@ -180,6 +216,25 @@ void ActionObject::release() const
 	t_releasing = false;
 }
 
+int32_t ActionObject::addReference() const
+{
+	if (m_owner && m_owner->m_collection)
+		ActionContext::touch(this, false);
+	return Object::addReference();
+}
+
+void ActionObject::noteLetGo() const
+{
+	if (!m_owner)
+		return;
+	// Let go of and still alive, it may now be held by none but objects of its context.
+	const bool mayLeaveGarbage = getReferenceCount() > 1 && !t_droppingGarbage;
+	if (mayLeaveGarbage)
+		m_owner->m_mayHoldGarbage = true;
+	if (m_owner->m_collection)
+		ActionContext::touch(this, mayLeaveGarbage);
+}
+
 bool ActionObject::hasReleaseTime()
 {
 	// An open share decides alone: it is of the thread's own clock, whatever clock a script is measured on.
@@ -196,19 +251,77 @@ bool ActionObject::destroyWaiting()
 		if (!hasReleaseTime())
 		{
 			t_waiting.moveTo(t_left);
+			freeAtThreadEnd();
 			return false;
 		}
-		const ActionObject* object = t_waiting.pop();
-		ActionContext* heldOwner = object->m_ownerHeld ? object->m_owner : nullptr;
-		object->m_ownerHeld = false;
-		object->Object::release();
-		if (heldOwner)
-			heldOwner->release();
+		destroyQueued(t_waiting.pop());
 	}
 	return true;
 }
 
+void ActionObject::destroyQueued(const ActionObject* object)
+{
+	ActionContext* heldOwner = object->m_ownerHeld ? object->m_owner : nullptr;
+	object->m_ownerHeld = false;
+	object->noteLetGo();
+	object->Object::release();
+	if (heldOwner)
+		heldOwner->release();
+}
+
+bool ActionObject::dropGarbage()
+{
+	Garbage& garbage = *t_garbage;
+	if (garbage.next == garbage.objects.size())
+	{
+		ActionContext* owner = garbage.owner;
+		t_garbage = garbage.later;
+		if (!t_garbage)
+			t_lastGarbage = nullptr;
+		delete &garbage;
+		if (owner)
+			owner->release();
+		return false;
+	}
+	// Its references dropped first: it destroys no other garbage, which the collection holds.
+	ActionObject* object = const_cast<ActionObject*>(garbage.objects[garbage.next++]);
+	t_droppingGarbage = true;
+	object->dropReferences();
+	t_droppingGarbage = false;
+	object->noteLetGo();
+	object->Object::release();
+	return true;
+}
+
 bool ActionObject::drainLeftReleases()
+{
+	const bool drained = drainQueues();
+	if (!t_releasing)
+		ActionContext::collectLeftovers(false);
+	return drained && !t_left.first && !t_garbage;
+}
+
+void ActionObject::payForNewObject()
+{
+	if (t_releasing || (!t_left.first && !t_garbage))
+		return;
+	t_releasing = true;
+	for (int32_t paid = 0; paid < c_releasesPerNewObject && (t_left.first || t_garbage);)
+	{
+		if (t_left.first)
+		{
+			destroyQueued(t_left.pop());
+			++paid;
+		}
+		else if (dropGarbage())
+			++paid;
+	}
+	// What those let go of goes while the script has time; the rest waits as before.
+	destroyWaiting();
+	t_releasing = false;
+}
+
+bool ActionObject::drainQueues()
 {
 	// Inside a release, that release drains what waits; collections wait for the next drain.
 	if (t_releasing)
@@ -218,26 +331,11 @@ bool ActionObject::drainLeftReleases()
 	bool drained = destroyWaiting();
 	while (drained && t_garbage)
 	{
-		Garbage& garbage = *t_garbage;
-		if (garbage.next == garbage.objects.size())
-		{
-			ActionContext* owner = garbage.owner;
-			t_garbage = garbage.later;
-			if (!t_garbage)
-				t_lastGarbage = nullptr;
-			delete &garbage;
-			if (owner)
-				owner->release();
-		}
-		else if (!hasReleaseTime())
+		const bool finished = t_garbage->next == t_garbage->objects.size();
+		if (!finished && !hasReleaseTime())
 			drained = false;
 		else
-		{
-			// Its references dropped first: it destroys no other garbage, which the collection holds.
-			ActionObject* object = const_cast<ActionObject*>(garbage.objects[garbage.next++]);
-			object->dropReferences();
-			object->Object::release();
-		}
+			dropGarbage();
 		drained = drained && destroyWaiting();
 	}
 	t_releasing = false;
@@ -260,7 +358,8 @@ void ActionObject::dropWhenReleased(std::vector<const ActionObject*> objects, Ac
 	else
 		t_garbage = garbage;
 	t_lastGarbage = garbage;
-	drainLeftReleases();
+	freeAtThreadEnd();
+	drainQueues();
 }
 
 void ActionObject::addInterface(ActionObject* /*object*/)
@@ -284,6 +383,11 @@ bool ActionObject::holdMember()
 		return false;
 	}
 	return !m_owner || m_owner->holdMembers(1);
+}
+
+ActionContext* ActionObject::getOwner() const
+{
+	return m_owner && !m_owner->m_ending ? m_owner : nullptr;
 }
 
 void ActionObject::countMembers(int64_t change)

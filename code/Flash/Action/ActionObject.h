@@ -66,6 +66,9 @@ public:
 
 	~ActionObject() override;
 
+	//! While a collection of its context's cycles goes on over frames, one taken counts as held (ActionContext).
+	int32_t addReference() const override;
+
 	/*! A last reference let go while another script object is being destroyed on this thread waits
 	 * until that destruction is over: a chain of objects holding one another (o = {p: o} a million
 	 * times) is then destroyed one object after the other, not each inside the one before, which
@@ -80,7 +83,9 @@ public:
 	void release() const override;
 
 	/*! Destroys the objects left for later on this thread while there is time (see release); true
-	 * when none is left. The player calls it at the start of every frame.
+	 * when none is left. The player calls it at the start of every frame, which is also when the
+	 * thread's leftovers are collected (ActionContext). What is left when the thread ends is
+	 * destroyed then.
 	 */
 	static bool drainLeftReleases();
 
@@ -93,6 +98,15 @@ public:
 
 	//! True while its last release waits (see release).
 	bool isWaiting() const { return m_waiting; }
+
+	//! Objects left for later that a new object of a script destroys (payForNewObject).
+	static constexpr int32_t c_releasesPerNewObject = 2;
+
+	/*! A script that makes an object while earlier ones wait to be destroyed destroys a few of those
+	 * first (c_releasesPerNewObject), so that a movie that lets go of much and makes more does not
+	 * hold both meanwhile. The context calls it for every object made while its code runs.
+	 */
+	static void payForNewObject();
 
 	/*! While one is open on this thread, the destruction of what waits stops once `seconds` of the
 	 * thread's processor time since it opened have passed, instead of when the running script's time
@@ -186,8 +200,8 @@ protected:
 
 public:
 
-	//! The context whose scripts made this object while it lives, or null.
-	ActionContext* getOwner() const { return m_owner; }
+	//! The context whose scripts made this object while it lives, or null (also once it has ended).
+	ActionContext* getOwner() const;
 
 private:
 	// The three lookup steps over either table; the first object whose table holds the name decides.
@@ -208,12 +222,32 @@ private:
 	static thread_local ReleaseQueue t_waiting;
 	static thread_local ReleaseQueue t_left;
 
+	// Before a reference is let go of: its context's collection may find more then.
+	void noteLetGo() const;
+
 	// Whether the thread has time to destroy one more object: the open ReleaseTime's, else the running script's.
 	static bool hasReleaseTime();
 
 	// Destroys the objects waiting on this thread's release while there is time, leaving the rest
 	// for later: false then.
 	static bool destroyWaiting();
+
+	// drainLeftReleases without the collection of the leftovers.
+	static bool drainQueues();
+
+	// Destroys an object taken from a queue of waiting ones.
+	static void destroyQueued(const ActionObject* object);
+
+	// The next object of the oldest garbage dropped, or that garbage let go of once it has none left:
+	// true for an object.
+	static bool dropGarbage();
+
+	// What waits on this thread when it ends is destroyed then, and the leftovers collected: the
+	// first that leaves anything waiting asks for it.
+	static void freeAtThreadEnd();
+
+	struct ThreadEnd;
+	static thread_local ThreadEnd t_threadEnd;
 
 	MemberMap m_members;
 	PropertyMap m_properties;
