@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
 #include <gtest/gtest.h>
 #include "Flash/Action/ActionObject.h"
+#include "Flash/Action/ActionVM1.h"
 #include "Flash/Action/Classes/AsObject.h"
+#include "Flash/Action/Classes/String.h"
 #include "MoviePlayerSupport.h"
 
 using namespace korvane;
@@ -11,7 +14,7 @@ using namespace korvane::flash;
 using namespace korvane::flash::test;
 
 // What a movie holds beyond its own objects: structures hung on the prototypes every movie shares,
-// and what waits to be destroyed when the movie's thread ends.
+// text wherever it is kept, and what waits to be destroyed when the movie's thread ends.
 
 namespace
 {
@@ -142,6 +145,154 @@ TEST(MovieMemoryTest, ACycleHungOnASharedPrototypeGoesOnceNothingHoldsIt)
 	ASSERT_TRUE(AsObject::getInstance()->getLocalMember(L"prototype", prototype));
 	EXPECT_TRUE(prototype.getObject()->deleteMember(L"zz"));
 	EXPECT_LE(settledLeftovers(), before + c_leftoverSlack);
+}
+
+namespace
+{
+
+const std::wstring c_textStop = L"Script stopped; more than " + std::to_wstring(ActionContext::c_maxText) + L" characters of text in one movie";
+
+//! The lines of the per-frame budget, whichever stops a frame first.
+bool isBudgetLine(const std::wstring& line)
+{
+	return line == L"Script stopped; more than " + std::to_wstring(ActionVM1::c_workBudget) + L" units of text and array work in one execution"
+		|| line == L"Script stopped; more than " + std::to_wstring(ActionVM1::c_actionBudget) + L" actions in one execution"
+		|| line == L"Script stopped; more than 100 ms of actions in one execution";
+}
+
+struct TextCase
+{
+	const char* name;
+	//! Keeps t, a new text, somewhere; n numbers them.
+	std::function<void(Asm&)> keep;
+};
+
+//! Pushes t = s + n, a new text of 512 K characters and the digits of n.
+Asm& newText(Asm& a)
+{
+	return var(var(a, "s"), "n").op(op::Add2);
+}
+
+const TextCase c_textCases[] = {
+	// a.push(s + n)
+	{ "in an array", [](Asm& a) {
+		newText(a).push({ Asm::num(1) });
+		var(a, "a").push({ Asm::str("push") }).op(op::CallMethod).op(op::Pop);
+	} },
+	// this[s + n] = 1: the names
+	{ "as names", [](Asm& a) {
+		newText(var(a, "this")).push({ Asm::num(1) }).op(op::SetMember);
+	} },
+	// Object.prototype["t" + n] = s + n: on an object every movie shares
+	{ "on a shared prototype", [](Asm& a) {
+		newText(var(objectPrototype(a).push({ Asm::str("t") }), "n").op(op::Add2)).op(op::SetMember);
+	} },
+	// a.push(new String(s + n))
+	{ "in boxed strings", [](Asm& a) {
+		newText(a).push({ Asm::num(1), Asm::str("String") }).op(op::NewObject).push({ Asm::num(1) });
+		var(a, "a").push({ Asm::str("push") }).op(op::CallMethod).op(op::Pop);
+	} },
+};
+
+class TextBoundTest : public testing::TestWithParam<TextCase>
+{
+};
+
+//! Frames enough to reach the bound: frames on the harness's clock are cut by their work budget, a few dozen such texts each.
+constexpr int32_t c_textFrames = 20;
+
+//! s = a text of 512 K characters; a = []; n = 0; then every frame, without end: keep s + n, n++.
+Bytes textKeepingMovie(const std::function<void(Asm&)>& keep)
+{
+	Asm a;
+	a.push({ Asm::str("s"), Asm::str("xxxxxxxx") }).op(op::SetVariable);
+	for (int32_t i = 0; i < 16; ++i)
+		var(var(a.push({ Asm::str("s") }), "s"), "s").op(op::Add2).op(op::SetVariable);
+	a.push({ Asm::str("n"), Asm::num(0) }).op(op::SetVariable);
+	a.push({ Asm::str("a"), Asm::num(0) }).op(op::InitArray).op(op::SetVariable);
+	var(a, "this").push({ Asm::str("onEnterFrame") }).defineFunction("", {});
+	a.label("loop");
+	keep(a);
+	var(a.push({ Asm::str("n") }), "n").op(op::Increment).op(op::SetVariable);
+	a.jump("loop");
+	a.endFunction().op(op::SetMember);
+	return doActions(a);
+}
+
+}
+
+/* A movie that kept a new text of 512 K characters every action grew without a line, 30 MB a frame,
+ * until allocations failed and its texts came out empty. Text its scripts made counts against its
+ * bound wherever it is kept: the script is stopped with one line, and what it holds stays within the
+ * bound over the frames that follow.
+ */
+TEST_P(TextBoundTest, AMovieKeepingTextIsStoppedAtItsBound)
+{
+	const TextCase& c = GetParam();
+	PlayedMovie played(movieOfFrames({ textKeepingMovie(c.keep), showFrame() }, 1));
+	ActionContext* context = played.player->getContext();
+	Lines lines;
+	auto stopped = [&] { return std::count(lines.begin(), lines.end(), c_textStop) > 0; };
+	for (int32_t i = 0; i < c_textFrames && !stopped(); ++i)
+	{
+		played.step();
+		lines.insert(lines.end(), played.warnings.begin(), played.warnings.end());
+	}
+	ASSERT_TRUE(stopped());
+	const uint64_t held = context->getTextCount();
+	EXPECT_LE(held, ActionContext::c_maxText);
+	for (int32_t i = 0; i < 10; ++i)
+	{
+		played.step();
+		lines.insert(lines.end(), played.warnings.begin(), played.warnings.end());
+		EXPECT_LE(context->getTextCount(), held);
+	}
+	lines.erase(std::remove_if(lines.begin(), lines.end(), isBudgetLine), lines.end());
+	EXPECT_EQ(lines, Lines{ c_textStop });
+
+	// What was kept on the shared prototype goes with it.
+	ActionValue prototype;
+	ASSERT_TRUE(AsObject::getInstance()->getLocalMember(L"prototype", prototype));
+	ActionValue n;
+	ASSERT_TRUE(played.root()->getMember(L"n", n));
+	for (int32_t i = 0; i <= int32_t(n.asNumber()); ++i)
+		prototype.getObject()->deleteMember(L"t" + std::to_wstring(i));
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, TextBoundTest, testing::ValuesIn(c_textCases), caseName<TextCase>);
+
+/* Text is counted while it is held and given back when it goes: shared texts, names, boxed strings.
+ * A text the movie made outlives its context when something else keeps it, and is given back to an
+ * account that outlives the context as long.
+ */
+TEST(MovieMemoryTest, TextIsCountedWhileItIsHeld)
+{
+	AsObject::getInstance();
+	Ref<ActionContext> context = new ActionContext(nullptr, nullptr, nullptr);
+	ActionValue kept;
+	{
+		ActionContext::ObjectScope scope(context);
+		ActionValue text(L"abcd");
+		ActionValue copy = text;
+		EXPECT_EQ(context->getTextCount(), 4u);
+		Ref<ActionObject> o = new ActionObject();
+		o->setMember(L"name", copy);
+		o->setMember(L"name", ActionValue(1.0f));
+		o->addProperty(L"pq", nullptr, nullptr);
+		EXPECT_EQ(context->getTextCount(), 4u + 4u + 2u);
+		// A boxed string's text, and the name of its "__proto__".
+		Ref<String> boxed = new String(std::wstring(L"xyz"));
+		EXPECT_EQ(context->getTextCount(), 4u + 4u + 2u + 3u + 9u);
+		o->deleteMember(L"name");
+		EXPECT_EQ(context->getTextCount(), 4u + 2u + 3u + 9u);
+		o = nullptr;
+		boxed = nullptr;
+		kept = text;
+	}
+	EXPECT_EQ(context->getTextCount(), 4u);
+	context = nullptr;
+	EXPECT_EQ(kept.getWideString(), L"abcd");
+	kept = ActionValue();
 }
 
 namespace

@@ -6,6 +6,7 @@
 #include "Flash/Action/ActionFunction.h"
 #include "Flash/Action/ActionObject.h"
 #include "Flash/Action/IActionVM.h"
+#include "Flash/Action/TextAccount.h"
 
 namespace korvane::flash
 {
@@ -31,6 +32,12 @@ std::wstring boundLine(uint64_t bound, const wchar_t* what)
 const std::wstring& objectsLine()
 {
 	static const std::wstring c_line = boundLine(ActionContext::c_maxObjects, L"script objects");
+	return c_line;
+}
+
+const std::wstring& textLine()
+{
+	static const std::wstring c_line = boundLine(ActionContext::c_maxText, L"characters of text");
 	return c_line;
 }
 
@@ -134,6 +141,7 @@ ActionContext::ActionContext(Object* movie, IActionVM* vm, ActionObject* global)
 :	m_vm(vm)
 ,	m_movie(movie)
 ,	m_global(global)
+,	m_texts(new TextAccount())
 {
 }
 
@@ -147,6 +155,8 @@ ActionContext::~ActionContext()
 		if (object)
 			object->m_owner = nullptr;
 	}
+	if (m_texts)
+		m_texts->close();
 }
 
 void ActionContext::release() const
@@ -168,6 +178,8 @@ void ActionContext::end()
 	m_global = nullptr;
 	m_movie = nullptr;
 	m_vm = nullptr;
+	m_texts->close();
+	m_texts = nullptr;
 	// The cycles no teardown broke go now when they are few. Nothing to look at when nothing was made
 	// or let go of since the last collection (the teardown's, mostly): that one left only what is
 	// held. A large context leaves them to the collection of leftovers, over frames.
@@ -262,6 +274,46 @@ void ActionContext::closeGaps()
 			++slot;
 		}
 	}
+}
+
+ActionContext* ActionContext::inScope()
+{
+	return t_scopeContext;
+}
+
+uint64_t ActionContext::getTextCount() const
+{
+	return m_texts ? m_texts->held() : 0;
+}
+
+bool ActionContext::chargeWithin(TextAccount& account, uint64_t units, bool always)
+{
+	if (units > c_maxText || account.held() > c_maxText - units)
+	{
+		stopRunningScript(t_scopeContext, textLine());
+		if (!always)
+			return false;
+	}
+	account.charge(units);
+	return true;
+}
+
+TextAccount* ActionContext::chargeText(uint64_t units)
+{
+	ActionContext* context = t_scopeContext;
+	if (!context || !context->m_texts)
+		return nullptr;
+	chargeWithin(*context->m_texts, units, true);
+	return context->m_texts;
+}
+
+bool ActionContext::admitHeldText(uint64_t units)
+{
+	ActionContext* context = t_scopeContext;
+	if (!context || !context->m_texts || (units <= c_maxText && context->m_texts->held() <= c_maxText - units))
+		return true;
+	stopRunningScript(context, textLine());
+	return false;
 }
 
 int32_t ActionContext::getLeftObjectCount()

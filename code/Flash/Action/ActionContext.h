@@ -16,6 +16,7 @@ namespace korvane::flash
 class ActionFunction;
 class ActionObject;
 class IActionVM;
+class TextAccount;
 
 /*! The script context of one movie: its interpreter, the movie, the global object, the value
  * pool and the objects that want "onFrame" once per movie frame.
@@ -33,7 +34,10 @@ class IActionVM;
  * members and properties and c_maxElements array elements over all of them (and per object,
  * ActionObject::c_maxMembers and Array::c_maxLength). Beyond a bound the running script is stopped
  * with one warning line: the actions that make objects make none, a member or an element is
- * refused; an object that native code makes is made all the same, and stops the script.
+ * refused; an object that native code makes is made all the same, and stops the script. The text
+ * its scripts made and that is still held, wherever it is kept, is bounded so too (c_maxText):
+ * the interpreter refuses a text that would pass the bound before it builds it; a text made
+ * elsewhere is made all the same, and stops the script.
  *
  * The class objects and their prototypes are shared by every movie, so an object a movie hangs on
  * one (Object.prototype.x = o) stays reachable from every later movie, as does all it reaches.
@@ -60,6 +64,9 @@ public:
 
 	//! Elements of all the movie's arrays together.
 	static constexpr uint64_t c_maxElements = 2000000;
+
+	//! Code units of text the movie's scripts made and that are still held.
+	static constexpr uint64_t c_maxText = 32 * 1024 * 1024;
 
 	//! Most frame starts between two collections of the thread's leftovers while their objects are let go of.
 	static constexpr int32_t c_maxLeftoverWait = 64;
@@ -154,6 +161,23 @@ public:
 	//! Elements its arrays hold.
 	uint64_t getElementCount() const { return m_elementCount; }
 
+	//! Code units of text its scripts made that are still held.
+	uint64_t getTextCount() const;
+
+	//! The context whose code runs on this thread (the innermost ObjectScope), or null.
+	static ActionContext* inScope();
+
+	/*! The account of the context whose code runs on this thread, charged with `units`, which keep it
+	 * alive until the caller refunds them (TextAccount::refund); null, and nothing charged, where none
+	 * runs. Beyond c_maxText the running script is stopped with the line of that bound.
+	 */
+	static TextAccount* chargeText(uint64_t units);
+
+	/*! True when `units` more code units of text keep the movie whose code runs on this thread within
+	 * c_maxText; else false, and the running script stopped with the line of that bound.
+	 */
+	static bool admitHeldText(uint64_t units);
+
 	//! Objects that ended movies on this thread left, still alive (see the class comment).
 	static int32_t getLeftObjectCount();
 
@@ -199,6 +223,11 @@ private:
 
 	// The object joins the context of the innermost scope open on this thread, if any.
 	static void adoptObject(ActionObject* object);
+
+	/*! Charges `units` to the account within c_maxText; beyond it the running script is stopped with
+	 * the line of that bound, and the units are charged only when `always`. True when charged.
+	 */
+	static bool chargeWithin(TextAccount& account, uint64_t units, bool always);
 
 	// Once ended, the last object forgotten lets go of the context's own reference.
 	void forgetObject(ActionObject* object);
@@ -280,6 +309,8 @@ private:
 	bool m_listed = false;
 	ActionContext* m_previousLeftover = nullptr;
 	ActionContext* m_nextLeftover = nullptr;
+	// Null once ended.
+	TextAccount* m_texts;
 	// Since its last collection an object was made, or let go of without being destroyed: until then
 	// a collection would find nothing.
 	bool m_mayHoldGarbage = false;

@@ -1,8 +1,10 @@
 #include "Flash/Action/ActionObject.h"
 
+#include <algorithm>
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionFunction.h"
 #include "Flash/Action/IActionVM.h"
+#include "Flash/Action/TextAccount.h"
 
 namespace korvane::flash
 {
@@ -163,8 +165,9 @@ ActionObject::ActionObject(const ActionObject* classObject)
 	if (classObject && classObject->getLocalMember(L"prototype", prototype))
 	{
 		// Counted, never refused: the object is made all the same.
-		m_members[L"__proto__"] = prototype;
+		const auto member = m_members.emplace(L"__proto__", prototype).first;
 		countMembers(1);
+		holdText(member->first.size(), true);
 	}
 }
 
@@ -175,20 +178,29 @@ ActionObject::ActionObject(const ActionObject& object)
 {
 	ActionContext::adoptObject(this);
 	countMembers(int64_t(m_members.size() + m_properties.size()));
+	holdText(nameUnits(), true);
 }
 
 ActionObject& ActionObject::operator=(const ActionObject& object)
 {
 	const int64_t before = int64_t(m_members.size() + m_properties.size());
+	const uint64_t namesBefore = nameUnits();
 	m_members = object.m_members;
 	m_properties = object.m_properties;
 	countMembers(int64_t(m_members.size() + m_properties.size()) - before);
+	const uint64_t names = nameUnits();
+	if (names > namesBefore)
+		holdText(names - namesBefore, true);
+	else
+		letGoText(namesBefore - names);
 	return *this;
 }
 
 ActionObject::~ActionObject()
 {
 	countMembers(-int64_t(m_members.size() + m_properties.size()));
+	// What a class derived from this one counted, it let go of already: the rest are the names.
+	letGoText(m_textUnits);
 	if (m_owner)
 		m_owner->forgetObject(this);
 	m_properties.clear();
@@ -371,18 +383,68 @@ void ActionObject::setMember(const std::wstring& name, const ActionValue& value)
 	const auto it = m_members.lower_bound(name);
 	if (it != m_members.end() && it->first == name)
 		it->second = value;
-	else if (holdMember())
+	else if (holdMember(name))
 		m_members.emplace_hint(it, name, value);
 }
 
-bool ActionObject::holdMember()
+bool ActionObject::holdMember(const std::wstring& name)
 {
 	if (m_members.size() + m_properties.size() >= c_maxMembers)
 	{
 		refuse(L"more than " + std::to_wstring(c_maxMembers) + L" members and properties in one object");
 		return false;
 	}
-	return !m_owner || m_owner->holdMembers(1);
+	if (!holdText(name.size()))
+		return false;
+	if (m_owner && !m_owner->holdMembers(1))
+	{
+		letGoText(name.size());
+		return false;
+	}
+	return true;
+}
+
+uint64_t ActionObject::nameUnits() const
+{
+	uint64_t units = 0;
+	for (const auto& member : m_members)
+		units += member.first.size();
+	for (const auto& property : m_properties)
+		units += property.first.size();
+	return units;
+}
+
+bool ActionObject::holdText(uint64_t units, bool always)
+{
+	if (units == 0)
+		return true;
+	TextAccount* account = m_textAccount;
+	if (!account)
+	{
+		// Its movie's, else that of the movie whose code names a shared object first.
+		ActionContext* context = getOwner() ? getOwner() : ActionContext::inScope();
+		account = context ? context->m_texts : nullptr;
+		if (!account)
+			return true;
+	}
+	if (!ActionContext::chargeWithin(*account, units, always))
+		return false;
+	m_textAccount = account;
+	m_textUnits += units;
+	return true;
+}
+
+void ActionObject::letGoText(uint64_t units)
+{
+	units = std::min(units, m_textUnits);
+	if (units == 0)
+		return;
+	TextAccount* account = m_textAccount;
+	m_textUnits -= units;
+	// Units keep the account alive: without any, it may be gone.
+	if (m_textUnits == 0)
+		m_textAccount = nullptr;
+	account->refund(units);
 }
 
 ActionContext* ActionObject::getOwner() const
@@ -457,8 +519,10 @@ bool ActionObject::deleteMember(const std::wstring& name)
 		return false;
 	// Moved out first: destroying the value may reach back into this object.
 	ActionValue removed = std::move(it->second);
+	const size_t nameLength = it->first.size();
 	m_members.erase(it);
 	countMembers(-1);
+	letGoText(nameLength);
 	return true;
 }
 
@@ -467,7 +531,7 @@ void ActionObject::addProperty(const std::wstring& name, ActionFunction* getter,
 	const auto it = m_properties.lower_bound(name);
 	if (it != m_properties.end() && it->first == name)
 		it->second = PropertyAccessors(getter, setter);
-	else if (holdMember())
+	else if (holdMember(name))
 		m_properties.emplace_hint(it, name, PropertyAccessors(getter, setter));
 }
 
@@ -518,11 +582,13 @@ bool ActionObject::getLocalMember(const std::wstring& name, ActionValue& outValu
 void ActionObject::clearMembers()
 {
 	// Moved out first: releasing a value may reach back into this object.
+	const uint64_t names = nameUnits();
 	MemberMap members;
 	PropertyMap properties;
 	members.swap(m_members);
 	properties.swap(m_properties);
 	countMembers(-int64_t(members.size() + properties.size()));
+	letGoText(names);
 }
 
 void ActionObject::visitReferences(const ReferenceVisitor& visitor) const

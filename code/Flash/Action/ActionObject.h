@@ -16,6 +16,7 @@ namespace korvane::flash
 
 class ActionContext;
 class ActionFunction;
+class TextAccount;
 
 /*! Base of everything a movie script holds as an object. Two tables keyed by name: members
  * (name to value) and properties (name to getter and setter). A name the object lacks is looked
@@ -198,6 +199,16 @@ protected:
 	//! The running script stopped with one warning line about this object, "Script stopped; " and the reason.
 	void refuse(const std::wstring& reason) const;
 
+	/*! Counts code units of text the object takes (a name, a boxed string's text) against the bound of
+	 * the movie that made it, or else of the movie whose code runs (ActionContext::c_maxText): false,
+	 * nothing counted and the running script stopped with one warning line, beyond it. Where nothing
+	 * may be refused, `always` counts them all the same.
+	 */
+	bool holdText(uint64_t units, bool always = false);
+
+	//! Text the object let go of; never more than it counted.
+	void letGoText(uint64_t units);
+
 public:
 
 	//! The context whose scripts made this object while it lives, or null (also once it has ended).
@@ -208,8 +219,11 @@ private:
 	template <typename Found>
 	bool lookup(const std::wstring& name, Found found) const;
 
-	// A new member or property may be taken: within this object's bound and its movie's (counted there).
-	bool holdMember();
+	// A new member or property of that name may be taken: within this object's bound and its movie's (counted there).
+	bool holdMember(const std::wstring& name);
+
+	// Code units of the names of members and properties.
+	uint64_t nameUnits() const;
 
 	// Members and properties counted for the movie: let go, or taken where nothing may be refused.
 	void countMembers(int64_t change);
@@ -253,6 +267,9 @@ private:
 	PropertyMap m_properties;
 	// Not counted: the context lets go of its objects first when it goes.
 	ActionContext* m_owner = nullptr;
+	// The code units of text it counted (holdText), and the account they are charged to.
+	TextAccount* m_textAccount = nullptr;
+	uint64_t m_textUnits = 0;
 	uint32_t m_ownerSlot = 0;
 	// Whether its last release waits, holding its owner or not, and the next object of the queue it waits in (see release).
 	mutable bool m_waiting = false;
