@@ -1,10 +1,12 @@
 #include "Flash/Action/ActionContext.h"
 
 #include <algorithm>
+#include <optional>
 #include "Core/Log/Log.h"
 #include "Flash/Action/ActionFunction.h"
 #include "Flash/Action/ActionObject.h"
 #include "Flash/Action/IActionVM.h"
+#include "Flash/Action/TextAccount.h"
 
 namespace korvane::flash
 {
@@ -15,6 +17,12 @@ namespace
 {
 
 thread_local ActionContext* t_scopeContext = nullptr;
+
+// The contexts that ended on this thread and are kept by what they made (see ActionContext::end),
+// linked through themselves, and the frame starts to wait before their next collection.
+constinit thread_local ActionContext* t_leftovers = nullptr;
+constinit thread_local int32_t t_leftoverWait = 0;
+constinit thread_local int32_t t_leftoverWaitLeft = 0;
 
 std::wstring boundLine(uint64_t bound, const wchar_t* what)
 {
@@ -27,7 +35,91 @@ const std::wstring& objectsLine()
 	return c_line;
 }
 
+const std::wstring& textLine()
+{
+	static const std::wstring c_line = boundLine(ActionContext::c_maxText, L"characters of text");
+	return c_line;
 }
+
+}
+
+/*! Trial deletion over the objects of some contexts: what is left of an object's reference count
+ * after the references the objects hold of one another are taken off is held from elsewhere, and
+ * keeps all it reaches; the rest hold only one another, or wait to be destroyed. The objects of all
+ * the contexts are numbered one after the other, by their slots, which stay put meanwhile.
+ *
+ * It may go on over several steps with scripts running in between. An object taken or let go of
+ * meanwhile (touch) counts as held from elsewhere, so that all it reaches is kept: whatever changes
+ * what holds an object takes or lets go of it, so an object found held by none but the others was
+ * held so throughout. What a release meanwhile leaves held by none but the others is so found only
+ * by a later collection; one that may be given up (abortable) is given up then, and a new one
+ * begins, before counting and marking are over.
+ */
+class ActionContext::Collection
+{
+public:
+	explicit Collection(std::vector<ActionContext*> contexts);
+
+	//! Closes the gaps of the contexts; an ended one with nothing left goes.
+	~Collection();
+
+	Collection(const Collection&) = delete;
+
+	Collection& operator=(const Collection&) = delete;
+
+	/*! Works until done, true then, or until `more` answers false, asked once every `objectsPerLook`
+	 * objects. The garbage is taken only when `mayTake`: while code runs, the collection counts and
+	 * marks, and leaves what is not held to a frame start, when no code can hold any of it uncounted.
+	 */
+	template <typename More>
+	bool step(More more, uint32_t objectsPerLook, bool mayTake);
+
+	//! Objects a frame start's step looks at between two looks at the clock: a look costs as much as a few objects do.
+	static constexpr uint32_t c_objectsPerLook = 1024;
+
+	//! Once done: the garbage, each object held by one reference the caller takes over.
+	std::vector<const ActionObject*> takeGarbage() { return std::move(m_garbage); }
+
+	//! `letGo`: the object was let go of and is still held, so that garbage may have been left.
+	void touch(ActionContext* owner, uint32_t slot, bool letGo);
+
+	//! Given up on the first release that may leave garbage, while counting or marking.
+	void setAbortable() { m_abortable = true; }
+
+	bool isAborted() const { return m_aborted; }
+
+private:
+	enum State : uint8_t { Unknown, Kept, Dying };
+
+	// The number of an object of these contexts, or -1.
+	int64_t indexOf(const ActionObject* object) const;
+
+	// Null for an object destroyed meanwhile.
+	ActionObject* objectAt(size_t index) const;
+
+	// The cursor's object, null for a gap, and its number, the cursor moved on; false past the last one.
+	bool advance(size_t& outIndex, const ActionObject*& outObject);
+
+	void count(size_t index, const ActionObject* object);
+
+	void beginMarking();
+
+	enum class Phase : uint8_t { Counting, Marking, Taking, Done };
+
+	std::vector<ActionContext*> m_contexts;
+	std::vector<int32_t> m_outside;
+	std::vector<uint8_t> m_state;
+	std::vector<uint32_t> m_pending;
+	std::vector<const ActionObject*> m_garbage;
+	Phase m_phase = Phase::Counting;
+	bool m_abortable = false;
+	bool m_aborted = false;
+	// The cursor: where the counting, then the taking, goes on.
+	size_t m_context = 0;
+	size_t m_slot = 0;
+};
+
+thread_local ActionContext::Collection* ActionContext::t_leftoverCollection = nullptr;
 
 ActionContext::ObjectScope::ObjectScope(ActionContext* context)
 :	m_context(context)
@@ -49,25 +141,79 @@ ActionContext::ActionContext(Object* movie, IActionVM* vm, ActionObject* global)
 :	m_vm(vm)
 ,	m_movie(movie)
 ,	m_global(global)
+,	m_texts(new TextAccount())
 {
 }
 
 ActionContext::~ActionContext()
 {
+	// Reached by end, with nothing of the context left, or by an object of it that outlived it.
+	if (m_listed)
+		unlist();
+	for (ActionObject* object : m_objects)
+	{
+		if (object)
+			object->m_owner = nullptr;
+	}
+	if (m_texts)
+		m_texts->close();
+}
+
+void ActionContext::release() const
+{
+	// The last reference ends the context. What it made that is still held elsewhere keeps it (see
+	// the class comment); it goes with the last of those.
+	if (!m_ending && isOnObjectHeap() && getReferenceCount() == 1)
+		const_cast<ActionContext*>(this)->end();
+	else if (!m_ended || getReferenceCount() > 1)
+		Object::release();
+}
+
+void ActionContext::end()
+{
 	m_ending = true;
 	// Listeners, then the pool, then the global object and the movie.
 	m_frameListeners.clear();
-	m_pool.flush();
+	m_pool.discard();
 	m_global = nullptr;
 	m_movie = nullptr;
 	m_vm = nullptr;
-	// The cycles no teardown broke. Objects still held elsewhere outlive the context and forget it,
-	// as do those let go of here, once they are found.
-	std::vector<const ActionObject*> garbage = findGarbage();
-	for (ActionObject* object : m_objects)
-		object->m_owner = nullptr;
-	m_objects.clear();
-	ActionObject::dropWhenReleased(std::move(garbage), nullptr);
+	m_texts->close();
+	m_texts = nullptr;
+	// The cycles no teardown broke go now when they are few. Nothing to look at when nothing was made
+	// or let go of since the last collection (the teardown's, mostly): that one left only what is
+	// held. A large context leaves them to the collection of leftovers, over frames.
+	if (m_mayHoldGarbage && m_objects.size() <= c_objectsCollectedAtEnd)
+	{
+		ActionContext* self = this;
+		ActionObject::dropWhenReleased(findGarbage(&self, 1), nullptr);
+	}
+	if (m_objects.empty())
+	{
+		Object::release();
+		return;
+	}
+	// Its own reference stays, let go of with its last object (forgetObject).
+	m_ended = true;
+	m_previousLeftover = nullptr;
+	m_nextLeftover = t_leftovers;
+	if (t_leftovers)
+		t_leftovers->m_previousLeftover = this;
+	t_leftovers = this;
+	m_listed = true;
+	ActionObject::freeAtThreadEnd();
+}
+
+void ActionContext::unlist()
+{
+	if (m_previousLeftover)
+		m_previousLeftover->m_nextLeftover = m_nextLeftover;
+	else
+		t_leftovers = m_nextLeftover;
+	if (m_nextLeftover)
+		m_nextLeftover->m_previousLeftover = m_previousLeftover;
+	m_previousLeftover = m_nextLeftover = nullptr;
+	m_listed = false;
 }
 
 void ActionContext::adoptObject(ActionObject* object)
@@ -78,6 +224,9 @@ void ActionContext::adoptObject(ActionObject* object)
 	object->m_owner = context;
 	object->m_ownerSlot = uint32_t(context->m_objects.size());
 	context->m_objects.push_back(object);
+	context->m_mayHoldGarbage = true;
+	ActionObject::payForNewObject();
+	advanceLeftovers();
 	// The object is made all the same: its maker is native code that cannot fail. The script stops
 	// at its next action, and runs no more while the movie holds this many (withinBounds).
 	if (context->m_objects.size() > c_maxObjects)
@@ -86,21 +235,190 @@ void ActionContext::adoptObject(ActionObject* object)
 
 void ActionContext::forgetObject(ActionObject* object)
 {
-	// The last object takes the slot.
 	const uint32_t slot = object->m_ownerSlot;
+	object->m_owner = nullptr;
+	// While a collection goes on, the slots stay where they are; it closes the gaps when it ends.
+	if (m_collection)
+	{
+		m_objects[slot] = nullptr;
+		++m_gaps;
+		return;
+	}
+	// The last object takes the slot.
 	ActionObject* last = m_objects.back();
 	m_objects[slot] = last;
 	last->m_ownerSlot = slot;
 	m_objects.pop_back();
-	object->m_owner = nullptr;
+	if (m_ended && m_objects.empty())
+		Object::release();
+}
+
+void ActionContext::closeGaps()
+{
+	// The last object fills each gap, as forgetObject does.
+	size_t slot = 0;
+	while (m_gaps > 0 && slot < m_objects.size())
+	{
+		if (m_objects[slot])
+		{
+			++slot;
+			continue;
+		}
+		ActionObject* last = m_objects.back();
+		m_objects.pop_back();
+		--m_gaps;
+		if (last)
+		{
+			m_objects[slot] = last;
+			last->m_ownerSlot = uint32_t(slot);
+			++slot;
+		}
+	}
+}
+
+ActionContext* ActionContext::inScope()
+{
+	return t_scopeContext;
+}
+
+uint64_t ActionContext::getTextCount() const
+{
+	return m_texts ? m_texts->held() : 0;
+}
+
+bool ActionContext::chargeWithin(TextAccount& account, uint64_t units, bool always)
+{
+	if (units > c_maxText || account.held() > c_maxText - units)
+	{
+		stopRunningScript(t_scopeContext, textLine());
+		if (!always)
+			return false;
+	}
+	account.charge(units);
+	return true;
+}
+
+TextAccount* ActionContext::chargeText(uint64_t units)
+{
+	ActionContext* context = t_scopeContext;
+	if (!context || !context->m_texts)
+		return nullptr;
+	chargeWithin(*context->m_texts, units, true);
+	return context->m_texts;
+}
+
+bool ActionContext::admitHeldText(uint64_t units)
+{
+	ActionContext* context = t_scopeContext;
+	if (!context || !context->m_texts || (units <= c_maxText && context->m_texts->held() <= c_maxText - units))
+		return true;
+	stopRunningScript(context, textLine());
+	return false;
+}
+
+int32_t ActionContext::getLeftObjectCount()
+{
+	int32_t count = 0;
+	for (const ActionContext* context = t_leftovers; context; context = context->m_nextLeftover)
+		count += context->getObjectCount();
+	return count;
+}
+
+int32_t ActionContext::collectLeftovers(bool now)
+{
+	// Never while code runs: the interpreter holds objects it does not count.
+	if (t_scopeContext)
+		return 0;
+	// One given up is followed at once by one that is not, whatever the wait.
+	bool abortable = !now;
+	if (t_leftoverCollection && t_leftoverCollection->isAborted())
+	{
+		delete t_leftoverCollection;
+		t_leftoverCollection = nullptr;
+		t_leftoverWaitLeft = 0;
+		abortable = false;
+	}
+	// A share of its own at each frame start, beside the release time: what it frees comes sooner.
+	// All it takes when `now`.
+	std::optional<ActionObject::ReleaseTime> share;
+	auto more = [now] { return now || ActionObject::hasReleaseTime(); };
+	int32_t found = 0;
+	if (t_leftoverCollection)
+	{
+		share.emplace(c_leftoverShare);
+		if (!t_leftoverCollection->step(more, Collection::c_objectsPerLook, true))
+			return 0;
+		found = endLeftoverCollection();
+		if (!now)
+			return found;
+	}
+	if (!beginLeftoverCollection(now, abortable))
+		return found;
+	if (!share)
+		share.emplace(c_leftoverShare);
+	if (!t_leftoverCollection->step(more, Collection::c_objectsPerLook, true))
+		return found;
+	return found + endLeftoverCollection();
+}
+
+bool ActionContext::beginLeftoverCollection(bool now, bool abortable)
+{
+	bool mayHoldGarbage = now;
+	std::vector<ActionContext*> contexts;
+	for (ActionContext* context = t_leftovers; context; context = context->m_nextLeftover)
+	{
+		contexts.push_back(context);
+		mayHoldGarbage = mayHoldGarbage || context->m_mayHoldGarbage;
+	}
+	if (contexts.empty() || !mayHoldGarbage)
+		return false;
+	if (!now && t_leftoverWaitLeft > 0)
+	{
+		--t_leftoverWaitLeft;
+		return false;
+	}
+	// Together: what one movie left may name what another left.
+	t_leftoverCollection = new Collection(std::move(contexts));
+	if (abortable)
+		t_leftoverCollection->setAbortable();
+	return true;
+}
+
+int32_t ActionContext::endLeftoverCollection()
+{
+	Collection* collection = t_leftoverCollection;
+	t_leftoverCollection = nullptr;
+	std::vector<const ActionObject*> garbage = collection->takeGarbage();
+	delete collection;
+	const int32_t found = int32_t(garbage.size());
+	ActionObject::dropWhenReleased(std::move(garbage), nullptr);
+	// A later movie that keeps reading what an earlier one left lets go of it every frame; what it
+	// reads is held, and looking at every leftover each time would find nothing.
+	t_leftoverWait = found > 0 ? 0 : std::min(std::max(1, t_leftoverWait * 2), c_maxLeftoverWait);
+	t_leftoverWaitLeft = t_leftoverWait;
+	return found;
+}
+
+void ActionContext::advanceLeftovers()
+{
+	if (t_leftoverCollection)
+		t_leftoverCollection->step([] { return false; }, c_collectedPerNewObject, false);
+}
+
+void ActionContext::unlistLeftovers()
+{
+	while (t_leftovers)
+		t_leftovers->unlist();
 }
 
 int32_t ActionContext::collectCycles()
 {
-	if (m_openScopes > 0)
+	if (m_openScopes > 0 || m_ending)
 		return 0;
 	const Ref<ActionContext> keep(this);
-	std::vector<const ActionObject*> garbage = findGarbage();
+	ActionContext* self = this;
+	std::vector<const ActionObject*> garbage = findGarbage(&self, 1);
+	m_mayHoldGarbage = false;
 	const int32_t found = int32_t(garbage.size());
 	// Each lets go of what it holds, then of itself, as a release does, so that a large collection is
 	// spread over frames too.
@@ -108,81 +426,205 @@ int32_t ActionContext::collectCycles()
 	return found;
 }
 
-std::vector<const ActionObject*> ActionContext::findGarbage() const
+std::vector<const ActionObject*> ActionContext::findGarbage(ActionContext* const* contexts, size_t contextCount)
 {
-	// Trial deletion: what is left of an object's reference count after the references the
-	// objects hold of one another are taken off is held from elsewhere. One pass looks at each
-	// object once: its count, and the references it holds.
-	enum State : uint8_t { Unknown, Kept, Dying };
-	const uint32_t count = uint32_t(m_objects.size());
-	auto slotOf = [this](const ActionObject* object) -> int64_t {
-		return object && object->m_owner == this ? int64_t(object->m_ownerSlot) : -1;
-	};
-	std::vector<int32_t> outside(count, 0);
-	std::vector<uint8_t> state(count, Unknown);
-	for (uint32_t i = 0; i < count; ++i)
-	{
-		// An object not on the object heap has an owner that no count shows. One whose count is
-		// 0 is being destroyed (its release may be what ends this context): it is left alone, and
-		// what it still holds counts as held from elsewhere. The reference of the queue of objects
-		// waiting to be destroyed holds nothing from elsewhere: that queue lets go of it. Every
-		// other object is held here meanwhile, as the garbage is handed over held.
-		const ActionObject* object = m_objects[i];
-		const int32_t references = object->getReferenceCount();
-		if (!object->isOnObjectHeap())
-			outside[i] += 1;
-		else if (references <= 0)
-		{
-			outside[i] += references;
-			state[i] = Dying;
-			continue;
-		}
-		else
-			outside[i] += references - (object->isWaiting() ? 1 : 0);
-		object->addReference();
-		object->visitReferences([&](const ActionObject* held) {
-			const int64_t slot = slotOf(held);
-			if (slot >= 0)
-				--outside[size_t(slot)];
-		});
-	}
+	Collection collection(std::vector<ActionContext*>(contexts, contexts + contextCount));
+	collection.step([] { return true; }, Collection::c_objectsPerLook, true);
+	return collection.takeGarbage();
+}
 
+void ActionContext::touch(const ActionObject* object, bool letGo)
+{
+	object->m_owner->m_collection->touch(object->m_owner, object->m_ownerSlot, letGo);
+}
+
+ActionContext::Collection::Collection(std::vector<ActionContext*> contexts)
+:	m_contexts(std::move(contexts))
+{
+	size_t count = 0;
+	for (ActionContext* context : m_contexts)
+	{
+		context->m_collection = this;
+		context->m_firstIndex = count;
+		context->m_collectedCount = context->m_objects.size();
+		context->m_mayHoldGarbage = false;
+		count += context->m_objects.size();
+	}
+	m_outside.assign(count, 0);
+	m_state.assign(count, Unknown);
+}
+
+ActionContext::Collection::~Collection()
+{
+	for (ActionContext* context : m_contexts)
+	{
+		context->m_collection = nullptr;
+		context->closeGaps();
+	}
+	// An ended context whose last object went meanwhile goes now.
+	for (ActionContext* context : m_contexts)
+	{
+		if (context->m_ended && context->m_objects.empty())
+			context->Object::release();
+	}
+}
+
+int64_t ActionContext::Collection::indexOf(const ActionObject* object) const
+{
+	const ActionContext* owner = object ? object->m_owner : nullptr;
+	if (!owner || owner->m_collection != this || object->m_ownerSlot >= owner->m_collectedCount)
+		return -1;
+	return int64_t(owner->m_firstIndex + object->m_ownerSlot);
+}
+
+ActionObject* ActionContext::Collection::objectAt(size_t index) const
+{
+	// The context whose numbers are the last to start at or below the index.
+	const auto it = std::upper_bound(m_contexts.begin(), m_contexts.end(), index,
+		[](size_t i, const ActionContext* context) { return i < context->m_firstIndex; });
+	const ActionContext* context = *(it - 1);
+	return context->m_objects[index - context->m_firstIndex];
+}
+
+void ActionContext::Collection::touch(ActionContext* owner, uint32_t slot, bool letGo)
+{
+	if (letGo && m_abortable && (m_phase == Phase::Counting || m_phase == Phase::Marking))
+		m_aborted = true;
+	if (m_aborted || slot >= owner->m_collectedCount)
+		return;
+	const size_t index = owner->m_firstIndex + slot;
+	if (m_state[index] == Unknown)
+	{
+		m_state[index] = Kept;
+		m_pending.push_back(uint32_t(index));
+	}
+}
+
+void ActionContext::Collection::count(size_t index, const ActionObject* object)
+{
+	// An object not on the object heap has an owner that no count shows. One whose count is 0 is
+	// being destroyed (its release may be what ends its context): it is left alone, and what it
+	// still holds counts as held from elsewhere. The reference of the queue of objects waiting to be
+	// destroyed holds nothing from elsewhere: that queue lets go of it.
+	const int32_t references = object->getReferenceCount();
+	if (!object->isOnObjectHeap())
+		m_outside[index] += 1;
+	else if (references <= 0)
+	{
+		m_outside[index] += references;
+		m_state[index] = Dying;
+		return;
+	}
+	else
+		m_outside[index] += references - (object->isWaiting() ? 1 : 0);
+	object->visitReferences([&](const ActionObject* held) {
+		const int64_t i = indexOf(held);
+		if (i >= 0)
+			--m_outside[size_t(i)];
+	});
+}
+
+void ActionContext::Collection::beginMarking()
+{
 	// What is held from elsewhere keeps everything it reaches.
-	std::vector<uint32_t> pending;
-	for (uint32_t i = 0; i < count; ++i)
+	for (size_t i = 0; i < m_state.size(); ++i)
 	{
-		if (state[i] == Unknown && outside[i] > 0)
+		if (m_state[i] == Unknown && m_outside[i] > 0)
 		{
-			state[i] = Kept;
-			pending.push_back(i);
+			m_state[i] = Kept;
+			m_pending.push_back(uint32_t(i));
 		}
 	}
-	while (!pending.empty())
-	{
-		const ActionObject* object = m_objects[pending.back()];
-		pending.pop_back();
-		object->visitReferences([&](const ActionObject* held) {
-			const int64_t slot = slotOf(held);
-			if (slot >= 0 && state[size_t(slot)] == Unknown)
-			{
-				state[size_t(slot)] = Kept;
-				pending.push_back(uint32_t(slot));
-			}
-		});
-	}
+	m_phase = Phase::Marking;
+}
 
-	// The rest hold only one another, or wait to be destroyed; what is kept is let go of again,
-	// which destroys none of it.
-	std::vector<const ActionObject*> garbage;
-	for (uint32_t i = 0; i < count; ++i)
+template <typename More>
+bool ActionContext::Collection::step(More more, uint32_t objectsPerLook, bool mayTake)
+{
+	if (m_aborted)
+		return false;
+	uint32_t sinceLook = 0;
+	auto tired = [&] {
+		if (++sinceLook < objectsPerLook)
+			return false;
+		sinceLook = 0;
+		return !more();
+	};
+	size_t index = 0;
+	const ActionObject* object = nullptr;
+	while (m_phase == Phase::Counting)
 	{
-		const ActionObject* object = m_objects[i];
-		if (state[i] == Unknown)
-			garbage.push_back(object);
-		else if (state[i] == Kept)
-			object->Object::release();
+		if (!advance(index, object))
+		{
+			beginMarking();
+			break;
+		}
+		// A gap is an object destroyed meanwhile.
+		if (object)
+			count(index, object);
+		if (tired())
+			return false;
 	}
-	return garbage;
+	while (m_phase == Phase::Marking)
+	{
+		if (m_pending.empty())
+		{
+			if (!mayTake)
+				return false;
+			m_phase = Phase::Taking;
+			m_context = 0;
+			m_slot = 0;
+			break;
+		}
+		const uint32_t pending = m_pending.back();
+		m_pending.pop_back();
+		if ((object = objectAt(pending)) != nullptr)
+		{
+			object->visitReferences([&](const ActionObject* held) {
+				const int64_t i = indexOf(held);
+				if (i >= 0 && m_state[size_t(i)] == Unknown)
+				{
+					m_state[size_t(i)] = Kept;
+					m_pending.push_back(uint32_t(i));
+				}
+			});
+		}
+		if (tired())
+			return false;
+	}
+	// The rest hold only one another, or wait to be destroyed. Nothing holds them that could let go
+	// of them meanwhile but the queue of waiting ones, whose end leaves a gap.
+	while (m_phase == Phase::Taking)
+	{
+		if (!advance(index, object))
+		{
+			m_phase = Phase::Done;
+			break;
+		}
+		if (object && m_state[index] == Unknown)
+		{
+			object->Object::addReference();
+			m_garbage.push_back(object);
+			if (tired())
+				return false;
+		}
+	}
+	return true;
+}
+
+bool ActionContext::Collection::advance(size_t& outIndex, const ActionObject*& outObject)
+{
+	while (m_context < m_contexts.size() && m_slot == m_contexts[m_context]->m_collectedCount)
+	{
+		++m_context;
+		m_slot = 0;
+	}
+	if (m_context == m_contexts.size())
+		return false;
+	const ActionContext* context = m_contexts[m_context];
+	outIndex = context->m_firstIndex + m_slot;
+	outObject = context->m_objects[m_slot++];
+	return true;
 }
 
 bool ActionContext::hold(uint64_t& held, uint64_t bound, uint64_t count, const wchar_t* what)

@@ -16,6 +16,7 @@ namespace korvane::flash
 class ActionFunction;
 class ActionObject;
 class IActionVM;
+class TextAccount;
 
 /*! The script context of one movie: its interpreter, the movie, the global object, the value
  * pool and the objects that want "onFrame" once per movie frame.
@@ -33,7 +34,22 @@ class IActionVM;
  * members and properties and c_maxElements array elements over all of them (and per object,
  * ActionObject::c_maxMembers and Array::c_maxLength). Beyond a bound the running script is stopped
  * with one warning line: the actions that make objects make none, a member or an element is
- * refused; an object that native code makes is made all the same, and stops the script.
+ * refused; an object that native code makes is made all the same, and stops the script. The text
+ * its scripts made and that is still held, wherever it is kept, is bounded so too (c_maxText):
+ * the interpreter refuses a text that would pass the bound before it builds it; a text made
+ * elsewhere is made all the same, and stops the script.
+ *
+ * The class objects and their prototypes are shared by every movie, so an object a movie hangs on
+ * one (Object.prototype.x = o) stays reachable from every later movie, as does all it reaches.
+ * Such objects outlive their movie and its context. When the last reference to the context goes,
+ * it ends (end): it lets go of its movie, its global object, its interpreter and its pool, and
+ * frees its cycles when it holds few objects; what is left stays its own, and the ended context
+ * stays with it, on its thread's list of leftovers, until the last of it is gone. Once one of those
+ * objects was let go of without being destroyed, the leftovers are collected together: over frame
+ * starts (ActionObject::drainLeftReleases), c_leftoverShare of each, and a few objects for each
+ * object a script makes meanwhile (c_collectedPerNewObject), unless collections that freed nothing
+ * came just before (each doubles the frame starts to wait, up to c_maxLeftoverWait). The end of the
+ * thread collects them all, with all that waits to be destroyed on it.
  */
 class ActionContext : public Object
 {
@@ -48,6 +64,24 @@ public:
 
 	//! Elements of all the movie's arrays together.
 	static constexpr uint64_t c_maxElements = 2000000;
+
+	//! Code units of text the movie's scripts made and that are still held.
+	static constexpr uint64_t c_maxText = 32 * 1024 * 1024;
+
+	//! Most frame starts between two collections of the thread's leftovers while their objects are let go of.
+	static constexpr int32_t c_maxLeftoverWait = 64;
+
+	//! Seconds of the thread's processor time the collection of its leftovers takes at a frame start, at most.
+	static constexpr double c_leftoverShare = 0.02;
+
+	/*! Objects of the thread's leftovers that a collection under way looks at each time a script
+	 * makes an object: a movie that makes many while what it let go of is looked for pays for the
+	 * looking.
+	 */
+	static constexpr uint32_t c_collectedPerNewObject = 8;
+
+	//! Objects a context may hold for its end to collect their cycles at once; a larger one leaves them to the leftovers' collection.
+	static constexpr size_t c_objectsCollectedAtEnd = 16384;
 
 	using FrameListener = ListenerList::Entry;
 
@@ -75,6 +109,9 @@ public:
 	ActionContext(Object* movie, IActionVM* vm, ActionObject* global);
 
 	~ActionContext() override;
+
+	//! The last reference ends the context (see the class comment).
+	void release() const override;
 
 	IActionVM* getVM() const { return m_vm.ptr(); }
 	Object* getMovie() const { return m_movie; }
@@ -116,13 +153,33 @@ public:
 	void getInstances(std::vector<Ref<ActionObject>>& outInstances) const;
 
 	//! Script objects alive that were made while this context's code ran.
-	int32_t getObjectCount() const { return int32_t(m_objects.size()); }
+	int32_t getObjectCount() const { return int32_t(m_objects.size() - m_gaps); }
 
 	//! Members and properties its objects hold.
 	uint64_t getMemberCount() const { return m_memberCount; }
 
 	//! Elements its arrays hold.
 	uint64_t getElementCount() const { return m_elementCount; }
+
+	//! Code units of text its scripts made that are still held.
+	uint64_t getTextCount() const;
+
+	//! The context whose code runs on this thread (the innermost ObjectScope), or null.
+	static ActionContext* inScope();
+
+	/*! The account of the context whose code runs on this thread, charged with `units`, which keep it
+	 * alive until the caller refunds them (TextAccount::refund); null, and nothing charged, where none
+	 * runs. Beyond c_maxText the running script is stopped with the line of that bound.
+	 */
+	static TextAccount* chargeText(uint64_t units);
+
+	/*! True when `units` more code units of text keep the movie whose code runs on this thread within
+	 * c_maxText; else false, and the running script stopped with the line of that bound.
+	 */
+	static bool admitHeldText(uint64_t units);
+
+	//! Objects that ended movies on this thread left, still alive (see the class comment).
+	static int32_t getLeftObjectCount();
 
 	/*! True when `count` more objects keep the movie within c_maxObjects; else false, and the
 	 * running script stopped with the line of that bound. The actions that make objects ask first.
@@ -132,7 +189,7 @@ public:
 	/*! Frees this context's script objects that nothing holds but one another, by dropping their
 	 * references (ActionObject::dropReferences). An object held from anywhere else (an instance, the
 	 * pool, a class shared by every movie, native code, another movie's object) keeps itself and all
-	 * it reaches untouched. Returns the number of objects let go; nothing while code of the context
+	 * it reaches untouched; once the context has ended, its leftovers' collection does this. Returns the number of objects let go; nothing while code of the context
 	 * runs, since the interpreter holds objects it does not count. They are destroyed while there is
 	 * time (ActionObject::dropWhenReleased), the rest in later frames.
 	 */
@@ -167,12 +224,57 @@ private:
 	// The object joins the context of the innermost scope open on this thread, if any.
 	static void adoptObject(ActionObject* object);
 
+	/*! Charges `units` to the account within c_maxText; beyond it the running script is stopped with
+	 * the line of that bound, and the units are charged only when `always`. True when charged.
+	 */
+	static bool chargeWithin(TextAccount& account, uint64_t units, bool always);
+
+	// Once ended, the last object forgotten lets go of the context's own reference.
 	void forgetObject(ActionObject* object);
 
-	/*! The objects of this context that nothing holds but one another, or a queue of objects
-	 * waiting to be destroyed (ActionObject::release), each held by one reference the caller takes over.
+	// After a collection: the slots of the objects destroyed meanwhile are filled.
+	void closeGaps();
+
+	class Collection;
+
+	// Where a collection of the thread's leftovers that goes on over frame starts is, if one is.
+	static thread_local Collection* t_leftoverCollection;
+
+	// An object of a collection under way was taken, or let go of (`letGo` when it may have left
+	// garbage): it counts as held from elsewhere.
+	static void touch(const ActionObject* object, bool letGo);
+
+	// Its last reference gone: see the class comment.
+	void end();
+
+	// Off the thread's list of leftovers.
+	void unlist();
+
+	/*! The objects of these contexts that nothing holds but one another, or a queue of objects
+	 * waiting to be destroyed (ActionObject::release), each held by one reference the caller takes
+	 * over.
 	 */
-	std::vector<const ActionObject*> findGarbage() const;
+	static std::vector<const ActionObject*> findGarbage(ActionContext* const* contexts, size_t contextCount);
+
+	/*! At a frame's start, while no code runs: goes on with the collection of the thread's leftovers
+	 * while there is release time, or begins one when one of their objects was let go of without
+	 * being destroyed, unless the wait after fruitless collections lasts. When `now`, finishes
+	 * whatever is under way and collects all of them at once. Returns the objects let go of.
+	 */
+	static int32_t collectLeftovers(bool now);
+
+	// A collection of all the thread's leftovers begun, when one of them may hold garbage and the wait
+	// after fruitless ones is over, or whenever `now`: true then.
+	static bool beginLeftoverCollection(bool now, bool abortable);
+
+	// The collection under way done: its garbage handed over to be destroyed over frames.
+	static int32_t endLeftoverCollection();
+
+	// Some counting and marking of the collection under way, while code runs.
+	static void advanceLeftovers();
+
+	// At the thread's end: what is still held stays with its ended contexts, off any list.
+	static void unlistLeftovers();
 
 	// Counts `count` more members (or elements) held; false, counting nothing and the running script
 	// stopped, when that passes the bound.
@@ -200,8 +302,24 @@ private:
 	uint64_t m_memberCount = 0;
 	uint64_t m_elementCount = 0;
 	int32_t m_openScopes = 0;
-	// Set once the destructor runs: objects let go of from then on no longer hold the context.
+	// Set once it ends: objects let go of from then on no longer hold the context. Ended, it is kept
+	// by its own reference while objects of it live, on the thread's list of leftovers until the thread ends.
 	bool m_ending = false;
+	bool m_ended = false;
+	bool m_listed = false;
+	ActionContext* m_previousLeftover = nullptr;
+	ActionContext* m_nextLeftover = nullptr;
+	// Null once ended.
+	TextAccount* m_texts;
+	// Since its last collection an object was made, or let go of without being destroyed: until then
+	// a collection would find nothing.
+	bool m_mayHoldGarbage = false;
+	// The collection it takes part in, where its objects are numbered from there and how many it
+	// numbered, and the slots of those destroyed meanwhile.
+	Collection* m_collection = nullptr;
+	size_t m_firstIndex = 0;
+	size_t m_collectedCount = 0;
+	size_t m_gaps = 0;
 };
 
 //! The context's warning (once per movie), or a plain warning line where there is no context.

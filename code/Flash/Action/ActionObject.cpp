@@ -1,8 +1,10 @@
 #include "Flash/Action/ActionObject.h"
 
+#include <algorithm>
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionFunction.h"
 #include "Flash/Action/IActionVM.h"
+#include "Flash/Action/TextAccount.h"
 
 namespace korvane::flash
 {
@@ -14,6 +16,9 @@ namespace
 
 // Whether a release on this thread destroys an object now.
 thread_local bool t_releasing = false;
+
+// Whether garbage found by a collection lets go of what it holds: that tells nothing of what else is held.
+constinit thread_local bool t_droppingGarbage = false;
 
 }
 
@@ -90,6 +95,38 @@ constinit thread_local Garbage* t_lastGarbage = nullptr;
 
 }
 
+/*! Its end, the thread's, destroys what waits there and collects the leftovers: a thread whose
+ * movies are all gone leaves nothing behind. Made on the first use on a thread that has anything
+ * waiting, so that threads that play no movie pay nothing.
+ */
+struct ActionObject::ThreadEnd
+{
+	bool armed = false;
+
+	~ThreadEnd()
+	{
+		if (!armed)
+			return;
+		// Contexts that end meanwhile become leftovers with what outlives them, and collecting those
+		// may let go of more: until nothing is left.
+		do
+		{
+			drainQueues();
+			while (ActionContext::collectLeftovers(true) > 0)
+				drainQueues();
+		}
+		while (t_left.first || t_garbage);
+		ActionContext::unlistLeftovers();
+	}
+};
+
+thread_local ActionObject::ThreadEnd ActionObject::t_threadEnd;
+
+void ActionObject::freeAtThreadEnd()
+{
+	t_threadEnd.armed = true;
+}
+
 ActionObject::ReleaseTime::ReleaseTime(double seconds)
 :	m_outer(t_releaseTime)
 {
@@ -128,8 +165,9 @@ ActionObject::ActionObject(const ActionObject* classObject)
 	if (classObject && classObject->getLocalMember(L"prototype", prototype))
 	{
 		// Counted, never refused: the object is made all the same.
-		m_members[L"__proto__"] = prototype;
+		const auto member = m_members.emplace(L"__proto__", prototype).first;
 		countMembers(1);
+		holdText(member->first.size(), true);
 	}
 }
 
@@ -140,20 +178,29 @@ ActionObject::ActionObject(const ActionObject& object)
 {
 	ActionContext::adoptObject(this);
 	countMembers(int64_t(m_members.size() + m_properties.size()));
+	holdText(nameUnits(), true);
 }
 
 ActionObject& ActionObject::operator=(const ActionObject& object)
 {
 	const int64_t before = int64_t(m_members.size() + m_properties.size());
+	const uint64_t namesBefore = nameUnits();
 	m_members = object.m_members;
 	m_properties = object.m_properties;
 	countMembers(int64_t(m_members.size() + m_properties.size()) - before);
+	const uint64_t names = nameUnits();
+	if (names > namesBefore)
+		holdText(names - namesBefore, true);
+	else
+		letGoText(namesBefore - names);
 	return *this;
 }
 
 ActionObject::~ActionObject()
 {
 	countMembers(-int64_t(m_members.size() + m_properties.size()));
+	// What a class derived from this one counted, it let go of already: the rest are the names.
+	letGoText(m_textUnits);
 	if (m_owner)
 		m_owner->forgetObject(this);
 	m_properties.clear();
@@ -162,6 +209,7 @@ ActionObject::~ActionObject()
 
 void ActionObject::release() const
 {
+	noteLetGo();
 	if (t_releasing)
 	{
 		// Only a last reference waits: the others destroy nothing. The reference stays counted
@@ -180,6 +228,25 @@ void ActionObject::release() const
 	t_releasing = false;
 }
 
+int32_t ActionObject::addReference() const
+{
+	if (m_owner && m_owner->m_collection)
+		ActionContext::touch(this, false);
+	return Object::addReference();
+}
+
+void ActionObject::noteLetGo() const
+{
+	if (!m_owner)
+		return;
+	// Let go of and still alive, it may now be held by none but objects of its context.
+	const bool mayLeaveGarbage = getReferenceCount() > 1 && !t_droppingGarbage;
+	if (mayLeaveGarbage)
+		m_owner->m_mayHoldGarbage = true;
+	if (m_owner->m_collection)
+		ActionContext::touch(this, mayLeaveGarbage);
+}
+
 bool ActionObject::hasReleaseTime()
 {
 	// An open share decides alone: it is of the thread's own clock, whatever clock a script is measured on.
@@ -196,19 +263,77 @@ bool ActionObject::destroyWaiting()
 		if (!hasReleaseTime())
 		{
 			t_waiting.moveTo(t_left);
+			freeAtThreadEnd();
 			return false;
 		}
-		const ActionObject* object = t_waiting.pop();
-		ActionContext* heldOwner = object->m_ownerHeld ? object->m_owner : nullptr;
-		object->m_ownerHeld = false;
-		object->Object::release();
-		if (heldOwner)
-			heldOwner->release();
+		destroyQueued(t_waiting.pop());
 	}
 	return true;
 }
 
+void ActionObject::destroyQueued(const ActionObject* object)
+{
+	ActionContext* heldOwner = object->m_ownerHeld ? object->m_owner : nullptr;
+	object->m_ownerHeld = false;
+	object->noteLetGo();
+	object->Object::release();
+	if (heldOwner)
+		heldOwner->release();
+}
+
+bool ActionObject::dropGarbage()
+{
+	Garbage& garbage = *t_garbage;
+	if (garbage.next == garbage.objects.size())
+	{
+		ActionContext* owner = garbage.owner;
+		t_garbage = garbage.later;
+		if (!t_garbage)
+			t_lastGarbage = nullptr;
+		delete &garbage;
+		if (owner)
+			owner->release();
+		return false;
+	}
+	// Its references dropped first: it destroys no other garbage, which the collection holds.
+	ActionObject* object = const_cast<ActionObject*>(garbage.objects[garbage.next++]);
+	t_droppingGarbage = true;
+	object->dropReferences();
+	t_droppingGarbage = false;
+	object->noteLetGo();
+	object->Object::release();
+	return true;
+}
+
 bool ActionObject::drainLeftReleases()
+{
+	const bool drained = drainQueues();
+	if (!t_releasing)
+		ActionContext::collectLeftovers(false);
+	return drained && !t_left.first && !t_garbage;
+}
+
+void ActionObject::payForNewObject()
+{
+	if (t_releasing || (!t_left.first && !t_garbage))
+		return;
+	t_releasing = true;
+	for (int32_t paid = 0; paid < c_releasesPerNewObject && (t_left.first || t_garbage);)
+	{
+		if (t_left.first)
+		{
+			destroyQueued(t_left.pop());
+			++paid;
+		}
+		else if (dropGarbage())
+			++paid;
+	}
+	// What those let go of goes while the script has time; the rest waits as before.
+	destroyWaiting();
+	t_releasing = false;
+}
+
+bool ActionObject::drainQueues()
 {
 	// Inside a release, that release drains what waits; collections wait for the next drain.
 	if (t_releasing)
@@ -218,26 +343,11 @@ bool ActionObject::drainLeftReleases()
 	bool drained = destroyWaiting();
 	while (drained && t_garbage)
 	{
-		Garbage& garbage = *t_garbage;
-		if (garbage.next == garbage.objects.size())
-		{
-			ActionContext* owner = garbage.owner;
-			t_garbage = garbage.later;
-			if (!t_garbage)
-				t_lastGarbage = nullptr;
-			delete &garbage;
-			if (owner)
-				owner->release();
-		}
-		else if (!hasReleaseTime())
+		const bool finished = t_garbage->next == t_garbage->objects.size();
+		if (!finished && !hasReleaseTime())
 			drained = false;
 		else
-		{
-			// Its references dropped first: it destroys no other garbage, which the collection holds.
-			ActionObject* object = const_cast<ActionObject*>(garbage.objects[garbage.next++]);
-			object->dropReferences();
-			object->Object::release();
-		}
+			dropGarbage();
 		drained = drained && destroyWaiting();
 	}
 	t_releasing = false;
@@ -260,7 +370,8 @@ void ActionObject::dropWhenReleased(std::vector<const ActionObject*> objects, Ac
 	else
 		t_garbage = garbage;
 	t_lastGarbage = garbage;
-	drainLeftReleases();
+	freeAtThreadEnd();
+	drainQueues();
 }
 
 void ActionObject::addInterface(ActionObject* /*object*/)
@@ -272,18 +383,73 @@ void ActionObject::setMember(const std::wstring& name, const ActionValue& value)
 	const auto it = m_members.lower_bound(name);
 	if (it != m_members.end() && it->first == name)
 		it->second = value;
-	else if (holdMember())
+	else if (holdMember(name))
 		m_members.emplace_hint(it, name, value);
 }
 
-bool ActionObject::holdMember()
+bool ActionObject::holdMember(const std::wstring& name)
 {
 	if (m_members.size() + m_properties.size() >= c_maxMembers)
 	{
 		refuse(L"more than " + std::to_wstring(c_maxMembers) + L" members and properties in one object");
 		return false;
 	}
-	return !m_owner || m_owner->holdMembers(1);
+	if (!holdText(name.size()))
+		return false;
+	if (m_owner && !m_owner->holdMembers(1))
+	{
+		letGoText(name.size());
+		return false;
+	}
+	return true;
+}
+
+uint64_t ActionObject::nameUnits() const
+{
+	uint64_t units = 0;
+	for (const auto& member : m_members)
+		units += member.first.size();
+	for (const auto& property : m_properties)
+		units += property.first.size();
+	return units;
+}
+
+bool ActionObject::holdText(uint64_t units, bool always)
+{
+	if (units == 0)
+		return true;
+	TextAccount* account = m_textAccount;
+	if (!account)
+	{
+		// Its movie's, else that of the movie whose code names a shared object first.
+		ActionContext* context = getOwner() ? getOwner() : ActionContext::inScope();
+		account = context ? context->m_texts : nullptr;
+		if (!account)
+			return true;
+	}
+	if (!ActionContext::chargeWithin(*account, units, always))
+		return false;
+	m_textAccount = account;
+	m_textUnits += units;
+	return true;
+}
+
+void ActionObject::letGoText(uint64_t units)
+{
+	units = std::min(units, m_textUnits);
+	if (units == 0)
+		return;
+	TextAccount* account = m_textAccount;
+	m_textUnits -= units;
+	// Units keep the account alive: without any, it may be gone.
+	if (m_textUnits == 0)
+		m_textAccount = nullptr;
+	account->refund(units);
+}
+
+ActionContext* ActionObject::getOwner() const
+{
+	return m_owner && !m_owner->m_ending ? m_owner : nullptr;
 }
 
 void ActionObject::countMembers(int64_t change)
@@ -353,8 +519,10 @@ bool ActionObject::deleteMember(const std::wstring& name)
 		return false;
 	// Moved out first: destroying the value may reach back into this object.
 	ActionValue removed = std::move(it->second);
+	const size_t nameLength = it->first.size();
 	m_members.erase(it);
 	countMembers(-1);
+	letGoText(nameLength);
 	return true;
 }
 
@@ -363,7 +531,7 @@ void ActionObject::addProperty(const std::wstring& name, ActionFunction* getter,
 	const auto it = m_properties.lower_bound(name);
 	if (it != m_properties.end() && it->first == name)
 		it->second = PropertyAccessors(getter, setter);
-	else if (holdMember())
+	else if (holdMember(name))
 		m_properties.emplace_hint(it, name, PropertyAccessors(getter, setter));
 }
 
@@ -414,11 +582,13 @@ bool ActionObject::getLocalMember(const std::wstring& name, ActionValue& outValu
 void ActionObject::clearMembers()
 {
 	// Moved out first: releasing a value may reach back into this object.
+	const uint64_t names = nameUnits();
 	MemberMap members;
 	PropertyMap properties;
 	members.swap(m_members);
 	properties.swap(m_properties);
 	countMembers(-int64_t(members.size() + properties.size()));
+	letGoText(names);
 }
 
 void ActionObject::visitReferences(const ReferenceVisitor& visitor) const

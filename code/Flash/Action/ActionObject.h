@@ -16,6 +16,7 @@ namespace korvane::flash
 
 class ActionContext;
 class ActionFunction;
+class TextAccount;
 
 /*! Base of everything a movie script holds as an object. Two tables keyed by name: members
  * (name to value) and properties (name to getter and setter). A name the object lacks is looked
@@ -66,6 +67,9 @@ public:
 
 	~ActionObject() override;
 
+	//! While a collection of its context's cycles goes on over frames, one taken counts as held (ActionContext).
+	int32_t addReference() const override;
+
 	/*! A last reference let go while another script object is being destroyed on this thread waits
 	 * until that destruction is over: a chain of objects holding one another (o = {p: o} a million
 	 * times) is then destroyed one object after the other, not each inside the one before, which
@@ -80,7 +84,9 @@ public:
 	void release() const override;
 
 	/*! Destroys the objects left for later on this thread while there is time (see release); true
-	 * when none is left. The player calls it at the start of every frame.
+	 * when none is left. The player calls it at the start of every frame, which is also when the
+	 * thread's leftovers are collected (ActionContext). What is left when the thread ends is
+	 * destroyed then.
 	 */
 	static bool drainLeftReleases();
 
@@ -93,6 +99,15 @@ public:
 
 	//! True while its last release waits (see release).
 	bool isWaiting() const { return m_waiting; }
+
+	//! Objects left for later that a new object of a script destroys (payForNewObject).
+	static constexpr int32_t c_releasesPerNewObject = 2;
+
+	/*! A script that makes an object while earlier ones wait to be destroyed destroys a few of those
+	 * first (c_releasesPerNewObject), so that a movie that lets go of much and makes more does not
+	 * hold both meanwhile. The context calls it for every object made while its code runs.
+	 */
+	static void payForNewObject();
 
 	/*! While one is open on this thread, the destruction of what waits stops once `seconds` of the
 	 * thread's processor time since it opened have passed, instead of when the running script's time
@@ -184,18 +199,31 @@ protected:
 	//! The running script stopped with one warning line about this object, "Script stopped; " and the reason.
 	void refuse(const std::wstring& reason) const;
 
+	/*! Counts code units of text the object takes (a name, a boxed string's text) against the bound of
+	 * the movie that made it, or else of the movie whose code runs (ActionContext::c_maxText): false,
+	 * nothing counted and the running script stopped with one warning line, beyond it. Where nothing
+	 * may be refused, `always` counts them all the same.
+	 */
+	bool holdText(uint64_t units, bool always = false);
+
+	//! Text the object let go of; never more than it counted.
+	void letGoText(uint64_t units);
+
 public:
 
-	//! The context whose scripts made this object while it lives, or null.
-	ActionContext* getOwner() const { return m_owner; }
+	//! The context whose scripts made this object while it lives, or null (also once it has ended).
+	ActionContext* getOwner() const;
 
 private:
 	// The three lookup steps over either table; the first object whose table holds the name decides.
 	template <typename Found>
 	bool lookup(const std::wstring& name, Found found) const;
 
-	// A new member or property may be taken: within this object's bound and its movie's (counted there).
-	bool holdMember();
+	// A new member or property of that name may be taken: within this object's bound and its movie's (counted there).
+	bool holdMember(const std::wstring& name);
+
+	// Code units of the names of members and properties.
+	uint64_t nameUnits() const;
 
 	// Members and properties counted for the movie: let go, or taken where nothing may be refused.
 	void countMembers(int64_t change);
@@ -208,6 +236,9 @@ private:
 	static thread_local ReleaseQueue t_waiting;
 	static thread_local ReleaseQueue t_left;
 
+	// Before a reference is let go of: its context's collection may find more then.
+	void noteLetGo() const;
+
 	// Whether the thread has time to destroy one more object: the open ReleaseTime's, else the running script's.
 	static bool hasReleaseTime();
 
@@ -215,10 +246,30 @@ private:
 	// for later: false then.
 	static bool destroyWaiting();
 
+	// drainLeftReleases without the collection of the leftovers.
+	static bool drainQueues();
+
+	// Destroys an object taken from a queue of waiting ones.
+	static void destroyQueued(const ActionObject* object);
+
+	// The next object of the oldest garbage dropped, or that garbage let go of once it has none left:
+	// true for an object.
+	static bool dropGarbage();
+
+	// What waits on this thread when it ends is destroyed then, and the leftovers collected: the
+	// first that leaves anything waiting asks for it.
+	static void freeAtThreadEnd();
+
+	struct ThreadEnd;
+	static thread_local ThreadEnd t_threadEnd;
+
 	MemberMap m_members;
 	PropertyMap m_properties;
 	// Not counted: the context lets go of its objects first when it goes.
 	ActionContext* m_owner = nullptr;
+	// The code units of text it counted (holdText), and the account they are charged to.
+	TextAccount* m_textAccount = nullptr;
+	uint64_t m_textUnits = 0;
 	uint32_t m_ownerSlot = 0;
 	// Whether its last release waits, holding its owner or not, and the next object of the queue it waits in (see release).
 	mutable bool m_waiting = false;

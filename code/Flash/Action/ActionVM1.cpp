@@ -251,6 +251,9 @@ bool ActionVM1::admitText(uint64_t length)
 		stop(L"a text of " + std::to_wstring(length) + L" characters is longer than " + std::to_wstring(ActionValue::c_maxTextLength));
 		return false;
 	}
+	// Refused before it is built when the movie holds too much text already.
+	if (!ActionContext::admitHeldText(length))
+		return false;
 	return chargeWork(length);
 }
 

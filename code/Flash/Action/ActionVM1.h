@@ -17,7 +17,8 @@ class ActionContext;
 /*! The interpreter of action byte code. Holds nothing between executions but its clock (GetTime)
  * and the guards of the execution in progress: untrusted code is stopped, with one warning line,
  * after c_actionBudget actions, after c_workBudget units of text built and elements moved, when it
- * builds a text longer than ActionValue::c_maxTextLength, or when calls nest deeper than
+ * builds a text longer than ActionValue::c_maxTextLength or one that would take its movie past its
+ * bound of text (ActionContext::c_maxText), or when calls nest deeper than
  * c_maxCallDepth; the stop ends every nested execution of the same outermost call. Trace output
  * is bounded too: lines beyond c_maxTraceLines or c_maxTraceLength code units are dropped, with
  * one warning line.

@@ -7,8 +7,11 @@
 #include <limits>
 #include <new>
 #include "Core/Misc/String.h"
+#include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionFunction.h"
 #include "Flash/Action/ActionObject.h"
+#include "Flash/Action/IActionVM.h"
+#include "Flash/Action/TextAccount.h"
 #include "Flash/Action/Classes/Boolean.h"
 #include "Flash/Action/Classes/Number.h"
 #include "Flash/Action/Classes/String.h"
@@ -20,19 +23,21 @@ namespace
 
 /* A shared text is one heap block: this header, then the characters and a zero. The count is
  * 32 bits and atomic; at its maximum it sticks, so an over-shared text is kept for good rather
- * than freed while still in use.
+ * than freed while still in use. A text made while a movie's code runs counts against that
+ * movie's bound of text until it is freed, whoever holds it then.
  */
 struct TextHeader
 {
 	std::atomic<int32_t> shares;
 	uint32_t length;
+	TextAccount* account;
 };
 
 constexpr int32_t c_stuckShares = std::numeric_limits<int32_t>::max();
 
 struct EmptyText
 {
-	TextHeader header{ c_stuckShares, 0 };
+	TextHeader header{ c_stuckShares, 0, nullptr };
 	wchar_t zero = 0;
 };
 
@@ -61,8 +66,12 @@ void unshareText(const wchar_t* text)
 		{
 			if (count == 1)
 			{
+				TextAccount* account = header->account;
+				const uint32_t length = header->length;
 				header->~TextHeader();
 				std::free(header);
+				if (account)
+					account->refund(length);
 			}
 			return;
 		}
@@ -171,11 +180,12 @@ void ActionValue::assignText(const wchar_t* text, size_t length)
 	void* block = std::malloc(sizeof(TextHeader) + (length + 1) * sizeof(wchar_t));
 	if (!block)
 	{
-		// Out of memory: the value holds the empty text instead.
+		// Out of memory: the value holds the empty text instead, and the script that wanted it stops.
 		m_string = &s_emptyText.zero;
+		stopRunningScript(ActionContext::inScope(), L"no memory for a text of " + std::to_wstring(length) + L" characters");
 		return;
 	}
-	TextHeader* header = new (block) TextHeader{ 1, uint32_t(length) };
+	TextHeader* header = new (block) TextHeader{ 1, uint32_t(length), ActionContext::chargeText(length) };
 	wchar_t* characters = reinterpret_cast<wchar_t*>(header + 1);
 	std::memcpy(characters, text, length * sizeof(wchar_t));
 	characters[length] = 0;

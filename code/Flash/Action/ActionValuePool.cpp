@@ -48,4 +48,10 @@ void ActionValuePool::flush()
 	m_exhausted = false;
 }
 
+void ActionValuePool::discard()
+{
+	flush();
+	m_top.reset();
+}
+
 }

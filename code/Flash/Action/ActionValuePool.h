@@ -36,6 +36,9 @@ public:
 	//! Every value handed out since the last flush becomes undefined; the whole pool is free again.
 	void flush();
 
+	//! Flushes the pool and frees its values, for a context that has ended: alloc gives null from then on.
+	void discard();
+
 	//! True from a failed alloc until the next flush.
 	bool isExhausted() const { return m_exhausted; }
 

@@ -6,7 +6,7 @@
 namespace korvane::flash
 {
 
-//! A boxed string; converts to its own text.
+//! A boxed string; converts to its own text, which counts against its movie's bound of text.
 class String : public ActionObject
 {
 	KORVANE_RTTI_CLASS;
@@ -17,6 +17,8 @@ public:
 	explicit String(wchar_t character);
 
 	explicit String(const std::wstring& text);
+
+	~String() override;
 
 	const std::wstring& get() const { return m_text; }
 
