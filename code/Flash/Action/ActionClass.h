@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionFunction.h"
 
 namespace korvane::flash
@@ -27,7 +28,9 @@ protected:
 	/*! The process-wide instance of a class, made on first use. The object is stored before its
 	 * prototype is built, so that a request made while building (native functions ask for the
 	 * Function class, prototypes for the Object class) gets it as it stands instead of building
-	 * twice. Never released: the built-in classes and their prototypes refer to one another.
+	 * twice. Never released: the built-in classes and their prototypes refer to one another. Made
+	 * outside any movie, even when a movie's script first asks for it: no movie owns the class, its
+	 * objects or its names, nor is charged for them.
 	 */
 	template <typename Class>
 	static Ref<Class> getSingleInstance()
@@ -35,6 +38,7 @@ protected:
 		static Class* s_instance = nullptr;
 		if (!s_instance)
 		{
+			const ActionContext::ObjectScope shared(nullptr);
 			s_instance = new Class();
 			s_instance->addReference();
 			static_cast<ActionClass*>(s_instance)->createPrototype();
