@@ -20,6 +20,7 @@ namespace
 
 const std::wstring c_timeStop = L"Script stopped; more than 100 ms of actions in one execution";
 const std::wstring c_workStop = L"Script stopped; more than 16777216 units of text and array work in one execution";
+const std::wstring c_actionStop = L"Script stopped; more than 20000000 actions in one execution";
 
 //! Processor seconds a frame may take: its scripts' limit and a margin (wider where sanitizers slow everything down).
 #if defined(__SANITIZE_THREAD__)
@@ -96,9 +97,10 @@ struct FrameCase
 	std::function<void(Asm&)> step;
 	int32_t repeat;
 	/*! How the frame ends: it runs to its end, or its time stops it, or (steps charged as work)
-	 * its work budget does, or its time where a slow build reaches that first.
+	 * its work budget does, or its time where a slow build reaches that first; or (steps that cost
+	 * little now) its time, or its budget of actions where a fast machine gets through that first.
 	 */
-	enum Ends { Runs, TimeStop, AnyStop } ends;
+	enum Ends { Runs, TimeStop, AnyStop, TimeOrActionStop } ends;
 };
 
 /* Each case ran far past its limit before the interpreter looked at the clock before every
@@ -129,10 +131,10 @@ const FrameCase c_textCases[] = {
 	{ "100 CallMethod by a long name", c_text, [](Asm& a) {
 		var(var(a.push({ Asm::num(0) }), "o"), "s").op(op::CallMethod).op(op::Pop); }, 100, FrameCase::AnyStop },
 	// Loops without end.
-	{ "StringLength in a loop", c_longestText, [](Asm& a) { var(a, "s").op(op::StringLength).op(op::Pop); }, 0, FrameCase::TimeStop },
-	{ "ToString in a loop", c_longestText, [](Asm& a) { var(a, "s").op(op::ToString).op(op::Pop); }, 0, FrameCase::TimeStop },
+	{ "StringLength in a loop", c_longestText, [](Asm& a) { var(a, "s").op(op::StringLength).op(op::Pop); }, 0, FrameCase::TimeOrActionStop },
+	{ "ToString in a loop", c_longestText, [](Asm& a) { var(a, "s").op(op::ToString).op(op::Pop); }, 0, FrameCase::TimeOrActionStop },
 	{ "Equals2 in a loop", c_longestText, [](Asm& a) { var(var(a, "s"), "t").op(op::Equals2).op(op::Pop); }, 0, FrameCase::AnyStop },
-	{ "trace in a loop", c_longestText, [](Asm& a) { var(a, "s").op(op::Trace); }, 0, FrameCase::TimeStop },
+	{ "trace in a loop", c_longestText, [](Asm& a) { var(a, "s").op(op::Trace); }, 0, FrameCase::TimeOrActionStop },
 	{ "CallMethod by a long name in a loop", c_longestText, [](Asm& a) {
 		var(var(a.push({ Asm::num(0) }), "o"), "s").op(op::CallMethod).op(op::Pop); }, 0, FrameCase::AnyStop },
 	// o.addProperty("p", function () { s.length; … 100 times }, null); then o.p without end.
@@ -214,6 +216,8 @@ TEST_P(FrameTimeTest, AFrameStopsWithinAMarginOfItsLimit)
 	const std::wstring& stop = played.warnings.back();
 	if (c.ends == FrameCase::TimeStop)
 		EXPECT_EQ(stop, c_timeStop);
+	else if (c.ends == FrameCase::TimeOrActionStop)
+		EXPECT_TRUE(stop == c_timeStop || stop == c_actionStop) << stop;
 	else
 		EXPECT_TRUE(stop == c_timeStop || stop == c_workStop) << stop;
 }
