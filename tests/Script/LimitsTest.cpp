@@ -281,7 +281,9 @@ TEST_F(LimitsTest, LogLinesAreCappedPerContextAndSecond)
 	const Any argv[] = { Any(door.ptr()) };
 	LogCapture info(log::info);
 	LogCapture warnings(log::warning);
+	const CappedSpan span;
 	chatty->executeFunction(L"event", 1, argv);
+	const uint64_t mostChattyLines = span.mostLetThrough(ScriptLog::LinesPerSecond);
 	quiet->executeFunction(L"event", 1, argv);
 
 	const std::vector<std::wstring> lines = info.lines();
@@ -291,7 +293,7 @@ TEST_F(LimitsTest, LogLinesAreCappedPerContextAndSecond)
 		(line.find(L"quiet ") == 0 ? quietLines : chattyLines) += 1;
 	EXPECT_EQ(10u, quietLines);
 	EXPECT_GE(chattyLines, ScriptLog::LinesPerSecond);
-	EXPECT_LT(chattyLines, 1000u);
+	EXPECT_LE(chattyLines, mostChattyLines);
 	EXPECT_EQ(L"line 1", lines[0]);
 
 	// The rest is counted and reported once the context goes.
