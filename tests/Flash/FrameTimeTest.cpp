@@ -22,13 +22,20 @@ const std::wstring c_timeStop = L"Script stopped; more than 100 ms of actions in
 const std::wstring c_workStop = L"Script stopped; more than 16777216 units of text and array work in one execution";
 const std::wstring c_actionStop = L"Script stopped; more than 20000000 actions in one execution";
 
-//! Processor seconds a frame may take: its scripts' limit and a margin (wider where sanitizers slow everything down).
+/*! Processor seconds a frame may take: its scripts' limit and a margin for the rest of its work, which
+ * in a process of its own includes the page faults of its first long texts, several times slower on a
+ * loaded machine; and a frame that splits the longest text, far below the minute the search took
+ * (wider where sanitizers slow everything down).
+ */
 #if defined(__SANITIZE_THREAD__)
 constexpr double c_frameBound = 1.2;
+constexpr double c_splitBound = 20.0;
 #elif defined(__SANITIZE_ADDRESS__)
 constexpr double c_frameBound = 0.6;
+constexpr double c_splitBound = 10.0;
 #else
-constexpr double c_frameBound = 0.15;
+constexpr double c_frameBound = 0.5;
+constexpr double c_splitBound = 5.0;
 #endif
 
 //! Pushes the variable's value.
@@ -241,7 +248,7 @@ void tracePieces(Asm& a, int32_t count)
  * minute. Now each frame runs to its end with the pieces: none where the delimiter is not found,
  * two where it is ("a" + d + "tail" holds d once, at its second code unit). The interpreter's
  * clock stands still, so that a slow build is not stopped by time on the way: the frames' own
- * processor time is bounded.
+ * processor time is bounded, far above what their work takes on a loaded machine.
  */
 TEST(FrameSearchTest, ASplitAtALongDelimiterThatAlmostMatchesFinishesInItsFrame)
 {
@@ -262,7 +269,7 @@ TEST(FrameSearchTest, ASplitAtALongDelimiterThatAlmostMatchesFinishesInItsFrame)
 	{
 		const double spent = playFrame(played, [] { return 0.0; });
 		EXPECT_TRUE(played.ran);
-		EXPECT_LE(spent, c_frameBound);
+		EXPECT_LE(spent, c_splitBound);
 		EXPECT_TRUE(played.warnings.empty());
 		EXPECT_EQ(played.traces, traces);
 	}

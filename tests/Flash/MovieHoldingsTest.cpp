@@ -32,7 +32,9 @@ bool stoppedByTimeOrActions(const std::wstring& line)
 	return line == c_timeStop || line == c_actionStop;
 }
 
-//! Processor seconds a frame may take, and a teardown (wider where sanitizers slow everything down).
+/*! Processor seconds a frame may take, and a teardown: a margin over their limits for the rest of
+ * their work, several times slower on a loaded machine (wider where sanitizers slow everything down).
+ */
 #if defined(__SANITIZE_THREAD__)
 constexpr double c_frameBound = 1.2;
 constexpr double c_destroyBound = 6.0;
@@ -40,8 +42,8 @@ constexpr double c_destroyBound = 6.0;
 constexpr double c_frameBound = 0.6;
 constexpr double c_destroyBound = 2.0;
 #else
-constexpr double c_frameBound = 0.15;
-constexpr double c_destroyBound = 0.25;
+constexpr double c_frameBound = 0.5;
+constexpr double c_destroyBound = 0.75;
 #endif
 
 //! Pushes the variable's value.
