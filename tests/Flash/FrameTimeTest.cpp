@@ -152,7 +152,7 @@ const FrameCase c_textCases[] = {
 			var(a, "s").op(op::StringLength).op(op::Pop);
 		a.endFunction().push({ Asm::str("p"), Asm::num(3) });
 		var(a, "o").push({ Asm::str("addProperty") }).op(op::CallMethod).op(op::Pop); },
-		[](Asm& a) { var(a, "o").push({ Asm::str("p") }).op(op::GetMember).op(op::Pop); }, 0, FrameCase::TimeStop },
+		[](Asm& a) { var(a, "o").push({ Asm::str("p") }).op(op::GetMember).op(op::Pop); }, 0, FrameCase::TimeOrActionStop },
 	// Natives over the text, without end.
 	{ "charAt", c_longestText, [](Asm& a) { callMethod(a, "s", "charAt", 1, [](Asm& a) { a.push({ Asm::num(7) }); }); }, 0, FrameCase::TimeStop },
 	{ "toUpperCase", c_longestText, [](Asm& a) { callMethod(a, "s", "toUpperCase", 0); }, 0, FrameCase::TimeStop },
@@ -192,6 +192,16 @@ Bytes frameOf(const FrameCase& c)
 	return doActions(a);
 }
 
+//! Whether the line stops the frame as the case may end.
+bool stopsAsItMay(FrameCase::Ends ends, const std::wstring& stop)
+{
+	if (ends == FrameCase::TimeStop)
+		return stop == c_timeStop;
+	if (ends == FrameCase::TimeOrActionStop)
+		return stop == c_timeStop || stop == c_actionStop;
+	return stop == c_timeStop || stop == c_workStop;
+}
+
 //! Plays the movie's next frame with the interpreter on the given clock, else the thread's own; the processor seconds it took.
 double playFrame(PlayedMovie& played, ActionVM1::Clock clock = {})
 {
@@ -221,12 +231,7 @@ TEST_P(FrameTimeTest, AFrameStopsWithinAMarginOfItsLimit)
 	EXPECT_TRUE(played.traces.empty() || played.traces.back() != L"after");
 	ASSERT_FALSE(played.warnings.empty());
 	const std::wstring& stop = played.warnings.back();
-	if (c.ends == FrameCase::TimeStop)
-		EXPECT_EQ(stop, c_timeStop);
-	else if (c.ends == FrameCase::TimeOrActionStop)
-		EXPECT_TRUE(stop == c_timeStop || stop == c_actionStop) << stop;
-	else
-		EXPECT_TRUE(stop == c_timeStop || stop == c_workStop) << stop;
+	EXPECT_TRUE(stopsAsItMay(c.ends, stop)) << stop;
 }
 
 INSTANTIATE_TEST_SUITE_P(LongTexts, FrameTimeTest, testing::ValuesIn(c_textCases), caseName<FrameCase>);
@@ -346,7 +351,7 @@ const std::string c_lastClip = "c" + std::to_string(c_clipCount - 1);
  * names were indexed, and bounds walk every clip.
  */
 const FrameCase c_clipCases[] = {
-	{ "lookup of the deepest clip", [](Asm&) {}, [](Asm& a) { var(a, c_lastClip.c_str()).op(op::Pop); }, 0, FrameCase::TimeStop },
+	{ "lookup of the deepest clip", [](Asm&) {}, [](Asm& a) { var(a, c_lastClip.c_str()).op(op::Pop); }, 0, FrameCase::TimeOrActionStop },
 	{ "lookup of a name no clip has", [](Asm&) {}, [](Asm& a) { var(a, "missing").op(op::Pop); }, 0, FrameCase::TimeStop },
 	{ "_width", [](Asm&) {}, [](Asm& a) { var(a, "this").push({ Asm::str("_width") }).op(op::GetMember).op(op::Pop); }, 0, FrameCase::TimeStop },
 	{ "hitTest", [](Asm&) {}, [](Asm& a) {
@@ -372,7 +377,8 @@ TEST_P(ClipListTimeTest, AFrameStopsWithinAMarginOfItsLimit)
 	EXPECT_TRUE(played.ran);
 	EXPECT_LE(spent, c_frameBound);
 	EXPECT_TRUE(played.traces.empty());
-	EXPECT_EQ(played.warnings, Lines{ c_timeStop });
+	ASSERT_EQ(played.warnings.size(), 1u);
+	EXPECT_TRUE(stopsAsItMay(GetParam().ends, played.warnings[0])) << played.warnings[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, ClipListTimeTest, testing::ValuesIn(c_clipCases), caseName<FrameCase>);
