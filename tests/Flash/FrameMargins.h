@@ -11,7 +11,19 @@ namespace korvane::flash::test
 //! The line of a script stopped at its frame's time.
 inline const std::wstring c_timeStop = L"Script stopped; more than 100 ms of actions in one execution";
 
-//! Processor seconds a frame may take, and a teardown: the limits and a margin (wider where sanitizers slow everything down).
+//! The line of a script stopped at its budget of actions, which a fast machine may reach before the time.
+inline const std::wstring c_actionStop = L"Script stopped; more than 20000000 actions in one execution";
+
+//! Whether the line stops a frame that ran out of time, or of actions where a fast machine gets through them first.
+inline bool stoppedByTimeOrActions(const std::wstring& line)
+{
+	return line == c_timeStop || line == c_actionStop;
+}
+
+/*! Processor seconds a frame may take, and a teardown: a margin over their limits for the rest of
+ * their work, which in a process of its own includes the page faults of its first long texts, several
+ * times slower on a loaded machine (wider where sanitizers slow everything down).
+ */
 #if defined(__SANITIZE_THREAD__)
 inline constexpr double c_frameBound = 1.2;
 inline constexpr double c_destroyBound = 6.0;
@@ -19,8 +31,8 @@ inline constexpr double c_destroyBound = 6.0;
 inline constexpr double c_frameBound = 0.6;
 inline constexpr double c_destroyBound = 2.0;
 #else
-inline constexpr double c_frameBound = 0.15;
-inline constexpr double c_destroyBound = 0.25;
+inline constexpr double c_frameBound = 0.5;
+inline constexpr double c_destroyBound = 0.75;
 #endif
 
 //! Pushes the variable's value.

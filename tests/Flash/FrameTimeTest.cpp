@@ -20,6 +20,17 @@ namespace
 
 const std::wstring c_workStop = L"Script stopped; more than 16777216 units of text and array work in one execution";
 
+/*! Processor seconds a frame that splits the longest text may take: far below the minute the search
+ * took (wider where sanitizers slow everything down).
+ */
+#if defined(__SANITIZE_THREAD__)
+constexpr double c_splitBound = 20.0;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr double c_splitBound = 10.0;
+#else
+constexpr double c_splitBound = 5.0;
+#endif
+
 /*! s = a text of `length` code units, doubled from "a"; t = s + "", an equal text of its own;
  * o = a plain object.
  */
@@ -80,9 +91,10 @@ struct FrameCase
 	std::function<void(Asm&)> step;
 	int32_t repeat;
 	/*! How the frame ends: it runs to its end, or its time stops it, or (steps charged as work)
-	 * its work budget does, or its time where a slow build reaches that first.
+	 * its work budget does, or its time where a slow build reaches that first; or (steps that cost
+	 * little now) its time, or its budget of actions where a fast machine gets through that first.
 	 */
-	enum Ends { Runs, TimeStop, AnyStop } ends;
+	enum Ends { Runs, TimeStop, AnyStop, TimeOrActionStop } ends;
 };
 
 /* Each case ran far past its limit before the interpreter looked at the clock before every
@@ -113,10 +125,10 @@ const FrameCase c_textCases[] = {
 	{ "100 CallMethod by a long name", c_text, [](Asm& a) {
 		var(var(a.push({ Asm::num(0) }), "o"), "s").op(op::CallMethod).op(op::Pop); }, 100, FrameCase::AnyStop },
 	// Loops without end.
-	{ "StringLength in a loop", c_longestText, [](Asm& a) { var(a, "s").op(op::StringLength).op(op::Pop); }, 0, FrameCase::TimeStop },
-	{ "ToString in a loop", c_longestText, [](Asm& a) { var(a, "s").op(op::ToString).op(op::Pop); }, 0, FrameCase::TimeStop },
+	{ "StringLength in a loop", c_longestText, [](Asm& a) { var(a, "s").op(op::StringLength).op(op::Pop); }, 0, FrameCase::TimeOrActionStop },
+	{ "ToString in a loop", c_longestText, [](Asm& a) { var(a, "s").op(op::ToString).op(op::Pop); }, 0, FrameCase::TimeOrActionStop },
 	{ "Equals2 in a loop", c_longestText, [](Asm& a) { var(var(a, "s"), "t").op(op::Equals2).op(op::Pop); }, 0, FrameCase::AnyStop },
-	{ "trace in a loop", c_longestText, [](Asm& a) { var(a, "s").op(op::Trace); }, 0, FrameCase::TimeStop },
+	{ "trace in a loop", c_longestText, [](Asm& a) { var(a, "s").op(op::Trace); }, 0, FrameCase::TimeOrActionStop },
 	{ "CallMethod by a long name in a loop", c_longestText, [](Asm& a) {
 		var(var(a.push({ Asm::num(0) }), "o"), "s").op(op::CallMethod).op(op::Pop); }, 0, FrameCase::AnyStop },
 	// o.addProperty("p", function () { s.length; … 100 times }, null); then o.p without end.
@@ -127,7 +139,7 @@ const FrameCase c_textCases[] = {
 			var(a, "s").op(op::StringLength).op(op::Pop);
 		a.endFunction().push({ Asm::str("p"), Asm::num(3) });
 		var(a, "o").push({ Asm::str("addProperty") }).op(op::CallMethod).op(op::Pop); },
-		[](Asm& a) { var(a, "o").push({ Asm::str("p") }).op(op::GetMember).op(op::Pop); }, 0, FrameCase::TimeStop },
+		[](Asm& a) { var(a, "o").push({ Asm::str("p") }).op(op::GetMember).op(op::Pop); }, 0, FrameCase::TimeOrActionStop },
 	// Natives over the text, without end.
 	{ "charAt", c_longestText, [](Asm& a) { callMethod(a, "s", "charAt", 1, [](Asm& a) { a.push({ Asm::num(7) }); }); }, 0, FrameCase::TimeStop },
 	{ "toUpperCase", c_longestText, [](Asm& a) { callMethod(a, "s", "toUpperCase", 0); }, 0, FrameCase::TimeStop },
@@ -167,6 +179,16 @@ Bytes frameOf(const FrameCase& c)
 	return doActions(a);
 }
 
+//! Whether the line stops the frame as the case may end.
+bool stopsAsItMay(FrameCase::Ends ends, const std::wstring& stop)
+{
+	if (ends == FrameCase::TimeStop)
+		return stop == c_timeStop;
+	if (ends == FrameCase::TimeOrActionStop)
+		return stop == c_timeStop || stop == c_actionStop;
+	return stop == c_timeStop || stop == c_workStop;
+}
+
 //! Plays the movie's next frame with the interpreter on the given clock, else the thread's own; the processor seconds it took.
 double playFrame(PlayedMovie& played, ActionVM1::Clock clock = {})
 {
@@ -196,10 +218,7 @@ TEST_P(FrameTimeTest, AFrameStopsWithinAMarginOfItsLimit)
 	EXPECT_TRUE(played.traces.empty() || played.traces.back() != L"after");
 	ASSERT_FALSE(played.warnings.empty());
 	const std::wstring& stop = played.warnings.back();
-	if (c.ends == FrameCase::TimeStop)
-		EXPECT_EQ(stop, c_timeStop);
-	else
-		EXPECT_TRUE(stop == c_timeStop || stop == c_workStop) << stop;
+	EXPECT_TRUE(stopsAsItMay(c.ends, stop)) << stop;
 }
 
 INSTANTIATE_TEST_SUITE_P(LongTexts, FrameTimeTest, testing::ValuesIn(c_textCases), caseName<FrameCase>);
@@ -221,7 +240,7 @@ void tracePieces(Asm& a, int32_t count)
  * minute. Now each frame runs to its end with the pieces: none where the delimiter is not found,
  * two where it is ("a" + d + "tail" holds d once, at its second code unit). The interpreter's
  * clock stands still, so that a slow build is not stopped by time on the way: the frames' own
- * processor time is bounded.
+ * processor time is bounded, far above what their work takes on a loaded machine.
  */
 TEST(FrameSearchTest, ASplitAtALongDelimiterThatAlmostMatchesFinishesInItsFrame)
 {
@@ -242,7 +261,7 @@ TEST(FrameSearchTest, ASplitAtALongDelimiterThatAlmostMatchesFinishesInItsFrame)
 	{
 		const double spent = playFrame(played, [] { return 0.0; });
 		EXPECT_TRUE(played.ran);
-		EXPECT_LE(spent, c_frameBound);
+		EXPECT_LE(spent, c_splitBound);
 		EXPECT_TRUE(played.warnings.empty());
 		EXPECT_EQ(played.traces, traces);
 	}
@@ -319,7 +338,7 @@ const std::string c_lastClip = "c" + std::to_string(c_clipCount - 1);
  * names were indexed, and bounds walk every clip.
  */
 const FrameCase c_clipCases[] = {
-	{ "lookup of the deepest clip", [](Asm&) {}, [](Asm& a) { var(a, c_lastClip.c_str()).op(op::Pop); }, 0, FrameCase::TimeStop },
+	{ "lookup of the deepest clip", [](Asm&) {}, [](Asm& a) { var(a, c_lastClip.c_str()).op(op::Pop); }, 0, FrameCase::TimeOrActionStop },
 	{ "lookup of a name no clip has", [](Asm&) {}, [](Asm& a) { var(a, "missing").op(op::Pop); }, 0, FrameCase::TimeStop },
 	{ "_width", [](Asm&) {}, [](Asm& a) { var(a, "this").push({ Asm::str("_width") }).op(op::GetMember).op(op::Pop); }, 0, FrameCase::TimeStop },
 	{ "hitTest", [](Asm&) {}, [](Asm& a) {
@@ -345,7 +364,8 @@ TEST_P(ClipListTimeTest, AFrameStopsWithinAMarginOfItsLimit)
 	EXPECT_TRUE(played.ran);
 	EXPECT_LE(spent, c_frameBound);
 	EXPECT_TRUE(played.traces.empty());
-	EXPECT_EQ(played.warnings, Lines{ c_timeStop });
+	ASSERT_EQ(played.warnings.size(), 1u);
+	EXPECT_TRUE(stopsAsItMay(GetParam().ends, played.warnings[0])) << played.warnings[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, ClipListTimeTest, testing::ValuesIn(c_clipCases), caseName<FrameCase>);

@@ -59,7 +59,7 @@ public:
 		checkedCast<ActionVM1>(player->getActionVM())->setClock({});
 	}
 
-	//! Frames of building, until one writes a line besides the time limit's; every warning line they wrote.
+	//! Frames of building, until one writes a line besides the stops by time or actions; every warning line they wrote.
 	Lines build(int32_t frames)
 	{
 		Lines lines;
@@ -67,7 +67,7 @@ public:
 		{
 			step();
 			lines.insert(lines.end(), warnings.begin(), warnings.end());
-			if (std::any_of(warnings.begin(), warnings.end(), [](const std::wstring& line) { return line != c_timeStop; }))
+			if (!std::all_of(warnings.begin(), warnings.end(), stoppedByTimeOrActions))
 				break;
 		}
 		return lines;
@@ -98,13 +98,13 @@ public:
 //! Frames enough to build up to a bound of a list or of an object, however slow the build.
 constexpr int32_t c_buildFrames = 1000;
 
-//! The warning lines but those of the time limit.
-Lines besidesTime(const Lines& lines)
+//! The warning lines but the stops by time or by actions.
+Lines besidesStops(const Lines& lines)
 {
 	Lines kept;
 	for (const std::wstring& line : lines)
 	{
-		if (line != c_timeStop)
+		if (!stoppedByTimeOrActions(line))
 			kept.push_back(line);
 	}
 	return kept;
@@ -162,13 +162,13 @@ TEST_P(ListenerBoundTest, AListStopsAtItsBound)
 			call(a, c.className, "removeListener", 1, [](Asm& a) { var(a, "p"); });
 			a.jump("remove");
 		}));
-	EXPECT_EQ(besidesTime(played.build(c_buildFrames)), Lines{ stopLine(ListenerList::c_maxListeners, L"listeners in one list") });
+	EXPECT_EQ(besidesStops(played.build(c_buildFrames)), Lines{ stopLine(ListenerList::c_maxListeners, L"listeners in one list") });
 
 	for (int32_t i = 0; i < 3; ++i)
 	{
 		EXPECT_LE(played.play([&] { c.post(played.player); }), c_frameBound);
 		EXPECT_TRUE(played.ran);
-		EXPECT_TRUE(besidesTime(played.warnings).empty());
+		EXPECT_TRUE(besidesStops(played.warnings).empty());
 	}
 }
 
@@ -203,12 +203,12 @@ TEST(MovieHoldingsTest, ForInOverAnObjectAtItsBound)
 			a.endFunction();
 			a.label("again").push({ Asm::num(0), Asm::str("names") }).op(op::CallFunction).op(op::Pop).jump("again");
 		}));
-	EXPECT_EQ(besidesTime(played.build(c_buildFrames)), Lines{ stopLine(ActionObject::c_maxMembers, L"members and properties in one object") });
+	EXPECT_EQ(besidesStops(played.build(c_buildFrames)), Lines{ stopLine(ActionObject::c_maxMembers, L"members and properties in one object") });
 
 	for (int32_t i = 0; i < 3; ++i)
 	{
 		EXPECT_LE(played.play(), c_frameBound);
-		EXPECT_EQ(besidesTime(played.warnings), Lines{});
+		EXPECT_EQ(besidesStops(played.warnings), Lines{});
 	}
 }
 
@@ -248,17 +248,20 @@ TEST(MovieHoldingsTest, TweensStopAtTheBoundOfTheFrameListeners)
 		[](Asm& a) { newTween(a); },
 		[](Asm& a) { var(a, "phase").push({ Asm::num(2) }).op(op::Equals2).ifTrue("quiet").label("again").jump("again").label("quiet"); }));
 	Lines lines = played.build(c_buildFrames);
-	EXPECT_EQ(besidesTime(lines), Lines{ stopLine(ListenerList::c_maxListeners, L"listeners in one list") });
+	EXPECT_EQ(besidesStops(lines), Lines{ stopLine(ListenerList::c_maxListeners, L"listeners in one list") });
 	ActionContext* context = played.player->getContext();
 	EXPECT_EQ(context->getFrameListeners().size(), ListenerList::c_maxListeners);
 
-	// Each frame ends stopped by its time (its line written once for the movie); the frame listeners come after that.
+	// Each frame ends stopped by its time, or by its actions where a fast machine gets through them first (each line
+	// written once for the movie); the frame listeners come after that.
 	for (int32_t i = 0; i < 3; ++i)
 	{
 		EXPECT_LE(played.play(), c_frameBound);
 		lines.insert(lines.end(), played.warnings.begin(), played.warnings.end());
 	}
-	EXPECT_EQ(std::count(lines.begin(), lines.end(), c_timeStop), 1);
+	const auto stops = std::count_if(lines.begin(), lines.end(), stoppedByTimeOrActions);
+	EXPECT_GE(stops, 1);
+	EXPECT_LE(stops, 2);
 	const auto started = [&] {
 		size_t count = 0;
 		for (const ActionContext::FrameListener& entry : context->getFrameListeners())
@@ -314,7 +317,7 @@ Lines buildToTheBound(HoldingMovie& played)
 	for (int32_t i = 0; i < c_objectBuildFrames && played.player->getContext()->getObjectCount() < int32_t(ActionContext::c_maxObjects); ++i)
 	{
 		played.step();
-		for (const std::wstring& line : besidesTime(played.warnings))
+		for (const std::wstring& line : besidesStops(played.warnings))
 			lines.push_back(line);
 	}
 	return lines;

@@ -135,6 +135,8 @@ TEST_F(TargetManagerTest, RecordsArriveOnlyWhileTheDatabaseThreadRuns)
 		journal->clear();
 		LoopbackListener listener;
 		connectTo(listener.port, databaseThread);
+		// Before the application connects: the records it sends all come after this.
+		const auto start = std::chrono::steady_clock::now();
 		makeApplication();
 		Ref<ScriptedState> state;
 		ASSERT_TRUE(createWith(state));
@@ -143,7 +145,6 @@ TEST_F(TargetManagerTest, RecordsArriveOnlyWhileTheDatabaseThreadRuns)
 		const int peer = listener.accept();
 		ASSERT_GE(peer, 0);
 
-		const auto start = std::chrono::steady_clock::now();
 		std::vector<uint8_t> bytes;
 		// Every rate the connection held, in order: none before the first frame, then each frame's.
 		std::vector<float> rates{ 0.0f };

@@ -83,9 +83,10 @@ const Case s_loads[] = {
 	{ "load from a reader giving all of it at once", L"source = 'return x' .. (' or x'):rep(240000)",
 		L"load(function() local piece = source source = nil return piece end)" },
 	// Each instruction allocates, and with these settings each allocation ran collections that no
-	// charge paid for; the budget ends it now, as any loop.
-	{ "the collector's pause and step multiplier at their ends", L"",
-		L"collectgarbage('setpause', 0) collectgarbage('setstepmul', 0) local t = {} for i = 1, 3e6 do t[i] = i end\n"
+	// charge paid for; the budget ends it now, as any loop. The heap they walk is made in a call of its
+	// own, so that the page faults of making it, slow on a loaded machine, leave the time limit far off.
+	{ "the collector's pause and step multiplier at their ends", L"local t = {} for i = 1, 3e6 do t[i] = i end heap = t",
+		L"collectgarbage('setpause', 0) collectgarbage('setstepmul', 0)\n"
 		L"while true do local s = { {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {} } end",
 		BudgetUsedUp },
 };

@@ -197,10 +197,11 @@ TEST_F(LimitsTest, AScriptOnAStoppingThreadIsStopped)
 	{
 		const char* label;
 		const wchar_t* source;
-		//! n stays below it.
+		//! n stays below it; 0 for a loop, which runs as many passes as the machine's speed allows
+		//! until the stop is seen, a millisecond or more of wall time after the call starts.
 		int32_t most;
 	} cases[] = {
-		{ "a loop", L"function event() n = 1 while true do n = n + 1 end end", 1000000 },
+		{ "a loop", L"function event() n = 1 while true do n = n + 1 end end", 0 },
 		// The sort starts within a few instructions, so only a look inside it can see the request. With
 		// load as the comparator it runs no instruction; unchecked, it took about 10 s.
 		{ "a builtin calling builtins", L"t = {} for i = 1, 100000 do t[i] = i * 0.37 end function event() n = 1 table.sort(t, load) n = 2 end", 2 },
@@ -237,7 +238,8 @@ TEST_F(LimitsTest, AScriptOnAStoppingThreadIsStopped)
 		const std::vector<std::wstring> lines = errors.lines();
 		ASSERT_EQ(1u, lines.size());
 		EXPECT_NE(std::wstring::npos, lines[0].find(L"script stopped; its thread is stopping")) << lines[0];
-		EXPECT_LT(body.script->getGlobal(L"n").getInteger(), c.most);
+		if (c.most > 0)
+			EXPECT_LT(body.script->getGlobal(L"n").getInteger(), c.most);
 		// Seen within milliseconds of processor time.
 		EXPECT_LT(body.seconds, 1.0);
 	}
@@ -281,7 +283,9 @@ TEST_F(LimitsTest, LogLinesAreCappedPerContextAndSecond)
 	const Any argv[] = { Any(door.ptr()) };
 	LogCapture info(log::info);
 	LogCapture warnings(log::warning);
+	const CappedSpan span;
 	chatty->executeFunction(L"event", 1, argv);
+	const uint64_t mostChattyLines = span.mostLetThrough(ScriptLog::LinesPerSecond);
 	quiet->executeFunction(L"event", 1, argv);
 
 	const std::vector<std::wstring> lines = info.lines();
@@ -291,7 +295,7 @@ TEST_F(LimitsTest, LogLinesAreCappedPerContextAndSecond)
 		(line.find(L"quiet ") == 0 ? quietLines : chattyLines) += 1;
 	EXPECT_EQ(10u, quietLines);
 	EXPECT_GE(chattyLines, ScriptLog::LinesPerSecond);
-	EXPECT_LT(chattyLines, 1000u);
+	EXPECT_LE(chattyLines, mostChattyLines);
 	EXPECT_EQ(L"line 1", lines[0]);
 
 	// The rest is counted and reported once the context goes.

@@ -112,17 +112,21 @@ TEST_F(OutputLimitsTest, PanicsAndWarningsCountAgainstTheContextsLines)
 	const Any argv[] = { Any(door.ptr()) };
 	LogCapture errors;
 	LogCapture warnings(log::warning);
+	const CappedSpan failingSpan;
 	for (int i = 0; i < 1000; ++i)
 		failing->executeFunction(L"event", 0, nullptr);
+	const uint64_t mostPanics = failingSpan.mostLetThrough(ScriptLog::LinesPerSecond);
+	const CappedSpan extraSpan;
 	EXPECT_EQ(136000, extra->executeFunction(L"event", 1, argv).getInteger());
+	const uint64_t mostExtraWarnings = extraSpan.mostLetThrough(ScriptLog::LinesPerSecond);
 	const size_t panics = errors.lines().size();
 	EXPECT_GE(panics, size_t(ScriptLog::LinesPerSecond));
-	EXPECT_LT(panics, 1000u);
+	EXPECT_LE(panics, mostPanics);
 	size_t extraWarnings = 0;
 	for (const std::wstring& line : warnings.lines())
 		extraWarnings += line.find(L"Script call \"sum16\" takes at most 16 arguments; 1 ignored") == 0 ? 1 : 0;
 	EXPECT_GE(extraWarnings, size_t(ScriptLog::LinesPerSecond));
-	EXPECT_LT(extraWarnings, 1000u);
+	EXPECT_LE(extraWarnings, mostExtraWarnings);
 
 	// What was dropped is reported when the contexts go.
 	failing = nullptr;
@@ -146,12 +150,14 @@ TEST_F(OutputLimitsTest, LongLinesAreCappedByTheirCharacters)
 	Ref<Door> door = new Door();
 	const Any argv[] = { Any(door.ptr()) };
 	LogCapture info(log::info);
+	const CappedSpan span;
 	script->executeFunction(L"event", 1, argv);
+	const uint64_t mostCharacters = span.mostLetThrough(ScriptLog::CharactersPerSecond);
 	size_t characters = 0;
 	for (const std::wstring& line : info.lines())
 		characters += line.size();
 	EXPECT_GE(characters, size_t(ScriptLog::CharactersPerSecond) - 1000);
-	EXPECT_LT(characters, 100u * 1000u);
+	EXPECT_LE(characters, mostCharacters);
 }
 
 TEST_F(OutputLimitsTest, AllContextsTogetherShareALimit)
@@ -162,10 +168,12 @@ TEST_F(OutputLimitsTest, AllContextsTogetherShareALimit)
 	Ref<Door> door = new Door();
 	const Any argv[] = { Any(door.ptr()) };
 	LogCapture info(log::info);
+	const CappedSpan span;
 	for (IScriptContext* script : scripts)
 		script->executeFunction(L"event", 1, argv);
+	const uint64_t mostLines = span.mostLetThrough(ScriptLog::SharedLinesPerSecond);
 	EXPECT_GE(info.lines().size(), size_t(ScriptLog::SharedLinesPerSecond));
-	EXPECT_LT(info.lines().size(), 30u * 50u);
+	EXPECT_LE(info.lines().size(), mostLines);
 }
 
 TEST_F(OutputLimitsTest, WhatNativeCodeLogsWhileAScriptRunsGoesThroughTheScriptsCap)
@@ -178,13 +186,16 @@ TEST_F(OutputLimitsTest, WhatNativeCodeLogsWhileAScriptRunsGoesThroughTheScripts
 	Ref<Door> door = new Door();
 	const Any argv[] = { Any(door.ptr()) };
 	std::vector<std::wstring> lines;
+	uint64_t mostLines = 0;
 	{
 		LogCapture info(log::info);
 		LogCapture warnings(log::warning);
 		LogCapture errors(log::error);
 		LogCapture debug(log::debug);
+		const CappedSpan span;
 		script->executeFunction(L"names", 1, argv);
 		script->executeFunction(L"mistyped", 1, argv);
+		mostLines = span.mostLetThrough(ScriptLog::LinesPerSecond);
 		script = nullptr;
 		for (const LogCapture* capture : { &info, &warnings, &errors, &debug })
 		{
@@ -204,7 +215,7 @@ TEST_F(OutputLimitsTest, WhatNativeCodeLogsWhileAScriptRunsGoesThroughTheScripts
 	}
 	EXPECT_LT(characters, ScriptLog::OutputLimit + 4096);
 	EXPECT_GE(mistyped, 1u);
-	EXPECT_LT(mistyped, 1000u);
+	EXPECT_LE(mistyped, mostLines);
 	EXPECT_TRUE(dropped);
 	const auto shouted = [&](const std::wstring& start) {
 		return std::count_if(lines.begin(), lines.end(), [&](const std::wstring& line) { return line.find(start + L"nnnn") == 0 && line.find(ScriptLog::CutMarker) != std::wstring::npos; });
@@ -270,11 +281,13 @@ TEST_F(OutputLimitsTest, WhatStoppedAScriptIsWrittenWhenItsCapsAreUsedUp)
 	Ref<IScriptContext> script = context(L"function event() for i = 1, 2 * " + std::to_wstring(ScriptLog::LinesPerSecond) + L" do print(i) end while true do end end");
 	LogCapture errors;
 	testing::internal::CaptureStdout();
+	const CappedSpan span;
 	for (uint32_t i = 0; i < ScriptContextLua::LimitStopsBeforeSwitchOff; ++i)
 		EXPECT_TRUE(script->executeFunction(L"event", 0, nullptr).isVoid());
+	const uint64_t mostPrinted = span.mostLetThrough(ScriptLog::LinesPerSecond);
 	const std::string printed = testing::internal::GetCapturedStdout();
 	// Each call's stop came after its lines were over the caps.
-	EXPECT_LT(linesOf(printed).size(), ScriptContextLua::LimitStopsBeforeSwitchOff * 2 * size_t(ScriptLog::LinesPerSecond));
+	EXPECT_LE(linesOf(printed).size(), mostPrinted);
 
 	const std::vector<std::wstring> lines = errors.lines();
 	ASSERT_EQ(ScriptContextLua::LimitStopsBeforeSwitchOff + 1, lines.size());

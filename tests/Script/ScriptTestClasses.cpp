@@ -190,6 +190,14 @@ bool namesTheStop(const std::wstring& line, const std::wstring& expected)
 #endif
 }
 
+uint64_t CappedSpan::mostLetThrough(uint64_t perSecond) const
+{
+	// The log's seconds begin at whole milliseconds of the same clock, each a second or more after the
+	// one before: as many begin within the span as whole seconds fit in it and a millisecond, and one more.
+	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+	return perSecond * (uint64_t(seconds + 0.001) + 1);
+}
+
 void ScriptTestBase::SetUp()
 {
 	ScriptLog::resetSharedRate();

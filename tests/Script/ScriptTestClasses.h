@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <gtest/gtest.h>
@@ -180,6 +181,20 @@ std::wstring unnamed(const std::wstring& line);
  * case means to use up, and its line counts too.
  */
 bool namesTheStop(const std::wstring& line, const std::wstring& expected);
+
+/*! Wall time from the making on, read from the test's own clock: a cap of so many lines or characters
+ * a second (ScriptLog) lets through at most that many in each second that begins within it, however
+ * slow the machine. Made before the first line counted is written, asked after the last.
+ */
+class CappedSpan
+{
+public:
+	//! The most a cap of `perSecond` lets through from the making until now.
+	uint64_t mostLetThrough(uint64_t perSecond) const;
+
+private:
+	std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};
 
 //! Tests that run scripts in contexts of a manager from makeManager.
 class ScriptTestBase : public ::testing::Test
