@@ -9,31 +9,17 @@
 #include "Flash/FlashShape.h"
 #include "Flash/FlashSprite.h"
 #include "Flash/FlashSpriteInstance.h"
-#include "Flash/IDisplayRenderer.h"
+#include "NoDisplayRenderer.h"
 
 using namespace korvane;
 using namespace korvane::flash;
 using korvane::bench::Code;
+using korvane::bench::NoDisplayRenderer;
 
 namespace
 {
 
 constexpr int32_t c_clipCount = 500;
-
-//! Draws nothing: the player's and the movie renderer's own cost is what is measured.
-class NoDisplayRenderer : public IDisplayRenderer
-{
-public:
-	void begin(const FlashMovie*, const SwfColor&) override {}
-	void beginMask(bool) override {}
-	void endMask() override {}
-	void renderShape(const FlashMovie*, const Matrix33&, const FlashShape*, const SwfCxTransform&) override { ++shapes; }
-	void renderMorphShape(const FlashMovie*, const Matrix33&, const FlashMorphShape*, const SwfCxTransform&) override {}
-	void renderGlyph(const FlashMovie*, const Matrix33&, const FlashShape*, const SwfColor&, const SwfCxTransform&) override {}
-	void end() override {}
-
-	int64_t shapes = 0;
-};
 
 Ref<ActionScript> scriptOf(const Code& code)
 {

@@ -8,6 +8,7 @@
 #include "Flash/Action/ActionObject.h"
 #include "Flash/Action/ActionVM1.h"
 #include "Flash/Action/NativeMethodBinder.h"
+#include "AttachScripts.h"
 #include "FrameMargins.h"
 
 using namespace korvane;
@@ -385,15 +386,7 @@ TEST(FrameWalksTest, ClipsWithLongNamesSharingTheirStartAreFoundAndTornDownWithi
 	for (int32_t length = 1; length < c_prefixLength; length *= 2)
 		var(var(a.push({ Asm::str("p") }), "p"), "p").op(op::Add2).op(op::SetVariable);
 	a.push({ Asm::str("i"), Asm::num(0) }).op(op::SetVariable);
-	a.label("again");
-	var(a, "i").push({ Asm::num(float(c_namedClips)) }).op(op::Less2).op(op::Not).ifTrue("done");
-	var(a, "i").push({ Asm::num(1) }).op(op::Add2);
-	var(var(a, "p"), "i").op(op::Add2);
-	a.push({ Asm::str("clip"), Asm::num(3) });
-	var(a, "this").push({ Asm::str("attachMovie") }).op(op::CallMethod).op(op::Pop);
-	var(a.push({ Asm::str("i") }), "i").op(op::Increment).op(op::SetVariable);
-	a.jump("again");
-	a.label("done");
+	attachNamedClips(a, "clip", c_namedClips);
 	PlayedMovie played(movieOfFrames({ defineSprite(2, 1, { showFrame() }), exportAssets({ { 2, "clip" } }), doActions(a), showFrame() }, 1));
 	played.step();
 	EXPECT_TRUE(played.warnings.empty());

@@ -1,0 +1,255 @@
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+#include "Core/Object.h"
+#include "Core/Timer/TimeLimit.h"
+#include "Flash/Action/ActionObject.h"
+#include "Flash/Action/ActionVM1.h"
+#include "Flash/FlashMovie.h"
+#include "Flash/FlashMoviePlayer.h"
+#include "Flash/FlashSpriteInstance.h"
+#include "Flash/AttachScripts.h"
+#include "Flash/SwfTestSupport.h"
+#include "Flash/SwfTimelineWriter.h"
+#include "Tools/Swf/ActionAssembler.h"
+#include "NoDisplayRenderer.h"
+
+using namespace korvane;
+using namespace korvane::flash;
+using namespace korvane::flash::test;
+using korvane::bench::NoDisplayRenderer;
+using Asm = korvane::swf::ActionAssembler;
+namespace op = korvane::swf::op;
+
+// The frames and teardowns of movies at the display list's bound: key events and enter-frame
+// handlers on every clip beside a root that spends its frame, clips with long names that share
+// their start, and a movie that hangs a large cycle on a shared prototype, played again and again.
+
+namespace
+{
+// A namespace of its own: a unity batch puts the other movie benchmarks' helpers beside these.
+namespace walks
+{
+
+//! Clips on one display list: as many as its depths allow.
+constexpr int32_t c_clips = 32767;
+
+Asm& var(Asm& a, const char* name)
+{
+	return a.push({ Asm::str(name) }).op(op::GetVariable);
+}
+
+Bytes doActions(Asm a)
+{
+	return doAction(a.end().code());
+}
+
+//! A version 8 movie of the tags at 30 frames per second.
+Ref<FlashMovie> movieOf(std::vector<Bytes> tags, uint16_t frameCount)
+{
+	Movie movie;
+	movie.frameRate = uint16_t(30 << 8);
+	movie.frameCount = frameCount;
+	movie.tags = std::move(tags);
+	return readMovie(movie);
+}
+
+//! A player of the movie on a pacing clock that stands still, so that every call plays a frame.
+Ref<FlashMoviePlayer> playerOf(const Ref<FlashMovie>& movie, IDisplayRenderer* renderer)
+{
+	Ref<FlashMoviePlayer> player = new FlashMoviePlayer(renderer);
+	player->setClock([] { return 0.0; });
+	player->create(movie);
+	return player;
+}
+
+//! The interpreter's clock: one that stands still, for frames that build, or the thread's own ({}).
+void setScriptClock(FlashMoviePlayer* player, ActionVM1::Clock clock)
+{
+	checkedCast<ActionVM1>(player->getActionVM())->setClock(std::move(clock));
+}
+
+double secondsOf(int64_t nanoseconds)
+{
+	return double(nanoseconds) * 1e-9;
+}
+
+//! Destroys on this thread what destroyed movies left, however long it takes.
+void drainLeftovers()
+{
+	while (!ActionObject::drainLeftReleases())
+	{
+	}
+}
+
+/*! Every clip counts its key presses and releases and its frames; the root spends its frame's
+ * time in its onEnterFrame. Each frame is given as many key taps as the argument says (the game
+ * feeds up to 16 events a frame). Time is the main thread's processor time a frame; the longest
+ * frame is a counter.
+ */
+void BM_FrameOfKeyHandlersOnEveryClip(benchmark::State& state)
+{
+	Asm clip;
+	for (const char* name : { "onKeyDown", "onKeyUp", "onEnterFrame" })
+	{
+		var(clip, "this").push({ Asm::str(name) }).defineFunction("", {});
+		var(clip.push({ Asm::str("k") }), "k").push({ Asm::num(1) }).op(op::Add2).op(op::SetVariable);
+		clip.endFunction().op(op::SetMember);
+	}
+	std::vector<Bytes> tags = { defineSprite(2, 1, { doActions(clip), showFrame() }) };
+	for (int32_t i = 0; i < c_clips; ++i)
+	{
+		PlaceTag place;
+		place.depth = uint16_t(i + 1);
+		place.characterId = 2;
+		place.name = "c" + std::to_string(i);
+		tags.push_back(placeObject(place));
+	}
+	Asm root;
+	var(root, "this").push({ Asm::str("onEnterFrame") }).defineFunction("", {});
+	root.label("again").push({ Asm::boolean(true) }).ifTrue("again");
+	root.endFunction().op(op::SetMember);
+	tags.push_back(doActions(root));
+	tags.push_back(showFrame());
+
+	const Ref<NoDisplayRenderer> renderer = new NoDisplayRenderer();
+	Ref<FlashMoviePlayer> player = playerOf(movieOf(std::move(tags), 1), renderer);
+	// The first frame gives every clip its handlers whole; the frames measured run on the thread's clock.
+	setScriptClock(player, [] { return 0.0; });
+	player->progressFrame(1.0f / 30.0f);
+	setScriptClock(player, {});
+	double longest = 0.0;
+	for (auto _ : state)
+	{
+		for (int64_t i = 0; i < state.range(0); ++i)
+		{
+			player->postKeyDown(65);
+			player->postKeyUp(65);
+		}
+		const int64_t start = TimeLimit::threadTime();
+		player->progressFrame(1.0f / 30.0f);
+		const double spent = secondsOf(TimeLimit::threadTime() - start);
+		state.SetIterationTime(spent);
+		longest = std::max(longest, spent);
+	}
+	state.counters["longest ms"] = longest * 1e3;
+	player->destroy();
+	drainLeftovers();
+}
+BENCHMARK(BM_FrameOfKeyHandlersOnEveryClip)->Arg(0)->Arg(8)->Arg(16)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+/*! The teardown of a movie whose script attached every clip it may, named by one start as long as
+ * the argument says and the clip's number; the names are more text than one frame's work allows,
+ * so the root attaches them over frames. Time is the main thread's processor time of destroy; what
+ * it leaves for later frames is destroyed outside the time.
+ */
+void BM_TeardownOfClipsWithNamesSharingALongStart(benchmark::State& state)
+{
+	// p = "a" doubled past the length asked, then cut to it; i = 0;
+	// this.onEnterFrame = function () { while (i < c_clips) { this.attachMovie("clip", p + i, i + 1); i++; } };
+	Asm a;
+	a.push({ Asm::str("p"), Asm::str("a") }).op(op::SetVariable);
+	for (int64_t length = 1; length < state.range(0); length *= 2)
+		var(var(a.push({ Asm::str("p") }), "p"), "p").op(op::Add2).op(op::SetVariable);
+	a.push({ Asm::str("p"), Asm::num(float(state.range(0))), Asm::num(0), Asm::num(2) });
+	var(a, "p").push({ Asm::str("substr") }).op(op::CallMethod).op(op::SetVariable);
+	a.push({ Asm::str("i"), Asm::num(0) }).op(op::SetVariable);
+	var(a, "this").push({ Asm::str("onEnterFrame") }).defineFunction("", {});
+	attachNamedClips(a, "clip", c_clips);
+	a.endFunction().op(op::SetMember);
+	const Ref<FlashMovie> movie = movieOf({ defineSprite(2, 1, { showFrame() }), exportAssets({ { 2, "clip" } }), doActions(a), showFrame() }, 1);
+
+	const Ref<NoDisplayRenderer> renderer = new NoDisplayRenderer();
+	for (auto _ : state)
+	{
+		Ref<FlashMoviePlayer> player = playerOf(movie, renderer);
+		const auto attached = [&] { return player->getMovieInstance()->getDisplayList().getLayers().size(); };
+		for (int32_t frame = 0; frame < 100 && attached() < size_t(c_clips); ++frame)
+			player->progressFrame(1.0f / 30.0f);
+		if (attached() != size_t(c_clips))
+		{
+			state.SkipWithError("the script did not attach every clip");
+			break;
+		}
+		const int64_t start = TimeLimit::threadTime();
+		player->destroy();
+		state.SetIterationTime(secondsOf(TimeLimit::threadTime() - start));
+		player = nullptr;
+		drainLeftovers();
+	}
+}
+BENCHMARK(BM_TeardownOfClipsWithNamesSharingALongStart)->Arg(16)->Arg(1000)->Arg(4000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+//! Bytes the heap has handed out and not had back.
+double heapInUse()
+{
+	return double(mallinfo2().uordblks);
+}
+
+/*! A movie that hangs a cycle of 200,000 objects on Object.prototype, a member every movie
+ * shares, overwriting what an earlier play hung there; played as many times in a row as the
+ * argument says, each for a few frames, on a thread of its own. The counters: the most the heap
+ * held beyond what it held before the first play, looked at after every frame and teardown, and
+ * what it still held after the last teardown's leftovers had their frames.
+ */
+void BM_PlaysOfAMovieHangingACycleOnAPrototype(benchmark::State& state)
+{
+	// first = {}; o = first; for (i = 0; i < 199999; i++) { n = {}; o.next = n; o = n; } o.next = first; Object.prototype.zz = first;
+	Asm a;
+	a.push({ Asm::str("first"), Asm::num(0) }).op(op::InitObject).op(op::SetVariable);
+	var(a.push({ Asm::str("o") }), "first").op(op::SetVariable);
+	a.push({ Asm::str("i"), Asm::num(0) }).op(op::SetVariable);
+	a.label("again");
+	var(a, "i").push({ Asm::num(199999) }).op(op::Less2).op(op::Not).ifTrue("done");
+	a.push({ Asm::str("n"), Asm::num(0) }).op(op::InitObject).op(op::SetVariable);
+	var(var(a, "o").push({ Asm::str("next") }), "n").op(op::SetMember);
+	var(a.push({ Asm::str("o") }), "n").op(op::SetVariable);
+	var(a.push({ Asm::str("i") }), "i").op(op::Increment).op(op::SetVariable);
+	a.jump("again");
+	a.label("done");
+	var(var(a, "o").push({ Asm::str("next") }), "first").op(op::SetMember);
+	var(a, "Object").push({ Asm::str("prototype") }).op(op::GetMember).push({ Asm::str("zz") });
+	var(a, "first").op(op::SetMember);
+	const Ref<FlashMovie> movie = movieOf({ doActions(a), showFrame(), showFrame(), showFrame() }, 3);
+
+	double peak = 0.0;
+	double after = 0.0;
+	for (auto _ : state)
+	{
+		std::thread plays([&] {
+			const Ref<NoDisplayRenderer> renderer = new NoDisplayRenderer();
+			const double before = heapInUse();
+			const auto look = [&] { peak = std::max(peak, heapInUse() - before); };
+			for (int64_t play = 0; play < state.range(0); ++play)
+			{
+				Ref<FlashMoviePlayer> player = playerOf(movie, renderer);
+				for (int32_t frame = 0; frame < 8; ++frame)
+				{
+					player->progressFrame(1.0f / 30.0f);
+					look();
+				}
+				player->destroy();
+				look();
+			}
+			// A movie that makes nothing, whose frame starts collect what the plays left.
+			Ref<FlashMoviePlayer> idle = playerOf(movieOf({ showFrame() }, 1), renderer);
+			for (int32_t frame = 0; frame < 200; ++frame)
+			{
+				idle->progressFrame(1.0f / 30.0f);
+				look();
+			}
+			idle->destroy();
+			after = heapInUse() - before;
+		});
+		plays.join();
+	}
+	state.counters["peak MB"] = peak / (1 << 20);
+	state.counters["held after MB"] = after / (1 << 20);
+}
+BENCHMARK(BM_PlaysOfAMovieHangingACycleOnAPrototype)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}
+}
