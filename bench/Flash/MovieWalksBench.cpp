@@ -1,12 +1,14 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 #include "Core/Object.h"
 #include "Core/Timer/TimeLimit.h"
 #include "Flash/Action/ActionObject.h"
+#include "Flash/Action/ActionValue.h"
 #include "Flash/Action/ActionVM1.h"
 #include "Flash/FlashMovie.h"
 #include "Flash/FlashMoviePlayer.h"
@@ -189,31 +191,46 @@ double heapInUse()
 	return double(mallinfo2().uordblks);
 }
 
-/*! A movie that hangs a cycle of 200,000 objects on Object.prototype, a member every movie
- * shares, overwriting what an earlier play hung there; played as many times in a row as the
- * argument says, each for a few frames, on a thread of its own. The counters: the most the heap
- * held beyond what it held before the first play, looked at after every frame and teardown, and
- * what it still held after the last teardown's leftovers had their frames.
+//! Frames of each play once its cycle is hung: over three seconds, as a player who watches a movie before it is played again.
+constexpr int32_t c_framesAPlay = 100;
+
+/*! A movie that hangs a cycle of 300,000 objects on Object.prototype, a member every movie
+ * shares, overwriting what an earlier play hung there: once its own is built (the second argument
+ * 0), so that the earlier cycle is still held meanwhile, or as it starts (1). It builds in its
+ * onEnterFrame over as many frames as the interpreter's time takes, on the thread's clock. Played
+ * as many times in a row as the first argument says, each until its cycle is hung and then
+ * c_framesAPlay frames more, on a thread of its own. The counters: the most the heap held beyond
+ * what it held before the first play, looked at after every frame and teardown, and what it still
+ * held after the last teardown's leftovers had their frames.
  */
 void BM_PlaysOfAMovieHangingACycleOnAPrototype(benchmark::State& state)
 {
-	// first = {}; o = first; for (i = 0; i < 199999; i++) { n = {}; o.next = n; o = n; } o.next = first; Object.prototype.zz = first;
+	const bool overwriteFirst = state.range(1) != 0;
+	// first = c = {}; n = 1; [Object.prototype.zz = first;]
+	// this.onEnterFrame = function () { while (n < 300000) { c = {next: c}; n++; } first.next = c; [Object.prototype.zz = first;] done = true; }
 	Asm a;
+	const auto hang = [&a] {
+		var(a, "Object").push({ Asm::str("prototype") }).op(op::GetMember).push({ Asm::str("zz") });
+		var(a, "first").op(op::SetMember);
+	};
 	a.push({ Asm::str("first"), Asm::num(0) }).op(op::InitObject).op(op::SetVariable);
-	var(a.push({ Asm::str("o") }), "first").op(op::SetVariable);
-	a.push({ Asm::str("i"), Asm::num(0) }).op(op::SetVariable);
-	a.label("again");
-	var(a, "i").push({ Asm::num(199999) }).op(op::Less2).op(op::Not).ifTrue("done");
-	a.push({ Asm::str("n"), Asm::num(0) }).op(op::InitObject).op(op::SetVariable);
-	var(var(a, "o").push({ Asm::str("next") }), "n").op(op::SetMember);
-	var(a.push({ Asm::str("o") }), "n").op(op::SetVariable);
-	var(a.push({ Asm::str("i") }), "i").op(op::Increment).op(op::SetVariable);
-	a.jump("again");
-	a.label("done");
-	var(var(a, "o").push({ Asm::str("next") }), "first").op(op::SetMember);
-	var(a, "Object").push({ Asm::str("prototype") }).op(op::GetMember).push({ Asm::str("zz") });
-	var(a, "first").op(op::SetMember);
-	const Ref<FlashMovie> movie = movieOf({ doActions(a), showFrame(), showFrame(), showFrame() }, 3);
+	var(a.push({ Asm::str("c") }), "first").op(op::SetVariable);
+	a.push({ Asm::str("n"), Asm::num(1) }).op(op::SetVariable);
+	if (overwriteFirst)
+		hang();
+	var(a, "this").push({ Asm::str("onEnterFrame") }).defineFunction("", {});
+	a.label("loop");
+	var(a, "n").push({ Asm::num(300000) }).op(op::Less2).op(op::Not).ifTrue("built");
+	var(a.push({ Asm::str("c"), Asm::str("next") }), "c").push({ Asm::num(1) }).op(op::InitObject).op(op::SetVariable);
+	var(a.push({ Asm::str("n") }), "n").op(op::Increment).op(op::SetVariable);
+	a.jump("loop");
+	a.label("built");
+	var(var(a, "first").push({ Asm::str("next") }), "c").op(op::SetMember);
+	if (!overwriteFirst)
+		hang();
+	a.push({ Asm::str("done"), Asm::boolean(true) }).op(op::SetVariable);
+	a.endFunction().op(op::SetMember);
+	const Ref<FlashMovie> movie = movieOf({ doActions(a), showFrame() }, 1);
 
 	double peak = 0.0;
 	double after = 0.0;
@@ -226,10 +243,16 @@ void BM_PlaysOfAMovieHangingACycleOnAPrototype(benchmark::State& state)
 			for (int64_t play = 0; play < state.range(0); ++play)
 			{
 				Ref<FlashMoviePlayer> player = playerOf(movie, renderer);
-				for (int32_t frame = 0; frame < 8; ++frame)
+				setScriptClock(player, {});
+				const auto done = [&] {
+					ActionValue value;
+					return player->getMovieInstance()->getMember(L"done", value) && value.asBoolean();
+				};
+				for (int32_t frame = 0, after = 0; frame < 10000 && after < c_framesAPlay; ++frame)
 				{
 					player->progressFrame(1.0f / 30.0f);
 					look();
+					after += done() ? 1 : 0;
 				}
 				player->destroy();
 				look();
@@ -249,7 +272,7 @@ void BM_PlaysOfAMovieHangingACycleOnAPrototype(benchmark::State& state)
 	state.counters["peak MB"] = peak / (1 << 20);
 	state.counters["held after MB"] = after / (1 << 20);
 }
-BENCHMARK(BM_PlaysOfAMovieHangingACycleOnAPrototype)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlaysOfAMovieHangingACycleOnAPrototype)->Args({ 1, 0 })->Args({ 4, 0 })->Args({ 1, 1 })->Args({ 4, 1 })->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }
 }
