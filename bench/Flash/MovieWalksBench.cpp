@@ -274,5 +274,55 @@ void BM_PlaysOfAMovieHangingACycleOnAPrototype(benchmark::State& state)
 }
 BENCHMARK(BM_PlaysOfAMovieHangingACycleOnAPrototype)->Args({ 1, 0 })->Args({ 4, 0 })->Args({ 1, 1 })->Args({ 4, 1 })->Iterations(1)->Unit(benchmark::kMillisecond);
 
+/*! A movie that keeps a new text of 512 K characters, then another, for as long as its frames have
+ * time, in every one of 60 frames on the thread's clock: its text bound stops it. The counter: the
+ * most the heap held beyond what it held before, looked at after every frame, and what it held
+ * once the movie was destroyed and its leftovers had their frames.
+ */
+void BM_FramesOfAMovieKeepingNewText(benchmark::State& state)
+{
+	// s = "a" doubled to 524,288 characters; k = []; n = 0;
+	// this.onEnterFrame = function () { for (;;) { k[n] = s + n; n++; } };
+	Asm a;
+	a.push({ Asm::str("s"), Asm::str("a") }).op(op::SetVariable);
+	for (int32_t length = 1; length < 524288; length *= 2)
+		var(var(a.push({ Asm::str("s") }), "s"), "s").op(op::Add2).op(op::SetVariable);
+	a.push({ Asm::str("k"), Asm::num(0) }).op(op::InitArray).op(op::SetVariable);
+	a.push({ Asm::str("n"), Asm::num(0) }).op(op::SetVariable);
+	var(a, "this").push({ Asm::str("onEnterFrame") }).defineFunction("", {});
+	a.label("keep");
+	var(var(var(a, "k"), "n"), "s");
+	var(a, "n").op(op::Add2).op(op::SetMember);
+	var(a.push({ Asm::str("n") }), "n").op(op::Increment).op(op::SetVariable);
+	a.jump("keep");
+	a.endFunction().op(op::SetMember);
+	const Ref<FlashMovie> movie = movieOf({ doActions(a), showFrame() }, 1);
+
+	double peak = 0.0;
+	double after = 0.0;
+	for (auto _ : state)
+	{
+		std::thread frames([&] {
+			const Ref<NoDisplayRenderer> renderer = new NoDisplayRenderer();
+			const double before = heapInUse();
+			Ref<FlashMoviePlayer> player = playerOf(movie, renderer);
+			setScriptClock(player, {});
+			for (int32_t frame = 0; frame < 60; ++frame)
+			{
+				player->progressFrame(1.0f / 30.0f);
+				peak = std::max(peak, heapInUse() - before);
+			}
+			player->destroy();
+			player = nullptr;
+			drainLeftovers();
+			after = heapInUse() - before;
+		});
+		frames.join();
+	}
+	state.counters["peak MB"] = peak / (1 << 20);
+	state.counters["held after MB"] = after / (1 << 20);
+}
+BENCHMARK(BM_FramesOfAMovieKeepingNewText)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }
 }
