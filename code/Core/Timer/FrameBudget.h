@@ -97,7 +97,6 @@ private:
 	std::vector<std::shared_ptr<Spender>> m_waiting;
 	//! The longest wait among the spenders in m_waiting that have not had their turn; 0 for none.
 	uint32_t m_bar = 0;
-	bool m_barStale = false;
 	uint32_t m_refusedSpent = 0;
 	uint32_t m_refusedTurn = 0;
 

@@ -1,8 +1,6 @@
 #include "Framework/Launch/Launcher.h"
 
-#include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>

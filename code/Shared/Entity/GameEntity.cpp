@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "Core/Log/Log.h"
 #include "Framework/IAudioServer.h"
 #include "Framework/IEnvironment.h"
@@ -330,28 +331,24 @@ void GameEntity::pairLeft(GameContext* context, world::Entity* other, Pairing pa
 		m_waiting.push_back(WaitingEvent{ other, pairing, Waiting::Leave });
 }
 
+std::vector<GameEntity::WaitingEvent>::const_iterator GameEntity::findWaiting(world::Entity* other, Pairing pairing) const
+{
+	return std::find_if(m_waiting.begin(), m_waiting.end(), [&](const WaitingEvent& event) { return event.other == other && event.pairing == pairing; });
+}
+
 bool GameEntity::takeWaiting(world::Entity* other, Pairing pairing, WaitingEvent& outEvent)
 {
-	for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it)
-	{
-		if (it->other == other && it->pairing == pairing)
-		{
-			outEvent = std::move(*it);
-			m_waiting.erase(it);
-			return true;
-		}
-	}
-	return false;
+	const auto found = findWaiting(other, pairing);
+	if (found == m_waiting.end())
+		return false;
+	outEvent = *found;
+	m_waiting.erase(found);
+	return true;
 }
 
 bool GameEntity::isWaiting(world::Entity* other, Pairing pairing) const
 {
-	for (const WaitingEvent& event : m_waiting)
-	{
-		if (event.other == other && event.pairing == pairing)
-			return true;
-	}
-	return false;
+	return findWaiting(other, pairing) != m_waiting.end();
 }
 
 void GameEntity::deliver(GameContext* context, WaitingEvent event)

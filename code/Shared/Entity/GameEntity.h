@@ -252,6 +252,9 @@ private:
 	//! The other leaves the pair.
 	void pairLeft(GameContext* context, korvane::world::Entity* other, Pairing pairing);
 
+	//! The pair's waiting event, or the list's end.
+	std::vector<WaitingEvent>::const_iterator findWaiting(korvane::world::Entity* other, Pairing pairing) const;
+
 	//! Takes the pair's waiting event out of the list; false when none waits.
 	bool takeWaiting(korvane::world::Entity* other, Pairing pairing, WaitingEvent& outEvent);
 
