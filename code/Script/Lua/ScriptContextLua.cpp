@@ -372,7 +372,6 @@ private:
 	FrameBudget* m_frame = nullptr;
 };
 
-
 //! Raises the stop of the running call, after which every instruction fails.
 void raiseStop(lua_State* state)
 {
