@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <ctime>
 #include <gtest/gtest.h>
 
 #include "Common/LogCapture.h"
@@ -11,9 +13,9 @@ using korvane::test::LogCapture;
 namespace
 {
 
-/*! What a look may come after the limit besides a tick of the coarse clock: the work of a step of
- * the loop and of the look itself, counted in the thread's processor time, which a loaded machine
- * that leaves the thread waiting does not advance.
+/*! What a look may come after the limit besides the coarse clock's lag: the work of a step of the
+ * loop and of the look itself, counted in the thread's processor time, which a loaded machine that
+ * leaves the thread waiting does not advance.
  */
 constexpr double StepSlack = 0.002;
 
@@ -23,18 +25,58 @@ double threadSeconds()
 	return double(TimeLimit::threadTime()) * 1e-9;
 }
 
+int64_t monotonicNow()
+{
+	timespec time{};
+	clock_gettime(CLOCK_MONOTONIC, &time);
+	return int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+/*! What the steps of a loop saw of the clocks a limit goes by. A limit is seen as late as the coarse
+ * clock lags behind the monotonic one: a tick or two, longer while the system holds its ticks back,
+ * as a virtual machine does under load; and a step may take longer than its work where the time a
+ * thread waits is charged to it. Both are measured, not assumed.
+ */
+struct Watch
+{
+	int64_t lag = 0;
+	int64_t step = 0;
+	int64_t last = TimeLimit::threadTime();
+
+	void sample()
+	{
+		const int64_t coarse = TimeLimit::coarseNow();
+		lag = std::max(lag, monotonicNow() - coarse);
+		const int64_t now = TimeLimit::threadTime();
+		step = std::max(step, now - last);
+		last = now;
+	}
+
+	//! The most processor time a limit of `seconds` may have taken when it is seen.
+	double latest(double seconds) const
+	{
+		return seconds + double(lag + 2 * step) * 1e-9 + StepSlack;
+	}
+};
+
 //! Spins on the processor, asking the limit on every step, until it answers or the ceiling passes.
-bool spinUntilReached(TimeLimit& limit, double ceilingSeconds)
+bool spinUntilReached(TimeLimit& limit, double ceilingSeconds, Watch& watch)
 {
 	const int64_t ceiling = TimeLimit::threadTime() + int64_t(ceilingSeconds * 1e9);
-	volatile uint64_t work = 0;
-	while (!limit.reached())
+	while (true)
 	{
-		work = work + 1;
+		watch.sample();
+		if (limit.reached())
+			return true;
 		if (TimeLimit::threadTime() > ceiling)
 			return false;
 	}
-	return true;
+}
+
+bool spinUntilReached(TimeLimit& limit, double ceilingSeconds)
+{
+	Watch watch;
+	return spinUntilReached(limit, ceilingSeconds, watch);
 }
 
 //! Spends the thread's processor time without asking any limit.
@@ -46,11 +88,6 @@ void spend(double seconds)
 		work = work + 1;
 }
 
-double latest(double seconds)
-{
-	return seconds + double(TimeLimit::coarseTick()) * 1e-9 + StepSlack;
-}
-
 }
 
 TEST(TimeLimitTest, IsReachedOnceTheThreadSpentItsTime)
@@ -59,11 +96,12 @@ TEST(TimeLimitTest, IsReachedOnceTheThreadSpentItsTime)
 	{
 		SCOPED_TRACE(seconds);
 		TimeLimit limit;
+		Watch watch;
 		limit.start(seconds);
-		ASSERT_TRUE(spinUntilReached(limit, 30.0));
-		// Never early; and late by no more than a tick of the coarse clock and a step.
+		ASSERT_TRUE(spinUntilReached(limit, 30.0, watch));
+		// Never early; and late by no more than the coarse clock's lag and a step.
 		EXPECT_GE(limit.elapsed(), seconds);
-		EXPECT_LE(limit.elapsed(), latest(seconds));
+		EXPECT_LE(limit.elapsed(), watch.latest(seconds));
 		EXPECT_TRUE(limit.wasReached());
 		EXPECT_TRUE(limit.reached());
 	}
@@ -94,9 +132,10 @@ TEST(TimeLimitTest, ALazyStartCountsFromTheFirstLook)
 	// Twice the limit spent before the first look does not count.
 	spend(0.02);
 	EXPECT_FALSE(limit.reached());
-	ASSERT_TRUE(spinUntilReached(limit, 30.0));
+	Watch watch;
+	ASSERT_TRUE(spinUntilReached(limit, 30.0, watch));
 	EXPECT_GE(limit.elapsed(), 0.01);
-	EXPECT_LE(limit.elapsed(), latest(0.01));
+	EXPECT_LE(limit.elapsed(), watch.latest(0.01));
 }
 
 TEST(TimeLimitTest, ABoundLimitIsReachedByTheOuterOnesDeadline)
@@ -126,10 +165,11 @@ TEST(TimeLimitTest, ABoundLimitIsReachedByTheOuterOnesDeadline)
 		else
 			limit.start(c.own);
 		limit.bound(outer);
+		Watch watch;
 		const double start = threadSeconds();
-		ASSERT_TRUE(spinUntilReached(limit, 30.0));
+		ASSERT_TRUE(spinUntilReached(limit, 30.0, watch));
 		EXPECT_GE(threadSeconds() - start, c.expected - StepSlack);
-		EXPECT_LE(threadSeconds() - start, latest(c.expected));
+		EXPECT_LE(threadSeconds() - start, watch.latest(c.expected));
 	}
 
 	// Bound to one that is reached already, it is reached at once.
@@ -167,12 +207,13 @@ TEST(TimeLimitTest, ASpentFrameBudgetAdmitsNoCallAndSaysSoOnceAtItsEnd)
 	{
 		FrameBudget::Frame frame(0.01);
 		FrameBudget* budget = FrameBudget::current();
+		Watch watch;
 		const double start = threadSeconds();
 		while (budget->admit())
-			;
+			watch.sample();
 		EXPECT_TRUE(budget->spent());
 		EXPECT_GE(threadSeconds() - start, 0.01 - StepSlack);
-		EXPECT_LE(threadSeconds() - start, latest(0.01));
+		EXPECT_LE(threadSeconds() - start, watch.latest(0.01));
 		for (int i = 0; i < 4; ++i)
 			EXPECT_FALSE(budget->admit());
 		EXPECT_TRUE(warnings.lines().empty());

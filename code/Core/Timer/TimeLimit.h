@@ -10,8 +10,9 @@ namespace korvane
  * estimate of the work done: reached() is cheap enough to be asked on every step of a loop (a read of
  * the coarse wall clock, without a system call), and the thread's processor clock, which costs a
  * system call, is read only once enough wall time has passed to have used up what was left, since a
- * thread never spends more processor time than passes. The limit is seen within a tick of the coarse
- * clock (4 ms at most) after it is reached. Belongs to one thread.
+ * thread never spends more processor time than passes. The limit is seen as late as the coarse clock
+ * lags behind the time: a tick or two (4 to 8 ms), longer while the system holds its ticks back.
+ * Belongs to one thread.
  *
  * A limit started lazily reads no clock at its start: its time counts from its first look, so a
  * caller that starts many short limits pays for the processor clock only in those that run long
