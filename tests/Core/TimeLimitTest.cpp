@@ -157,6 +157,9 @@ TEST(TimeLimitTest, ABoundLimitIsReachedByTheOuterOnesDeadline)
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.label);
+		// Counted from before either start, so that it is never early; the watch's first step holds the starts.
+		Watch watch;
+		const double start = threadSeconds();
 		TimeLimit outer;
 		outer.start(c.outer);
 		TimeLimit limit;
@@ -165,10 +168,8 @@ TEST(TimeLimitTest, ABoundLimitIsReachedByTheOuterOnesDeadline)
 		else
 			limit.start(c.own);
 		limit.bound(outer);
-		Watch watch;
-		const double start = threadSeconds();
 		ASSERT_TRUE(spinUntilReached(limit, 30.0, watch));
-		EXPECT_GE(threadSeconds() - start, c.expected - StepSlack);
+		EXPECT_GE(threadSeconds() - start, c.expected);
 		EXPECT_LE(threadSeconds() - start, watch.latest(c.expected));
 	}
 
@@ -205,14 +206,14 @@ TEST(TimeLimitTest, ASpentFrameBudgetAdmitsNoCallAndSaysSoOnceAtItsEnd)
 {
 	LogCapture warnings(log::warning);
 	{
-		FrameBudget::Frame frame(0.01);
-		FrameBudget* budget = FrameBudget::current();
 		Watch watch;
 		const double start = threadSeconds();
+		FrameBudget::Frame frame(0.01);
+		FrameBudget* budget = FrameBudget::current();
 		while (budget->admit())
 			watch.sample();
 		EXPECT_TRUE(budget->spent());
-		EXPECT_GE(threadSeconds() - start, 0.01 - StepSlack);
+		EXPECT_GE(threadSeconds() - start, 0.01);
 		EXPECT_LE(threadSeconds() - start, watch.latest(0.01));
 		for (int i = 0; i < 4; ++i)
 			EXPECT_FALSE(budget->admit());
