@@ -112,10 +112,15 @@ TEST_F(FrameBudgetTest, ALookUpInASpentFrameRunsNoScript)
 	LogCapture warnings(log::warning);
 	{
 		const FrameBudget::Frame budget(0.0);
+		// A call the frame refused before it does not make the look-up's answer a refusal.
+		script->executeFunction(L"event", 0, nullptr);
+		EXPECT_TRUE(script->wasRefused());
 		EXPECT_TRUE(script->haveFunction(L"event"));
+		EXPECT_FALSE(script->wasRefused());
 		EXPECT_TRUE(script->haveFunction(L"missing"));
 	}
-	EXPECT_TRUE(warnings.lines().empty());
+	ASSERT_EQ(1u, warnings.lines().size());
+	EXPECT_EQ(0u, warnings.lines()[0].find(L"Script calls not run")) << warnings.lines()[0];
 	EXPECT_EQ(0, script->getGlobal(L"looks").getInteger());
 	// Outside a frame the metamethod answers.
 	EXPECT_FALSE(script->haveFunction(L"missing"));

@@ -503,6 +503,36 @@ TEST_F(GameEntityTest, AReloadedScriptIsPreparedAgain)
 	EXPECT_EQ(expected, recorder->lines);
 }
 
+// Events looked up in a spent frame, after a call of the same script was refused there, are known:
+// an enter that frame refuses waits for the next step as any other.
+TEST_F(GameEntityTest, EventsLookedUpInASpentFrameKeepWhatItRefused)
+{
+	Ref<resource::ResourceHandle> handle = new resource::ResourceHandle(script::IScriptContext::getClassTypeInfo());
+	handle->replace(script(c_everyEvent).get());
+	resource::ResourceRef<script::IScriptContext> reference;
+	reference.setHandle(handle);
+	const auto made = [&](const std::wstring& name) {
+		Ref<TestGameEntity> created = new TestGameEntity(reference);
+		recorder->name(created, name);
+		m_made.push_back(created);
+		return created;
+	};
+	Ref<TestGameEntity> first = made(L"first");
+	Ref<TestGameEntity> ball = entity(L"ball", L"");
+	Ref<TestGameEntity> second;
+	{
+		const FrameBudget::Frame frame(0.0);
+		first->eventInit(context);
+		second = made(L"second");
+		second->eventCollideEnter(context, ball);
+	}
+	EXPECT_EQ(first->getEventMask(), second->getEventMask());
+	EXPECT_TRUE(recorder->lines.empty());
+	second->deliverWaitingEvents(context);
+	EXPECT_EQ(std::vector<std::wstring>{ L"eventCollideEnter second context ball" }, recorder->lines);
+	EXPECT_TRUE(second->isCollidingWith(ball));
+}
+
 TEST_F(GameEntityTest, ADestroyedEntitySendsAndReceivesNoEvents)
 {
 	Ref<TestGameEntity> block = entity(L"block", c_everyEvent);

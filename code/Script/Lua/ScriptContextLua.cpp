@@ -742,6 +742,8 @@ bool ScriptContextLua::executeScript(const std::wstring& script, bool compileOnl
 
 bool ScriptContextLua::haveFunction(const std::wstring& name)
 {
+	// A look-up always answers: it is never a refused call, whatever the call before it was.
+	m_refused = false;
 	if (!m_state || switchedOff())
 		return false;
 	// Callers keep the answer (an entity looks its events up once). A look-up that runs no script
@@ -759,6 +761,7 @@ bool ScriptContextLua::haveFunction(const std::wstring& name)
 			cut = CallLimits::current().stopped() == CallLimits::Stop::Frame;
 			return false;
 		});
+		m_refused = false;
 		if (ran)
 			return found || cut;
 	}

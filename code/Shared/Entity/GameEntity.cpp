@@ -167,14 +167,9 @@ bool GameEntity::prepareScript()
 	m_eventMask = 0;
 	for (const EventName& event : c_events)
 	{
+		// Where the frame's time leaves no script to ask, the answer is yes unless the name is plainly unset.
 		if (m_scriptContext->haveFunction(event.name))
 			m_eventMask |= event.bit;
-		// A look-up the frame's script time refused answered nothing: the events are looked up again later.
-		if (m_scriptContext->wasRefused())
-		{
-			m_eventMask = -1;
-			return false;
-		}
 	}
 	return true;
 }
