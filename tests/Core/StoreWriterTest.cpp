@@ -330,6 +330,29 @@ TEST_F(StoreWriterTest, AFinishOfOneFolderWaitsNotForAnotherFoldersStore)
 	EXPECT_EQ("settings", readFile(folder.native("settings/file")));
 }
 
+// A finish of one folder tries that folder's kept stores once more, not another's: those keep the
+// time of their retry, and are tried at the end.
+TEST_F(StoreWriterTest, AFinishOfOneFolderLeavesAnotherFoldersRetryInItsTime)
+{
+	StoreWriter slow{ StoreWriter::LastRetry };
+	for (const char* part : { "account", "settings" })
+		std::filesystem::create_directories(folder.native(part));
+	disk.fail(1);
+	slow.store(folder.native("settings/config"), folder.native("settings/config.new"), bytesOf("settings"), nullptr, disk.write());
+	slow.waitIdle();
+	slow.store(folder.native("account/file"), folder.native("account/file.new"), bytesOf("account"), nullptr, disk.write());
+	EXPECT_TRUE(slow.finish(folder.native("account")));
+	EXPECT_EQ("account", readFile(folder.native("account/file")));
+	EXPECT_EQ((std::map<std::string, bool>{ { "config", true } }), slow.pendingIn(folder.native("settings")));
+	std::vector<std::string> written;
+	for (const TestDisk::Write& write : disk.writes())
+		written.push_back(write.file);
+	EXPECT_EQ((std::vector<std::string>{ "config", "file" }), written);
+
+	EXPECT_TRUE(slow.finish());
+	EXPECT_EQ("settings", readFile(folder.native("settings/config")));
+}
+
 // A folder at the file's name is never written over or emptied: the store is kept, reads see it,
 // and once the folder is gone the end puts the file in its place without waiting for the retry. A
 // store that still fails at the end is said on the log, given up and answered false.

@@ -109,6 +109,12 @@ bool isBelow(const std::string& path, const std::string& folder)
 	return !folder.empty() && path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
+//! Whether the file is one of the folder's stores; every file is, where no folder is named.
+bool belongsTo(const std::string& path, const std::string* folder)
+{
+	return !folder || isBelow(path, *folder);
+}
+
 }
 
 StoreWriter::StoreWriter(std::chrono::milliseconds firstRetry)
@@ -160,8 +166,7 @@ void StoreWriter::handOver(const std::string& path, std::unique_ptr<Entry> entry
 	{
 		std::lock_guard<std::mutex> lock(m_lock);
 		// Made before anything changes: an allocation that throws leaves the stores as they were.
-		auto [it, added] = m_pending.try_emplace(path);
-		std::unique_ptr<Entry>& pending = it->second;
+		std::unique_ptr<Entry>& pending = m_pending.try_emplace(path).first->second;
 		// A removal always comes after every store handed over before it (a copy made first is on
 		// the disk before the original goes). A newer store takes an older one's turn, so it
 		// overtakes the stores of other files handed over in between: fine while no store depends
@@ -303,7 +308,7 @@ void StoreWriter::recount()
 
 bool StoreWriter::idle(const std::string* folder) const
 {
-	const auto belongs = [&](const std::string& path) { return !folder || isBelow(path, *folder); };
+	const auto belongs = [&](const std::string& path) { return belongsTo(path, folder); };
 	return (m_writing.empty() || !belongs(m_writing.key())) && std::all_of(m_pending.begin(), m_pending.end(), [&](const auto& pending) {
 		return pending.second->awaitingRetry || blocked(*pending.second) || !belongs(pending.first);
 	});
@@ -331,9 +336,11 @@ bool StoreWriter::finishUntil(const std::string* folder, Clock::time_point deadl
 	std::vector<std::string> late;
 	{
 		std::unique_lock<std::mutex> lock(m_lock);
-		++m_finishing;
+		m_finishing.push_back(folder);
+		// The caller's stores are tried once more now; the others keep their time.
+		const auto belongs = [&](const std::string& path) { return belongsTo(path, folder); };
 		for (auto& [path, entry] : m_pending)
-			entry->awaitingRetry = false;
+			entry->awaitingRetry = entry->awaitingRetry && !belongs(path);
 		recount();
 		m_changed.notify_all();
 		// A part of the program waits for its own stores only, not for another's held on a slow disk.
@@ -346,7 +353,6 @@ bool StoreWriter::finishUntil(const std::string* folder, Clock::time_point deadl
 		// What still waits is given up where it belongs to the caller, whose run is over; so is a
 		// removal that follows what is given up, wherever it lies, as its copy is not on the disk.
 		std::vector<std::pair<std::string, uint64_t>> givenUp;
-		const auto belongs = [&](const std::string& path) { return !folder || isBelow(path, *folder); };
 		const auto followsGivenUp = [&](const Entry& entry) {
 			return entry.removal && std::any_of(givenUp.begin(), givenUp.end(), [&](const auto& gone) {
 				return gone.second < entry.order && std::find(entry.follows.begin(), entry.follows.end(), gone.first) != entry.follows.end();
@@ -380,7 +386,7 @@ bool StoreWriter::finishUntil(const std::string* folder, Clock::time_point deadl
 				late.push_back(path);
 		}
 		recount();
-		--m_finishing;
+		m_finishing.erase(std::find(m_finishing.begin(), m_finishing.end(), folder));
 	}
 	m_changed.notify_all();
 	for (const auto& [path, reason] : unstored)
@@ -469,7 +475,7 @@ void StoreWriter::run()
 		std::wstring reason;
 		const bool stored = put(path, entry, reason);
 		lock.lock();
-		const bool finishing = m_finishing > 0;
+		const bool finishing = std::any_of(m_finishing.begin(), m_finishing.end(), [&](const std::string* folder) { return belongsTo(path, folder); });
 		lock.unlock();
 		// Said before the store is answered and ends, so that whoever learns of it or waits for it
 		// finds the line; while finishing, the end says a failure, once.

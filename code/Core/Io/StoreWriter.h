@@ -129,8 +129,8 @@ private:
 	//! The files whose stores finish gave up.
 	std::vector<std::string> m_givenUp;
 	uint64_t m_nextOrder = 0;
-	//! Callers in finish: a failure then is said by finish.
-	int32_t m_finishing = 0;
+	//! The folders callers in finish wait for (null: every store); a failure of their stores is said by finish.
+	std::vector<const std::string*> m_finishing;
 	bool m_stopping = false;
 	std::thread m_thread;
 
