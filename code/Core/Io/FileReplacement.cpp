@@ -198,6 +198,13 @@ void removeUnfinishedWrites(const std::string& folder, const std::function<bool(
 	}
 }
 
+void removeUnfinishedReplacements(const std::string& file)
+{
+	const std::filesystem::path path(file);
+	const std::string newFile = path.filename().string() + ".new";
+	removeUnfinishedWrites(path.has_parent_path() ? path.parent_path().string() : std::string("."), [&](const std::string& name) { return isNewFileName(name, newFile); });
+}
+
 bool replaceFile(const std::string& path, const void* data, size_t size)
 {
 	FileReplacement replacement(path, path + ".new");

@@ -86,6 +86,11 @@ bool isNewFileName(const std::string& name, const std::string& newFileName);
  */
 void removeUnfinishedWrites(const std::string& folder, const std::function<bool(const std::string& name)>& unfinished);
 
+/*! Removes what replacements of the file whose new file is "<file>.new" left unfinished beside it:
+ * that new file, or one of those taken while folders stood at its name.
+ */
+void removeUnfinishedReplacements(const std::string& file);
+
 /*! Writes the bytes as the file's new contents through a FileReplacement whose new file is
  * "<path>.new", flushed to the disk before and after the rename.
  */

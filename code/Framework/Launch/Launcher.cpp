@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,19 +107,6 @@ void lockForReading(SettingsLock& lock, const std::wstring& userPath)
 	log::info << L"Settings \"" << userPath << L"\" are being stored by an earlier run of the game; waiting for it to end" << Endl;
 	if (!lock.take(std::chrono::steady_clock::now() + EarlierRunWait))
 		log::warning << L"Settings \"" << userPath << L"\" are still held by an earlier run of the game; reading them as they are" << Endl;
-}
-
-/*! Removes what a run ended between the write of a settings store and its rename left beside the
- * file: its new file, "<file>.new" or, where a folder stood at that name, "<file>.new-2" and on. The
- * store never took the file's place, which is whole. A folder at such a name is left alone with what
- * it holds; a link is removed, never followed.
- */
-void removeUnfinishedStores(const std::string& file)
-{
-	const std::filesystem::path path(file);
-	const std::string newFile = path.filename().string() + ".new";
-	const std::string folder = path.has_parent_path() ? path.parent_path().string() : std::string(".");
-	removeUnfinishedWrites(folder, [&](const std::string& name) { return isNewFileName(name, newFile); });
 }
 
 //! Says on the log which files the run has not stored yet as it ends, should there be any.
@@ -249,7 +235,7 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 		if (!sharedOnly)
 		{
 			lockForReading(startLock, userPath);
-			removeUnfinishedStores(nativePath(Path(userPath)));
+			removeUnfinishedReplacements(nativePath(Path(userPath)));
 		}
 
 		// A user file that is there but cannot be used is set aside: the shared settings still start the game.

@@ -164,7 +164,7 @@ bool SteamPlatform::init()
 		m_account.achievements.emplace(name, false);
 	if (m_account.personaName.empty())
 		m_account.personaName = systemUserName();
-	removeUnfinishedWrites(m_folder, [](const std::string& file) { return isNewFileName(file, std::string(AccountFileName) + ".new"); });
+	removeUnfinishedReplacements(accountFile());
 	removeUnfinishedWrites(remoteFolder(), [](const std::string& file) { return file.rfind(TemporaryPrefix + 1, 0) == 0; });
 	m_initialised = true;
 	return true;
