@@ -248,11 +248,11 @@ void BM_PlaysOfAMovieHangingACycleOnAPrototype(benchmark::State& state)
 					ActionValue value;
 					return player->getMovieInstance()->getMember(L"done", value) && value.asBoolean();
 				};
-				for (int32_t frame = 0, after = 0; frame < 10000 && after < c_framesAPlay; ++frame)
+				for (int32_t frame = 0, framesDone = 0; frame < 10000 && framesDone < c_framesAPlay; ++frame)
 				{
 					player->progressFrame(1.0f / 30.0f);
 					look();
-					after += done() ? 1 : 0;
+					framesDone += done() ? 1 : 0;
 				}
 				player->destroy();
 				look();

@@ -149,9 +149,6 @@ public:
 
 	void setKin(uint64_t kin) { m_kin = kin; }
 
-	//! Frames in a row in which the spender had calls refused and none admitted.
-	uint32_t waited() const { return m_waited; }
-
 	//! Its owner is gone: no frame waits for it any more.
 	void retire() { m_retired = true; }
 
@@ -164,6 +161,7 @@ private:
 	//! The frame in which m_slot is its record.
 	uint64_t m_serial = 0;
 	uint32_t m_slot = 0;
+	//! Frames in a row in which the spender had calls refused and none admitted.
 	uint32_t m_waited = 0;
 	bool m_retired = false;
 };

@@ -91,8 +91,10 @@ public:
 
 	Stop stopped() const { return m_stop; }
 
-	//! Stopped by the budget, the time (its own or the frame's) or the stack, which is the script's own doing.
-	bool stoppedByLimit() const { return m_stop == Stop::Instructions || m_stop == Stop::Time || m_stop == Stop::Frame || m_stop == Stop::Stack; }
+	/*! Stopped by the budget, its own time or the stack, which is the script's own doing. The stop
+	 * of a frame whose time ran out is not: the frame charges whoever spent it.
+	 */
+	bool stoppedByLimit() const { return m_stop == Stop::Instructions || m_stop == Stop::Time || m_stop == Stop::Stack; }
 
 	//! The error a stopped call raises.
 	const char* message() const;

@@ -317,7 +317,7 @@ public:
 			// that spent its time (FrameBudget), whichever call was running then.
 			const CallLimits& limits = CallLimits::current();
 			const bool stoppedByMemory = std::exchange(m_context->m_stoppedByMemory, false);
-			if ((limits.stoppedByLimit() && limits.stopped() != CallLimits::Stop::Frame) || stoppedByMemory)
+			if (limits.stoppedByLimit() || stoppedByMemory)
 				m_context->noteLimitStop();
 			// The collector runs by the heap's growth, and the limit stopped the growth: what the
 			// failed script left would otherwise keep the next calls from allocating.
