@@ -17,6 +17,8 @@
 #include "Script/Lua/LibraryCharges.h"
 #include "Script/Lua/LuaText.h"
 #include "Script/Lua/ScriptContextLua.h"
+#include "Script/Lua/ScriptMemory.h"
+#include "Script/Lua/StateHeap.h"
 #include "Script/Lua/StringPatterns.h"
 #include "Script/Lua/TableSort.h"
 
@@ -410,25 +412,24 @@ ScriptContextLua::ScriptContextLua()
 ScriptContextLua::~ScriptContextLua()
 {
 	m_spender->retire();
-	// Taken out first: objects released by the collector while the state closes may call back.
+	// Taken out first: objects let go of here may call back.
 	if (lua_State* state = std::exchange(m_state, nullptr))
 	{
-		try
-		{
-			lua_close(state);
-		}
-		catch (...)
-		{
-		}
+		// What they do when let go of belongs to this thread; the state, holding nothing of the
+		// engine's any more, is closed elsewhere.
+		releaseObjects();
+		m_memory->close(state, std::move(m_heap));
 	}
 	m_classes.clear();
 }
 
-bool ScriptContextLua::create(const RefArray<IScriptClass>& classes)
+bool ScriptContextLua::create(const RefArray<IScriptClass>& classes, const std::shared_ptr<ScriptMemory>& memory)
 {
-	if (m_state)
+	if (m_state || !memory)
 		return false;
-	m_state = lua_newstate(&ScriptContextLua::allocate, this);
+	m_memory = memory;
+	m_heap = std::make_unique<StateHeap>(*m_memory, MemoryLimit, this);
+	m_state = lua_newstate(&ScriptContextLua::allocate, m_heap.get());
 	if (!m_state)
 		return false;
 	lua_atpanic(m_state, &ScriptContextLua::panic);
@@ -733,7 +734,7 @@ bool ScriptContextLua::executeScript(const std::wstring& script, bool compileOnl
 		if (m_memoryRefused)
 		{
 			m_stoppedByMemory = true;
-			writeStop(L"Run script failed; script memory limit of " + std::to_wstring(MemoryLimit >> 20) + L" MB reached");
+			writeStop(L"Run script failed; " + memoryLimitReached());
 			return false;
 		}
 		return true;
@@ -835,6 +836,7 @@ Any ScriptContextLua::resultValue(lua_State* L, const std::wstring& name)
 void ScriptContextLua::armBudget()
 {
 	m_memoryRefused = false;
+	m_sharedMemoryRefused = false;
 	if (m_budgetSpent)
 	{
 		lua_sethook(m_state, &ScriptContextLua::instructionHook, LUA_MASKCOUNT, hookInterval());
@@ -868,7 +870,7 @@ void ScriptContextLua::reportCallError(lua_State* L, int status)
 	if (stoppedByMemory())
 	{
 		m_stoppedByMemory = true;
-		writePanic(L"not enough memory; script memory limit of " + std::to_wstring(MemoryLimit >> 20) + L" MB reached", outermost);
+		writePanic(L"not enough memory; " + memoryLimitReached(), outermost);
 	}
 	else if (limits.stopped() != CallLimits::Stop::None)
 		writePanic(errorText(L, -1), outermost);
@@ -892,6 +894,13 @@ void ScriptContextLua::noteLimitStop()
 bool ScriptContextLua::switchedOff() const
 {
 	return m_spender->switchedOff();
+}
+
+std::wstring ScriptContextLua::memoryLimitReached() const
+{
+	if (m_sharedMemoryRefused)
+		return L"memory limit of " + std::to_wstring(m_memory->limit() >> 20) + L" MB for all scripts reached";
+	return L"script memory limit of " + std::to_wstring(MemoryLimit >> 20) + L" MB reached";
 }
 
 bool ScriptContextLua::shareStopCount(const std::shared_ptr<ScriptStopScope::Count>& stops)
@@ -923,26 +932,40 @@ const std::wstring& ScriptContextLua::getName() const
 
 void* ScriptContextLua::allocate(void* userData, void* block, size_t oldSize, size_t newSize)
 {
-	auto* context = static_cast<ScriptContextLua*>(userData);
+	auto* heap = static_cast<StateHeap*>(userData);
+	// Null while the state closes after its context's end.
+	ScriptContextLua* const context = heap->owner();
 	const size_t held = block ? oldSize : 0;
 	if (newSize == 0)
 	{
 		std::free(block);
-		context->m_allocated -= held;
-		if (held >= LongBlock)
+		heap->shrink(held);
+		if (context && held >= LongBlock)
 			context->resizeLongBlock(held, 0);
 		return nullptr;
 	}
-	if (newSize > held && newSize - held > MemoryLimit - context->m_allocated)
+	if (newSize > held)
 	{
-		context->m_memoryRefused = true;
-		return nullptr;
+		const StateHeap::Refusal refusal = heap->grow(newSize - held);
+		if (refusal != StateHeap::Refusal::None)
+		{
+			context->m_memoryRefused = true;
+			context->m_sharedMemoryRefused = refusal == StateHeap::Refusal::Shared;
+			return nullptr;
+		}
 	}
 	void* resized = std::realloc(block, newSize);
 	if (!resized)
+	{
+		if (newSize > held)
+			heap->shrink(newSize - held);
 		// A block that fails to shrink is still large enough.
 		return newSize <= held ? block : nullptr;
-	context->m_allocated = context->m_allocated - held + newSize;
+	}
+	if (newSize < held)
+		heap->shrink(held - newSize);
+	if (!context)
+		return resized;
 	if (held >= LongBlock || newSize >= LongBlock)
 		context->resizeLongBlock(held, newSize);
 
@@ -981,7 +1004,7 @@ void ScriptContextLua::resizeLongBlock(size_t held, size_t newSize)
 ScriptContextLua* ScriptContextLua::fromState(lua_State* state)
 {
 	void* userData = nullptr;
-	return lua_getallocf(state, &userData) == &ScriptContextLua::allocate ? static_cast<ScriptContextLua*>(userData) : nullptr;
+	return lua_getallocf(state, &userData) == &ScriptContextLua::allocate ? static_cast<StateHeap*>(userData)->owner() : nullptr;
 }
 
 int ScriptContextLua::print(lua_State* state)

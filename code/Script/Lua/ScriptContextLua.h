@@ -18,12 +18,17 @@ struct lua_Debug;
 namespace korvane::script
 {
 
+class ScriptMemory;
+class StateHeap;
+
 /*! One script in a Lua state of its own. The state is a sandbox for content scripts: only the
  * base (with coroutines), table, string and math libraries, no dofile, loadfile or newproxy,
  * load and loadstring take text only, and the JIT compiler is off so that the instruction hook
  * sees every loop. Each call from native code is protected and runs within the limits of CallLimits
  * (instructions, with the C work done for the script charged as instructions, time, C stack); the
- * state allocates through the context, at most MemoryLimit bytes. A script that fails or runs past
+ * state allocates through the context, at most MemoryLimit bytes, and with the other contexts of its
+ * manager no more than their script memory allows (ScriptMemory); what passes either limit is
+ * refused, and the call that asked for it stops as for its own. A script that fails or runs past
  * a limit writes one error line and the call returns void; a top level stopped by a limit fails
  * executeScript. A context stopped by its limits LimitStopsBeforeSwitchOff times (counted with the
  * contexts that ran its script before, when it shares their count) is switched off: from then on it
@@ -37,7 +42,9 @@ namespace korvane::script
  * Native objects reach Lua as tables whose metatable is their class table, holding the object
  * in a userdata that owns one reference until the garbage collector frees it.
  *
- * Made on any thread (the loader binds scripts); used on one thread at a time.
+ * Made on any thread (the loader binds scripts); used on one thread at a time. The context's end
+ * lets go of the native objects its state holds on the thread that ends it, and leaves the state to
+ * be closed off that thread (ScriptMemory::close).
  */
 class ScriptContextLua : public IScriptContext
 {
@@ -68,8 +75,10 @@ public:
 
 	~ScriptContextLua() override;
 
-	//! Opens the state and registers the classes in order; false when the state cannot be made.
-	bool create(const RefArray<IScriptClass>& classes);
+	/*! Opens the state, its memory counted in the script memory, and registers the classes in order;
+	 * false when the state cannot be made.
+	 */
+	bool create(const RefArray<IScriptClass>& classes, const std::shared_ptr<ScriptMemory>& memory);
 
 	void setGlobal(const std::wstring& name, const Any& value) override;
 
@@ -95,6 +104,7 @@ public:
 private:
 	class Call;
 	class Spender;
+	struct ObjectBox;
 
 	//! Instructions between two visits of the hook while the budget lasts, in a state without long blocks.
 	static constexpr int HookInterval = 1000;
@@ -121,7 +131,11 @@ private:
 	//! The Lua thread that called the native code running now (a coroutine or the state); null outside native code.
 	lua_State* m_running = nullptr;
 	ScriptLog m_log;
-	size_t m_allocated = 0;
+	std::shared_ptr<ScriptMemory> m_memory;
+	//! The allocator's user data: what the state holds. Handed over with the state as the context ends.
+	std::unique_ptr<StateHeap> m_heap;
+	//! The userdata of the native objects the state holds, linked, so that the context's end can let go of them.
+	ObjectBox* m_objects = nullptr;
 	//! The sizes of the blocks of LongBlock bytes or more the state holds: the longest sets the hook's interval.
 	std::array<size_t, MaxLongBlocks> m_longBlocks{};
 	size_t m_longBlockCount = 0;
@@ -129,6 +143,8 @@ private:
 	int m_hookInterval = HookInterval;
 	//! Set when the allocator refused memory for the limit, during the current call.
 	bool m_memoryRefused = false;
+	//! Set with it when the limit was the one of all the manager's contexts.
+	bool m_sharedMemoryRefused = false;
 	//! Held from the first native code a script runs until the outermost call returns.
 	Ref<ScriptContextLua> m_keptAlive;
 	std::vector<RegisteredClass> m_classes;
@@ -204,6 +220,12 @@ private:
 
 	//! Stopped by its limits too often: every operation gives its failure value without running anything.
 	bool switchedOff() const;
+
+	//! The memory limit that refused the current call's memory, as the lines about the stop name it.
+	std::wstring memoryLimitReached() const;
+
+	//! Lets go of every native object the state holds, on this thread; their userdata then hold none.
+	void releaseObjects();
 
 	static void* allocate(void* userData, void* block, size_t oldSize, size_t newSize);
 

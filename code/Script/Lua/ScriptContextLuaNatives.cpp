@@ -30,6 +30,14 @@ void warnExtraArguments(const std::wstring& methodName, int32_t count)
 
 }
 
+//! The userdata of a native object in Lua: its reference, and its links among those of its context.
+struct ScriptContextLua::ObjectBox
+{
+	Object* object;
+	ObjectBox* previous;
+	ObjectBox* next;
+};
+
 void ScriptContextLua::pushValue(lua_State* L, const Any& value)
 {
 	switch (value.getType())
@@ -82,12 +90,15 @@ void ScriptContextLua::pushObject(lua_State* L, Object* object)
 	lua_setmetatable(L, -2);
 
 	// The reference is taken only once the userdata stands, so a failing allocation leaks nothing.
-	auto** box = static_cast<Object**>(lua_newuserdata(L, sizeof(Object*)));
-	*box = nullptr;
+	auto* box = static_cast<ObjectBox*>(lua_newuserdata(L, sizeof(ObjectBox)));
+	*box = ObjectBox{ nullptr, nullptr, nullptr };
 	lua_rawgeti(L, LUA_REGISTRYINDEX, m_objectMetatableRef);
 	lua_setmetatable(L, -2);
 	object->addReference();
-	*box = object;
+	*box = ObjectBox{ object, nullptr, m_objects };
+	if (m_objects)
+		m_objects->previous = box;
+	m_objects = box;
 	lua_rawseti(L, -2, InstanceKey);
 }
 
@@ -126,8 +137,8 @@ Object* ScriptContextLua::toObject(lua_State* L, int32_t index)
 	if (lua_type(L, -1) == LUA_TUSERDATA && lua_getmetatable(L, -1))
 	{
 		lua_rawgeti(L, LUA_REGISTRYINDEX, m_objectMetatableRef);
-		if (lua_rawequal(L, -1, -2) && lua_objlen(L, -3) == sizeof(Object*))
-			object = *static_cast<Object**>(lua_touserdata(L, -3));
+		if (lua_rawequal(L, -1, -2) && lua_objlen(L, -3) == sizeof(ObjectBox))
+			object = static_cast<ObjectBox*>(lua_touserdata(L, -3))->object;
 		lua_pop(L, 2);
 	}
 	lua_pop(L, 1);
@@ -243,15 +254,34 @@ int ScriptContextLua::callConstructor(lua_State* state)
 
 int ScriptContextLua::releaseObject(lua_State* state)
 {
-	if (lua_type(state, 1) != LUA_TUSERDATA || lua_objlen(state, 1) != sizeof(Object*))
+	if (lua_type(state, 1) != LUA_TUSERDATA || lua_objlen(state, 1) != sizeof(ObjectBox))
 		return 0;
+	auto* box = static_cast<ObjectBox*>(lua_touserdata(state, 1));
+	// Let go of already (the context's end, or a finalized value kept by a weak table): the
+	// context may be gone.
+	if (!box->object)
+		return 0;
+	auto* context = static_cast<ScriptContextLua*>(lua_touserdata(state, lua_upvalueindex(1)));
 	// The object may hold the last reference to this context.
-	static_cast<ScriptContextLua*>(lua_touserdata(state, lua_upvalueindex(1)))->keepAliveDuringCall();
-	auto** box = static_cast<Object**>(lua_touserdata(state, 1));
-	// Cleared first: the userdata may still be reached (a finalized value kept by a weak table).
-	if (Object* object = std::exchange(*box, nullptr))
-		object->release();
+	context->keepAliveDuringCall();
+	(box->previous ? box->previous->next : context->m_objects) = box->next;
+	if (box->next)
+		box->next->previous = box->previous;
+	// Cleared first: the userdata may still be reached.
+	std::exchange(box->object, nullptr)->release();
 	return 0;
+}
+
+void ScriptContextLua::releaseObjects()
+{
+	// Each unlinked before it is let go of: what its end does may push or release others.
+	while (ObjectBox* box = m_objects)
+	{
+		m_objects = box->next;
+		if (m_objects)
+			m_objects->previous = nullptr;
+		std::exchange(box->object, nullptr)->release();
+	}
 }
 
 }

@@ -1,6 +1,7 @@
 #include <limits>
 #include "Script/Lua/ScriptContextLua.h"
 #include "Script/Lua/ScriptManagerLua.h"
+#include "Script/Lua/ScriptMemory.h"
 
 namespace korvane::script
 {
@@ -30,6 +31,18 @@ uint32_t distance(const TypeInfo& type, const TypeInfo& classType)
 
 KORVANE_IMPLEMENT_RTTI_FACTORY_CLASS(L"korvane.script.ScriptManagerLua", 0, ScriptManagerLua, IScriptManager)
 
+ScriptManagerLua::ScriptManagerLua()
+	: ScriptManagerLua(MemoryLimit)
+{
+}
+
+ScriptManagerLua::ScriptManagerLua(size_t memoryLimit)
+	: m_memory(std::make_shared<ScriptMemory>(memoryLimit))
+{
+}
+
+ScriptManagerLua::~ScriptManagerLua() = default;
+
 void ScriptManagerLua::registerClass(IScriptClass* scriptClass)
 {
 	m_classes.push_back(scriptClass);
@@ -56,9 +69,19 @@ Ref<IScriptClass> ScriptManagerLua::findScriptClass(const TypeInfo& type) const
 Ref<IScriptContext> ScriptManagerLua::createContext()
 {
 	Ref<ScriptContextLua> context = new ScriptContextLua();
-	if (!context || !context->create(m_classes))
+	if (!context || !context->create(m_classes, m_memory))
 		return nullptr;
 	return context;
+}
+
+size_t ScriptManagerLua::getMemoryUsed() const
+{
+	return m_memory->used();
+}
+
+void ScriptManagerLua::finishClosing()
+{
+	m_memory->finishClosing();
 }
 
 }
