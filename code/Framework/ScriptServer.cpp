@@ -7,6 +7,7 @@
 #include "Framework/SettingsKeys.h"
 #include "Resource/IResourceManager.h"
 #include "Script/IScriptManager.h"
+#include "Script/Lua/ScriptManagerLua.h"
 #include "Script/ScriptContextFactory.h"
 
 using namespace korvane;
@@ -36,6 +37,10 @@ void ScriptServer::createResourceFactories(IEnvironment* environment)
 
 void ScriptServer::destroy()
 {
+	// The states the scripts let go of are closed before the servers end, not whenever the last
+	// holder of the manager lets go of it: a wait bounded by what the manager's states may hold.
+	if (script::ScriptManagerLua* lua = checkedCast<script::ScriptManagerLua>(m_scriptManager.ptr()))
+		lua->finishClosing();
 	m_scriptManager = nullptr;
 }
 

@@ -6,7 +6,9 @@
 namespace palisar
 {
 
-//! Creates the script manager the settings name ("Script.Type") and the script context factory.
+/*! Creates the script manager the settings name ("Script.Type") and the script context factory. Its
+ * end waits for the script states let go of to be closed.
+ */
 class ScriptServer : public IScriptServer
 {
 	KORVANE_RTTI_CLASS;
