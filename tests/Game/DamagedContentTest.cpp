@@ -1,26 +1,12 @@
 #include <algorithm>
-#include <csignal>
-#include <sys/wait.h>
 #include <cctype>
-#include <filesystem>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
-#include "Core/Io/Path.h"
-#include "Core/Serialization/ISerializable.h"
-#include "Core/Settings/PropertyString.h"
-#include "Core/Settings/Settings.h"
-#include "Core/System/NativeString.h"
-#include "Database/ConnectionString.h"
-#include "Database/Database.h"
-#include "Database/Instance.h"
-#include "Framework/Launch/Launcher.h"
 #include "Script/Script.h"
-#include "Shared/GameTypes.h"
-#include "GameRun.h"
+#include "DamagedContent.h"
 
 namespace game::test
 {
@@ -54,63 +40,6 @@ void PrintTo(const DamagedScript& script, std::ostream* out)
 {
 	*out << script.name;
 }
-
-/*! The sample game with assets replaced, in a copy of the database that test settings of the
- * game's folder name.
- */
-class DamagedContentTest : public GameRunTest
-{
-protected:
-	struct Replacement
-	{
-		std::wstring path;
-		Ref<ISerializable> object;
-	};
-
-	bool prepare(const std::wstring& path, ISerializable* object)
-	{
-		return prepare({ { path, object } });
-	}
-
-	bool prepare(const std::vector<Replacement>& replacements)
-	{
-		const std::string copy = m_work.native("Halvorn.compact");
-		std::filesystem::copy_file(GAMETEST_DATABASE, copy);
-		registerGameTypes();
-		const std::wstring connection = L"provider=korvane.db.CompactDatabase;fileName=" + core::nativeToWide(copy);
-		Ref<db::Database> database = new db::Database();
-		if (!database->open(db::ConnectionString(connection)))
-			return false;
-		bool replaced = true;
-		for (const Replacement& replacement : replacements)
-		{
-			Ref<db::Instance> instance = database->getInstanceByPath(replacement.path);
-			replaced = replaced && instance && instance->checkout() && instance->setObject(replacement.object) && instance->commit();
-		}
-		database->close();
-		if (!replaced)
-			return false;
-
-		Ref<Settings> settings = palisar::readSettings(Path(core::nativeToWide(GAMETEST_SETTINGS)));
-		if (!settings)
-			return false;
-		settings->setProperty<PropertyString>(L"Palisar.Database", connection);
-		const Path settingsPath(m_work.wide("Application.config"));
-		palisar::writeSettings(settings, settingsPath);
-		return palisar::readSettings(settingsPath) != nullptr;
-	}
-
-	//! A terminate request as the desktop sends it: the program ends by its orderly end, with 0.
-	void expectTheTerminateRequestEndsTheGame()
-	{
-		ASSERT_TRUE(running()) << "status " << m_earlyStatus << "\n" << log();
-		::kill(m_child, SIGTERM);
-		ASSERT_TRUE(waitFor([&] { return !running(); }, std::chrono::seconds(60))) << log();
-		EXPECT_TRUE(WIFEXITED(m_earlyStatus) && WEXITSTATUS(m_earlyStatus) == 0) << "status " << m_earlyStatus;
-		const std::string errors = korvane::test::readFile(m_work.native("stderr.txt"));
-		EXPECT_EQ(std::string::npos, errors.find("the program did not end in time")) << errors;
-	}
-};
 
 class LevelScriptTest : public DamagedContentTest, public ::testing::WithParamInterface<DamagedScript>
 {
@@ -280,33 +209,7 @@ size_t occurrences(const std::string& text, const std::string& part)
 	return count;
 }
 
-class ScriptTimePerFrameTest : public DamagedContentTest
-{
-protected:
-	struct FrameTimes
-	{
-		uint32_t frames = 0;
-		double longest = 0.0;
-	};
-
-	//! The main thread's frames since the last report, as the key feed measured them (its "frames").
-	std::optional<FrameTimes> frameTimes()
-	{
-		const std::string file = m_work.native("frames" + std::to_string(m_reports++) + ".txt");
-		key("frames " + file);
-		if (!waitFor([&] { return std::filesystem::exists(file); }, std::chrono::seconds(60)))
-			return std::nullopt;
-		std::istringstream text(korvane::test::readFile(file));
-		FrameTimes times;
-		long long longest = 0;
-		if (!(text >> times.frames >> longest))
-			return std::nullopt;
-		times.longest = double(longest) * 1e-9;
-		return times;
-	}
-
-	int32_t m_reports = 0;
-};
+using ScriptTimePerFrameTest = DamagedContentTest;
 
 }
 

@@ -1,0 +1,176 @@
+#include <iostream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <gtest/gtest.h>
+#include "Core/Math/Quaternion.h"
+#include "Core/Math/Transform.h"
+#include "Core/Math/Vector4.h"
+#include "Script/Lua/ScriptManagerLua.h"
+#include "Script/Script.h"
+#include "Shared/Level/LevelEntityData.h"
+#include "Shared/Level/LevelSceneData.h"
+#include "DamagedContent.h"
+
+namespace game::test
+{
+namespace
+{
+
+using namespace korvane;
+
+const wchar_t* const FirstLevelScene = L"Levels/Meadow/First Roll/Scene";
+const wchar_t* const FlowerScriptPath = L"BlockSets/Scripts/Flower";
+
+//! The block set's flower, as the content places it on a block.
+constexpr int32_t FlowerPickup = 0;
+
+//! The level's own flowers: two, and the goal, which has a script of its own.
+constexpr int32_t FirstRollFlowers = 2;
+
+//! The flowers say so as their init events end, on the error log, which the test reads as it is written.
+const char* const FlowerReadyLine = "flower ready";
+
+/*! A flower's script that keeps close to a script's own memory limit, so that a few flowers reach the
+ * limit of all scripts together; its destroy event compares two strings of a megabyte for ever,
+ * which its time limit stops before its instruction budget.
+ */
+std::wstring hoardingFlowerScript(const std::wstring& hoard)
+{
+	return L"local a = string.rep('a', 1e6) .. 'b'\n"
+		   L"local b = string.rep('a', 1e6) .. 'c'\n"
+		   L"local kept = {}\n" +
+		hoard +
+		L"\n"
+		L"function eventInit(self, context)\n"
+		L"\tcontext:addParameter(\"STARS\", 1)\n"
+		L"\terror(\"flower ready\")\n"
+		L"end\n"
+		L"function eventDestroy(self, context)\n"
+		L"\twhile true do local x = a < b end\n"
+		L"end\n";
+}
+
+struct Hoard
+{
+	const char* name;
+	//! What the flower's chunk keeps, in `kept`.
+	const wchar_t* chunk;
+	int32_t flowers;
+};
+
+const Hoard Hoards[] = {
+	// Some 60 MB of small tables, whose closing takes the longest for the memory they hold.
+	{ "SmallTables", L"for i = 1, 800000 do kept[i] = {} end", 26 },
+	// Strings of a megabyte, each of its own length, so that none is shared or left over.
+	{ "MegabyteStrings", L"for i = 1, 58 do kept[i] = string.rep('x', 1048576 - 16 - i) end", 50 },
+};
+
+void PrintTo(const Hoard& hoard, std::ostream* out)
+{
+	*out << hoard.name;
+}
+
+/*! The most processor time of the main thread the leave may take in one frame: the frame's script
+ * time of 2 s and its grace of a quarter second, spent by the destroy events, and the level's
+ * resources let go of, which a sanitizer build takes a few tenths of a second for.
+ */
+constexpr double LeaveCeiling = 3.0;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer's heap keeps what is freed for a while and has room of its own beside each block.
+constexpr bool PlainHeap = false;
+#else
+constexpr bool PlainHeap = true;
+#endif
+
+//! What the game may hold with a level's scripts at their limit.
+constexpr uint64_t LevelResidentCeiling = uint64_t(1600) << 20;
+
+//! What the front end may hold after the level beyond what it held before: none of the scripts' memory.
+constexpr uint64_t LeftAfterTheLevel = uint64_t(128) << 20;
+
+class LevelTeardownTest : public DamagedContentTest, public ::testing::WithParamInterface<Hoard>
+{
+protected:
+	//! First Roll with as many flowers as the hoard asks for, the others on blocks of their own in two rows beside its way.
+	static Ref<LevelSceneData> firstRollWithFlowers(int32_t flowers)
+	{
+		Ref<LevelSceneData> scene = readSample<LevelSceneData>(FirstLevelScene);
+		if (!scene || !scene->m_levelEntityData)
+			return nullptr;
+		for (int32_t i = 0; i < flowers - FirstRollFlowers; ++i)
+		{
+			LevelEntityData::PlacedVoxa voxa;
+			voxa.m_transform = Transform(Vector4(float(2 + i % 2), 0.0f, float(i / 2), 1.0f), Quaternion::identity());
+			voxa.m_voxaSwitchedOn = true;
+			voxa.m_pickupUpInstanceId = FlowerPickup;
+			scene->m_levelEntityData->m_voxas.push_back(voxa);
+		}
+		return scene;
+	}
+};
+
+// Many flowers hold full heaps and loop in their destroy event: together they hold no more than the
+// limit of all scripts, the flowers past it are refused, leaving the level takes no frame longer
+// than one frame's script time and a little, and back in the front end the game does not keep the
+// level's scripts' memory.
+TEST_P(LevelTeardownTest, LeavingALevelWhoseBlocksHoldFullHeapsStaysWithinTheFramesBound)
+{
+	const Ref<LevelSceneData> scene = firstRollWithFlowers(GetParam().flowers);
+	ASSERT_TRUE(scene);
+	ASSERT_TRUE(prepare({ { FirstLevelScene, scene }, { FlowerScriptPath, new script::Script(hoardingFlowerScript(GetParam().chunk)) } }));
+	start(m_work.native("Application.config"));
+	ASSERT_TRUE(waitForFrontEnd(1)) << log();
+	const uint64_t frontEndBytes = residentBytes();
+	pressLevelChoice(0);
+	// The flowers' init events come once the level's state is entered.
+	ASSERT_TRUE(waitFor([&] { return logHas(FlowerReadyLine); }, std::chrono::seconds(120))) << log();
+	const uint64_t levelBytes = residentBytes();
+	const std::string refused = "Run script failed; memory limit of " + std::to_string(script::ScriptManagerLua::MemoryLimit >> 20) +
+		" MB for all scripts reached (script \"BlockSets/Scripts/Flower\")";
+	EXPECT_TRUE(logHas(refused)) << log();
+
+	// Escape again when the first one only ended the level's preview; then "main menu".
+	std::optional<Frame> paused;
+	for (int32_t attempt = 0; attempt < 6 && !paused; ++attempt)
+	{
+		press("Escape");
+		paused = watchFrames(showsThePauseMenu, 5000);
+	}
+	ASSERT_TRUE(paused) << "Escape did not show the pause menu\n" << log();
+	ASSERT_TRUE(frameTimes()) << log();
+	press("Down");
+	press("Down");
+	press("Return");
+	ASSERT_TRUE(waitForFrontEnd(2)) << log();
+	EXPECT_TRUE(logHas("LUA PANIC; Unrecoverable error \"script stopped; the frame's script time is spent\" (script \"BlockSets/Scripts/Flower\")")) << log();
+
+	const std::optional<FrameTimes> times = frameTimes();
+	ASSERT_TRUE(times) << log();
+	// The states are closed off the frame, and their memory given back once they are.
+	const bool given = waitFor([&] { return residentBytes() < frontEndBytes + LeftAfterTheLevel; }, std::chrono::seconds(60));
+	const uint64_t backBytes = residentBytes();
+	const uint64_t peakBytes = peakResidentBytes();
+	RecordProperty("longest_frame_ms", int(times->longest * 1000.0));
+	RecordProperty("level_resident_mb", int(levelBytes >> 20));
+	RecordProperty("peak_resident_mb", int(peakBytes >> 20));
+	RecordProperty("front_end_resident_mb", int(backBytes >> 20));
+	std::cout << GetParam().name << ": longest frame of the leave " << int(times->longest * 1000.0) << " ms of " << times->frames
+			  << " frames; resident " << (frontEndBytes >> 20) << " MB in the front end, " << (levelBytes >> 20) << " MB in the level, "
+			  << (peakBytes >> 20) << " MB at most, " << (backBytes >> 20) << " MB back in the front end\n";
+	EXPECT_LE(times->longest, LeaveCeiling);
+	if (PlainHeap)
+	{
+		EXPECT_LE(peakBytes, LevelResidentCeiling);
+		EXPECT_TRUE(given) << (backBytes >> 20) << " MB back in the front end, " << (frontEndBytes >> 20) << " MB before the level";
+	}
+	expectTheTerminateRequestEndsTheGame();
+}
+
+INSTANTIATE_TEST_SUITE_P(Hoards, LevelTeardownTest, ::testing::ValuesIn(Hoards),
+	[](const ::testing::TestParamInfo<Hoard>& info) { return std::string(info.param.name); });
+
+}
+
+}
