@@ -10,6 +10,12 @@ namespace
 //! A state holding less is closed where it is let go of: handing it over would cost about as much.
 constexpr size_t CloseAtOnceBelow = size_t(256) << 10;
 
+/*! Freed by the states since the closer last returned memory to the system: a state let go of then
+ * goes to the closer however little it holds, so that what the scripts freed as they ran does not
+ * stay with the process either.
+ */
+constexpr size_t ReturnAbove = size_t(64) << 20;
+
 }
 
 ScriptMemory::ScriptMemory(size_t limit)
@@ -28,7 +34,7 @@ bool ScriptMemory::take(size_t bytes, bool waitForClosing)
 
 void ScriptMemory::takeAnyway(size_t bytes)
 {
-	m_used.fetch_add(bytes, std::memory_order_relaxed);
+	noteUsed(m_used.fetch_add(bytes, std::memory_order_relaxed) + bytes);
 }
 
 void ScriptMemory::give(size_t bytes)
@@ -39,7 +45,8 @@ void ScriptMemory::give(size_t bytes)
 void ScriptMemory::close(lua_State* state, std::unique_ptr<StateHeap> heap)
 {
 	heap->disown();
-	if (heap->allocated() < CloseAtOnceBelow)
+	const size_t used = m_used.load(std::memory_order_relaxed);
+	if (heap->allocated() < CloseAtOnceBelow && m_highest.load(std::memory_order_relaxed) < used + ReturnAbove)
 	{
 		try
 		{
@@ -50,6 +57,7 @@ void ScriptMemory::close(lua_State* state, std::unique_ptr<StateHeap> heap)
 		}
 		return;
 	}
+	m_highest.store(used, std::memory_order_relaxed);
 	m_closer.close(state, std::move(heap));
 }
 
@@ -66,7 +74,16 @@ bool ScriptMemory::tryTake(size_t bytes)
 		if (used > m_limit || bytes > m_limit - used)
 			return false;
 	} while (!m_used.compare_exchange_weak(used, used + bytes, std::memory_order_relaxed));
+	noteUsed(used + bytes);
 	return true;
+}
+
+void ScriptMemory::noteUsed(size_t used)
+{
+	size_t highest = m_highest.load(std::memory_order_relaxed);
+	while (used > highest && !m_highest.compare_exchange_weak(highest, used, std::memory_order_relaxed))
+	{
+	}
 }
 
 }

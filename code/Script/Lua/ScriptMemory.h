@@ -46,7 +46,9 @@ public:
 
 	void give(size_t bytes);
 
-	//! Closes the state off this thread (StateCloser), or at once when it holds little.
+	/*! Closes the state off this thread (StateCloser), or at once when it holds little and the
+	 * states gave back little since the closer last returned memory to the system.
+	 */
 	void close(lua_State* state, std::unique_ptr<StateHeap> heap);
 
 	//! Returns once every state let go of before has been closed.
@@ -57,10 +59,14 @@ public:
 private:
 	const size_t m_limit;
 	std::atomic<size_t> m_used{ 0 };
+	//! The most m_used has been since a state was last handed to the closer.
+	std::atomic<size_t> m_highest{ 0 };
 	//! Last, so that it goes first: the states it closes give back to the rest.
 	StateCloser m_closer;
 
 	bool tryTake(size_t bytes);
+
+	void noteUsed(size_t used);
 };
 
 }
