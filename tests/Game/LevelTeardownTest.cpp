@@ -144,7 +144,6 @@ TEST_P(LevelTeardownTest, LeavingALevelWhoseBlocksHoldFullHeapsStaysWithinTheFra
 	press("Down");
 	press("Return");
 	ASSERT_TRUE(waitForFrontEnd(2)) << log();
-	EXPECT_TRUE(logHas("LUA PANIC; Unrecoverable error \"script stopped; the frame's script time is spent\" (script \"BlockSets/Scripts/Flower\")")) << log();
 
 	const std::optional<FrameTimes> times = frameTimes();
 	ASSERT_TRUE(times) << log();
@@ -159,6 +158,8 @@ TEST_P(LevelTeardownTest, LeavingALevelWhoseBlocksHoldFullHeapsStaysWithinTheFra
 	std::cout << GetParam().name << ": longest frame of the leave " << int(times->longest * 1000.0) << " ms of " << times->frames
 			  << " frames; resident " << (frontEndBytes >> 20) << " MB in the front end, " << (levelBytes >> 20) << " MB in the level, "
 			  << (peakBytes >> 20) << " MB at most, " << (backBytes >> 20) << " MB back in the front end\n";
+	// The destroy events spent the leave's script time.
+	EXPECT_GE(times->longest, 1.5);
 	EXPECT_LE(times->longest, LeaveCeiling);
 	if (PlainHeap)
 	{
