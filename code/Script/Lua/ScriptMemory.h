@@ -54,8 +54,6 @@ public:
 	//! Returns once every state let go of before has been closed.
 	void finishClosing();
 
-	const StateCloser& closer() const { return m_closer; }
-
 private:
 	const size_t m_limit;
 	std::atomic<size_t> m_used{ 0 };

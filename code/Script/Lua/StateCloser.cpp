@@ -1,3 +1,4 @@
+#include <pthread.h>
 #include <lua.hpp>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -74,6 +75,7 @@ uint64_t StateCloser::closed() const
 
 void StateCloser::run()
 {
+	pthread_setname_np(pthread_self(), "Script closer");
 	std::unique_lock<std::mutex> lock(m_lock);
 	for (;;)
 	{
