@@ -71,18 +71,18 @@ void PrintTo(const Hoard& hoard, std::ostream* out)
 	*out << hoard.name;
 }
 
-/*! The most processor time of the main thread the leave may take in one frame: the frame's script
- * time of 2 s and its grace of a quarter second, spent by the destroy events, and the level's
- * resources let go of, which a sanitizer build takes a few tenths of a second for.
- */
-constexpr double LeaveCeiling = 3.0;
-
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// A sanitizer's heap keeps what is freed for a while and has room of its own beside each block.
-constexpr bool PlainHeap = false;
+constexpr bool Sanitized = true;
 #else
-constexpr bool PlainHeap = true;
+constexpr bool Sanitized = false;
 #endif
+
+/*! The most processor time of the main thread the leave may take in one frame: the frame's script
+ * time of 2 s and at most a quarter second of grace, spent by the destroy events, and three times
+ * what letting go of the level takes a core besides: a tenth of a second to a sixth, half a second
+ * in a sanitizer build. Closing the flowers' states there as well took up to half a second more.
+ */
+constexpr double LeaveCeiling = Sanitized ? 3.75 : 2.75;
 
 //! What the game may hold with a level's scripts at their limit.
 constexpr uint64_t LevelResidentCeiling = uint64_t(1600) << 20;
@@ -147,8 +147,9 @@ TEST_P(LevelTeardownTest, LeavingALevelWhoseBlocksHoldFullHeapsStaysWithinTheFra
 
 	const std::optional<FrameTimes> times = frameTimes();
 	ASSERT_TRUE(times) << log();
-	// The states are closed off the frame, and their memory given back once they are.
-	const bool given = waitFor([&] { return residentBytes() < frontEndBytes + LeftAfterTheLevel; }, std::chrono::seconds(60));
+	// The states are closed off the frame, and their memory given back once they are; a sanitizer's
+	// heap keeps what is freed for a while and has room of its own beside each block.
+	const bool given = !Sanitized && waitFor([&] { return residentBytes() < frontEndBytes + LeftAfterTheLevel; }, std::chrono::seconds(60));
 	const uint64_t backBytes = residentBytes();
 	const uint64_t peakBytes = peakResidentBytes();
 	RecordProperty("longest_frame_ms", int(times->longest * 1000.0));
@@ -161,7 +162,7 @@ TEST_P(LevelTeardownTest, LeavingALevelWhoseBlocksHoldFullHeapsStaysWithinTheFra
 	// The destroy events spent the leave's script time.
 	EXPECT_GE(times->longest, 1.5);
 	EXPECT_LE(times->longest, LeaveCeiling);
-	if (PlainHeap)
+	if (!Sanitized)
 	{
 		EXPECT_LE(peakBytes, LevelResidentCeiling);
 		EXPECT_TRUE(given) << (backBytes >> 20) << " MB back in the front end, " << (frontEndBytes >> 20) << " MB before the level";
