@@ -163,6 +163,15 @@ struct TickScript
 	const wchar_t* text;
 };
 
+//! How a call stopped by the end of the frame's script time is said.
+const char* const FrameStopLine = "stopped; the frame's 2 s of script time were spent";
+
+//! A line on a call that its own limits or the frame's end stopped.
+bool isStopLine(const std::string& line)
+{
+	return line.find("LUA PANIC") != std::string::npos || line.find(FrameStopLine) != std::string::npos;
+}
+
 // Each holds the main thread inside one call of a builtin on every tick of the level, for far longer
 // than the time limit of a script's call.
 const TickScript HoldingTickScripts[] = {
@@ -232,7 +241,7 @@ TEST_P(HoldingLevelScriptTest, TheScriptIsSwitchedOffAndATerminateRequestStillEn
 // A terminate request while such a script holds the main thread ends the program with 0.
 TEST_P(HoldingLevelScriptTest, ATerminateRequestEndsTheGameWhileTheScriptHoldsTheMainThread)
 {
-	ASSERT_TRUE(waitFor([&] { return logHas("LUA PANIC"); }, std::chrono::seconds(80))) << log();
+	ASSERT_TRUE(waitFor([&] { return isStopLine(log()); }, std::chrono::seconds(80))) << log();
 	expectTheTerminateRequestEndsTheGame();
 }
 
@@ -392,7 +401,7 @@ TEST_F(StateChangeScriptTimeTest, EnteringAndLeavingALevelWhoseScriptsLoopTakeOn
 	ASSERT_TRUE(frameTimes()) << log();
 	pressLevelChoice(0);
 	// The level's script spends the entering frame; the blocks' inits are refused.
-	ASSERT_TRUE(waitFor([&] { return logHas("LUA PANIC; Unrecoverable error \"script stopped; the frame's script time is spent\" (script \"Levels/Meadow/First Roll/Script\")"); },
+	ASSERT_TRUE(waitFor([&] { return logHas("Script call \"eventInit\" stopped; the frame's 2 s of script time were spent (script \"Levels/Meadow/First Roll/Script\")"); },
 		std::chrono::seconds(120))) << log();
 	EXPECT_TRUE(waitFor([&] { return logHas("not run: \"BlockSets/Scripts/Goal\""); }, std::chrono::seconds(60))) << log();
 	const std::optional<Frame> before = shoot();
@@ -414,7 +423,7 @@ TEST_F(StateChangeScriptTimeTest, EnteringAndLeavingALevelWhoseScriptsLoopTakeOn
 	press("Return");
 	ASSERT_TRUE(waitForFrontEnd(2)) << log();
 	// A block's destroy spent the leaving frame, and the others' were refused.
-	EXPECT_TRUE(logHas("LUA PANIC; Unrecoverable error \"script stopped; the frame's script time is spent\" (script \"BlockSets/Scripts/")) << log();
+	EXPECT_TRUE(logHas("Script call \"eventDestroy\" stopped; the frame's 2 s of script time were spent (script \"BlockSets/Scripts/")) << log();
 
 	const std::optional<FrameTimes> times = frameTimes();
 	ASSERT_TRUE(times) << log();

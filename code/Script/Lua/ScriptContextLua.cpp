@@ -658,7 +658,7 @@ bool ScriptContextLua::pushGlobal(lua_State* L, const std::wstring& name)
 	const int status = lua_pcall(L, 1, 1, 0);
 	if (status != 0)
 	{
-		reportCallError(L, status);
+		reportCallError(L, status, name);
 		return false;
 	}
 	return true;
@@ -681,7 +681,7 @@ void ScriptContextLua::setGlobal(const std::wstring& name, const Any& value)
 		pushValue(L, value);
 		const int status = lua_pcall(L, 2, 0, 0);
 		if (status != 0)
-			reportCallError(L, status);
+			reportCallError(L, status, name);
 		return true;
 	});
 }
@@ -813,7 +813,7 @@ Any ScriptContextLua::call(Object* self, bool withSelf, const std::wstring& name
 		const int status = lua_pcall(L, int(argc) + (withSelf ? 1 : 0), 1, 0);
 		if (status != 0)
 		{
-			reportCallError(L, status);
+			reportCallError(L, status, name);
 			return Any();
 		}
 		return resultValue(L, name);
@@ -853,7 +853,7 @@ void ScriptContextLua::stopEveryInstruction()
 	lua_sethook(m_state, &ScriptContextLua::instructionHook, LUA_MASKCOUNT, 1);
 }
 
-void ScriptContextLua::reportCallError(lua_State* L, int status)
+void ScriptContextLua::reportCallError(lua_State* L, int status, const std::wstring& name)
 {
 	const CallLimits& limits = CallLimits::current();
 	const auto stoppedByMemory = [&] { return m_memoryRefused && isMemoryError(L, status); };
@@ -869,6 +869,13 @@ void ScriptContextLua::reportCallError(lua_State* L, int status)
 	{
 		m_stoppedByMemory = true;
 		writePanic(L"not enough memory; script memory limit of " + std::to_wstring(MemoryLimit >> 20) + L" MB reached", outermost);
+	}
+	else if (limits.stopped() == CallLimits::Stop::Frame)
+	{
+		// No fault of its own as such: the time every script of the frame shares ran out (FrameBudget).
+		const FrameBudget* frame = FrameBudget::current();
+		const std::wstring budget = frame ? core::toString(float(frame->seconds())) + L" s of script time were" : L"script time was";
+		writeStop(L"Script call \"" + name + L"\" stopped; the frame's " + budget + L" spent");
 	}
 	else if (limits.stopped() != CallLimits::Stop::None)
 		writePanic(errorText(L, -1), outermost);

@@ -193,8 +193,10 @@ private:
 	//! From now until the context's next outermost call every instruction fails.
 	void stopEveryInstruction();
 
-	//! The panic line for a failed call, naming the memory limit when that was the cause.
-	void reportCallError(lua_State* L, int status);
+	/*! The line for a failed call of `name`: the panic line, naming the memory limit when that was the
+	 * cause; for a stop by the frame's script time, a line saying so.
+	 */
+	void reportCallError(lua_State* L, int status, const std::wstring& name);
 
 	//! A line on what stopped a load or a top level: outside the caps for the outermost call, as reportCallError's.
 	static void writeStop(const std::wstring& line);
