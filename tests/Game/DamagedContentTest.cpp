@@ -230,7 +230,7 @@ protected:
 // level goes on drawing its frames, and a terminate request ends the program with 0.
 TEST_P(HoldingLevelScriptTest, TheScriptIsSwitchedOffAndATerminateRequestStillEndsTheGame)
 {
-	EXPECT_TRUE(waitFor([&] { return logHas("Script switched off; stopped by its limits 3 times"); }, std::chrono::seconds(80))) << log();
+	EXPECT_TRUE(waitFor([&] { return logHas("Script switched off; stopped by its limits "); }, std::chrono::seconds(80))) << log();
 	const std::optional<Frame> before = shoot();
 	const std::optional<Frame> after = shoot();
 	ASSERT_TRUE(before && after) << "no frame drawn\n" << log();
@@ -279,7 +279,7 @@ const wchar_t* const ComparingFlowerScript =
  */
 constexpr double FrameCeiling = 3.5;
 
-const char* const SwitchedOffLine = "Script switched off; stopped by its limits 3 times";
+const char* const SwitchedOffLine = "Script switched off; stopped by its limits ";
 
 size_t occurrences(const std::string& text, const std::string& part)
 {
@@ -320,8 +320,9 @@ protected:
 }
 
 // The level's script and its flowers' run past their limits on every tick: together they hold no
-// frame longer than the one budget of script time a frame has, each is stopped and, at its third
-// stop, switched off, the level goes on drawing its frames, and a terminate request ends the game with 0.
+// frame longer than the one budget of script time a frame has, each script (the flowers' one for all
+// of them) is stopped and switched off, the level goes on drawing its frames, and a terminate request
+// ends the game with 0.
 TEST_F(ScriptTimePerFrameTest, ScriptsThatRunPastTheirLimitsEveryTickShareOneBudgetPerFrame)
 {
 	ASSERT_TRUE(prepare({ { FirstLevelScript, new script::Script(ComparingLevelScript) }, { FlowerScript, new script::Script(ComparingFlowerScript) } }));
@@ -329,12 +330,16 @@ TEST_F(ScriptTimePerFrameTest, ScriptsThatRunPastTheirLimitsEveryTickShareOneBud
 	ASSERT_TRUE(waitForFrontEnd(1)) << log();
 	pressLevelChoice(0);
 	// Measured from the first stop on: entering the level makes its resources, which is no script's time.
-	ASSERT_TRUE(waitFor([&] { return logHas("LUA PANIC"); }, std::chrono::seconds(80))) << log();
+	ASSERT_TRUE(waitFor([&] { return isStopLine(log()); }, std::chrono::seconds(80))) << log();
 	ASSERT_TRUE(frameTimes()) << log();
 
-	// The level's script and both flowers'.
-	EXPECT_TRUE(waitFor([&] { return occurrences(log(), SwitchedOffLine) >= 3; }, std::chrono::seconds(240))) << log();
-	EXPECT_TRUE(logHas("LUA PANIC; Unrecoverable error \"script stopped; the frame's script time is spent\"")) << log();
+	// The level's script and the flowers', whose copies are switched off together.
+	EXPECT_TRUE(waitFor([&] { return occurrences(log(), SwitchedOffLine) >= 2; }, std::chrono::seconds(240))) << log();
+	size_t flowersOff = 0;
+	for (const std::string& line : lines(log()))
+		flowersOff += line.find(SwitchedOffLine) != std::string::npos && line.find("(script \"BlockSets/Scripts/Flower\")") != std::string::npos ? 1 : 0;
+	EXPECT_EQ(1u, flowersOff) << log();
+	EXPECT_TRUE(logHas("Script call \"eventTick\" stopped; the frame's 2 s of script time were spent")) << log();
 	EXPECT_TRUE(logHas("Script calls not run; the frame's 2 s of script time were spent")) << log();
 	const std::optional<Frame> before = shoot();
 	const std::optional<Frame> after = shoot();
@@ -345,9 +350,9 @@ TEST_F(ScriptTimePerFrameTest, ScriptsThatRunPastTheirLimitsEveryTickShareOneBud
 	ASSERT_TRUE(times) << log();
 	RecordProperty("frames", int(times->frames));
 	RecordProperty("longest_frame_ms", int(times->longest * 1000.0));
-	// Each script is stopped three times, in a frame of its own: eight of those frames came after the
-	// first stop, and were measured.
-	EXPECT_GE(times->frames, 8u);
+	// The two scripts take three charges each, in frames of their own or shared: at least two of those
+	// frames came after the first stop, and were measured.
+	EXPECT_GE(times->frames, 2u);
 	EXPECT_GE(times->longest, 1.5);
 	EXPECT_LE(times->longest, FrameCeiling);
 	expectTheTerminateRequestEndsTheGame();

@@ -247,21 +247,32 @@ int writeGlobal(lua_State* state)
 }
 
 /*! The context's share of the frames' script time (FrameBudget): its name and its stop count, which
- * the frame that charges it may outlive the context with.
+ * the frame that charges it may outlive the context with. The copies of a stored script share the
+ * count (shareStopCount), and with it every charge and the switch-off.
  */
 class ScriptContextLua::Spender : public FrameBudget::Spender
 {
 public:
 	std::wstring name() const override { return m_name; }
 
-	void charge() override
+	void charge(bool final) override
 	{
-		// One line, from the stop that switches the script off.
-		const uint32_t stops = m_stops->fetch_add(1, std::memory_order_relaxed) + 1;
-		if (stops == LimitStopsBeforeSwitchOff)
-			ScriptLog::writeOwn(ScriptLog::Stream::Error,
-				L"Script switched off; stopped by its limits " + std::to_wstring(stops) + L" times" + (m_name.empty() ? std::wstring() : L" (script \"" + m_name + L"\")"));
+		uint32_t stops = m_stops->load(std::memory_order_relaxed);
+		uint32_t counted = 0;
+		do
+			counted = final ? std::max(stops + 1, LimitStopsBeforeSwitchOff) : stops + 1;
+		while (!m_stops->compare_exchange_weak(stops, counted, std::memory_order_relaxed));
+		// One line, from the stop that switches the script off, whichever copy took it.
+		if (stops >= LimitStopsBeforeSwitchOff || counted < LimitStopsBeforeSwitchOff)
+			return;
+		const uint32_t stopped = stops + 1;
+		std::wstring line = L"Script switched off; stopped by its limits " + std::to_wstring(stopped) + (stopped == 1 ? L" time" : L" times");
+		if (counted > stopped)
+			line += L" while the frames' script time keeps being spent";
+		ScriptLog::writeOwn(ScriptLog::Stream::Error, line + (m_name.empty() ? std::wstring() : L" (script \"" + m_name + L"\")"));
 	}
+
+	const void* account() const override { return m_stops.get(); }
 
 	bool switchedOff() const { return m_stops->load(std::memory_order_relaxed) >= LimitStopsBeforeSwitchOff; }
 
@@ -893,7 +904,7 @@ void ScriptContextLua::writeStop(const std::wstring& line)
 
 void ScriptContextLua::noteLimitStop()
 {
-	m_spender->charge();
+	m_spender->charge(false);
 }
 
 bool ScriptContextLua::switchedOff() const

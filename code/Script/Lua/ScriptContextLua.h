@@ -26,10 +26,11 @@ namespace korvane::script
  * state allocates through the context, at most MemoryLimit bytes. A script that fails or runs past
  * a limit writes one error line and the call returns void; a top level stopped by a limit fails
  * executeScript. A context stopped by its limits LimitStopsBeforeSwitchOff times (counted with the
- * contexts that ran its script before, when it shares their count) is switched off: from then on it
+ * other contexts of its script, when it shares their count) is switched off: from then on it
  * runs nothing and every operation fails quietly. A call refused by the frame's script time
  * (FrameBudget) runs nothing and counts nothing; the stop of a frame whose time ran out is counted as
- * the frame closes, against the scripts that spent it. Every line about the script names it (nameScript,
+ * the frame closes, against the scripts that spent it, and said as a stop, not an error. Every line
+ * about the script names it (nameScript,
  * else the start of its text). What a context writes (print,
  * errors) goes through its ScriptLog. Native methods work from coroutines too: they and what they
  * call run on the coroutine's Lua thread.
