@@ -248,88 +248,77 @@ TEST_P(FrameShareCopiesTest, TheCopiesShareOneChargeAFrameAndAreSwitchedOffToget
 INSTANTIATE_TEST_SUITE_P(Cases, FrameShareCopiesTest, ::testing::ValuesIn(CopiesCases),
 	[](const ::testing::TestParamInfo<CopiesCase>& info) { return std::string(info.param.name); });
 
-struct SpreadCase
-{
-	const char* name;
-	const wchar_t* event;
-	//! Whether every script keeps the frames spent alone: else those left once a few are off fit in a frame.
-	bool eachAlone;
-};
-
-const SpreadCase SpreadCases[] = {
-	{ "EachLoopsUntilStopped", L"while true do door:burn(0.001) end", true },
-	{ "EachTakesAFifthOfTheFrame", L"for i = 1, 20 do door:burn(0.001) end", false },
-};
-
-class FrameShareSpreadTest : public FrameShareTest, public ::testing::WithParamInterface<SpreadCase>
-{
-};
-
 /*! Nine different scripts over twelve entities (three of them in two copies each) keep every frame
  * spent, in turns: after SpentFramesTolerated spent frames each charge is final, so no more frames
  * are spent than those and one for each script, and then none; the scripts that kept them spent are
- * switched off.
+ * switched off, all of them where each keeps the frames spent alone.
  */
-TEST_P(FrameShareSpreadTest, ContentThatKeepsTheFramesSpentIsSwitchedOffWithinAFewFramesHoweverItIsSpread)
+TEST_F(FrameShareTest, ContentThatKeepsTheFramesSpentIsSwitchedOffWithinAFewFramesHoweverItIsSpread)
 {
 	constexpr double Budget = 0.1;
 	constexpr int32_t Kinds = 9;
-	std::vector<Ref<IScriptContext>> scripts;
-	std::vector<int32_t> kindOf;
-	for (int32_t kind = 0; kind < Kinds; ++kind)
+	constexpr int32_t MostSpent = int32_t(FrameBudget::SpentFramesTolerated) + Kinds;
+	struct Case
 	{
-		const std::wstring name = L"Blocks/Kind" + std::to_wstring(kind);
-		const uint8_t data[Guid::Size] = { uint8_t(kind + 1) };
-		const std::wstring source = L"function event() " + std::wstring(GetParam().event) + L" end";
-		for (int32_t copies = kind < 3 ? 2 : 1; copies > 0; --copies)
-		{
-			scripts.push_back(copy(name, Guid(data), source));
-			kindOf.push_back(kind);
-		}
-	}
-	FrameBudget::Turns turns;
-	LogCapture errors;
-	LogCapture warnings(log::warning);
-	constexpr int32_t Frames = 2 * (int32_t(FrameBudget::SpentFramesTolerated) + Kinds);
-	int32_t spentFrames = 0;
-	int32_t lastSpent = -1;
-	for (int32_t frame = 0; frame < Frames; ++frame)
+		const wchar_t* event;
+		//! Whether each script keeps the frames spent alone: else those left once a few are off fit in a frame.
+		bool eachAlone;
+	};
+	for (const Case& c : { Case{ L"while true do door:burn(0.001) end", true }, Case{ L"for i = 1, 20 do door:burn(0.001) end", false } })
 	{
-		FrameBudget::Frame budget(Budget, &turns);
-		for (const Ref<IScriptContext>& script : scripts)
-			script->executeFunction(L"event", 0, nullptr);
-		if (budget.budget().spent())
+		SCOPED_TRACE(c.eachAlone);
+		m_level = new ScriptStopScope();
+		std::vector<Ref<IScriptContext>> scripts;
+		std::vector<int32_t> kindOf;
+		for (int32_t kind = 0; kind < Kinds; ++kind)
 		{
-			++spentFrames;
-			lastSpent = frame;
+			const uint8_t data[Guid::Size] = { uint8_t(kind + 1) };
+			for (int32_t copies = kind < 3 ? 2 : 1; copies > 0; --copies)
+			{
+				scripts.push_back(copy(L"Blocks/Kind" + std::to_wstring(kind), Guid(data), L"function event() " + std::wstring(c.event) + L" end"));
+				kindOf.push_back(kind);
+			}
 		}
-	}
-	EXPECT_LE(spentFrames, int32_t(FrameBudget::SpentFramesTolerated) + Kinds);
-	EXPECT_LT(lastSpent, int32_t(FrameBudget::SpentFramesTolerated) + Kinds);
+		FrameBudget::Turns turns;
+		LogCapture errors;
+		LogCapture warnings(log::warning);
+		int32_t spentFrames = 0;
+		int32_t lastSpent = -1;
+		for (int32_t frame = 0; frame < 2 * MostSpent; ++frame)
+		{
+			FrameBudget::Frame budget(Budget, &turns);
+			for (const Ref<IScriptContext>& script : scripts)
+				script->executeFunction(L"event", 0, nullptr);
+			if (budget.budget().spent())
+			{
+				++spentFrames;
+				lastSpent = frame;
+			}
+		}
+		EXPECT_LE(spentFrames, MostSpent);
+		EXPECT_LT(lastSpent, MostSpent);
 
-	// A script switched off, with all its copies, was charged, and says so once.
-	std::vector<bool> off(Kinds, false);
-	for (int32_t kind = 0; kind < Kinds; ++kind)
-	{
-		const std::wstring name = L"Blocks/Kind" + std::to_wstring(kind);
-		const size_t said = countLines(errors.lines(), L"Script switched off; stopped by its limits ", name);
-		EXPECT_GE(1u, said) << kind;
-		off[kind] = said == 1;
-		if (off[kind])
+		// A script switched off, with all its copies, was charged, and says so once.
+		std::vector<bool> off(Kinds, false);
+		for (int32_t kind = 0; kind < Kinds; ++kind)
 		{
-			EXPECT_LT(0u, countLines(warnings.lines(), L"Script charged with the frame's stop", name)) << kind;
+			const std::wstring name = L"Blocks/Kind" + std::to_wstring(kind);
+			const size_t said = countLines(errors.lines(), L"Script switched off; stopped by its limits ", name);
+			EXPECT_GE(1u, said) << kind;
+			off[kind] = said == 1;
+			if (off[kind])
+			{
+				EXPECT_LT(0u, countLines(warnings.lines(), L"Script charged with the frame's stop", name)) << kind;
+			}
 		}
-	}
-	for (size_t i = 0; i < scripts.size(); ++i)
-		EXPECT_EQ(!off[kindOf[i]], scripts[i]->haveFunction(L"event")) << "kind " << kindOf[i];
-	if (GetParam().eachAlone)
-	{
-		EXPECT_EQ(size_t(Kinds), size_t(std::count(off.begin(), off.end(), true)));
+		for (size_t i = 0; i < scripts.size(); ++i)
+			EXPECT_EQ(!off[kindOf[i]], scripts[i]->haveFunction(L"event")) << "kind " << kindOf[i];
+		if (c.eachAlone)
+		{
+			EXPECT_EQ(size_t(Kinds), size_t(std::count(off.begin(), off.end(), true)));
+		}
 	}
 }
-
-INSTANTIATE_TEST_SUITE_P(Cases, FrameShareSpreadTest, ::testing::ValuesIn(SpreadCases),
-	[](const ::testing::TestParamInfo<SpreadCase>& info) { return std::string(info.param.name); });
 
 /*! A script that waited, as one whose collision the frame before refused, need not be called again.
  * It comes first only once the frame's scripts took a quarter of its budget, and only until a
