@@ -21,6 +21,7 @@ using namespace korvane;
 
 const wchar_t* const FirstLevelScene = L"Levels/Meadow/First Roll/Scene";
 const wchar_t* const FlowerScriptPath = L"BlockSets/Scripts/Flower";
+const wchar_t* const GoalScriptPath = L"BlockSets/Scripts/Goal";
 
 //! The block set's flower, as the content places it on a block.
 constexpr int32_t FlowerPickup = 0;
@@ -28,28 +29,37 @@ constexpr int32_t FlowerPickup = 0;
 //! The level's own flowers: two, and the goal, which has a script of its own.
 constexpr int32_t FirstRollFlowers = 2;
 
-//! The flowers say so as their init events end, on the error log, which the test reads as it is written.
-const char* const FlowerReadyLine = "flower ready";
+//! The goal says so as its init event ends, on the error log, which the test reads as it is written.
+const char* const GoalReadyLine = "goal ready";
+
+//! Compares two strings of a megabyte for ever, which the time limits stop before the instruction budget.
+const std::wstring LoopInDestroy =
+	L"local a = string.rep('a', 1e6) .. 'b'\n"
+	L"local b = string.rep('a', 1e6) .. 'c'\n"
+	L"function eventDestroy(self, context)\n"
+	L"\twhile true do local x = a < b end\n"
+	L"end\n";
 
 /*! A flower's script that keeps close to a script's own memory limit, so that a few flowers reach the
- * limit of all scripts together; its destroy event compares two strings of a megabyte for ever,
- * which its time limit stops before its instruction budget.
+ * limit of all scripts together, and loops in its destroy event. The copies refused count as stops of
+ * the script, which switch all its copies off at the third: those that hold their heaps then run no
+ * events.
  */
 std::wstring hoardingFlowerScript(const std::wstring& hoard)
 {
-	return L"local a = string.rep('a', 1e6) .. 'b'\n"
-		   L"local b = string.rep('a', 1e6) .. 'c'\n"
-		   L"local kept = {}\n" +
-		hoard +
+	return LoopInDestroy + L"local kept = {}\n" + hoard +
 		L"\n"
 		L"function eventInit(self, context)\n"
 		L"\tcontext:addParameter(\"STARS\", 1)\n"
-		L"\terror(\"flower ready\")\n"
-		L"end\n"
-		L"function eventDestroy(self, context)\n"
-		L"\twhile true do local x = a < b end\n"
 		L"end\n";
 }
+
+//! The goal, made before the flowers (the first of the level's blocks), loops in its destroy event whatever becomes of them.
+const std::wstring LoopingGoalScript = LoopInDestroy +
+	L"function eventInit(self, context)\n"
+	L"\tcontext:addParameter(\"STARS\", 1)\n"
+	L"\terror(\"goal ready\")\n"
+	L"end\n";
 
 struct Hoard
 {
@@ -111,21 +121,22 @@ protected:
 	}
 };
 
-// Many flowers hold full heaps and loop in their destroy event: together they hold no more than the
-// limit of all scripts, the flowers past it are refused, leaving the level takes no frame longer
-// than one frame's script time and a little, and back in the front end the game does not keep the
-// level's scripts' memory.
+// Many flowers hold full heaps, and they and the goal loop in their destroy events: together they
+// hold no more than the limit of all scripts, the flowers past it are refused, leaving the level
+// takes no frame longer than one frame's script time and a little, and back in the front end the
+// game does not keep the level's scripts' memory.
 TEST_P(LevelTeardownTest, LeavingALevelWhoseBlocksHoldFullHeapsStaysWithinTheFramesBound)
 {
 	const Ref<LevelSceneData> scene = firstRollWithFlowers(GetParam().flowers);
 	ASSERT_TRUE(scene);
-	ASSERT_TRUE(prepare({ { FirstLevelScene, scene }, { FlowerScriptPath, new script::Script(hoardingFlowerScript(GetParam().chunk)) } }));
+	ASSERT_TRUE(prepare({ { FirstLevelScene, scene }, { FlowerScriptPath, new script::Script(hoardingFlowerScript(GetParam().chunk)) },
+		{ GoalScriptPath, new script::Script(LoopingGoalScript) } }));
 	start(m_work.native("Application.config"));
 	ASSERT_TRUE(waitForFrontEnd(1)) << log();
 	const uint64_t frontEndBytes = residentBytes();
 	pressLevelChoice(0);
-	// The flowers' init events come once the level's state is entered.
-	ASSERT_TRUE(waitFor([&] { return logHas(FlowerReadyLine); }, std::chrono::seconds(120))) << log();
+	// The init events come once the level's state is entered.
+	ASSERT_TRUE(waitFor([&] { return logHas(GoalReadyLine); }, std::chrono::seconds(120))) << log();
 	const uint64_t levelBytes = residentBytes();
 	const std::string refused = "Run script failed; memory limit of " + std::to_string(script::ScriptManagerLua::MemoryLimit >> 20) +
 		" MB for all scripts reached (script \"BlockSets/Scripts/Flower\")";
