@@ -211,13 +211,10 @@ void GameEntity::eventTick(GameContext* context, float deltaTime)
 
 	Ref<GameEntity> self(this);
 	Ref<script::IScriptContext> scriptContext = m_scriptContext;
-	const float gathered = m_tickAccumulator;
-	const script::Any argv[] = { script::Any(static_cast<Object*>(context)), script::Any(gathered) };
-	m_tickAccumulator = 0.0f;
-	scriptContext->executeMethod(this, c_eventTick, 2, argv);
-	// A refused tick ran nothing: its time goes to the next.
-	if (scriptContext->wasRefused())
-		m_tickAccumulator += gathered;
+	callTick(scriptContext, m_tickAccumulator, [&](float gathered) {
+		const script::Any argv[] = { script::Any(static_cast<Object*>(context)), script::Any(gathered) };
+		scriptContext->executeMethod(this, c_eventTick, 2, argv);
+	});
 }
 
 void GameEntity::setEventTickRate(float rate)
