@@ -1,5 +1,10 @@
+#include <map>
+#include <string>
+#include <utility>
 #include "Core/Guid.h"
 #include "Core/Log/Log.h"
+#include "Core/Timer/FrameBudget.h"
+#include "Core/Timer/TimeLimit.h"
 #include "Database/Database.h"
 #include "Database/Instance.h"
 #include "Script/IScriptContext.h"
@@ -10,6 +15,21 @@
 
 namespace korvane::script
 {
+namespace
+{
+
+thread_local ScriptContextFactory::Load* t_currentLoad = nullptr;
+
+std::wstring secondsText(double value)
+{
+	std::wstring text = std::to_wstring(value);
+	text.erase(text.find_last_not_of(L'0') + 1);
+	if (!text.empty() && text.back() == L'.')
+		text.pop_back();
+	return text;
+}
+
+}
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.script.ScriptContextFactory", ScriptContextFactory, resource::IResourceFactory)
 
@@ -44,29 +64,91 @@ Ref<Object> ScriptContextFactory::create(resource::IResourceManager* resourceMan
 		return nullptr;
 	}
 
+	// Lines about the script name the stored script; its copies in other entities share its name.
+	const Ref<db::Instance> instance = m_database->getInstance(guid);
+	const std::wstring name = instance ? instance->getPath() : guid.format();
+
+	Load* load = Load::current();
+	if (load && load->refuses(guid, name))
+		return nullptr;
+
 	Ref<IScriptContext> context = m_scriptManager ? m_scriptManager->createContext() : nullptr;
 	if (!context)
 	{
 		log::error << L"Unable to create script context; create context failed" << Endl;
 		return nullptr;
 	}
-
-	// Lines about the script name the stored script; its copies in other entities share its name.
-	if (Ref<db::Instance> instance = m_database->getInstance(guid))
-		context->nameScript(instance->getPath(), guid);
-	else
-		context->nameScript(guid.format(), guid);
+	context->nameScript(name, guid);
 
 	// A level played again: the entity's script goes on counting its stops, and one switched off stays off.
-	if (ScriptStopScope* scope = ScriptStopScope::current(); scope && !context->shareStopCount(scope->countFor(guid)))
+	ScriptStopScope* const scope = ScriptStopScope::current();
+	const std::shared_ptr<ScriptStopScope::Count> stops = scope ? scope->countFor(guid) : nullptr;
+	if (stops && !context->shareStopCount(stops))
 		return context;
 
-	if (!context->executeScript(script->getText(), false, nullptr))
+	const bool ran = load && stops ? runInLoad(*load, context, script->getText(), guid, name, *stops) : context->executeScript(script->getText(), false, nullptr);
+	if (!ran)
 	{
 		log::error << L"Unable to create script context; execute script failed" << Endl;
 		return nullptr;
 	}
 	return context;
+}
+
+bool ScriptContextFactory::runInLoad(Load& load, IScriptContext* context, const std::wstring& text, const Guid& guid, const std::wstring& name,
+	const ScriptStopScope::Count& stops)
+{
+	// A top level stopped by its limits, or by the load's time (charged as the frame closes), counts a stop.
+	const uint32_t stopsBefore = stops.load(std::memory_order_relaxed);
+	const int64_t start = TimeLimit::threadTime();
+	bool ran = false;
+	{
+		// What is left of the load's time ends the top level, if that comes before its own limit.
+		const FrameBudget::Frame loadTime(load.m_seconds - load.m_spent);
+		ran = context->executeScript(text, false, nullptr);
+	}
+	// Refused outright: what was left of the load's time was too little for a start.
+	load.spend(context->wasRefused() ? load.m_seconds : double(TimeLimit::threadTime() - start) * 1e-9, name);
+	if (!ran && stops.load(std::memory_order_relaxed) != stopsBefore)
+		load.m_failed.emplace(guid, false);
+	return ran;
+}
+
+ScriptContextFactory::Load::Load(ScriptStopScope* scriptStops, double seconds)
+	: m_scriptStops(scriptStops ? scriptStops : new ScriptStopScope())
+	, m_seconds(seconds)
+	, m_outer(std::exchange(t_currentLoad, this))
+{
+}
+
+ScriptContextFactory::Load::~Load()
+{
+	t_currentLoad = m_outer;
+}
+
+ScriptContextFactory::Load* ScriptContextFactory::Load::current()
+{
+	return t_currentLoad;
+}
+
+bool ScriptContextFactory::Load::refuses(const Guid& script, const std::wstring& name)
+{
+	if (const auto failed = m_failed.find(script); failed != m_failed.end())
+	{
+		if (!std::exchange(failed->second, true))
+			log::error << L"Unable to create script context; its top level was stopped by its limits earlier in this load, and its other copies are not run (script \"" << name << L"\")" << Endl;
+		return true;
+	}
+	return m_spent >= m_seconds;
+}
+
+void ScriptContextFactory::Load::spend(double seconds, const std::wstring& name)
+{
+	const bool before = m_spent >= m_seconds;
+	m_spent += seconds;
+	if (!before && m_spent >= m_seconds)
+		log::error << L"Unable to create script contexts; the load has spent its " << secondsText(m_seconds)
+				   << L" s of script time, and the scripts still to be made in it are refused (script \"" << name << L"\" took the last of it)" << Endl;
 }
 
 }

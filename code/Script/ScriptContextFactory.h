@@ -1,7 +1,11 @@
 #pragma once
 
+#include <map>
+#include <string>
+#include "Core/Guid.h"
 #include "Core/Ref.h"
 #include "Resource/IResourceFactory.h"
+#include "Script/ScriptStopScope.h"
 
 namespace korvane::db
 {
@@ -11,18 +15,25 @@ class Database;
 namespace korvane::script
 {
 
+class IScriptContext;
 class IScriptManager;
 
 /*! Makes a script context from a stored script: a new context for every bind, its script's top
  * level run, so no two holders share a script state. An empty GUID is no script and no failure.
  * While a ScriptStopScope is entered on the thread, the context counts its stops there; one whose
- * script was switched off in an earlier load is made switched off, and its text is not run.
+ * script was switched off in an earlier load is made switched off, and its text is not run. While a
+ * Load is entered on the thread, the top levels it runs are judged together (Load).
  */
 class ScriptContextFactory : public resource::IResourceFactory
 {
 	KORVANE_RTTI_CLASS;
 
 public:
+	class Load;
+
+	//! Processor seconds the top levels run in one load share (Load).
+	static constexpr double LoadScriptTime = 3.0;
+
 	ScriptContextFactory(db::Database* database, IScriptManager* scriptManager);
 
 	~ScriptContextFactory() override;
@@ -36,6 +47,53 @@ public:
 private:
 	Ref<db::Database> m_database;
 	Ref<IScriptManager> m_scriptManager;
+
+	//! Runs the script's top level in the context within the load's time; false when it failed.
+	static bool runInLoad(Load& load, IScriptContext* context, const std::wstring& text, const Guid& guid, const std::wstring& name,
+		const ScriptStopScope::Count& stops);
+};
+
+/*! One load of a level on the thread that enters it (the loader), while it lives; it enters the
+ * level's stop counts (ScriptStopScope) with it. A top level stopped by its limits fails its script
+ * for the rest of the load, as a script error does: its other copies would stop the same way, and
+ * are not run. The top levels run in the load share `seconds` of the thread's processor time, each
+ * within what is left of it besides its own limits; once it is spent, the scripts still to be made
+ * in the load are refused as failed ones, with one line. So no load's scripts hold the player longer,
+ * whatever their top levels do.
+ */
+class ScriptContextFactory::Load
+{
+public:
+	//! Without stop counts of its level, the load counts its stops on its own.
+	explicit Load(ScriptStopScope* scriptStops = nullptr, double seconds = LoadScriptTime);
+
+	~Load();
+
+	Load(const Load&) = delete;
+	Load& operator=(const Load&) = delete;
+
+	//! The load entered on the calling thread, or null.
+	static Load* current();
+
+	//! Processor seconds the top levels took so far.
+	double spent() const { return m_spent; }
+
+private:
+	friend class ScriptContextFactory;
+
+	ScriptStopScope::Entered m_scriptStops;
+	double m_seconds;
+	double m_spent = 0.0;
+	//! Scripts whose top level was stopped by its limits in this load, and whether a refused copy was said.
+	std::map<Guid, bool> m_failed;
+	bool m_refusedSaid = false;
+	Load* m_outer;
+
+	//! Whether the script is not to be made in this load; a failed one's copies are said once.
+	bool refuses(const Guid& script, const std::wstring& name);
+
+	//! Adds a top level's time; the one that spends the rest says so.
+	void spend(double seconds, const std::wstring& name);
 };
 
 }
