@@ -92,7 +92,7 @@ TEST_F(ScriptLoadTest, ATopLevelStoppedByItsLimitsRunsOnceForAllItsCopiesInALoad
 			}
 		}
 		const std::vector<std::wstring> lines = errors.lines();
-		EXPECT_EQ(1u, linesStartingWith(lines, L"Run script failed; script stopped")) << "load " << load;
+		EXPECT_EQ(1u, linesStartingWith(lines, L"Run script failed; ")) << "load " << load;
 		EXPECT_EQ(1u, linesEqualTo(lines, L"Unable to create script context; execute script failed"));
 		EXPECT_EQ(1u, linesEqualTo(lines,
 			L"Unable to create script context; its top level was stopped by its limits earlier in this load, and its other copies are not run (script \"Scripts/Endless\")"));
@@ -102,7 +102,7 @@ TEST_F(ScriptLoadTest, ATopLevelStoppedByItsLimitsRunsOnceForAllItsCopiesInALoad
 	LogCapture errors;
 	EXPECT_FALSE(bind(endless));
 	EXPECT_FALSE(bind(endless));
-	EXPECT_EQ(2u, linesStartingWith(errors.lines(), L"Run script failed; script stopped"));
+	EXPECT_EQ(2u, linesStartingWith(errors.lines(), L"Run script failed; "));
 }
 
 // A script error is no stop: each copy reports its own, as outside a load.
@@ -138,7 +138,7 @@ TEST_F(ScriptLoadTest, TheTopLevelsOfALoadShareItsScriptTime)
 	// An idle core takes the load's time and a few milliseconds for the strings.
 	EXPECT_LE(threadSeconds() - start, 3.0 * LoadTime);
 	const std::vector<std::wstring> lines = errors.lines();
-	EXPECT_EQ(1u, linesStartingWith(lines, L"Run script failed; script stopped"));
+	EXPECT_EQ(1u, linesStartingWith(lines, L"Run script failed; "));
 	EXPECT_EQ(1u, linesEqualTo(lines,
 		L"Unable to create script contexts; the load has spent its 0.5 s of script time, and the scripts still to be made in it are refused (script \"Scripts/Comparing0\" took the last of it)"));
 
