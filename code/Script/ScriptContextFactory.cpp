@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -98,18 +99,17 @@ Ref<Object> ScriptContextFactory::create(resource::IResourceManager* resourceMan
 bool ScriptContextFactory::runInLoad(Load& load, IScriptContext* context, const std::wstring& text, const Guid& guid, const std::wstring& name,
 	const ScriptStopScope::Count& stops)
 {
-	// A top level stopped by its limits, or by the load's time (charged as the frame closes), counts a stop.
+	// A top level stopped by its limits, or by the load's time (charged as its frame closes), counts a stop.
 	const uint32_t stopsBefore = stops.load(std::memory_order_relaxed);
-	const int64_t start = TimeLimit::threadTime();
 	bool ran = false;
 	{
-		// What is left of the load's time ends the top level, if that comes before its own limit.
-		const FrameBudget::Frame loadTime(load.m_seconds - load.m_spent);
+		const LoadTime loadTime(name);
 		ran = context->executeScript(text, false, nullptr);
 	}
 	// Refused outright: what was left of the load's time was too little for a start.
-	load.spend(context->wasRefused() ? load.m_seconds : double(TimeLimit::threadTime() - start) * 1e-9, name);
-	if (!ran && stops.load(std::memory_order_relaxed) != stopsBefore)
+	if (context->wasRefused())
+		load.spend(load.m_seconds, name);
+	else if (!ran && stops.load(std::memory_order_relaxed) != stopsBefore)
 		load.m_failed.emplace(guid, false);
 	return ran;
 }
@@ -146,9 +146,31 @@ void ScriptContextFactory::Load::spend(double seconds, const std::wstring& name)
 {
 	const bool before = m_spent >= m_seconds;
 	m_spent += seconds;
-	if (!before && m_spent >= m_seconds)
-		log::error << L"Unable to create script contexts; the load has spent its " << secondsText(m_seconds)
-				   << L" s of script time, and the scripts still to be made in it are refused (script \"" << name << L"\" took the last of it)" << Endl;
+	if (before || m_spent < m_seconds)
+		return;
+	log::error << L"Unable to create script contexts; the load has spent its " << secondsText(m_seconds)
+			   << L" s of script time, and the scripts still to be made in it are refused"
+			   << (name.empty() ? std::wstring() : L" (script \"" + name + L"\" took the last of it)") << Endl;
+}
+
+ScriptContextFactory::LoadTime::LoadTime(const std::wstring& name)
+	: m_load(Load::current())
+	, m_name(name)
+{
+	if (!m_load)
+		return;
+	m_start = TimeLimit::threadTime();
+	// What is left of the load's time ends a call, if that comes before its own limit.
+	m_frame.emplace(std::max(m_load->m_seconds - m_load->m_spent, 0.0));
+}
+
+ScriptContextFactory::LoadTime::~LoadTime()
+{
+	if (!m_load)
+		return;
+	// Closed first: a frame whose time ran out charges the script that spent it.
+	m_frame.reset();
+	m_load->spend(double(TimeLimit::threadTime() - m_start) * 1e-9, m_name);
 }
 
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include "Core/Guid.h"
 #include "Core/Ref.h"
+#include "Core/Timer/FrameBudget.h"
 #include "Resource/IResourceFactory.h"
 #include "Script/ScriptStopScope.h"
 
@@ -30,6 +33,7 @@ class ScriptContextFactory : public resource::IResourceFactory
 
 public:
 	class Load;
+	class LoadTime;
 
 	//! Processor seconds the top levels run in one load share (Load).
 	static constexpr double LoadScriptTime = 3.0;
@@ -56,9 +60,10 @@ private:
 /*! One load of a level on the thread that enters it (the loader), while it lives; it enters the
  * level's stop counts (ScriptStopScope) with it. A top level stopped by its limits fails its script
  * for the rest of the load, as a script error does: its other copies would stop the same way, and
- * are not run. The top levels run in the load share `seconds` of the thread's processor time, each
- * within what is left of it besides its own limits; once it is spent, the scripts still to be made
- * in the load are refused as failed ones, with one line. So no load's scripts hold the player longer,
+ * are not run. The calls into scripts made in the load, the top levels and the look-ups of the
+ * entities made with them (LoadTime), share `seconds` of the thread's processor time, each within
+ * what is left of it besides its own limits; once it is spent, the scripts still to be made in the
+ * load are refused as failed ones, with one line. So no load's scripts hold the player longer,
  * whatever their top levels do.
  */
 class ScriptContextFactory::Load
@@ -75,11 +80,12 @@ public:
 	//! The load entered on the calling thread, or null.
 	static Load* current();
 
-	//! Processor seconds the top levels took so far.
+	//! Processor seconds the calls into scripts took so far.
 	double spent() const { return m_spent; }
 
 private:
 	friend class ScriptContextFactory;
+	friend class ScriptContextFactory::LoadTime;
 
 	ScriptStopScope::Entered m_scriptStops;
 	double m_seconds;
@@ -92,8 +98,31 @@ private:
 	//! Whether the script is not to be made in this load; a failed one's copies are said once.
 	bool refuses(const Guid& script, const std::wstring& name);
 
-	//! Adds a top level's time; the one that spends the rest says so.
+	//! Adds the time of calls into a script; the ones that spend the rest say so.
 	void spend(double seconds, const std::wstring& name);
+};
+
+/*! While it lives, the outermost calls into scripts on the thread run within what is left of the
+ * script time of the load entered there (Load), besides their own limits, and what they take counts
+ * toward it; the script that spends it is charged with a stop. Outside a load it does nothing. An
+ * entity made in a load looks its events up within one, as the factory runs the top levels.
+ */
+class ScriptContextFactory::LoadTime
+{
+public:
+	//! `name`: the script called, for the line of the load that spends its time; empty when unknown.
+	explicit LoadTime(const std::wstring& name = std::wstring());
+
+	~LoadTime();
+
+	LoadTime(const LoadTime&) = delete;
+	LoadTime& operator=(const LoadTime&) = delete;
+
+private:
+	Load* m_load;
+	std::wstring m_name;
+	int64_t m_start = 0;
+	std::optional<FrameBudget::Frame> m_frame;
 };
 
 }

@@ -105,6 +105,39 @@ TEST_F(ScriptLoadTest, ATopLevelStoppedByItsLimitsRunsOnceForAllItsCopiesInALoad
 	EXPECT_EQ(2u, linesStartingWith(errors.lines(), L"Run script failed; "));
 }
 
+// A script may make every look-up of a global run its own code: the look-ups of an entity made in a
+// load (LoadTime) share the load's script time with the top levels, and once it is spent they run no
+// script code and the scripts still to be made are refused.
+TEST_F(ScriptLoadTest, LookUpsMadeInALoadShareItsScriptTime)
+{
+	const Guid looking = storeScript(L"Scripts/Looking",
+		L"local a = string.rep('a', 8e6) .. 'b'\n"
+		L"local b = string.rep('a', 8e6) .. 'c'\n"
+		L"setmetatable(_G, { __index = function() while true do local x = a < b end end })\n");
+	const Guid fine = storeScript(L"Scripts/Fine", L"function eventInit() end");
+	LogCapture errors;
+	const double start = threadSeconds();
+	{
+		const ScriptContextFactory::Load load(nullptr, LoadTime);
+		Ref<IScriptContext> context = bind(looking);
+		ASSERT_TRUE(context);
+		{
+			const ScriptContextFactory::LoadTime lookUps;
+			for (int32_t i = 0; i < 11; ++i)
+				context->haveFunction(L"event" + std::to_wstring(i));
+		}
+		EXPECT_GE(load.spent(), LoadTime);
+		EXPECT_FALSE(bind(fine));
+	}
+	EXPECT_LE(threadSeconds() - start, 3.0 * LoadTime);
+	EXPECT_EQ(1u, linesEqualTo(errors.lines(),
+		L"Unable to create script contexts; the load has spent its 0.5 s of script time, and the scripts still to be made in it are refused"));
+
+	// Outside a load it changes nothing.
+	const ScriptContextFactory::LoadTime none;
+	EXPECT_TRUE(bind(fine));
+}
+
 // A script error is no stop: each copy reports its own, as outside a load.
 TEST_F(ScriptLoadTest, ACopyOfAScriptWithASyntaxErrorReportsItAsBefore)
 {
