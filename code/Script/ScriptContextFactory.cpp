@@ -4,6 +4,7 @@
 #include <utility>
 #include "Core/Guid.h"
 #include "Core/Log/Log.h"
+#include "Core/Misc/String.h"
 #include "Core/Timer/FrameBudget.h"
 #include "Core/Timer/TimeLimit.h"
 #include "Database/Database.h"
@@ -20,15 +21,6 @@ namespace
 {
 
 thread_local ScriptContextFactory::Load* t_currentLoad = nullptr;
-
-std::wstring secondsText(double value)
-{
-	std::wstring text = std::to_wstring(value);
-	text.erase(text.find_last_not_of(L'0') + 1);
-	if (!text.empty() && text.back() == L'.')
-		text.pop_back();
-	return text;
-}
 
 }
 
@@ -81,13 +73,14 @@ Ref<Object> ScriptContextFactory::create(resource::IResourceManager* resourceMan
 	}
 	context->nameScript(name, guid);
 
-	// A level played again: the entity's script goes on counting its stops, and one switched off stays off.
+	// A level played again: the script goes on counting its stops, and one switched off stays off.
 	ScriptStopScope* const scope = ScriptStopScope::current();
 	const std::shared_ptr<ScriptStopScope::Count> stops = scope ? scope->countFor(guid) : nullptr;
 	if (stops && !context->shareStopCount(stops))
 		return context;
 
-	const bool ran = load && stops ? runInLoad(*load, context, script->getText(), guid, name, *stops) : context->executeScript(script->getText(), false, nullptr);
+	const bool ran = load && stops ? runInLoad(*load, context, script->getText(), guid, name, *stops)
+									: context->executeScript(script->getText(), false, nullptr);
 	if (!ran)
 	{
 		log::error << L"Unable to create script context; execute script failed" << Endl;
@@ -148,7 +141,7 @@ void ScriptContextFactory::Load::spend(double seconds, const std::wstring& name)
 	m_spent += seconds;
 	if (before || m_spent < m_seconds)
 		return;
-	log::error << L"Unable to create script contexts; the load has spent its " << secondsText(m_seconds)
+	log::error << L"Unable to create script contexts; the load has spent its " << core::toString(float(m_seconds))
 			   << L" s of script time, and the scripts still to be made in it are refused"
 			   << (name.empty() ? std::wstring() : L" (script \"" + name + L"\" took the last of it)") << Endl;
 }

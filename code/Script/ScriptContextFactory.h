@@ -35,7 +35,7 @@ public:
 	class Load;
 	class LoadTime;
 
-	//! Processor seconds the top levels run in one load share (Load).
+	//! Processor seconds the calls into scripts of one load share (Load).
 	static constexpr double LoadScriptTime = 3.0;
 
 	ScriptContextFactory(db::Database* database, IScriptManager* scriptManager);
