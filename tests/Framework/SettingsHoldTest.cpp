@@ -1,17 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "Common/HeldDisk.h"
 #include "Common/LogCapture.h"
 #include "Core/FileSystemTestSupport.h"
 #include "Core/Io/StoreWriter.h"
-#include "Core/Log/ILogSink.h"
 #include "Core/Log/Log.h"
 #include "Core/System/NativeString.h"
 #include "Framework/Launch/SettingsHold.h"
@@ -29,67 +27,17 @@ std::vector<uint8_t> bytesOf(const std::string& text)
 	return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-//! The lines of a log stream while it lives, waited for as they come from any thread.
-class WaitedLines : public ILogSink
-{
-public:
-	explicit WaitedLines(LogStream& stream) : m_stream(stream) { m_previous = stream.setTarget(this); }
-
-	~WaitedLines() { m_stream.setTarget(m_previous); }
-
-	WaitedLines(const WaitedLines&) = delete;
-
-	WaitedLines& operator=(const WaitedLines&) = delete;
-
-	void log(const std::wstring& line) override
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		m_lines.push_back(line);
-		m_changed.notify_all();
-	}
-
-	//! Waits for a line holding the text; false past a generous ceiling.
-	bool waitFor(const std::wstring& text)
-	{
-		std::unique_lock<std::mutex> lock(m_lock);
-		return m_changed.wait_for(lock, std::chrono::seconds(60), [&] {
-			for (const std::wstring& line : m_lines)
-			{
-				if (line.find(text) != std::wstring::npos)
-					return true;
-			}
-			return false;
-		});
-	}
-
-private:
-	LogStream& m_stream;
-	ILogSink* m_previous = nullptr;
-	std::mutex m_lock;
-	std::condition_variable m_changed;
-	std::vector<std::wstring> m_lines;
-};
-
 /*! Keeps the program's store writer on a store of a file of its own until opened, so that what is
  * handed over meanwhile stays pending; opened when it goes, and the writer idle.
  */
 class WriterGate
 {
 public:
-	explicit WriterGate(const std::string& file)
-	{
-		StoreWriter::get().store(file, file + ".new", bytesOf("gate"), nullptr,
-			[this](const std::string& path, const std::string& temporaryPath, const std::vector<uint8_t>& bytes, std::wstring& outReason) {
-				std::unique_lock<std::mutex> lock(m_lock);
-				m_changed.wait(lock, [&] { return m_open; });
-				lock.unlock();
-				return StoreWriter::writeDurably(path, temporaryPath, bytes, outReason);
-			});
-	}
+	explicit WriterGate(const std::string& file) { StoreWriter::get().store(file, file + ".new", {}, nullptr, m_disk.write()); }
 
 	~WriterGate()
 	{
-		open();
+		m_disk.answer();
 		StoreWriter::get().waitIdle();
 	}
 
@@ -97,17 +45,8 @@ public:
 
 	WriterGate& operator=(const WriterGate&) = delete;
 
-	void open()
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		m_open = true;
-		m_changed.notify_all();
-	}
-
 private:
-	std::mutex m_lock;
-	std::condition_variable m_changed;
-	bool m_open = false;
+	korvane::test::HeldDisk m_disk;
 };
 
 /*! A per-user settings file in a folder of its own, and a link to that folder, through which another
@@ -236,7 +175,7 @@ TEST_F(SettingsHoldTest, AStoreHoldsTheLockUntilItIsOnTheDisk)
 // before: the writer's thread waits for it, and says so on the log.
 TEST_F(SettingsHoldTest, AStoreWaitsForAnotherRunThatHoldsTheLock)
 {
-	WaitedLines info(log::info);
+	korvane::test::LogCapture info(log::info);
 	SettingsLock other(linkedSettings());
 	ASSERT_TRUE(other.tryTake());
 	SettingsHold hold(settings());

@@ -120,37 +120,4 @@ TEST_P(HeldStoreQuitTest, AQuitFromTheMenuWaitsForTheStoreNoLongerThanAQuitBySig
 INSTANTIATE_TEST_SUITE_P(From, HeldStoreQuitTest, ::testing::Bool(),
 	[](const ::testing::TestParamInfo<bool>& info) { return info.param ? "TheAppliedSettingsStore" : "TheEndsStore"; });
 
-// Apply (the sound volume a step down) with the per-user settings' flush held, the quit from the main
-// menu, and the game started again while the first run's end still waits to store them: the second run
-// waits for the first, which stores the settings once the flush goes through and ends, with 0; the
-// second then reads them, and its own end keeps the applied volume.
-TEST_F(ApplyQuitTest, AStartWhileTheRunBeforeStillStoresKeepsItsChange)
-{
-	ASSERT_NO_FATAL_FAILURE(holdFlush(userFileName() + ".new"));
-	start(GAMETEST_SHIPPED_SETTINGS);
-	ASSERT_NO_FATAL_FAILURE(applyAQuieterVolume());
-	ASSERT_TRUE(waitFor([&] { return held(); }, std::chrono::seconds(60))) << "the applied settings were not written\n" << log();
-	ASSERT_NO_FATAL_FAILURE(quitFromTheMainMenu());
-	ASSERT_TRUE(waitFor([&] { return logHas("Not stored yet as the run ends: ") && logHas(userFileName() + "\""); }, std::chrono::seconds(60)))
-		<< "the first run did not come to its end\n" << log();
-	ASSERT_LT(volumeOnDisk(), 0.0f) << "the settings were stored before the flush went through";
-
-	// The first run goes on writing its log, kept under another name by the second's start.
-	setTheFirstRunAside();
-	start(GAMETEST_SHIPPED_SETTINGS);
-	const bool waits = waitFor([&] { return logHas("are being stored by another run of the game; waiting until it is done"); }, std::chrono::seconds(60));
-	release();
-	ASSERT_TRUE(waits) << "the second run did not wait for the first\n" << log();
-	ASSERT_TRUE(waitForTheFirstRunsEnd()) << "the first run did not end once its store went through\n"
-										  << korvane::test::readFile(m_work.native("Application.earlier.log"));
-	EXPECT_TRUE(WIFEXITED(m_firstStatus) && WEXITSTATUS(m_firstStatus) == 0) << "status " << m_firstStatus;
-	EXPECT_FLOAT_EQ(0.9f, volumeOnDisk());
-
-	ASSERT_TRUE(waitForFrontEnd(1)) << log();
-	press("Escape");
-	ASSERT_NO_FATAL_FAILURE(quitFromTheMainMenu());
-	expectToEndByItself();
-	EXPECT_FLOAT_EQ(0.9f, volumeOnDisk());
-}
-
 }

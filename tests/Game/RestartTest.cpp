@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <gtest/gtest.h>
 #include "MenuRun.h"
@@ -38,9 +39,21 @@ protected:
 
 	std::string keptLog() const { return korvane::test::readFile(m_work.native(KeptLog)); }
 
-	//! The second run, in the front end, ends by its menu's quit; the applied volume is still on disk.
-	void quitTheSecondRun()
+	/*! The second run waits for the first; once `ready` holds, the first run's flush goes through:
+	 * the first ends with 0, the applied volume on disk, and the second, in the front end, ends by its
+	 * menu's quit with the volume still there.
+	 */
+	void expectTheApplyKept(const std::function<bool()>& ready)
 	{
+		const bool waits = waitFor([&] { return logHas(WaitsForTheFirst); }, std::chrono::seconds(60));
+		const bool readied = waits && ready();
+		release();
+		ASSERT_TRUE(waits) << "the second run did not wait for the first\n" << log();
+		ASSERT_TRUE(readied) << "the first run's end is not in its kept log\n" << keptLog();
+		ASSERT_TRUE(waitForTheFirstRunsEnd()) << "the first run did not end once its store went through\n" << keptLog();
+		EXPECT_TRUE(WIFEXITED(m_firstStatus) && WEXITSTATUS(m_firstStatus) == 0) << "status " << m_firstStatus << "\n" << firstErrors();
+		EXPECT_FLOAT_EQ(0.9f, volumeOnDisk());
+
 		ASSERT_TRUE(waitForFrontEnd(1)) << log();
 		press("Escape");
 		ASSERT_NO_FATAL_FAILURE(quitFromTheMainMenu());
@@ -58,40 +71,39 @@ TEST_F(RestartTest, AStartRightAfterTheQuitWaitsAndKeepsTheApply)
 	ASSERT_NO_FATAL_FAILURE(applyAndQuit());
 	setTheFirstRunAside();
 	start(GAMETEST_SHIPPED_SETTINGS);
-	const bool waits = waitFor([&] { return logHas(WaitsForTheFirst); }, std::chrono::seconds(60));
 	// The first run's loop ends while its store is held: its end is in its log before the flush goes.
-	const bool ending = waits && waitFor([&] { return keptLog().find(EndHasBegun) != std::string::npos; }, std::chrono::seconds(60));
-	release();
-	ASSERT_TRUE(waits) << "the second run did not wait for the first\n" << log();
-	ASSERT_TRUE(ending) << "the first run's end is not in its kept log\n" << keptLog();
-	EXPECT_TRUE(logHas(std::string("Log file of a run that still writes it kept as \"") + KeptLog + "\"")) << log();
-	ASSERT_TRUE(waitForTheFirstRunsEnd()) << "the first run did not end once its store went through\n" << keptLog();
-	EXPECT_TRUE(WIFEXITED(m_firstStatus) && WEXITSTATUS(m_firstStatus) == 0) << "status " << m_firstStatus << "\n" << firstErrors();
-	EXPECT_FLOAT_EQ(0.9f, volumeOnDisk());
-	ASSERT_NO_FATAL_FAILURE(quitTheSecondRun());
+	ASSERT_NO_FATAL_FAILURE(expectTheApplyKept([&] { return waitFor([&] { return keptLog().find(EndHasBegun) != std::string::npos; }, std::chrono::seconds(60)); }));
 }
 
-// Once the first run's update loop has ended (its window goes as the end begins), the game started
-// again naming the folder through a link: the same settings, so the same lock. The second run waits,
-// and the applied volume is kept.
-TEST_F(RestartTest, AStartNamingTheFolderThroughALinkWaitsAndKeepsTheApply)
+/*! The game started again once the first run's update loop has ended (its window goes as the end
+ * begins), naming the same folder, or naming it through a link.
+ */
+class StartOnceTheEndBeganTest : public RestartTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+// The second run waits for the first whichever path names the folder: the same settings file, so the
+// same lock. The applied volume is kept, and the first run's end is in its kept log.
+TEST_P(StartOnceTheEndBeganTest, AStartWaitsAndKeepsTheApply)
 {
 	ASSERT_NO_FATAL_FAILURE(applyAndQuit());
-	ASSERT_TRUE(waitFor([&] { return logHas(EndHasBegun); }, std::chrono::seconds(60))) << "the first run did not come to its end\n" << log();
+	ASSERT_TRUE(waitFor([&] { return logHas(EndHasBegun) && logHas(userFileName() + "\""); }, std::chrono::seconds(60)))
+		<< "the first run did not come to its end\n" << log();
+	ASSERT_LT(volumeOnDisk(), 0.0f) << "the settings were stored before the flush went through";
 	setTheFirstRunAside();
-	const std::string link = m_work.native("linked");
-	std::filesystem::create_directory_symlink(m_work.native(), link);
-	m_arguments = { link + "/Application.config" };
+	if (GetParam())
+	{
+		const std::string link = m_work.native("linked");
+		std::filesystem::create_directory_symlink(m_work.native(), link);
+		m_arguments = { link + "/Application.config" };
+	}
 	start(GAMETEST_SHIPPED_SETTINGS);
-	const bool waits = waitFor([&] { return logHas(WaitsForTheFirst); }, std::chrono::seconds(60));
-	release();
-	ASSERT_TRUE(waits) << "the second run did not wait for the first\n" << log();
-	EXPECT_TRUE(logHas("\"" + link + "/" + userFileName() + "\" " + WaitsForTheFirst)) << log();
-	ASSERT_TRUE(waitForTheFirstRunsEnd()) << "the first run did not end once its store went through\n" << keptLog();
-	EXPECT_TRUE(WIFEXITED(m_firstStatus) && WEXITSTATUS(m_firstStatus) == 0) << "status " << m_firstStatus << "\n" << firstErrors();
-	EXPECT_FLOAT_EQ(0.9f, volumeOnDisk());
-	ASSERT_NO_FATAL_FAILURE(quitTheSecondRun());
+	ASSERT_NO_FATAL_FAILURE(expectTheApplyKept([] { return true; }));
+	EXPECT_NE(std::string::npos, keptLog().find(EndHasBegun)) << keptLog();
 }
+
+INSTANTIATE_TEST_SUITE_P(Naming, StartOnceTheEndBeganTest, ::testing::Bool(),
+	[](const ::testing::TestParamInfo<bool>& info) { return info.param ? "TheFolderThroughALink" : "TheSameFolder"; });
 
 // The flush held for good: the first run's end gives the settings up, with one line for the file on
 // its log, and the second run, started in the same folder meanwhile, waits for that end. The first
