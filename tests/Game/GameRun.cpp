@@ -345,8 +345,11 @@ void GameRunTest::start(const std::string& settings)
 	posix_spawn_file_actions_addchdir_np(&actions, m_work.native().c_str());
 	posix_spawn_file_actions_addopen(&actions, 1, m_work.native("stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 	posix_spawn_file_actions_addopen(&actions, 2, m_work.native("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-	const char* arguments[] = { binary(), nullptr };
-	const int error = posix_spawn(&m_child, binary(), &actions, nullptr, const_cast<char**>(arguments), environment.data());
+	std::vector<char*> arguments{ const_cast<char*>(binary()) };
+	for (std::string& argument : m_arguments)
+		arguments.push_back(argument.data());
+	arguments.push_back(nullptr);
+	const int error = posix_spawn(&m_child, binary(), &actions, nullptr, arguments.data(), environment.data());
 	posix_spawn_file_actions_destroy(&actions);
 	ASSERT_EQ(0, error);
 }

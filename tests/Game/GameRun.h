@@ -195,6 +195,8 @@ protected:
 	//! More for the launcher's environment ("NAME=value") and more libraries preloaded into it, for start.
 	std::vector<std::string> m_environment;
 	std::vector<std::string> m_preloads;
+	//! The launcher's command line after the program, for start.
+	std::vector<std::string> m_arguments;
 	pid_t m_child = -1;
 	int m_earlyStatus = 0;
 	int m_keys = -1;
