@@ -3,14 +3,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include "Core/Io/Path.h"
-#include "Core/Settings/PropertyString.h"
-#include "Core/Settings/Settings.h"
 #include "Core/System/NativeString.h"
 #include "Database/ConnectionString.h"
 #include "Database/Database.h"
 #include "Database/Instance.h"
-#include "Framework/Launch/Launcher.h"
 #include "Shared/GameTypes.h"
 #include "DamagedContent.h"
 
@@ -26,30 +22,15 @@ bool DamagedContentTest::prepare(const std::wstring& path, ISerializable* object
 
 bool DamagedContentTest::prepare(const std::vector<Replacement>& replacements)
 {
-	const std::string copy = m_work.native("Halvorn.compact");
-	std::filesystem::copy_file(GAMETEST_DATABASE, copy);
-	registerGameTypes();
-	const std::wstring connection = L"provider=korvane.db.CompactDatabase;fileName=" + core::nativeToWide(copy);
-	Ref<db::Database> database = new db::Database();
-	if (!database->open(db::ConnectionString(connection)))
-		return false;
-	bool replaced = true;
-	for (const Replacement& replacement : replacements)
-	{
-		Ref<db::Instance> instance = database->getInstanceByPath(replacement.path);
-		replaced = replaced && instance && instance->checkout() && instance->setObject(replacement.object) && instance->commit();
-	}
-	database->close();
-	if (!replaced)
-		return false;
-
-	Ref<Settings> settings = palisar::readSettings(Path(core::nativeToWide(GAMETEST_SETTINGS)));
-	if (!settings)
-		return false;
-	settings->setProperty<PropertyString>(L"Palisar.Database", connection);
-	const Path settingsPath(m_work.wide("Application.config"));
-	palisar::writeSettings(settings, settingsPath);
-	return palisar::readSettings(settingsPath) != nullptr;
+	return useEditedContent([&](db::Database* database) {
+		for (const Replacement& replacement : replacements)
+		{
+			Ref<db::Instance> instance = database->getInstanceByPath(replacement.path);
+			if (!instance || !instance->checkout() || !instance->setObject(replacement.object) || !instance->commit())
+				return false;
+		}
+		return true;
+	});
 }
 
 Ref<ISerializable> DamagedContentTest::readSampleObject(const std::wstring& path)

@@ -210,14 +210,6 @@ constexpr double FrameCeiling = 3.5;
 
 const char* const SwitchedOffLine = "Script switched off; stopped by its limits ";
 
-size_t occurrences(const std::string& text, const std::string& part)
-{
-	size_t count = 0;
-	for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-		++count;
-	return count;
-}
-
 using ScriptTimePerFrameTest = DamagedContentTest;
 
 }
