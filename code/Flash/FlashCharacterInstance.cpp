@@ -32,13 +32,16 @@ FlashCharacterInstance::~FlashCharacterInstance()
 	m_context = nullptr;
 }
 
-void FlashCharacterInstance::setName(const std::wstring& name)
+bool FlashCharacterInstance::setName(std::wstring name)
 {
+	if (!replaceHeldText(m_name.size(), name.size()))
+		return false;
 	for (FlashDisplayList* list : m_holders)
 		list->unindexName(this);
-	m_name = name;
+	m_name = std::move(name);
 	for (FlashDisplayList* list : m_holders)
 		list->indexName(this);
+	return true;
 }
 
 void FlashCharacterInstance::setEvent(uint32_t eventMask, ActionScript* script)

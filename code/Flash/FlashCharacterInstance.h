@@ -77,8 +77,11 @@ public:
 
 	FlashCharacterInstance* getParent() const { return m_parent; }
 
-	//! The display lists that hold the instance learn of the new name (their lookups by name follow it).
-	void setName(const std::wstring& name);
+	/*! The display lists that hold the instance learn of the new name (their lookups by name follow
+	 * it). The name is text of the movie that made the instance and counts against its bound
+	 * (ActionContext::c_maxText): false, the name unchanged and the running script stopped, beyond it.
+	 */
+	bool setName(std::wstring name);
 
 	const std::wstring& getName() const { return m_name; }
 

@@ -447,6 +447,14 @@ void ActionObject::letGoText(uint64_t units)
 	account->refund(units);
 }
 
+bool ActionObject::replaceHeldText(uint64_t before, uint64_t after)
+{
+	if (after > before)
+		return holdText(after - before);
+	letGoText(before - after);
+	return true;
+}
+
 ActionContext* ActionObject::getOwner() const
 {
 	return m_owner && !m_owner->m_ending ? m_owner : nullptr;

@@ -209,6 +209,12 @@ protected:
 	//! Text the object let go of; never more than it counted.
 	void letGoText(uint64_t units);
 
+	/*! A text the object keeps (a name, the text of a field) is replaced by one of another length:
+	 * the difference is counted or given back, as holdText and letGoText do. False, nothing counted,
+	 * beyond the bound: the object keeps the text it had.
+	 */
+	bool replaceHeldText(uint64_t before, uint64_t after);
+
 public:
 
 	//! The context whose scripts made this object while it lives, or null (also once it has ended).
