@@ -46,6 +46,7 @@ ActionValue ActionFunctionNative::callWithArguments(ActionContext* context, Acti
 	// allocation in one stops the script as it would inside an execution.
 	if (m_binder && !runWithinMemory(context, [&] { m_binder->call(callArgs); }))
 		return ActionValue();
+	chargeResult(callArgs.ret);
 	return callArgs.ret;
 }
 
