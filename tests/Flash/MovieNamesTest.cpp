@@ -96,6 +96,14 @@ size_t keptOf(const PlayedMovie& played)
 	return array ? array->size() : 0;
 }
 
+//! o = this.createEmptyMovieClip("o", 1), the clip the copies are made of; n = 1.
+void makeOriginal(Asm& a)
+{
+	a.push({ Asm::str("o") });
+	createClip(a, [](Asm& b) { b.push({ Asm::str("o") }); }).op(op::SetVariable);
+	a.push({ Asm::str("n"), Asm::num(1) }).op(op::SetVariable);
+}
+
 //! "c", a number and s.
 constexpr uint64_t c_longName = 65536 + 2;
 
@@ -117,19 +125,13 @@ const NameCase c_nameCases[] = {
 			var(a, "n").op(op::GetMember).push({ Asm::str("_name") });
 			longName(a).op(op::SetMember);
 		}, clipsOf, c_longName },
-	{ "clips copied by duplicateMovieClip", [](Asm& a) {
-		a.push({ Asm::str("o") });
-		createClip(a, [](Asm& b) { b.push({ Asm::str("o") }); }).op(op::SetVariable);
-		a.push({ Asm::str("n"), Asm::num(1) }).op(op::SetVariable); },
+	{ "clips copied by duplicateMovieClip", makeOriginal,
 		[](Asm& a) {
 			depth(a);
 			longName(a).push({ Asm::num(2) });
 			var(a, "o").push({ Asm::str("duplicateMovieClip") }).op(op::CallMethod).op(op::Pop);
 		}, clipsOf, c_longName },
-	{ "clips copied by CloneSprite", [](Asm& a) {
-		a.push({ Asm::str("o") });
-		createClip(a, [](Asm& b) { b.push({ Asm::str("o") }); }).op(op::SetVariable);
-		a.push({ Asm::str("n"), Asm::num(1) }).op(op::SetVariable); },
+	{ "clips copied by CloneSprite", makeOriginal,
 		[](Asm& a) {
 			var(a, "o");
 			longName(a);
