@@ -260,6 +260,12 @@ void Application::setSettingsKeeper(std::function<void(const Settings&)> keeper)
 		m_environment->setSettingsKeeper(std::move(keeper));
 }
 
+void Application::setEndNotice(std::function<void()> notice)
+{
+	if (m_environment)
+		m_environment->setEndNotice(std::move(notice));
+}
+
 Ref<IEnvironment> Application::getEnvironment()
 {
 	return Ref<IEnvironment>(m_environment.ptr());
@@ -411,6 +417,9 @@ bool Application::update()
 	bool failed = false;
 	if (!updateState(state, failed))
 	{
+		// Before the wait for the render thread: the end is decided.
+		if (m_environment)
+			m_environment->announceEnd();
 		if (m_threadRender)
 			m_signalRenderFinish.wait(RenderThreadTimeout);
 		m_failed = failed;

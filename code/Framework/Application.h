@@ -96,6 +96,11 @@ public:
 	 */
 	void setSettingsKeeper(std::function<void(const korvane::Settings&)> keeper);
 
+	/*! Called when the run is to end: a state announced it (IEnvironment::announceEnd) or the update
+	 * ends the loop with the state's answer; for a created application.
+	 */
+	void setEndNotice(std::function<void()> notice);
+
 	void destroy();
 
 	//! True once the main loop ended because of a failure (a state update of -1, a stuck

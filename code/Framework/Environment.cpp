@@ -54,6 +54,12 @@ bool Environment::reconfigureServers()
 	return reconfigurePass();
 }
 
+void Environment::announceEnd()
+{
+	if (m_endNotice)
+		m_endNotice();
+}
+
 const std::vector<std::wstring>& Environment::getReconfiguredKeys()
 {
 	static const std::vector<std::wstring> keys = {

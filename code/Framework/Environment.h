@@ -28,7 +28,8 @@ namespace palisar
  * construction). A pass that fails puts them back into the settings, so the failing values are
  * neither used nor saved at exit, and runs once more with them. Settings a pass applied as asked
  * go to the keeper (the launcher's per-user file) before the pass returns, so that they are kept
- * however the run ends after it.
+ * however the run ends after it. An end a state announces goes to the end notice (the launcher's
+ * hold on that file).
  *
  * Its type record names korvane.Object as base, as stored type tests expect.
  */
@@ -67,6 +68,11 @@ public:
 	//! Called with the settings after each pass that applied them as asked; none by default.
 	void setSettingsKeeper(std::function<void(const korvane::Settings&)> keeper) { m_keeper = std::move(keeper); }
 
+	void announceEnd() override;
+
+	//! Called by announceEnd; none by default.
+	void setEndNotice(std::function<void()> notice) { m_endNotice = std::move(notice); }
+
 	//! The keys a reconfiguration applies, in the settings' path form.
 	static const std::vector<std::wstring>& getReconfiguredKeys();
 
@@ -83,6 +89,7 @@ private:
 	korvane::Ref<IWorldServer> m_worldServer;
 	std::atomic<bool> m_reconfigure{ false };
 	std::function<void(const korvane::Settings&)> m_keeper;
+	std::function<void()> m_endNotice;
 	// The applied keys' values after the last pass that worked; null for a key that was missing.
 	std::vector<std::pair<std::wstring, korvane::Ref<korvane::IPropertyValue>>> m_working;
 

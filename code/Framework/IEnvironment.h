@@ -56,6 +56,11 @@ public:
 
 	//! Asks for the servers to apply the settings again at the start of the next frame; true.
 	virtual bool reconfigure() = 0;
+
+	/*! Says that the run is to end shortly, as a menu's quit that fades out first does: from now on
+	 * the launcher holds what its end stores (the settings) for it, so that a start meanwhile waits.
+	 */
+	virtual void announceEnd() = 0;
 };
 
 }

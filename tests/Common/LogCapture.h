@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,6 +29,21 @@ public:
 	{
 		std::lock_guard<std::mutex> lock(m_lock);
 		m_lines.push_back(line);
+		m_changed.notify_all();
+	}
+
+	//! Waits for a line holding the text; false past a generous ceiling.
+	bool waitFor(const std::wstring& text) const
+	{
+		std::unique_lock<std::mutex> lock(m_lock);
+		return m_changed.wait_for(lock, std::chrono::seconds(60), [&] {
+			for (const std::wstring& line : m_lines)
+			{
+				if (line.find(text) != std::wstring::npos)
+					return true;
+			}
+			return false;
+		});
 	}
 
 	std::vector<std::wstring> lines() const
@@ -39,6 +56,7 @@ private:
 	LogStream& m_stream;
 	ILogSink* m_previous = nullptr;
 	mutable std::mutex m_lock;
+	mutable std::condition_variable m_changed;
 	std::vector<std::wstring> m_lines;
 };
 

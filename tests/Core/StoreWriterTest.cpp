@@ -624,6 +624,24 @@ TEST_F(StoreWriterTest, ARefusedStoreIsSaidWithTheSystemsReason)
 	}
 }
 
+// A file being written at the deadline with a newer store of it waiting is one file not written in
+// time: said once. The newest bytes still reach the disk once it answers.
+TEST_F(StoreWriterTest, AFileLateWithANewerStoreWaitingIsSaidOnce)
+{
+	LogCapture errors;
+	disk.close();
+	store("settings", "loud");
+	ASSERT_TRUE(disk.waitForWrites(1));
+	store("settings", "quiet");
+	EXPECT_FALSE(writer.finish(std::chrono::steady_clock::now()));
+	EXPECT_EQ((std::vector<std::wstring>{ L"Storing \"" + folder.wide("settings") + L"\" failed; not written in time; its newest state may be lost" }),
+		errors.lines());
+	EXPECT_EQ((std::vector<std::string>{ folder.native("settings") }), writer.waitingFiles());
+	disk.open();
+	writer.waitIdle();
+	EXPECT_EQ("quiet", readFile(folder.native("settings")));
+}
+
 // An end by a deadline gives up what failed again and leaves to the writer what is still being
 // written or due, saying each on the log. Whoever asks learns the files not on the disk while the
 // writer's thread waits on it, and until they are written.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -27,6 +28,8 @@
 #include "Framework/Launch/CommandLine.h"
 #include "Framework/Launch/Entry.h"
 #include "Framework/Launch/Launcher.h"
+#include "Framework/Launch/RunLog.h"
+#include "Framework/Launch/SettingsLock.h"
 #include "Framework/Launch/StartOptions.h"
 #include "Framework/State/ReconfiguredAction.h"
 #include "Framework/IEnvironment.h"
@@ -298,6 +301,68 @@ TEST_F(LauncherTest, AppliedSettingsAreInTheUserFileBeforeTheRunEnds)
 		EXPECT_EQ(c.whileRunning, whileRunning);
 		EXPECT_EQ(c.atTheEnd, volumeOnDisk());
 	}
+}
+
+// From the moment the run decides to end (a state announces it, as the menu's quit does before its
+// fade, or a quit is asked for, as a terminate request does), the per-user settings' lock is held until
+// the end has stored them, so that a start meanwhile waits; before, with no store pending, it is free.
+TEST_F(LauncherTest, TheSettingsAreHeldFromTheMomentTheRunDecidesToEnd)
+{
+	writeSettings(baseSettings(), Path(L"Application.config"));
+	const auto heldForAnotherRun = [&] {
+		SettingsLock other(file(userFile()));
+		return !other.tryTake() && other.heldElsewhere();
+	};
+	struct Case
+	{
+		const char* what;
+		std::function<void(IEnvironment*)> decide;
+	};
+	const Case cases[] = {
+		{ "announced by the state", [](IEnvironment* environment) { environment->announceEnd(); } },
+		{ "a quit asked for", [](IEnvironment*) { requestQuit(); } },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		std::filesystem::remove(file(userFile()));
+		state = new ScriptedState(journal, "A");
+		const Ref<palisar::test::TestStateFactory> factory = new palisar::test::TestStateFactory(journal, state);
+		std::vector<bool> held;
+		state->onUpdate = [&](IStateManager*, IUpdateControl&, const IUpdateInfo&) {
+			if (state->updates.load() == 1)
+				held.push_back(heldForAnotherRun());
+			if (state->updates.load() != 2)
+				return int32_t(state->updates.load() > 2 ? IState::UrExit : IState::UrOk);
+			c.decide(factory->environment);
+			held.push_back(heldForAnotherRun());
+			return int32_t(IState::UrOk);
+		};
+		servers = new palisar::test::TestServerFactory(journal);
+		EXPECT_EQ(ExitSuccess, launch(CommandLine(L"Halvorn", L""), factory, servers));
+		EXPECT_EQ((std::vector<bool>{ false, true }), held);
+		EXPECT_FALSE(heldForAnotherRun());
+		EXPECT_TRUE(readSettings(Path(core::nativeToWide(file(userFile())))));
+	}
+}
+
+// A start in the folder of a run that still writes its log (it plays, or ends and says what it could
+// not store) keeps that log under another name and says so in its own; the earlier run's lines go on
+// into the kept log.
+TEST_F(LauncherTest, AStartKeepsTheLogOfARunThatStillWritesIt)
+{
+	writeSettings(baseSettings(), Path(L"Application.config"));
+	RunLog earlier = createRunLog();
+	ASSERT_GE(earlier.handle, 0);
+	EXPECT_EQ(ExitSuccess, run(L""));
+	const std::string end = "earlier run's end\n";
+	EXPECT_EQ(ssize_t(end.size()), ::write(earlier.handle, end.data(), end.size()));
+	::close(earlier.handle);
+	EXPECT_EQ(end, readFile(file("Application.earlier.log")));
+	const std::vector<std::string> lines = logLines(file("Application.log"));
+	ASSERT_GE(lines.size(), 2u);
+	EXPECT_EQ("Log file \"Application.log\" created", lines[0]);
+	EXPECT_EQ("Log file of a run that still writes it kept as \"Application.earlier.log\"", lines[1]);
 }
 
 TEST_F(LauncherTest, UserSettingsComeFirstUnlessSharedOnly)

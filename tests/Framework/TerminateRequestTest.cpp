@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Common/HeldDisk.h"
 #include "Core/FileSystemTestSupport.h"
 #include "Core/Io/StoreWriter.h"
 #include "Framework/Launch/DisplayWait.h"
@@ -55,31 +56,7 @@ enum class Hold
 	Store
 };
 
-//! A disk that answers once the test lets it: the store writer's write for Hold::Store.
-class HeldDisk
-{
-public:
-	korvane::StoreWriter::Write write()
-	{
-		return [this](const std::string&, const std::string&, const std::vector<uint8_t>&, std::wstring&) {
-			std::unique_lock<std::mutex> lock(m_lock);
-			m_changed.wait(lock, [&] { return m_answers; });
-			return true;
-		};
-	}
-
-	void answer()
-	{
-		std::lock_guard<std::mutex> lock(m_lock);
-		m_answers = true;
-		m_changed.notify_all();
-	}
-
-private:
-	std::mutex m_lock;
-	std::condition_variable m_changed;
-	bool m_answers = false;
-};
+using korvane::test::HeldDisk;
 
 //! The writing end of a pipe that nobody reads, filled up: a write to it waits for ever; -1 when none can be made.
 int fullPipe()

@@ -1,106 +1,25 @@
 #include <csignal>
 #include <sys/wait.h>
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <gtest/gtest.h>
-#include "Core/Io/Path.h"
-#include "Core/Settings/PropertyFloat.h"
-#include "Core/Settings/Settings.h"
-#include "Core/System/NativeString.h"
-#include "Core/System/OS.h"
-#include "Framework/Launch/Launcher.h"
-#include "SlowDisk.h"
+#include "MenuRun.h"
 
 namespace game::test
 {
 namespace
 {
 
-using namespace korvane;
-
 // Written by the launcher when its orderly end did not come in time and it ended the process itself.
 const char* const WatcherEndedTheRun = "Terminate request: the program did not end in time";
-
-bool menuText(uint8_t r, uint8_t g, uint8_t b)
-{
-	return r >= 200 && g >= 200 && b >= 200;
-}
-
-//! Text in the menu's rows, by the stage's coordinates: the start of the first and of the fourth.
-bool firstRowStart(const Frame& frame)
-{
-	return frame.count(392, 186, 540, 220, menuText) * 20 >= frame.area(392, 186, 540, 220);
-}
-
-bool fourthRowStart(const Frame& frame)
-{
-	return frame.count(392, 316, 540, 350, menuText) * 20 >= frame.area(392, 316, 540, 350);
-}
-
-/*! The main menu: its three choices, the third ("quit") in the third row, and nothing where the
- * options' longer rows start.
- */
-bool showsTheMainMenu(const Frame& frame)
-{
-	return frame.count(590, 272, 690, 306, menuText) * 10 >= frame.area(590, 272, 690, 306) && !firstRowStart(frame) && !fourthRowStart(frame);
-}
-
-//! The options: "< sound volume …" in the first row and "display mode …" in the fourth.
-bool showsTheOptions(const Frame& frame)
-{
-	return firstRowStart(frame) && fourthRowStart(frame);
-}
 
 /*! The front end of the game as it ships, its menu driven as a player does, each key pressed once
  * the screen it is meant for is shown.
  */
-class ApplyQuitTest : public SlowDiskTest
+class ApplyQuitTest : public MenuRunTest
 {
-protected:
-	std::string userFile() const
-	{
-		return m_work.native(core::wideToNative(palisar::getUserSettingsPath(L"Application.config", palisar::sanitizeUserName(OS::getInstance().getCurrentUser()))));
-	}
-
-	std::string userFileName() const
-	{
-		return std::filesystem::path(userFile()).filename().string();
-	}
-
-	//! The sound volume in the per-user settings; -1 while there are none.
-	float volumeOnDisk() const
-	{
-		if (!std::filesystem::exists(userFile()))
-			return -1.0f;
-		const Ref<Settings> settings = palisar::readSettings(Path(core::nativeToWide(userFile())));
-		return settings ? settings->getProperty<PropertyFloat>(L"Audio.MasterVolume", -1.0f) : -1.0f;
-	}
-
-	//! From the start to the options, Left (the sound volume a step down, from 100 % to 90 %) and Return (Apply).
-	void applyAQuieterVolume()
-	{
-		ASSERT_TRUE(waitForFrontEnd(1)) << log();
-		// The first key ends the intro; the main menu shows once it is over.
-		press("Escape");
-		ASSERT_TRUE(watchFrames(showsTheMainMenu, 60000)) << "the main menu was not shown\n" << log();
-		press("Down");
-		press("Return");
-		ASSERT_TRUE(watchFrames(showsTheOptions, 30000)) << "the options were not shown\n" << log();
-		press("Left");
-		press("Return");
-	}
-
-	//! Once the main menu shows (its first choice chosen), its third choice: "quit".
-	void quitFromTheMainMenu()
-	{
-		ASSERT_TRUE(watchFrames(showsTheMainMenu, 60000)) << "the main menu was not shown\n" << log();
-		press("Down");
-		press("Down");
-		press("Return");
-	}
 };
 
 }
@@ -200,58 +119,5 @@ TEST_P(HeldStoreQuitTest, AQuitFromTheMenuWaitsForTheStoreNoLongerThanAQuitBySig
 
 INSTANTIATE_TEST_SUITE_P(From, HeldStoreQuitTest, ::testing::Bool(),
 	[](const ::testing::TestParamInfo<bool>& info) { return info.param ? "TheAppliedSettingsStore" : "TheEndsStore"; });
-
-// Apply (the sound volume a step down) with the per-user settings' flush held, the quit from the main
-// menu, and the game started again while the first run's end still waits to store them: the second run
-// waits for the first, which stores the settings once the flush goes through and ends, with 0; the
-// second then reads them, and its own end keeps the applied volume.
-TEST_F(ApplyQuitTest, AStartWhileTheRunBeforeStillStoresKeepsItsChange)
-{
-	ASSERT_NO_FATAL_FAILURE(holdFlush(userFileName() + ".new"));
-	start(GAMETEST_SHIPPED_SETTINGS);
-	ASSERT_NO_FATAL_FAILURE(applyAQuieterVolume());
-	ASSERT_TRUE(waitFor([&] { return held(); }, std::chrono::seconds(60))) << "the applied settings were not written\n" << log();
-	ASSERT_NO_FATAL_FAILURE(quitFromTheMainMenu());
-	ASSERT_TRUE(waitFor([&] { return logHas("Not stored yet as the run ends: ") && logHas(userFileName() + "\""); }, std::chrono::seconds(60)))
-		<< "the first run did not come to its end\n" << log();
-	ASSERT_LT(volumeOnDisk(), 0.0f) << "the settings were stored before the flush went through";
-
-	// The first run goes on writing its log and output where the second's do not replace them.
-	const pid_t first = m_child;
-	m_child = -1;
-	struct EndFirst
-	{
-		pid_t pid;
-		~EndFirst()
-		{
-			if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0)
-			{
-				::kill(pid, SIGKILL);
-				::waitpid(pid, nullptr, 0);
-			}
-		}
-	} endFirst{ first };
-	for (const char* name : { "Application.log", "stdout.txt", "stderr.txt" })
-		std::filesystem::rename(m_work.native(name), m_work.native(std::string("first-") + name));
-	// The second run's flushes go straight through.
-	m_environment.erase(std::remove_if(m_environment.begin(), m_environment.end(), [](const std::string& entry) { return entry.rfind("GAMETEST_HOLD_SYNC=", 0) == 0; }),
-		m_environment.end());
-	start(GAMETEST_SHIPPED_SETTINGS);
-	const bool waits = waitFor([&] { return logHas("are being stored by an earlier run of the game; waiting for it to end"); }, std::chrono::seconds(60));
-	release();
-	ASSERT_TRUE(waits) << "the second run did not wait for the first\n" << log();
-	int firstStatus = 0;
-	ASSERT_TRUE(waitFor([&] { return ::waitpid(first, &firstStatus, WNOHANG) == first; }, std::chrono::seconds(120)))
-		<< "the first run did not end once its store went through\n" << korvane::test::readFile(m_work.native("first-Application.log"));
-	endFirst.pid = -1;
-	EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << "status " << firstStatus;
-	EXPECT_FLOAT_EQ(0.9f, volumeOnDisk());
-
-	ASSERT_TRUE(waitForFrontEnd(1)) << log();
-	press("Escape");
-	ASSERT_NO_FATAL_FAILURE(quitFromTheMainMenu());
-	expectToEndByItself();
-	EXPECT_FLOAT_EQ(0.9f, volumeOnDisk());
-}
 
 }

@@ -9,17 +9,10 @@
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
-#include "Core/Io/Path.h"
 #include "Core/Serialization/ISerializable.h"
-#include "Core/Settings/PropertyString.h"
-#include "Core/Settings/Settings.h"
-#include "Core/System/NativeString.h"
-#include "Database/ConnectionString.h"
 #include "Database/Database.h"
 #include "Database/Instance.h"
-#include "Framework/Launch/Launcher.h"
 #include "Script/Script.h"
-#include "Shared/GameTypes.h"
 #include "GameRun.h"
 
 namespace game::test
@@ -74,30 +67,15 @@ protected:
 
 	bool prepare(const std::vector<Replacement>& replacements)
 	{
-		const std::string copy = m_work.native("Halvorn.compact");
-		std::filesystem::copy_file(GAMETEST_DATABASE, copy);
-		registerGameTypes();
-		const std::wstring connection = L"provider=korvane.db.CompactDatabase;fileName=" + core::nativeToWide(copy);
-		Ref<db::Database> database = new db::Database();
-		if (!database->open(db::ConnectionString(connection)))
-			return false;
-		bool replaced = true;
-		for (const Replacement& replacement : replacements)
-		{
-			Ref<db::Instance> instance = database->getInstanceByPath(replacement.path);
-			replaced = replaced && instance && instance->checkout() && instance->setObject(replacement.object) && instance->commit();
-		}
-		database->close();
-		if (!replaced)
-			return false;
-
-		Ref<Settings> settings = palisar::readSettings(Path(core::nativeToWide(GAMETEST_SETTINGS)));
-		if (!settings)
-			return false;
-		settings->setProperty<PropertyString>(L"Palisar.Database", connection);
-		const Path settingsPath(m_work.wide("Application.config"));
-		palisar::writeSettings(settings, settingsPath);
-		return palisar::readSettings(settingsPath) != nullptr;
+		return useEditedContent([&](db::Database* database) {
+			for (const Replacement& replacement : replacements)
+			{
+				Ref<db::Instance> instance = database->getInstanceByPath(replacement.path);
+				if (!instance || !instance->checkout() || !instance->setObject(replacement.object) || !instance->commit())
+					return false;
+			}
+			return true;
+		});
 	}
 
 	//! A terminate request as the desktop sends it: the program ends by its orderly end, with 0.
@@ -280,14 +258,6 @@ const wchar_t* const ComparingFlowerScript =
 constexpr double FrameCeiling = 3.5;
 
 const char* const SwitchedOffLine = "Script switched off; stopped by its limits ";
-
-size_t occurrences(const std::string& text, const std::string& part)
-{
-	size_t count = 0;
-	for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-		++count;
-	return count;
-}
 
 class ScriptTimePerFrameTest : public DamagedContentTest
 {

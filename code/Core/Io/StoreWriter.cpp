@@ -377,12 +377,13 @@ bool StoreWriter::finishUntil(const std::string* folder, Clock::time_point deadl
 				more = true;
 			}
 		}
-		// Past the deadline: what is due or being written is the writer's still, and may yet reach the disk.
+		// Past the deadline: what is due or being written is the writer's still, and may yet reach the
+		// disk. A file being written with a newer store waiting behind it is one file late, said once.
 		if (!m_writing.empty() && belongs(m_writing.key()))
 			late.push_back(m_writing.key());
 		for (const auto& [path, entry] : m_pending)
 		{
-			if (!entry->awaitingRetry && !blocked(*entry) && belongs(path))
+			if (!entry->awaitingRetry && !blocked(*entry) && belongs(path) && std::find(late.begin(), late.end(), path) == late.end())
 				late.push_back(path);
 		}
 		recount();

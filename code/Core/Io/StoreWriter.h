@@ -171,8 +171,9 @@ public:
 	// For the program's last moments, when a quit or a watchdog ends it: neither waits on the disk
 	// past a deadline.
 
-	/*! As finish, but waits no later than `deadline`: what is still being written or due then is
-	 * said on the log as not written in time and left to the writer, which may yet write it.
+	/*! As finish, but waits no later than `deadline`: each file still being written or due then is
+	 * said on the log as not written in time, in one line (a newer store waiting behind the one being
+	 * written included), and left to the writer, which may yet write it.
 	 */
 	bool finish(std::chrono::steady_clock::time_point deadline);
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,7 +27,8 @@
 #include "Database/ConnectionString.h"
 #include "Framework/Application.h"
 #include "Framework/Launch/CommandLine.h"
-#include "Framework/Launch/SettingsLock.h"
+#include "Framework/Launch/RunLog.h"
+#include "Framework/Launch/SettingsHold.h"
 #include "Framework/Launch/TerminateRequest.h"
 #include "Framework/SettingsKeys.h"
 #include "Framework/SettingsValidation.h"
@@ -42,15 +44,10 @@ namespace palisar
 namespace
 {
 
-const wchar_t* const LogFileName = L"Application.log";
 const wchar_t* const SharedSettingsName = L"Application.config";
 const wchar_t* const CompactProvider = L"korvane.db.CompactDatabase";
 // Names tried for a damaged user file before the last one is replaced.
 constexpr int32_t SetAsideNames = 100;
-/* How long a start waits for an earlier run that still stores the settings: as long as that run's
- * end may take, and a little more.
- */
-constexpr std::chrono::seconds EarlierRunWait{ TerminateRequest::GraceSeconds + TerminateRequest::EndingGraceSeconds + 5 };
 /* How long the orderly end waits for the stores, from the end of the update loop: less than the
  * watcher gives the end (TerminateRequest), so the end says on the log what it gives up and the
  * process ends with its own exit code.
@@ -85,28 +82,53 @@ void setAsideUserSettings(const std::wstring& userPath, const std::wstring& reas
 			<< int32_t(errno) << L"); starting from the shared settings" << Endl;
 }
 
-/*! The log is always a new file: a link or a file linked elsewhere in its place is removed, not
- * written through. The watcher of a run that does not end in time writes its last lines to it.
+// The run's log: its descriptor, for the watcher's last lines and for the name lines point the player to.
+int s_logHandle = -1;
+
+/*! The log, and what became of an earlier run's log at its name, said in it. The watcher of a run
+ * that does not end in time writes its last lines to it.
  */
 Ref<IStream> createLogFile()
 {
-	const int handle = createNewFile(nativePath(Path(LogFileName)));
-	if (handle < 0)
+	const RunLog created = createRunLog();
+	if (created.handle < 0)
+	{
+		log::error << L"Unable to create log file; logging only to std pipes" << Endl;
 		return nullptr;
-	TerminateRequest::setLogFile(handle);
-	return new NativeStream(handle, OpenWrite);
+	}
+	s_logHandle = created.handle;
+	TerminateRequest::setLogFile(created.handle);
+	Ref<IStream> logFile = new NativeStream(created.handle, OpenWrite);
+	log::attachFile(logFile);
+	log::info << L"Log file \"" << core::nativeToWide(RunLogName) << L"\" created" << Endl;
+	if (!created.keptAs.empty())
+		log::info << L"Log file of a run that still writes it kept as \"" << core::nativeToWide(created.keptAs) << L"\"" << Endl;
+	else if (created.earlierReplaced)
+		log::warning << L"Log file of a run that still writes it replaced; every name to keep it under is taken" << Endl;
+	return logFile;
 }
 
-/*! Takes the settings' lock for the reads at the start. An earlier run that still stores the settings
- * holds it: the start waits for that run, as long as its end may take, and says so on the log.
+/*! Takes the settings' lock for the reads at the start. Another run that stores the settings, or has
+ * decided to end, holds it: the start waits for that run, as long as its end may take, and says so on
+ * the log.
  */
-void lockForReading(SettingsLock& lock, const std::wstring& userPath)
+void lockForReading(SettingsHold& hold, const std::wstring& userPath)
 {
-	if (lock.tryTake() || !lock.heldElsewhere())
+	if (hold.holdForReading(std::chrono::steady_clock::now()))
 		return;
-	log::info << L"Settings \"" << userPath << L"\" are being stored by an earlier run of the game; waiting for it to end" << Endl;
-	if (!lock.take(std::chrono::steady_clock::now() + EarlierRunWait))
-		log::warning << L"Settings \"" << userPath << L"\" are still held by an earlier run of the game; reading them as they are" << Endl;
+	log::info << L"Settings \"" << userPath << L"\" are being stored by another run of the game; waiting until it is done" << Endl;
+	if (!hold.holdForReading(std::chrono::steady_clock::now() + SettingsHold::OtherRunWait))
+		log::warning << L"Settings \"" << userPath << L"\" are still held by another run of the game; reading them as they are" << Endl;
+}
+
+std::vector<uint8_t> settingsText(const Settings& settings)
+{
+	Ref<DynamicMemoryStream> text = new DynamicMemoryStream();
+	{
+		xml::XmlSerializer serializer(text);
+		settings.write(serializer);
+	}
+	return text->getBuffer();
 }
 
 //! Says on the log which files the run has not stored yet as it ends, should there be any.
@@ -130,13 +152,13 @@ void finishStores(std::chrono::steady_clock::time_point deadline)
 	if (log::errorGoesToConsole())
 		return;
 	for (const std::string& file : writer.waitingFiles())
-		core::writeStandardError(L"Storing \"" + core::nativeToWide(file) + L"\" failed; its newest state is lost (see Application.log)");
+		core::writeStandardError(L"Storing \"" + core::nativeToWide(file) + L"\" failed; its newest state is lost (see " + runLogName(s_logHandle) + L")");
 }
 
-//! Fatal lines point to the log only when there is one.
+//! Fatal lines point to the log only when there is one: by its name now, should a later start have kept it under another.
 std::wstring furtherInformation(bool haveLogFile)
 {
-	return haveLogFile ? L"see Application.log for further information" : L"see the error output for further information";
+	return haveLogFile ? L"see " + runLogName(s_logHandle) + L" for further information" : L"see the error output for further information";
 }
 
 //! Set by requestQuit before it posts the quit.
@@ -144,6 +166,31 @@ std::atomic<bool> s_quitRequested{ false };
 
 //! Set once an application's update loop has ended, for the rest of the launch.
 std::atomic<bool> s_ending{ false };
+
+// Guards the hold on the settings of the launch that runs, which a quit asked for from any thread takes for the end.
+std::mutex s_holdLock;
+SettingsHold* s_hold = nullptr;
+
+//! Makes the launch's hold the one a quit takes, for as long as it lives.
+class PublishedHold
+{
+public:
+	explicit PublishedHold(SettingsHold* hold)
+	{
+		std::lock_guard<std::mutex> lock(s_holdLock);
+		s_hold = hold;
+	}
+
+	~PublishedHold()
+	{
+		std::lock_guard<std::mutex> lock(s_holdLock);
+		s_hold = nullptr;
+	}
+
+	PublishedHold(const PublishedHold&) = delete;
+
+	PublishedHold& operator=(const PublishedHold&) = delete;
+};
 
 }
 
@@ -210,13 +257,6 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 	}
 
 	Ref<IStream> logFile = createLogFile();
-	if (logFile)
-	{
-		log::attachFile(logFile);
-		log::info << L"Log file \"" << LogFileName << L"\" created" << Endl;
-	}
-	else
-		log::error << L"Unable to create log file; logging only to std pipes" << Endl;
 
 	int32_t exitCode = ExitSuccess;
 	if (!stateFactory)
@@ -230,11 +270,13 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 		const std::wstring userPath = getUserSettingsPath(sharedPath, sanitizeUserName(OS::getInstance().getCurrentUser()));
 		const bool sharedOnly = commandLine.have(L's');
 
-		// Read once no earlier run stores the user file any more.
-		SettingsLock startLock(nativePath(Path(userPath)));
+		// Read once no other run stores the user file any more, or ends with stores of it; held again
+		// while this run stores it and from the moment it decides to end.
+		SettingsHold hold(nativePath(Path(userPath)));
+		const PublishedHold published(sharedOnly ? nullptr : &hold);
 		if (!sharedOnly)
 		{
-			lockForReading(startLock, userPath);
+			lockForReading(hold, userPath);
 			removeUnfinishedReplacements(nativePath(Path(userPath)));
 		}
 
@@ -251,7 +293,7 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 		}
 		if (!settings)
 			settings = readSettings(Path(sharedPath));
-		startLock.release();
+		hold.readingDone();
 
 		Ref<Application> application;
 		if (settings)
@@ -289,9 +331,13 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 		{
 			// What the player applies goes to the disk at once, off the frame: a run ended by a signal
 			// right afterwards waits for it, and the writer keeps a store that fails and tries it again.
-			// The end writes the whole settings again.
+			// The end writes the whole settings again. A menu's quit holds them from its choice on,
+			// through its fade.
 			if (!sharedOnly)
-				application->setSettingsKeeper([userPath](const Settings& applied) { storeSettings(applied, Path(userPath)); });
+			{
+				application->setSettingsKeeper([&hold](const Settings& applied) { hold.store(settingsText(applied)); });
+				application->setEndNotice([&hold] { hold.holdForEnd(); });
+			}
 			while (application->update())
 				;
 			const auto storesDeadline = std::chrono::steady_clock::now() + StoresWait;
@@ -299,9 +345,8 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 			s_ending.store(true);
 			TerminateRequest::watchEnd(true);
 			// Held until the stores are written: a run started meanwhile reads what they hold.
-			SettingsLock endLock(nativePath(Path(userPath)));
 			if (!sharedOnly)
-				endLock.take(storesDeadline);
+				hold.holdForEnd(storesDeadline);
 			sayWhatIsNotStoredYet();
 			const bool failed = application->hasFailed();
 			application->destroy();
@@ -309,12 +354,12 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 			if (!sharedOnly)
 			{
 				validateWrittenSettings(*settings);
-				storeSettings(*settings, Path(userPath));
+				hold.store(settingsText(*settings));
 			}
 			// Everything the run handed over to be stored is on the disk before the program ends, or
 			// said on the log, with its file and the reason.
 			finishStores(storesDeadline);
-			endLock.release();
+			hold.release();
 			if (failed)
 			{
 				// The cause is on the log; a player who started the game from a terminal learns that it ended on one.
@@ -329,6 +374,7 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 		TerminateRequest::setLogFile(-1);
 		log::detachFile();
 		logFile->close();
+		s_logHandle = -1;
 	}
 	// A request has ended this run, and the window posted its quit as it went: another launch in the
 	// process starts afresh.
@@ -347,6 +393,12 @@ bool isEnding()
 void requestQuit()
 {
 	s_quitRequested.store(true);
+	{
+		// The run has decided to end: its settings are held for the end from now.
+		std::lock_guard<std::mutex> lock(s_holdLock);
+		if (s_hold)
+			s_hold->holdForEnd();
+	}
 	PostQuitMessage(0);
 }
 
@@ -385,21 +437,6 @@ Ref<Settings> readSettings(const Path& path)
 	return Settings::read(serializer);
 }
 
-namespace
-{
-
-std::vector<uint8_t> settingsText(const Settings& settings)
-{
-	Ref<DynamicMemoryStream> text = new DynamicMemoryStream();
-	{
-		xml::XmlSerializer serializer(text);
-		settings.write(serializer);
-	}
-	return text->getBuffer();
-}
-
-}
-
 bool writeSettings(const Settings* settings, const Path& path)
 {
 	if (!settings)
@@ -407,12 +444,6 @@ bool writeSettings(const Settings* settings, const Path& path)
 	// A link in the file's place (a user file linked to the shared one) is replaced, never written through.
 	const std::vector<uint8_t> bytes = settingsText(*settings);
 	return replaceFile(nativePath(path), bytes.data(), bytes.size());
-}
-
-void storeSettings(const Settings& settings, const Path& path)
-{
-	const std::string file = nativePath(path);
-	StoreWriter::get().store(file, file + ".new", settingsText(settings));
 }
 
 std::wstring getUserSettingsPath(const std::wstring& sharedPath, const std::wstring& userName)

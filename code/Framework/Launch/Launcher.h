@@ -33,17 +33,19 @@ enum ExitCode : int32_t
 //! Settings files are a few kilobytes; none larger than this is read.
 constexpr size_t MaxSettingsSize = 16 * 1024 * 1024;
 
-/*! Runs the program: checks the processor, attaches "Application.log" in the working folder,
+/*! Runs the program: checks the processor, attaches "Application.log" in the working folder (RunLog:
+ * the log of another run that still writes it is kept under another name, not replaced),
  * reads the settings (the per-user file unless "-s", else the shared one: "Application.config"
  * or the first plain argument), creates the application with the servers of the factory and
  * runs its update until it ends, then saves the per-user settings (unless "-s"), waits for every
  * store the run handed to the store writer (korvane::StoreWriter) and detaches the log. The wait
  * ends TerminateRequest::EndingGraceSeconds after the update loop: what is not written by then is
- * given up, and named on the log and on standard error. The per-user file is read, and the unfinished
- * new files of its stores removed, only while no other run ends with stores of it (SettingsLock): a
- * start waits for such a run first. Settings a
- * reconfiguration applied (the options screen's) are handed to the writer for the per-user file as
- * soon as they are applied, too. A per-user file that does not parse, or whose settings
+ * given up, and named on the log and on standard error. Settings a reconfiguration applied (the
+ * options screen's) are handed to the writer for the per-user file as soon as they are applied, too.
+ * The per-user file is read, and the unfinished new files of its stores removed, only while no other
+ * run holds its lock (SettingsHold: while a store of it is pending, and from the moment that run
+ * decides to end, a quit asked for or announced by a state, until its end has stored it): a start
+ * waits for such a run first. A per-user file that does not parse, or whose settings
  * the application cannot be created with, is set aside ("<file>.damaged") with a warning and the
  * shared settings are used.
  * A run that ends on a failure says so as a fatal error. Without a state factory the game is
@@ -52,7 +54,8 @@ constexpr size_t MaxSettingsSize = 16 * 1024 * 1024;
 int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, IServerFactory* serverFactory, IClock* clock = nullptr);
 
 /*! Asks the program to end, from any thread, as closing the game's window does: the window system's
- * quit ends the running application at its next message pump. A quit left behind by a window
+ * quit ends the running application at its next message pump, and the per-user settings are held
+ * for the end from now. A quit left behind by a window
  * destroyed while an application failed to start is discarded before the launcher tries again;
  * a quit asked for here is not, and no further application is started.
  */
@@ -84,11 +87,6 @@ korvane::Ref<korvane::Settings> readSettings(const korvane::Path& path);
  * cannot be written is skipped and the old one stays: false.
  */
 bool writeSettings(const korvane::Settings* settings, const korvane::Path& path);
-
-/*! Hands the settings to the program's store writer for the file, written as writeSettings writes
- * them, off the caller's thread; the writer logs a failure and keeps the store to try it again.
- */
-void storeSettings(const korvane::Settings& settings, const korvane::Path& path);
 
 /*! The shared settings path with the user name inserted before the file name's extension
  * ("Application.config" and u1 give "Application.u1.config"); dots in folder names are left

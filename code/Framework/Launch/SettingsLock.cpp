@@ -1,8 +1,8 @@
 #include "Framework/Launch/SettingsLock.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <thread>
+#include <cstdint>
+#include <sys/stat.h>
 
 #include "Core/System/NativeString.h"
 #include "Core/System/SharedMemoryNames.h"
@@ -12,13 +12,24 @@ namespace palisar
 namespace
 {
 
-// The longest pause between two looks at a lock another run holds.
-constexpr std::chrono::milliseconds LongestPause{ 50 };
+/*! What names the file whatever path leads to it: the device and inode of its folder, with its name
+ * there. A folder that cannot be looked at (not made yet) is named by the path as given.
+ */
+std::wstring fileKey(const std::string& settingsPath)
+{
+	const size_t slash = settingsPath.rfind('/');
+	const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : settingsPath.substr(0, slash);
+	const std::string name = slash == std::string::npos ? settingsPath : settingsPath.substr(slash + 1);
+	struct stat info;
+	if (::stat(folder.c_str(), &info) != 0)
+		return korvane::core::nativeToWide(settingsPath);
+	return korvane::core::nativeToWide(std::to_string(uint64_t(info.st_dev)) + ":" + std::to_string(uint64_t(info.st_ino)) + "/" + name);
+}
 
 }
 
 SettingsLock::SettingsLock(const std::string& settingsPath)
-	: m_lockPath(korvane::detail::lockFolder() + "/palisar-settings-" + korvane::detail::hexOf(korvane::detail::hashName(korvane::core::nativeToWide(settingsPath))) + ".lock")
+	: m_lockPath(korvane::detail::lockFolder() + "/palisar-settings-" + korvane::detail::hexOf(korvane::detail::hashName(fileKey(settingsPath))) + ".lock")
 {
 }
 
@@ -33,18 +44,6 @@ bool SettingsLock::tryTake()
 		return true;
 	m_handle = korvane::detail::holdLockFile(m_lockPath);
 	m_heldElsewhere = m_handle < 0 && errno == EWOULDBLOCK;
-	return m_handle >= 0;
-}
-
-bool SettingsLock::take(std::chrono::steady_clock::time_point deadline)
-{
-	// The lock has no time-out of its own: it is asked for again after a pause that grows.
-	std::chrono::milliseconds pause(1);
-	while (!tryTake() && m_heldElsewhere && std::chrono::steady_clock::now() < deadline)
-	{
-		std::this_thread::sleep_for(pause);
-		pause = std::min(pause * 2, LongestPause);
-	}
 	return m_handle >= 0;
 }
 

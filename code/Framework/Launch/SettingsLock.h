@@ -1,22 +1,21 @@
 #pragma once
 
-#include <chrono>
 #include <string>
 
 namespace palisar
 {
 
 /*! A lock on one settings file, shared by every run of the game on the machine: an exclusive lock on
- * a lock file named after the file's path, in the folder of the machine's locks, which the system
- * gives back when its holder ends, however it ends. A run holds it around its reads of the file at
- * its start, and from the end of its update loop until every store it handed over is written or
- * given up: so a run started while an earlier one still stores reads what that one stored, and its
- * own end does not write over it with what it read before.
+ * a lock file in the folder of the machine's locks, named after the file itself (its folder's device
+ * and inode, and its name), so that runs naming the folder through different paths or links meet at
+ * one lock. The system gives it back when its holder ends, however it ends. A run holds it as
+ * SettingsHold says: so a run started while another one still stores reads what that one stored, and
+ * its own end does not write over it with what it read before.
  */
 class SettingsLock
 {
 public:
-	//! The lock of the file at the path (as the system names it, absolute); not taken yet.
+	//! The lock of the file at the path (absolute); not taken yet.
 	explicit SettingsLock(const std::string& settingsPath);
 
 	//! Lets go of the lock when it is held.
@@ -31,11 +30,10 @@ public:
 	 */
 	bool tryTake();
 
-	//! Takes the lock, waiting for another run that holds it until the deadline; false as tryTake.
-	bool take(std::chrono::steady_clock::time_point deadline);
-
 	//! Whether tryTake found the lock held by another run (not a lock file that cannot be made).
 	bool heldElsewhere() const { return m_heldElsewhere; }
+
+	bool held() const { return m_handle >= 0; }
 
 	void release();
 

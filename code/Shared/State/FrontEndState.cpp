@@ -471,6 +471,9 @@ FrontEndState::CommandResult FrontEndState::command(const std::wstring& command,
 	}
 	else if (command == L"QuitGame")
 	{
+		// The run ends once the fade is over; what its end stores is held for it from now.
+		if (m_environment)
+			m_environment->announceEnd();
 		if (m_moviePlayer)
 			m_moviePlayer->gotoAndPlay(L"FadeOutEnd");
 		m_switchTime = info.getStateTime() + FadeOutTime;

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Core/FileSystemTestSupport.h"
+#include "Framework/Launch/RunLog.h"
+
+namespace
+{
+
+using namespace palisar;
+
+//! Starts in a folder of their own: the working folder is changed for the test.
+class RunLogTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(folder.valid());
+		m_oldDirectory = std::filesystem::current_path();
+		std::filesystem::current_path(folder.native());
+	}
+
+	void TearDown() override
+	{
+		for (RunLog& log : logs)
+			ending(log);
+		std::filesystem::current_path(m_oldDirectory);
+	}
+
+	//! A run starts: its log is made.
+	RunLog& starting()
+	{
+		logs.push_back(createRunLog());
+		EXPECT_GE(logs.back().handle, 0);
+		return logs.back();
+	}
+
+	//! The run's end: its log is closed.
+	static void ending(RunLog& log)
+	{
+		if (log.handle >= 0)
+			::close(log.handle);
+		log.handle = -1;
+	}
+
+	static void write(const RunLog& log, const std::string& text) { ASSERT_EQ(ssize_t(text.size()), ::write(log.handle, text.data(), text.size())); }
+
+	std::string file(const std::string& name) const { return folder.native(name); }
+
+	korvane::test::TempFolder folder;
+	std::vector<RunLog> logs;
+
+private:
+	std::filesystem::path m_oldDirectory;
+};
+
+// A start while an earlier run in the folder still writes its log keeps that log under the first free
+// name; the earlier run goes on writing into it and learns its name, and a third start keeps the second's.
+TEST_F(RunLogTest, ALogARunStillWritesIsKeptUnderAnotherName)
+{
+	logs.reserve(3);
+	RunLog& first = starting();
+	EXPECT_TRUE(first.keptAs.empty());
+	write(first, "first started\n");
+	RunLog& second = starting();
+	EXPECT_EQ("Application.earlier.log", second.keptAs);
+	EXPECT_FALSE(second.earlierReplaced);
+	write(first, "first ends\n");
+	write(second, "second started\n");
+	EXPECT_EQ("first started\nfirst ends\n", korvane::test::readFile(file("Application.earlier.log")));
+	EXPECT_EQ("second started\n", korvane::test::readFile(file("Application.log")));
+	EXPECT_EQ(L"Application.earlier.log", runLogName(first.handle));
+	EXPECT_EQ(L"Application.log", runLogName(second.handle));
+
+	RunLog& third = starting();
+	EXPECT_EQ("Application.earlier-2.log", third.keptAs);
+	EXPECT_EQ(L"Application.earlier-2.log", runLogName(second.handle));
+	EXPECT_EQ("second started\n", korvane::test::readFile(file("Application.earlier-2.log")));
+	EXPECT_EQ("", korvane::test::readFile(file("Application.log")));
+}
+
+// The log of a run that has ended is replaced, as is a kept log no run writes any more; what is not a
+// regular file at a name to keep a log under is left alone, and a link there is not followed.
+TEST_F(RunLogTest, WhatNoRunWritesIsReplacedAndOnlyFilesAreKeptOver)
+{
+	logs.reserve(4);
+	ending(starting());
+	EXPECT_TRUE(starting().keptAs.empty());
+	EXPECT_FALSE(std::filesystem::exists(file("Application.earlier.log")));
+
+	ASSERT_TRUE(korvane::test::plantNonFile(file("Application.earlier.log"), korvane::test::NonFile::Folder, 0));
+	korvane::test::writeFile(file("victim"), "kept");
+	std::filesystem::create_symlink(file("victim"), file("Application.earlier-2.log"));
+	korvane::test::writeFile(file("Application.earlier-3.log"), "ended long ago");
+	RunLog& next = starting();
+	EXPECT_EQ("Application.earlier-3.log", next.keptAs);
+	EXPECT_EQ("kept", korvane::test::readFile(file("Application.earlier.log/kept")));
+	EXPECT_EQ("kept", korvane::test::readFile(file("victim")));
+	EXPECT_TRUE(std::filesystem::is_symlink(file("Application.earlier-2.log")));
+	EXPECT_EQ("", korvane::test::readFile(file("Application.earlier-3.log")));
+}
+
+// With every name to keep it under taken, the earlier run's log is replaced all the same, and the
+// start says so; its run's lines then go nowhere a player can read.
+TEST_F(RunLogTest, WithEveryNameTakenTheEarlierLogIsReplaced)
+{
+	logs.reserve(2);
+	write(starting(), "first\n");
+	for (int i = 1; i <= 16; ++i)
+		std::filesystem::create_directory(file(i == 1 ? std::string("Application.earlier.log") : "Application.earlier-" + std::to_string(i) + ".log"));
+	RunLog& second = starting();
+	EXPECT_TRUE(second.keptAs.empty());
+	EXPECT_TRUE(second.earlierReplaced);
+	EXPECT_EQ("", korvane::test::readFile(file("Application.log")));
+	EXPECT_EQ(L"Application.log", runLogName(-1));
+}
+
+}

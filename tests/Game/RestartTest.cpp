@@ -1,0 +1,138 @@
+#include <sys/wait.h>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <gtest/gtest.h>
+#include "MenuRun.h"
+
+namespace game::test
+{
+namespace
+{
+
+// The second run's line while it waits for the first.
+const char* const WaitsForTheFirst = "are being stored by another run of the game; waiting until it is done";
+
+// The first run's, once its update loop has ended with the applied settings still being written.
+const char* const EndHasBegun = "Not stored yet as the run ends: ";
+
+// Where a start keeps the log of a run in the same folder that still writes it.
+const char* const KeptLog = "Application.earlier.log";
+
+/*! Apply (the sound volume a step down) with the per-user settings' flush held, the quit from the
+ * main menu, and the game started again while the first run still ends.
+ */
+class RestartTest : public MenuRunTest
+{
+protected:
+	//! The first run with the applied settings' flush held, its quit chosen.
+	void applyAndQuit()
+	{
+		ASSERT_NO_FATAL_FAILURE(holdFlush(userFileName() + ".new"));
+		start(GAMETEST_SHIPPED_SETTINGS);
+		ASSERT_NO_FATAL_FAILURE(applyAQuieterVolume());
+		ASSERT_TRUE(waitFor([&] { return held(); }, std::chrono::seconds(60))) << "the applied settings were not written\n" << log();
+		ASSERT_NO_FATAL_FAILURE(quitFromTheMainMenu());
+	}
+
+	std::string keptLog() const { return korvane::test::readFile(m_work.native(KeptLog)); }
+
+	/*! The second run waits for the first; once `ready` holds, the first run's flush goes through:
+	 * the first ends with 0, the applied volume on disk, and the second, in the front end, ends by its
+	 * menu's quit with the volume still there.
+	 */
+	void expectTheApplyKept(const std::function<bool()>& ready)
+	{
+		const bool waits = waitFor([&] { return logHas(WaitsForTheFirst); }, std::chrono::seconds(60));
+		const bool readied = waits && ready();
+		release();
+		ASSERT_TRUE(waits) << "the second run did not wait for the first\n" << log();
+		ASSERT_TRUE(readied) << "the first run's end is not in its kept log\n" << keptLog();
+		ASSERT_TRUE(waitForTheFirstRunsEnd()) << "the first run did not end once its store went through\n" << keptLog();
+		EXPECT_TRUE(WIFEXITED(m_firstStatus) && WEXITSTATUS(m_firstStatus) == 0) << "status " << m_firstStatus << "\n" << firstErrors();
+		EXPECT_FLOAT_EQ(0.9f, volumeOnDisk());
+
+		ASSERT_TRUE(waitForFrontEnd(1)) << log();
+		press("Escape");
+		ASSERT_NO_FATAL_FAILURE(quitFromTheMainMenu());
+		expectToEndByItself();
+		EXPECT_FLOAT_EQ(0.9f, volumeOnDisk());
+	}
+};
+
+// The game started again at once after the menu's quit, while the first run fades out, its update
+// loop still going: the second run waits for the first, which stores the applied volume once the
+// flush goes through and ends with 0; the second then reads it, and its own end keeps it. The first
+// run's log, kept under another name by the second's start, holds the first run's end.
+TEST_F(RestartTest, AStartRightAfterTheQuitWaitsAndKeepsTheApply)
+{
+	ASSERT_NO_FATAL_FAILURE(applyAndQuit());
+	setTheFirstRunAside();
+	start(GAMETEST_SHIPPED_SETTINGS);
+	// The first run's loop ends while its store is held: its end is in its log before the flush goes.
+	ASSERT_NO_FATAL_FAILURE(expectTheApplyKept([&] { return waitFor([&] { return keptLog().find(EndHasBegun) != std::string::npos; }, std::chrono::seconds(60)); }));
+}
+
+/*! The game started again once the first run's update loop has ended (its window goes as the end
+ * begins), naming the same folder, or naming it through a link.
+ */
+class StartOnceTheEndBeganTest : public RestartTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+// The second run waits for the first whichever path names the folder: the same settings file, so the
+// same lock. The applied volume is kept, and the first run's end is in its kept log.
+TEST_P(StartOnceTheEndBeganTest, AStartWaitsAndKeepsTheApply)
+{
+	ASSERT_NO_FATAL_FAILURE(applyAndQuit());
+	ASSERT_TRUE(waitFor([&] { return logHas(EndHasBegun) && logHas(userFileName() + "\""); }, std::chrono::seconds(60)))
+		<< "the first run did not come to its end\n" << log();
+	ASSERT_LT(volumeOnDisk(), 0.0f) << "the settings were stored before the flush went through";
+	setTheFirstRunAside();
+	if (GetParam())
+	{
+		const std::string link = m_work.native("linked");
+		std::filesystem::create_directory_symlink(m_work.native(), link);
+		m_arguments = { link + "/Application.config" };
+	}
+	start(GAMETEST_SHIPPED_SETTINGS);
+	ASSERT_NO_FATAL_FAILURE(expectTheApplyKept([] { return true; }));
+	EXPECT_NE(std::string::npos, keptLog().find(EndHasBegun)) << keptLog();
+}
+
+INSTANTIATE_TEST_SUITE_P(Naming, StartOnceTheEndBeganTest, ::testing::Bool(),
+	[](const ::testing::TestParamInfo<bool>& info) { return info.param ? "TheFolderThroughALink" : "TheSameFolder"; });
+
+// The flush held for good: the first run's end gives the settings up, with one line for the file on
+// its log, and the second run, started in the same folder meanwhile, waits for that end. The first
+// run's lines, its end's included, are in its kept log, and what its standard error points to is that
+// log, not the second run's.
+TEST_F(RestartTest, AnEarlierRunsEndIsReadInItsKeptLog)
+{
+	ASSERT_NO_FATAL_FAILURE(applyAndQuit());
+	ASSERT_TRUE(waitFor([&] { return logHas(EndHasBegun); }, std::chrono::seconds(60))) << "the first run did not come to its end\n" << log();
+	setTheFirstRunAside();
+	start(GAMETEST_SHIPPED_SETTINGS);
+	ASSERT_TRUE(waitFor([&] { return logHas(WaitsForTheFirst); }, std::chrono::seconds(60))) << "the second run did not wait for the first\n" << log();
+	ASSERT_TRUE(waitForTheFirstRunsEnd()) << "the first run did not end with its store held\n" << keptLog();
+	EXPECT_TRUE(WIFEXITED(m_firstStatus) && WEXITSTATUS(m_firstStatus) == 0) << "status " << m_firstStatus << "\n" << firstErrors();
+
+	const std::vector<std::string> kept = lines(keptLog());
+	ASSERT_FALSE(kept.empty());
+	EXPECT_EQ("Log file \"Application.log\" created", kept.front());
+	const std::string failed = userFile() + "\" failed; ";
+	EXPECT_EQ(1, std::count_if(kept.begin(), kept.end(), [&](const std::string& line) { return line.find(failed) != std::string::npos; })) << keptLog();
+	EXPECT_EQ(std::string::npos, firstErrors().find("(see Application.log)")) << firstErrors();
+	if (firstErrors().find("(see ") != std::string::npos)
+	{
+		EXPECT_NE(std::string::npos, firstErrors().find(std::string("(see ") + KeptLog + ")")) << firstErrors();
+	}
+	EXPECT_LT(volumeOnDisk(), 0.0f) << "the held store reached the disk";
+	EXPECT_EQ(0, terminate());
+}
+
+}
+
+}
