@@ -211,7 +211,8 @@ void FrameBudget::close()
 	{
 		if (charged)
 		{
-			++m_turns->m_spentFrames;
+			// Kept at the number that makes charges final, so that one calm spell ends it whatever came before.
+			m_turns->m_spentFrames = std::min(m_turns->m_spentFrames + 1, SpentFramesTolerated);
 			m_turns->m_calmFrames = 0;
 		}
 		else if (m_turns->m_spentFrames > 0 && ++m_turns->m_calmFrames >= CalmFramesPerSpentFrame)

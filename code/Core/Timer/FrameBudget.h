@@ -238,7 +238,7 @@ private:
 	std::vector<std::shared_ptr<Spender>> m_waiting;
 	std::shared_ptr<Spender> m_unowned;
 	uint64_t m_lastSerial = 0;
-	//! Frames that charged their scripts, less one for every CalmFramesPerSpentFrame frames that did not.
+	//! Frames that charged their scripts, at most SpentFramesTolerated, less one for every CalmFramesPerSpentFrame frames that did not.
 	uint32_t m_spentFrames = 0;
 	uint32_t m_calmFrames = 0;
 };
