@@ -65,7 +65,7 @@ enum Kind : int64_t
 /*! prev = Object.prototype.zk; first = {k: prev}; c = first; n = 1; then in onEnterFrame, over as
  * many frames as it takes: while (n < length) { c = {next: c}; n++; } first.next = c; the cycle hung
  * on prev (prev.addListener(first) for Key and Mouse, prev.h = first for the others) when there is
- * one; Object.prototype.zk = this play's own (Key, Mouse, a new tween of first, or a new object).
+ * one; Object.prototype.zk = this play's own (Key, Mouse, a new tween, or a new object).
  */
 Bytes hangingMovie(Kind kind)
 {
@@ -99,11 +99,12 @@ Bytes hangingMovie(Kind kind)
 		var(a, "Mouse");
 		break;
 	case TweenObject:
-		// new mx.transitions.Tween(first, "x", mx.transitions.easing.None.easeNone, 0, 100, 1000, true)
+		// new mx.transitions.Tween({}, "x", mx.transitions.easing.None.easeNone, 0, 100, 1000, true): of an
+		// object of its own, so that the tween does not reach this play's cycle.
 		a.push({ Asm::boolean(true), Asm::num(1000), Asm::num(100), Asm::num(0) });
 		var(a, "mx").push({ Asm::str("transitions") }).op(op::GetMember).push({ Asm::str("easing") }).op(op::GetMember)
 			.push({ Asm::str("None") }).op(op::GetMember).push({ Asm::str("easeNone") }).op(op::GetMember);
-		var(a.push({ Asm::str("x") }), "first").push({ Asm::num(7) });
+		a.push({ Asm::str("x"), Asm::num(0) }).op(op::InitObject).push({ Asm::num(7) });
 		var(a, "mx").push({ Asm::str("transitions") }).op(op::GetMember).push({ Asm::str("Tween") }).op(op::NewMethod);
 		break;
 	case PlainObject:
