@@ -137,10 +137,12 @@ void FlashMoviePlayer::destroy()
 	if (Ref<ActionContext> context = getContext())
 	{
 		m_movieInstance->destroy();
+		// No event reaches the listeners of this movie's Key and Mouse any more: they take none from
+		// now on, so that a later movie that finds them cannot hang what it makes on them.
 		if (m_key)
-			m_key->clearListeners();
+			m_key->close();
 		if (m_mouse)
-			m_mouse->clearListeners();
+			m_mouse->close();
 		context->clearFrameListeners();
 		// The intervals' targets and functions are the movie's too; nothing can call them any more.
 		m_intervals.clear();
@@ -157,9 +159,13 @@ void FlashMoviePlayer::destroy()
 		}
 		instances.clear();
 		context->getPool().flush();
-		// Last the script objects that only hold one another: an array holding itself, objects naming each other.
-		context->collectCycles();
 		context->finishWarnings();
+		// Last the script objects that only hold one another (an array holding itself, objects naming
+		// each other): the context ends now, whatever instances and tweens of it outlive the movie, and
+		// its cycles go, at once when they are few, else over the frames that follow. Its objects still
+		// held elsewhere are the thread's leftovers from now on, collected with what later movies hang
+		// on them.
+		context->endMovie();
 	}
 
 	m_displayRenderer = nullptr;

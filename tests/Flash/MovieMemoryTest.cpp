@@ -304,7 +304,8 @@ struct QueueCase
 	//! Whether the movie closes its chain into a cycle.
 	bool cycle;
 	/*! Lets go of the structure while the thread has no time to destroy it: the chain's first link
-	 * goes and leaves the next waiting; the cycle is collected and waits whole.
+	 * goes and leaves the next waiting; the cycle waits whole among the leftovers of the movie, whose
+	 * context its teardown ended.
 	 */
 	std::function<void(ActionContext* context, Ref<ActionObject>& head)> drop;
 };
@@ -313,7 +314,8 @@ const QueueCase c_queueCases[] = {
 	{ "chain", false, [](ActionContext*, Ref<ActionObject>& head) { head = nullptr; } },
 	{ "cycle", true, [](ActionContext* context, Ref<ActionObject>& head) {
 		head = nullptr;
-		EXPECT_GE(context->collectCycles(), c_cycleLength + 1);
+		EXPECT_TRUE(context->hasEnded());
+		EXPECT_GE(ActionContext::getLeftObjectCount(), c_cycleLength + 1);
 	} },
 };
 

@@ -164,16 +164,26 @@ void ActionContext::release() const
 	// The last reference ends the context. What it made that is still held elsewhere keeps it (see
 	// the class comment); it goes with the last of those.
 	if (!m_ending && isOnObjectHeap() && getReferenceCount() == 1)
-		const_cast<ActionContext*>(this)->end();
+		const_cast<ActionContext*>(this)->end(true);
 	else if (!m_ended || getReferenceCount() > 1)
 		Object::release();
 }
 
-void ActionContext::end()
+bool ActionContext::endMovie()
+{
+	// The interpreter holds objects it does not count while code runs: no collection then.
+	if (m_openScopes > 0)
+		return false;
+	if (!m_ending)
+		end(false);
+	return true;
+}
+
+void ActionContext::end(bool lastReference)
 {
 	m_ending = true;
 	// Listeners, then the pool, then the global object and the movie.
-	m_frameListeners.clear();
+	m_frameListeners.close();
 	m_pool.discard();
 	m_global = nullptr;
 	m_movie = nullptr;
@@ -190,10 +200,14 @@ void ActionContext::end()
 	}
 	if (m_objects.empty())
 	{
-		Object::release();
+		if (lastReference)
+			Object::release();
 		return;
 	}
-	// Its own reference stays, let go of with its last object (forgetObject).
+	// Its own reference stays, let go of with its last object (forgetObject): the last one released,
+	// or one more when others still hold it.
+	if (!lastReference)
+		Object::addReference();
 	m_ended = true;
 	m_previousLeftover = nullptr;
 	m_nextLeftover = t_leftovers;
@@ -201,7 +215,17 @@ void ActionContext::end()
 		t_leftovers->m_previousLeftover = this;
 	t_leftovers = this;
 	m_listed = true;
+	// What it leaves may hold garbage, whatever earlier collections found: the next frame start looks.
+	t_leftoverWaitLeft = 0;
 	ActionObject::freeAtThreadEnd();
+}
+
+void ActionContext::dropOwnReference()
+{
+	m_ended = false;
+	if (m_listed)
+		unlist();
+	Object::release();
 }
 
 void ActionContext::unlist()
@@ -218,8 +242,9 @@ void ActionContext::unlist()
 
 void ActionContext::adoptObject(ActionObject* object)
 {
+	// An ended context takes no more: what its scripts make then counts as made by native code.
 	ActionContext* context = t_scopeContext;
-	if (!context)
+	if (!context || context->m_ending)
 		return;
 	object->m_owner = context;
 	object->m_ownerSlot = uint32_t(context->m_objects.size());
@@ -250,7 +275,7 @@ void ActionContext::forgetObject(ActionObject* object)
 	last->m_ownerSlot = slot;
 	m_objects.pop_back();
 	if (m_ended && m_objects.empty())
-		Object::release();
+		dropOwnReference();
 }
 
 void ActionContext::closeGaps()
@@ -465,7 +490,7 @@ ActionContext::Collection::~Collection()
 	for (ActionContext* context : m_contexts)
 	{
 		if (context->m_ended && context->m_objects.empty())
-			context->Object::release();
+			context->dropOwnReference();
 	}
 }
 
@@ -686,6 +711,8 @@ void ActionContext::clearFrameListeners()
 
 bool ActionContext::addFrameListener(ActionObject* listener)
 {
+	if (m_ending)
+		return false;
 	ActionValue onFrame;
 	if (!listener || !listener->getLocalMember(L"onFrame", onFrame))
 		return true;

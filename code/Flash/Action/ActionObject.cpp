@@ -310,7 +310,7 @@ bool ActionObject::drainLeftReleases()
 	const bool drained = drainQueues();
 	if (!t_releasing)
 		ActionContext::collectLeftovers(false);
-	return drained && !t_left.first && !t_garbage;
+	return drained && !t_left.first && !t_garbage && !ActionContext::t_leftoverCollection;
 }
 
 void ActionObject::payForNewObject()

@@ -84,9 +84,9 @@ public:
 	void release() const override;
 
 	/*! Destroys the objects left for later on this thread while there is time (see release); true
-	 * when none is left. The player calls it at the start of every frame, which is also when the
-	 * thread's leftovers are collected (ActionContext). What is left when the thread ends is
-	 * destroyed then.
+	 * when none is left, nor a collection of the thread's leftovers under way. The player calls it at
+	 * the start of every frame, which is also when the thread's leftovers are collected
+	 * (ActionContext). What is left when the thread ends is destroyed then.
 	 */
 	static bool drainLeftReleases();
 
