@@ -129,6 +129,17 @@ void FlashCharacterInstance::destroy()
 	clearMembers();
 }
 
+void FlashCharacterInstance::visitReferences(const ReferenceVisitor& visitor) const
+{
+	ActionObject::visitReferences(visitor);
+	visitHeld(visitor, { m_parent.ptr() });
+}
+
+void FlashCharacterInstance::dropReferences()
+{
+	destroy();
+}
+
 bool FlashCharacterInstance::isRemoved() const
 {
 	for (const FlashCharacterInstance* instance = this; instance; instance = instance->m_parent)
