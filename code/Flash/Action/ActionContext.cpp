@@ -91,6 +91,9 @@ public:
 private:
 	enum State : uint8_t { Unknown, Kept, Dying };
 
+	// Kept from now on, and its references to be marked, unless it was known already.
+	void keep(size_t index);
+
 	// The number of an object of these contexts, or -1.
 	int64_t indexOf(const ActionObject* object) const;
 
@@ -107,10 +110,13 @@ private:
 	enum class Phase : uint8_t { Counting, Marking, Taking, Done };
 
 	std::vector<ActionContext*> m_contexts;
+	// For each object the references to it from elsewhere, once counted, and its state. Each list is
+	// sized once: no object is pending twice, and the garbage is at most the objects not known held.
 	std::vector<int32_t> m_outside;
-	std::vector<uint8_t> m_state;
+	std::vector<State> m_state;
 	std::vector<uint32_t> m_pending;
 	std::vector<const ActionObject*> m_garbage;
+	size_t m_known = 0;
 	Phase m_phase = Phase::Counting;
 	bool m_abortable = false;
 	bool m_aborted = false;
@@ -477,6 +483,7 @@ ActionContext::Collection::Collection(std::vector<ActionContext*> contexts)
 	}
 	m_outside.assign(count, 0);
 	m_state.assign(count, Unknown);
+	m_pending.reserve(count);
 }
 
 ActionContext::Collection::~Collection()
@@ -517,12 +524,16 @@ void ActionContext::Collection::touch(ActionContext* owner, uint32_t slot, bool 
 		m_aborted = true;
 	if (m_aborted || slot >= owner->m_collectedCount)
 		return;
-	const size_t index = owner->m_firstIndex + slot;
-	if (m_state[index] == Unknown)
-	{
-		m_state[index] = Kept;
-		m_pending.push_back(uint32_t(index));
-	}
+	keep(owner->m_firstIndex + slot);
+}
+
+void ActionContext::Collection::keep(size_t index)
+{
+	if (m_state[index] != Unknown)
+		return;
+	m_state[index] = Kept;
+	m_pending.push_back(uint32_t(index));
+	++m_known;
 }
 
 void ActionContext::Collection::count(size_t index, const ActionObject* object)
@@ -537,6 +548,8 @@ void ActionContext::Collection::count(size_t index, const ActionObject* object)
 	else if (references <= 0)
 	{
 		m_outside[index] += references;
+		if (m_state[index] == Unknown)
+			++m_known;
 		m_state[index] = Dying;
 		return;
 	}
@@ -552,13 +565,10 @@ void ActionContext::Collection::count(size_t index, const ActionObject* object)
 void ActionContext::Collection::beginMarking()
 {
 	// What is held from elsewhere keeps everything it reaches.
-	for (size_t i = 0; i < m_state.size(); ++i)
+	for (size_t i = 0; i < m_outside.size(); ++i)
 	{
-		if (m_state[i] == Unknown && m_outside[i] > 0)
-		{
-			m_state[i] = Kept;
-			m_pending.push_back(uint32_t(i));
-		}
+		if (m_outside[i] > 0)
+			keep(i);
 	}
 	m_phase = Phase::Marking;
 }
@@ -599,6 +609,7 @@ bool ActionContext::Collection::step(More more, uint32_t objectsPerLook, bool ma
 			m_phase = Phase::Taking;
 			m_context = 0;
 			m_slot = 0;
+			m_garbage.reserve(m_state.size() - m_known);
 			break;
 		}
 		const uint32_t pending = m_pending.back();
@@ -607,11 +618,8 @@ bool ActionContext::Collection::step(More more, uint32_t objectsPerLook, bool ma
 		{
 			object->visitReferences([&](const ActionObject* held) {
 				const int64_t i = indexOf(held);
-				if (i >= 0 && m_state[size_t(i)] == Unknown)
-				{
-					m_state[size_t(i)] = Kept;
-					m_pending.push_back(uint32_t(i));
-				}
+				if (i >= 0)
+					keep(size_t(i));
 			});
 		}
 		if (tired())
