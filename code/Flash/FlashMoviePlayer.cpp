@@ -149,15 +149,16 @@ void FlashMoviePlayer::destroy()
 		if (ActionObject* global = context->getGlobal())
 			global->clearMembers();
 		// Instances off the stage (a removed clip that a script gave a child or a member naming
-		// itself) hold one another too, and their parents: every instance still alive is torn down.
+		// itself) hold one another too, and their parents: every instance still alive is torn down,
+		// as the layers' instances are, while there is time and in later frames.
 		std::vector<Ref<ActionObject>> instances;
 		context->getInstances(instances);
-		for (const Ref<ActionObject>& instance : instances)
-		{
-			if (FlashCharacterInstance* character = checkedCast<FlashCharacterInstance>(instance.ptr()))
-				character->destroy();
-		}
+		std::vector<const ActionObject*> released;
+		released.reserve(instances.size());
+		for (Ref<ActionObject>& instance : instances)
+			released.push_back(instance.detach());
 		instances.clear();
+		ActionObject::dropWhenReleased(std::move(released), context, false);
 		context->getPool().flush();
 		context->finishWarnings();
 		// Last the script objects that only hold one another (an array holding itself, objects naming
