@@ -24,6 +24,18 @@ constinit thread_local ActionContext* t_leftovers = nullptr;
 constinit thread_local int32_t t_leftoverWait = 0;
 constinit thread_local int32_t t_leftoverWaitLeft = 0;
 
+// Lists of collections that grew after they began (getCollectionRegrowths).
+constinit thread_local uint64_t t_collectionRegrowths = 0;
+
+// Appends, counting a list that has to grow for it.
+template <typename T>
+void appendSized(std::vector<T>& list, T value)
+{
+	if (list.size() == list.capacity())
+		++t_collectionRegrowths;
+	list.push_back(value);
+}
+
 std::wstring boundLine(uint64_t bound, const wchar_t* what)
 {
 	return L"more than " + std::to_wstring(bound) + L" " + what + L" in one movie";
@@ -347,6 +359,11 @@ bool ActionContext::admitHeldText(uint64_t units)
 	return false;
 }
 
+uint64_t ActionContext::getCollectionRegrowths()
+{
+	return t_collectionRegrowths;
+}
+
 int32_t ActionContext::getLeftObjectCount()
 {
 	int32_t count = 0;
@@ -532,7 +549,7 @@ void ActionContext::Collection::keep(size_t index)
 	if (m_state[index] != Unknown)
 		return;
 	m_state[index] = Kept;
-	m_pending.push_back(uint32_t(index));
+	appendSized(m_pending, uint32_t(index));
 	++m_known;
 }
 
@@ -637,7 +654,7 @@ bool ActionContext::Collection::step(More more, uint32_t objectsPerLook, bool ma
 		if (object && m_state[index] == Unknown)
 		{
 			object->Object::addReference();
-			m_garbage.push_back(object);
+			appendSized(m_garbage, object);
 			if (tired())
 				return false;
 		}

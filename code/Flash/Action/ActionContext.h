@@ -184,6 +184,12 @@ public:
 	//! Objects that ended movies on this thread left, still alive (see the class comment).
 	static int32_t getLeftObjectCount();
 
+	/*! Times a list of a collection of cycles on this thread had to grow once the collection began:
+	 * none should, each is sized once for the objects it looks at, so that a teardown at the bounds
+	 * copies nothing it has filled.
+	 */
+	static uint64_t getCollectionRegrowths();
+
 	/*! True when `count` more objects keep the movie within c_maxObjects; else false, and the
 	 * running script stopped with the line of that bound. The actions that make objects ask first.
 	 */
