@@ -362,6 +362,7 @@ TEST(EndedMovieTest, WhatAnEndedMovieLeftTakesNothingMore)
 	ASSERT_TRUE(objectPrototype()->getLocalMember(L"zk", key));
 	ASSERT_TRUE(objectPrototype()->getLocalMember(L"zt", tween));
 	ASSERT_TRUE(checkedCast<Tween>(static_cast<Object*>(tween.getObject())));
+	EXPECT_FALSE(checkedCast<Tween>(static_cast<Object*>(tween.getObject()))->isPlaying());
 	const auto references = [&] {
 		int32_t count = 0;
 		key.getObject()->visitReferences([&](const ActionObject*) { ++count; });

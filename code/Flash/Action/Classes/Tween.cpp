@@ -168,6 +168,11 @@ void Tween::play()
 		m_playing = true;
 }
 
+bool Tween::isPlaying() const
+{
+	return m_playing && m_context && !m_context->hasEnded();
+}
+
 bool Tween::hasLiveContext()
 {
 	// Its movie ended: no frame moves it any more, and nothing of it runs.

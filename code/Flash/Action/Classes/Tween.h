@@ -64,7 +64,8 @@ public:
 
 	void dropReferences() override;
 
-	bool isPlaying() const { return m_playing; }
+	//! In its context's frame listeners, which an ended movie's are not.
+	bool isPlaying() const;
 
 	float getPosition() const { return m_position; }
 
