@@ -12,15 +12,13 @@
 #include "Flash/FlashMovie.h"
 #include "Flash/FlashMoviePlayer.h"
 #include "Flash/FlashSpriteInstance.h"
-#include "Flash/SwfTestSupport.h"
-#include "Flash/SwfTimelineWriter.h"
-#include "Tools/Swf/ActionAssembler.h"
+#include "MovieBenchSupport.h"
 #include "NoDisplayRenderer.h"
 
 using namespace korvane;
 using namespace korvane::flash;
 using namespace korvane::flash::test;
-using korvane::bench::NoDisplayRenderer;
+using namespace korvane::bench;
 using Asm = korvane::swf::ActionAssembler;
 namespace op = korvane::swf::op;
 
@@ -33,11 +31,6 @@ namespace
 // A namespace of its own: a unity batch puts the other movie benchmarks' helpers beside these.
 namespace teardown
 {
-
-Asm& var(Asm& a, const char* name)
-{
-	return a.push({ Asm::str(name) }).op(op::GetVariable);
-}
 
 //! while (!(counter < count)) ... : the loop's head, leaving to `end`.
 Asm& loopHead(Asm& a, const std::string& top, const char* counter, float count, const std::string& end)
@@ -127,7 +120,7 @@ Bytes everyBoundMovie(int32_t nameLength)
 	a.push({ Asm::str("done"), Asm::boolean(true) }).op(op::SetVariable);
 	a.label("end");
 	a.endFunction().op(op::SetMember);
-	return doAction(a.end().code());
+	return doActions(a);
 }
 
 //! Arrays of the chain: two elements each, the array before and a number, 1 M elements in all.
@@ -147,29 +140,13 @@ Bytes arrayChainMovie()
 	a.label("linked");
 	a.push({ Asm::str("done"), Asm::boolean(true) }).op(op::SetVariable);
 	a.endFunction().op(op::SetMember);
-	return doAction(a.end().code());
+	return doActions(a);
 }
 
-Ref<FlashMovie> movieOf(std::vector<Bytes> tags)
-{
-	Movie movie;
-	movie.frameRate = uint16_t(30 << 8);
-	movie.frameCount = 1;
-	movie.tags = std::move(tags);
-	return readMovie(movie);
-}
-
-//! Destroys on this thread what destroyed movies left, however long it takes.
-void drainLeftovers()
-{
-	while (!ActionObject::drainLeftReleases())
-	{
-	}
-}
-
-/*! Plays the movie until its root's "done" is true, at most a few thousand frames, on the
- * thread's clock; then destroys the player, timed. What the teardown left is drained outside the
- * time. The counters: the median and the longest teardown, and what the movie held.
+/*! Plays the movie until its root's "done" is true (playUntilDone), its frames cut by their
+ * budgets of actions and work alone; then destroys the player, timed. What the teardown left is
+ * drained outside the time. The counters: the median and the longest teardown, and what the movie
+ * held.
  */
 void measureTeardowns(benchmark::State& state, const Ref<FlashMovie>& movie)
 {
@@ -179,16 +156,9 @@ void measureTeardowns(benchmark::State& state, const Ref<FlashMovie>& movie)
 	uint64_t elements = 0;
 	for (auto _ : state)
 	{
-		Ref<FlashMoviePlayer> player = new FlashMoviePlayer(renderer);
-		player->setClock([] { return 0.0; });
-		player->create(movie);
-		const auto done = [&] {
-			ActionValue value;
-			return player->getMovieInstance()->getMember(L"done", value) && value.asBoolean();
-		};
-		for (int32_t frame = 0; frame < 5000 && !done(); ++frame)
-			player->progressFrame(1.0f / 30.0f);
-		if (!done())
+		Ref<FlashMoviePlayer> player = playerOf(movie, renderer);
+		playUntilDone(player, 0);
+		if (!rootIsDone(player))
 		{
 			state.SkipWithError("the movie did not build all it should");
 			break;
@@ -197,7 +167,7 @@ void measureTeardowns(benchmark::State& state, const Ref<FlashMovie>& movie)
 		elements = player->getContext()->getElementCount();
 		const int64_t start = TimeLimit::threadTime();
 		player->destroy();
-		const double seconds = double(TimeLimit::threadTime() - start) * 1e-9;
+		const double seconds = secondsOf(TimeLimit::threadTime() - start);
 		state.SetIterationTime(seconds);
 		spent.push_back(seconds);
 		player = nullptr;
@@ -217,7 +187,7 @@ void measureTeardowns(benchmark::State& state, const Ref<FlashMovie>& movie)
  */
 void BM_TeardownOfAMovieAtEveryBound(benchmark::State& state)
 {
-	const Ref<FlashMovie> movie = movieOf({ defineSprite(2, 1, { showFrame() }), exportAssets({ { 2, "clip" } }),
+	const Ref<FlashMovie> movie = readMovieOf({ defineSprite(2, 1, { showFrame() }), exportAssets({ { 2, "clip" } }),
 		everyBoundMovie(int32_t(state.range(0))), showFrame() });
 	measureTeardowns(state, movie);
 }
@@ -226,7 +196,7 @@ BENCHMARK(BM_TeardownOfAMovieAtEveryBound)->Arg(1)->Arg(512)->UseManualTime()->I
 //! The teardown of a movie holding a chain of arrays of 1 M elements.
 void BM_TeardownOfAChainOfArrays(benchmark::State& state)
 {
-	measureTeardowns(state, movieOf({ arrayChainMovie(), showFrame() }));
+	measureTeardowns(state, readMovieOf({ arrayChainMovie(), showFrame() }));
 }
 BENCHMARK(BM_TeardownOfAChainOfArrays)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -15,7 +15,8 @@
 #include "Flash/FlashSprite.h"
 #include "Flash/FlashSpriteInstance.h"
 #include "Action/ActionTestUtilities.h"
-#include "MoviePlayerSupport.h"
+#include "HangingScripts.h"
+#include "LeftoverSupport.h"
 
 using namespace korvane;
 using namespace korvane::flash;
@@ -164,101 +165,17 @@ constexpr int32_t c_cycleLength = 5000;
 //! Objects a play may leave without a cycle: what it put on the shared prototype, and what goes with it.
 constexpr int32_t c_slack = 16;
 
-//! Frames enough for any play or settling here, however its frames are cut.
-constexpr int32_t c_frameCeiling = 2000;
-
 struct HangingCase
 {
 	const char* name;
-	//! Hangs the cycle's head `first` on prev, what the play before left.
-	std::function<void(Asm&)> hang;
-	//! Pushes what this play leaves on Object.prototype.zk.
-	std::function<void(Asm&)> own;
+	Leaving leaving;
 };
-
-//! new mx.transitions.Tween({}, "x", mx.transitions.easing.None.easeNone, 0, 100, 1000, true)
-Asm& pushNewTween(Asm& a)
-{
-	a.push({ Asm::boolean(true), Asm::num(1000), Asm::num(100), Asm::num(0) });
-	pushVar(a, "mx").push({ Asm::str("transitions") }).op(op::GetMember).push({ Asm::str("easing") }).op(op::GetMember)
-		.push({ Asm::str("None") }).op(op::GetMember).push({ Asm::str("easeNone") }).op(op::GetMember);
-	a.push({ Asm::str("x"), Asm::num(0) }).op(op::InitObject).push({ Asm::num(7) });
-	return pushVar(a, "mx").push({ Asm::str("transitions") }).op(op::GetMember).push({ Asm::str("Tween") }).op(op::NewMethod);
-}
-
-//! prev.addListener(first)
-void addFirstAsListener(Asm& a)
-{
-	pushVar(a, "first").push({ Asm::num(1) });
-	pushVar(a, "prev").push({ Asm::str("addListener") }).op(op::CallMethod).op(op::Pop);
-}
 
 const HangingCase c_hangingCases[] = {
-	{ "on its Key", addFirstAsListener, [](Asm& a) { pushVar(a, "Key"); } },
-	{ "on its Mouse", addFirstAsListener, [](Asm& a) { pushVar(a, "Mouse"); } },
-	// prev.h = first; and prev.resume(), which plays a tween of a movie gone no more.
-	{ "on its tween", [](Asm& a) {
-		pushVar(pushVar(a, "prev").push({ Asm::str("h") }), "first").op(op::SetMember);
-		a.push({ Asm::num(0) });
-		pushVar(a, "prev").push({ Asm::str("resume") }).op(op::CallMethod).op(op::Pop);
-	}, [](Asm& a) { pushNewTween(a); } },
+	{ "on its Key", Leaving::Key },
+	{ "on its Mouse", Leaving::Mouse },
+	{ "on its tween", Leaving::Tween },
 };
-
-/*! prev = Object.prototype.zk; first = {k: prev}; c = first; then c = {next: c} until the cycle
- * has c_cycleLength objects, first.next = c; the head hung on prev when there is one; then
- * Object.prototype.zk = this play's own; done = true.
- */
-Bytes hangingMovie(const HangingCase& c)
-{
-	Asm a;
-	pushObjectPrototype(a.push({ Asm::str("prev") })).push({ Asm::str("zk") }).op(op::GetMember).op(op::SetVariable);
-	pushVar(a.push({ Asm::str("first"), Asm::str("k") }), "prev").push({ Asm::num(1) }).op(op::InitObject).op(op::SetVariable);
-	pushVar(a.push({ Asm::str("c") }), "first").op(op::SetVariable);
-	a.push({ Asm::str("n"), Asm::num(1) }).op(op::SetVariable);
-	a.label("loop");
-	pushVar(a, "n").push({ Asm::num(float(c_cycleLength)) }).op(op::Less2).op(op::Not).ifTrue("built");
-	pushVar(a.push({ Asm::str("c"), Asm::str("next") }), "c").push({ Asm::num(1) }).op(op::InitObject).op(op::SetVariable);
-	pushVar(a.push({ Asm::str("n") }), "n").op(op::Increment).op(op::SetVariable);
-	a.jump("loop");
-	a.label("built");
-	pushVar(pushVar(a, "first").push({ Asm::str("next") }), "c").op(op::SetMember);
-	pushVar(a, "prev").op(op::Not).ifTrue("hung");
-	c.hang(a);
-	a.label("hung");
-	pushObjectPrototype(a).push({ Asm::str("zk") });
-	c.own(a);
-	a.op(op::SetMember);
-	a.push({ Asm::str("done"), Asm::boolean(true) }).op(op::SetVariable);
-	return doActions(a);
-}
-
-//! The root's member "done" is true.
-bool isDone(const PlayedMovie& played)
-{
-	ActionValue done;
-	return played.root()->getMember(L"done", done) && done.asBoolean();
-}
-
-//! Frames of the movie until the objects ended movies left stop changing; their count then.
-int32_t settle(PlayedMovie& played)
-{
-	int32_t count = ActionContext::getLeftObjectCount();
-	for (int32_t unchanged = 0, i = 0; unchanged < 100 && i < c_frameCeiling; ++i)
-	{
-		played.step();
-		const int32_t now = ActionContext::getLeftObjectCount();
-		unchanged = now == count ? unchanged + 1 : 0;
-		count = now;
-	}
-	return count;
-}
-
-//! As settle, on a movie of its own that makes nothing.
-int32_t settledLeftovers()
-{
-	PlayedMovie idle(movieOfFrames({ showFrame() }, 1));
-	return settle(idle);
-}
 
 //! Lets go of what the last play left on the shared prototype, and of what that held.
 void clearSharedMember()
@@ -285,10 +202,8 @@ TEST_P(LaterMovieTest, ACycleHungOnWhatAnEndedMovieLeftIsFreed)
 	std::vector<Ref<ActionContext>> contexts;
 	for (int32_t play = 0; play < 3; ++play)
 	{
-		PlayedMovie played(movieOfFrames({ hangingMovie(c), showFrame() }, 1));
-		for (int32_t i = 0; i < c_frameCeiling && !isDone(played); ++i)
-			played.step();
-		ASSERT_TRUE(isDone(played)) << play;
+		PlayedMovie played(movieOfFrames({ hangingMovie(c.leaving, c_cycleLength), showFrame() }, 1));
+		ASSERT_TRUE(stepUntil(played, [&] { return isDone(played); })) << play;
 		contexts.push_back(played.player->getContext());
 		EXPECT_GE(contexts.back()->getObjectCount(), c_cycleLength) << play;
 	}
@@ -321,10 +236,8 @@ TEST(EndedMovieTest, AListenerOfAMovieStillPlayingGoesWhenThatMovieEnds)
 
 	Ref<ActionContext> later;
 	{
-		PlayedMovie played(movieOfFrames({ hangingMovie(c_hangingCases[0]), showFrame() }, 1));
-		for (int32_t i = 0; i < c_frameCeiling && !isDone(played); ++i)
-			played.step();
-		ASSERT_TRUE(isDone(played));
+		PlayedMovie played(movieOfFrames({ hangingMovie(Leaving::Key, c_cycleLength), showFrame() }, 1));
+		ASSERT_TRUE(stepUntil(played, [&] { return isDone(played); }));
 		later = played.player->getContext();
 	}
 	// The keeper's frames collect what the later movie left: its cycle is held by a live list.
