@@ -1,8 +1,12 @@
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 #include <luajit.h>
+#include "Core/Guid.h"
 #include "Core/Object.h"
 #include "Core/Rtti/TypeInfo.h"
 #include "Core/Timer/FrameBudget.h"
@@ -12,6 +16,7 @@
 #include "Script/IScriptContext.h"
 #include "Script/Lua/CallLimits.h"
 #include "Script/Lua/ScriptManagerLua.h"
+#include "Script/ScriptStopScope.h"
 
 using namespace korvane;
 using namespace korvane::script;
@@ -396,6 +401,69 @@ void BM_StopLatenessOfLongComparisons(benchmark::State& state)
 	stopLateness(state, 0.0);
 }
 BENCHMARK(BM_StopLatenessOfLongComparisons)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+/*! Frames of the game's budget of 2 s of script time, with its turns, in which `entities` entities
+ * run `kinds` different stored scripts (the first ones in two copies when there are more entities
+ * than kinds), each comparing strings of a megabyte for ever on every tick, as flowers whose tick
+ * loops: the frames spent until every script is switched off, the processor time they took, and the
+ * longest of the 50 frames after. Counters in frames, seconds and milliseconds.
+ */
+void BM_FramesOfTicksLoopingForEver(benchmark::State& state)
+{
+	static const std::wstring source = L"local a, b = string.rep('a', 2^20) .. 'b', string.rep('a', 2^20) .. 'c'\n"
+									   L"function eventTick() while true do local x = a < b end end";
+	constexpr double Budget = 2.0;
+	const int32_t entities = int32_t(state.range(0));
+	const int32_t kinds = int32_t(state.range(1));
+	Ref<ScriptManagerLua> manager = makeManager();
+	for (auto _ : state)
+	{
+		// The level's scope: the copies of a stored script count their stops together.
+		const Ref<ScriptStopScope> level = new ScriptStopScope();
+		std::vector<Ref<IScriptContext>> ticking;
+		for (int32_t i = 0; i < entities; ++i)
+		{
+			const int32_t kind = i % kinds;
+			const uint8_t data[Guid::Size] = { uint8_t(kind + 1) };
+			Ref<IScriptContext> context = manager->createContext();
+			if (!context || !context->executeScript(source, false, nullptr))
+			{
+				state.SkipWithError("no script context");
+				return;
+			}
+			context->nameScript(L"Blocks/Kind" + std::to_wstring(kind), Guid(data));
+			context->shareStopCount(level->countFor(Guid(data)));
+			ticking.push_back(context);
+		}
+		FrameBudget::Turns turns;
+		const auto frame = [&] {
+			const int64_t start = TimeLimit::threadTime();
+			FrameBudget::Frame budget(Budget, &turns);
+			for (const Ref<IScriptContext>& context : ticking)
+				context->executeFunction(L"eventTick", 0, nullptr);
+			return std::make_pair(budget.budget().spent(), TimeLimit::threadTime() - start);
+		};
+		const auto anyOn = [&] {
+			return std::any_of(ticking.begin(), ticking.end(), [](const Ref<IScriptContext>& context) { return context->haveFunction(L"eventTick"); });
+		};
+		int32_t spent = 0;
+		int64_t spentTime = 0;
+		for (int32_t i = 0; i < 100 && anyOn(); ++i)
+		{
+			const auto [wasSpent, time] = frame();
+			spent += wasSpent ? 1 : 0;
+			spentTime += time;
+		}
+		int64_t longestAfter = 0;
+		for (int32_t i = 0; i < 50; ++i)
+			longestAfter = std::max(longestAfter, frame().second);
+		state.counters["spent_frames"] = benchmark::Counter(double(spent));
+		state.counters["spent_s"] = benchmark::Counter(double(spentTime) * 1e-9);
+		state.counters["after_ms"] = benchmark::Counter(double(longestAfter) * 1e-6);
+	}
+}
+
+BENCHMARK(BM_FramesOfTicksLoopingForEver)->Args({ 26, 1 })->Args({ 12, 9 })->Iterations(1)->Unit(benchmark::kSecond);
 
 void rawLoop(benchmark::State& state, bool jit, const char* function = "spin")
 {

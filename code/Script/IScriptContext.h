@@ -40,9 +40,9 @@ public:
 	//! Calls a global function with self before the arguments; its first result.
 	virtual Any executeMethod(Object* self, const std::wstring& name, uint32_t argc, const Any* argv) = 0;
 
-	/*! Counts the calls its limits stop in `stops`, which the contexts made earlier from the same
-	 * script share (ScriptStopScope), instead of alone; false when that script is switched off
-	 * already, and the context then runs nothing. A context without limits ignores it.
+	/*! Counts the calls its limits stop in `stops`, which every context made from the same script
+	 * shares (ScriptStopScope), instead of alone; false when that script is switched off already, and
+	 * the context then runs nothing. A context without limits ignores it.
 	 */
 	virtual bool shareStopCount(const std::shared_ptr<ScriptStopScope::Count>& stops);
 

@@ -17,8 +17,6 @@ ScriptStopScope::Entered::Entered(ScriptStopScope* scope)
 	: m_scope(scope)
 	, m_previous(std::exchange(t_currentScope, scope))
 {
-	ScopedLock lock(scope->m_lock);
-	scope->m_made.clear();
 }
 
 ScriptStopScope::Entered::~Entered()
@@ -34,7 +32,7 @@ ScriptStopScope* ScriptStopScope::current()
 std::shared_ptr<ScriptStopScope::Count> ScriptStopScope::countFor(const Guid& script)
 {
 	ScopedLock lock(m_lock);
-	std::shared_ptr<Count>& count = m_counts[{ script, m_made[script]++ }];
+	std::shared_ptr<Count>& count = m_counts[script];
 	if (!count)
 		count = std::make_shared<Count>(0);
 	return count;

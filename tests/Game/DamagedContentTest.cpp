@@ -9,17 +9,10 @@
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
-#include "Core/Io/Path.h"
 #include "Core/Serialization/ISerializable.h"
-#include "Core/Settings/PropertyString.h"
-#include "Core/Settings/Settings.h"
-#include "Core/System/NativeString.h"
-#include "Database/ConnectionString.h"
 #include "Database/Database.h"
 #include "Database/Instance.h"
-#include "Framework/Launch/Launcher.h"
 #include "Script/Script.h"
-#include "Shared/GameTypes.h"
 #include "GameRun.h"
 
 namespace game::test
@@ -74,30 +67,15 @@ protected:
 
 	bool prepare(const std::vector<Replacement>& replacements)
 	{
-		const std::string copy = m_work.native("Halvorn.compact");
-		std::filesystem::copy_file(GAMETEST_DATABASE, copy);
-		registerGameTypes();
-		const std::wstring connection = L"provider=korvane.db.CompactDatabase;fileName=" + core::nativeToWide(copy);
-		Ref<db::Database> database = new db::Database();
-		if (!database->open(db::ConnectionString(connection)))
-			return false;
-		bool replaced = true;
-		for (const Replacement& replacement : replacements)
-		{
-			Ref<db::Instance> instance = database->getInstanceByPath(replacement.path);
-			replaced = replaced && instance && instance->checkout() && instance->setObject(replacement.object) && instance->commit();
-		}
-		database->close();
-		if (!replaced)
-			return false;
-
-		Ref<Settings> settings = palisar::readSettings(Path(core::nativeToWide(GAMETEST_SETTINGS)));
-		if (!settings)
-			return false;
-		settings->setProperty<PropertyString>(L"Palisar.Database", connection);
-		const Path settingsPath(m_work.wide("Application.config"));
-		palisar::writeSettings(settings, settingsPath);
-		return palisar::readSettings(settingsPath) != nullptr;
+		return useEditedContent([&](db::Database* database) {
+			for (const Replacement& replacement : replacements)
+			{
+				Ref<db::Instance> instance = database->getInstanceByPath(replacement.path);
+				if (!instance || !instance->checkout() || !instance->setObject(replacement.object) || !instance->commit())
+					return false;
+			}
+			return true;
+		});
 	}
 
 	//! A terminate request as the desktop sends it: the program ends by its orderly end, with 0.
@@ -163,6 +141,15 @@ struct TickScript
 	const wchar_t* text;
 };
 
+//! How a call stopped by the end of the frame's script time is said.
+const char* const FrameStopLine = "stopped; the frame's 2 s of script time were spent";
+
+//! A line on a call that its own limits or the frame's end stopped.
+bool isStopLine(const std::string& line)
+{
+	return line.find("LUA PANIC") != std::string::npos || line.find(FrameStopLine) != std::string::npos;
+}
+
 // Each holds the main thread inside one call of a builtin on every tick of the level, for far longer
 // than the time limit of a script's call.
 const TickScript HoldingTickScripts[] = {
@@ -221,7 +208,7 @@ protected:
 // level goes on drawing its frames, and a terminate request ends the program with 0.
 TEST_P(HoldingLevelScriptTest, TheScriptIsSwitchedOffAndATerminateRequestStillEndsTheGame)
 {
-	EXPECT_TRUE(waitFor([&] { return logHas("Script switched off; stopped by its limits 3 times"); }, std::chrono::seconds(80))) << log();
+	EXPECT_TRUE(waitFor([&] { return logHas("Script switched off; stopped by its limits "); }, std::chrono::seconds(80))) << log();
 	const std::optional<Frame> before = shoot();
 	const std::optional<Frame> after = shoot();
 	ASSERT_TRUE(before && after) << "no frame drawn\n" << log();
@@ -232,7 +219,7 @@ TEST_P(HoldingLevelScriptTest, TheScriptIsSwitchedOffAndATerminateRequestStillEn
 // A terminate request while such a script holds the main thread ends the program with 0.
 TEST_P(HoldingLevelScriptTest, ATerminateRequestEndsTheGameWhileTheScriptHoldsTheMainThread)
 {
-	ASSERT_TRUE(waitFor([&] { return logHas("LUA PANIC"); }, std::chrono::seconds(80))) << log();
+	ASSERT_TRUE(waitFor([&] { return isStopLine(log()); }, std::chrono::seconds(80))) << log();
 	expectTheTerminateRequestEndsTheGame();
 }
 
@@ -270,15 +257,7 @@ const wchar_t* const ComparingFlowerScript =
  */
 constexpr double FrameCeiling = 3.5;
 
-const char* const SwitchedOffLine = "Script switched off; stopped by its limits 3 times";
-
-size_t occurrences(const std::string& text, const std::string& part)
-{
-	size_t count = 0;
-	for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-		++count;
-	return count;
-}
+const char* const SwitchedOffLine = "Script switched off; stopped by its limits ";
 
 class ScriptTimePerFrameTest : public DamagedContentTest
 {
@@ -311,8 +290,9 @@ protected:
 }
 
 // The level's script and its flowers' run past their limits on every tick: together they hold no
-// frame longer than the one budget of script time a frame has, each is stopped and, at its third
-// stop, switched off, the level goes on drawing its frames, and a terminate request ends the game with 0.
+// frame longer than the one budget of script time a frame has, each script (the flowers' one for all
+// of them) is stopped and switched off, the level goes on drawing its frames, and a terminate request
+// ends the game with 0.
 TEST_F(ScriptTimePerFrameTest, ScriptsThatRunPastTheirLimitsEveryTickShareOneBudgetPerFrame)
 {
 	ASSERT_TRUE(prepare({ { FirstLevelScript, new script::Script(ComparingLevelScript) }, { FlowerScript, new script::Script(ComparingFlowerScript) } }));
@@ -320,12 +300,16 @@ TEST_F(ScriptTimePerFrameTest, ScriptsThatRunPastTheirLimitsEveryTickShareOneBud
 	ASSERT_TRUE(waitForFrontEnd(1)) << log();
 	pressLevelChoice(0);
 	// Measured from the first stop on: entering the level makes its resources, which is no script's time.
-	ASSERT_TRUE(waitFor([&] { return logHas("LUA PANIC"); }, std::chrono::seconds(80))) << log();
+	ASSERT_TRUE(waitFor([&] { return isStopLine(log()); }, std::chrono::seconds(80))) << log();
 	ASSERT_TRUE(frameTimes()) << log();
 
-	// The level's script and both flowers'.
-	EXPECT_TRUE(waitFor([&] { return occurrences(log(), SwitchedOffLine) >= 3; }, std::chrono::seconds(240))) << log();
-	EXPECT_TRUE(logHas("LUA PANIC; Unrecoverable error \"script stopped; the frame's script time is spent\"")) << log();
+	// The level's script and the flowers', whose copies are switched off together.
+	EXPECT_TRUE(waitFor([&] { return occurrences(log(), SwitchedOffLine) >= 2; }, std::chrono::seconds(240))) << log();
+	size_t flowersOff = 0;
+	for (const std::string& line : lines(log()))
+		flowersOff += line.find(SwitchedOffLine) != std::string::npos && line.find("(script \"BlockSets/Scripts/Flower\")") != std::string::npos ? 1 : 0;
+	EXPECT_EQ(1u, flowersOff) << log();
+	EXPECT_TRUE(logHas("Script call \"eventTick\" stopped; the frame's 2 s of script time were spent")) << log();
 	EXPECT_TRUE(logHas("Script calls not run; the frame's 2 s of script time were spent")) << log();
 	const std::optional<Frame> before = shoot();
 	const std::optional<Frame> after = shoot();
@@ -336,9 +320,9 @@ TEST_F(ScriptTimePerFrameTest, ScriptsThatRunPastTheirLimitsEveryTickShareOneBud
 	ASSERT_TRUE(times) << log();
 	RecordProperty("frames", int(times->frames));
 	RecordProperty("longest_frame_ms", int(times->longest * 1000.0));
-	// Each script is stopped three times, in a frame of its own: eight of those frames came after the
-	// first stop, and were measured.
-	EXPECT_GE(times->frames, 8u);
+	// The two scripts take three charges each, in frames of their own or shared: at least two of those
+	// frames came after the first stop, and were measured.
+	EXPECT_GE(times->frames, 2u);
 	EXPECT_GE(times->longest, 1.5);
 	EXPECT_LE(times->longest, FrameCeiling);
 	expectTheTerminateRequestEndsTheGame();
@@ -392,7 +376,7 @@ TEST_F(StateChangeScriptTimeTest, EnteringAndLeavingALevelWhoseScriptsLoopTakeOn
 	ASSERT_TRUE(frameTimes()) << log();
 	pressLevelChoice(0);
 	// The level's script spends the entering frame; the blocks' inits are refused.
-	ASSERT_TRUE(waitFor([&] { return logHas("LUA PANIC; Unrecoverable error \"script stopped; the frame's script time is spent\" (script \"Levels/Meadow/First Roll/Script\")"); },
+	ASSERT_TRUE(waitFor([&] { return logHas("Script call \"eventInit\" stopped; the frame's 2 s of script time were spent (script \"Levels/Meadow/First Roll/Script\")"); },
 		std::chrono::seconds(120))) << log();
 	EXPECT_TRUE(waitFor([&] { return logHas("not run: \"BlockSets/Scripts/Goal\""); }, std::chrono::seconds(60))) << log();
 	const std::optional<Frame> before = shoot();
@@ -414,7 +398,7 @@ TEST_F(StateChangeScriptTimeTest, EnteringAndLeavingALevelWhoseScriptsLoopTakeOn
 	press("Return");
 	ASSERT_TRUE(waitForFrontEnd(2)) << log();
 	// A block's destroy spent the leaving frame, and the others' were refused.
-	EXPECT_TRUE(logHas("LUA PANIC; Unrecoverable error \"script stopped; the frame's script time is spent\" (script \"BlockSets/Scripts/")) << log();
+	EXPECT_TRUE(logHas("Script call \"eventDestroy\" stopped; the frame's 2 s of script time were spent (script \"BlockSets/Scripts/")) << log();
 
 	const std::optional<FrameTimes> times = frameTimes();
 	ASSERT_TRUE(times) << log();

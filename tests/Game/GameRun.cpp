@@ -16,10 +16,14 @@
 #include <utility>
 #include "Common/BinaryRoundTrip.h"
 #include "Common/RunTool.h"
+#include "Core/Io/Path.h"
+#include "Core/Settings/PropertyString.h"
+#include "Core/Settings/Settings.h"
 #include "Core/System/NativeString.h"
 #include "Database/ConnectionString.h"
 #include "Database/Database.h"
 #include "Database/Instance.h"
+#include "Framework/Launch/Launcher.h"
 #include "Shared/Data/GameInfo.h"
 #include "Shared/Data/LevelGroup.h"
 #include "Shared/Data/LevelInfo.h"
@@ -112,6 +116,14 @@ std::vector<std::string> lines(const std::string& text)
 		out.push_back(line);
 	}
 	return out;
+}
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+	size_t count = 0;
+	for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+		++count;
+	return count;
 }
 
 std::map<std::string, std::vector<int32_t>> leaderboards(const std::string& account)
@@ -337,6 +349,29 @@ void GameRunTest::start(const std::string& settings)
 	const int error = posix_spawn(&m_child, binary(), &actions, nullptr, const_cast<char**>(arguments), environment.data());
 	posix_spawn_file_actions_destroy(&actions);
 	ASSERT_EQ(0, error);
+}
+
+bool GameRunTest::useEditedContent(const std::function<bool(db::Database*)>& edit)
+{
+	const std::string copy = m_work.native("Halvorn.compact");
+	std::filesystem::copy_file(GAMETEST_DATABASE, copy);
+	registerGameTypes();
+	const std::wstring connection = L"provider=korvane.db.CompactDatabase;fileName=" + core::nativeToWide(copy);
+	Ref<db::Database> database = new db::Database();
+	if (!database->open(db::ConnectionString(connection)))
+		return false;
+	const bool edited = edit(database);
+	database->close();
+	if (!edited)
+		return false;
+
+	Ref<Settings> settings = palisar::readSettings(Path(core::nativeToWide(GAMETEST_SETTINGS)));
+	if (!settings)
+		return false;
+	settings->setProperty<PropertyString>(L"Palisar.Database", connection);
+	const Path settingsPath(m_work.wide("Application.config"));
+	palisar::writeSettings(settings, settingsPath);
+	return palisar::readSettings(settingsPath) != nullptr;
 }
 
 bool GameRunTest::waitFor(const std::function<bool()>& condition, std::chrono::seconds ceiling)

@@ -14,6 +14,11 @@
 #include "Core/Ref.h"
 #include "Shared/Data/SaveGameData.h"
 
+namespace korvane::db
+{
+class Database;
+}
+
 namespace game::test
 {
 
@@ -28,6 +33,9 @@ extern const char* const NoBlocksLine;
 extern const char* const FrontEndSceneLine;
 
 std::vector<std::string> lines(const std::string& text);
+
+//! How many times the part occurs in the text, not overlapping.
+size_t occurrences(const std::string& text, const std::string& part);
 
 /*! The leaderboards of the stand-in's account: each board's scores by user, as the account file
  * lists them ("board" lines, each followed by its "entry" lines).
@@ -99,6 +107,11 @@ protected:
 
 	//! Starts the launcher over the settings file, copied into the game's folder.
 	void start(const std::string& settings = GAMETEST_SETTINGS);
+
+	/*! A copy of the sample database in the game's folder, changed by `edit`, and settings there that
+	 * name it (start with m_work.native("Application.config")); false when either fails.
+	 */
+	bool useEditedContent(const std::function<bool(korvane::db::Database*)>& edit);
 
 	/*! Waits until the condition holds, looking again whenever a file of the work folder or the
 	 * store changes; false when the child ended first or the ceiling passed.

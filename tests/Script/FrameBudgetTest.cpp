@@ -15,7 +15,8 @@ using korvane::test::LogCapture;
 namespace
 {
 
-const wchar_t* const FrameSpent = L"script stopped; the frame's script time is spent";
+//! The line of an "event" call that the end of the frame's script time stopped, before the script's name.
+const wchar_t* const FrameSpent = L"Script call \"event\" stopped; the frame's 0.05 s of script time were spent (script \"";
 
 //! A frame's script time, short so that the tests spend little: far below a call's own limit.
 constexpr double FrameSeconds = 0.05;
@@ -81,7 +82,7 @@ TEST_F(FrameBudgetTest, CallsStartedOnceTheFramesTimeIsSpentAreNotRun)
 	ASSERT_EQ(ScriptContextLua::LimitStopsBeforeSwitchOff + 1, lines.size());
 	for (uint32_t i = 0; i < ScriptContextLua::LimitStopsBeforeSwitchOff; ++i)
 	{
-		EXPECT_NE(std::wstring::npos, lines[i].find(FrameSpent)) << lines[i];
+		EXPECT_EQ(0u, lines[i].find(FrameSpent)) << lines[i];
 		EXPECT_TRUE(namesTheSpender(lines[i])) << lines[i];
 	}
 	EXPECT_EQ(L"Script switched off; stopped by its limits 3 times", unnamed(lines.back()));
@@ -164,6 +165,6 @@ TEST_F(FrameBudgetTest, AnEventReachedThroughTheGlobalsIndexIsNotLostInASpentFra
 		EXPECT_TRUE(slow->haveFunction(L"event"));
 	}
 	ASSERT_EQ(1u, errors.lines().size());
-	EXPECT_NE(std::wstring::npos, errors.lines()[0].find(FrameSpent)) << errors.lines()[0];
+	EXPECT_EQ(0u, errors.lines()[0].find(FrameSpent)) << errors.lines()[0];
 	EXPECT_EQ(L"ran", slow->executeFunction(L"event", 0, nullptr).getWideString());
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -5,6 +6,7 @@
 #include "Core/Log/Log.h"
 #include "Core/Timer/FrameBudget.h"
 #include "Script/Lua/ScriptContextLua.h"
+#include "Script/ScriptStopScope.h"
 #include "ScriptTestClasses.h"
 
 using namespace korvane;
@@ -43,6 +45,19 @@ protected:
 		script->setGlobal(L"door", Any(m_door.ptr()));
 		return script;
 	}
+
+	/*! A copy of the stored script `stored`, made as the context factory makes an entity's in a level:
+	 * named after it, and counting its stops with its other copies (m_level).
+	 */
+	Ref<IScriptContext> copy(const std::wstring& name, const Guid& stored, const std::wstring& source)
+	{
+		Ref<IScriptContext> script = burner(name, source);
+		script->nameScript(name, stored);
+		EXPECT_TRUE(script->shareStopCount(m_level->countFor(stored)));
+		return script;
+	}
+
+	Ref<ScriptStopScope> m_level = new ScriptStopScope();
 
 	Ref<ScriptManagerLua> m_burning = makeDoorManagerWith(L"burn", &burn);
 	Ref<Door> m_door = new Door();
@@ -135,12 +150,239 @@ TEST_F(FrameShareTest, EveryScriptsCallsRunWithinAFewFramesAndContentThatKeepsTh
 	for (size_t i = 0; i < Scripts; ++i)
 	{
 		EXPECT_TRUE(scripts[i]->getGlobal(L"runs").isVoid()) << "script " << i << " was not switched off";
-		EXPECT_GE(runs[i], 2) << i;
+		EXPECT_GE(runs[i], 1) << i;
 	}
 	// The last frames had nothing left to refuse.
 	EXPECT_LT(lastRefusing, Frames - 4);
 	size_t switchedOff = 0;
 	for (const std::wstring& line : errors.lines())
-		switchedOff += line.find(L"Script switched off; stopped by its limits 3 times (script \"s") == 0 ? 1 : 0;
+		switchedOff += line.find(L"Script switched off; stopped by its limits ") == 0 && line.find(L"(script \"s") != std::wstring::npos ? 1 : 0;
 	EXPECT_EQ(Scripts, switchedOff);
+}
+
+namespace
+{
+
+const Guid GlassScript(L"{6B1F0C52-3A7D-4E21-9C14-2D8E5F7A9B30}");
+
+//! Lines that begin with `start` and name the script.
+size_t countLines(const std::vector<std::wstring>& lines, const std::wstring& start, const std::wstring& name)
+{
+	size_t count = 0;
+	for (const std::wstring& line : lines)
+		count += line.find(start) == 0 && names(line, name) ? 1 : 0;
+	return count;
+}
+
+struct CopiesCase
+{
+	const char* name;
+	//! Each copy's event, which knocks on the copy's door when it starts to spend the frame.
+	const wchar_t* source;
+	//! A different copy spends each spent frame.
+	bool inTurns;
+};
+
+const CopiesCase CopiesCases[] = {
+	// The first copy called spends every frame it is called in.
+	{ "EveryCallLoopsUntilStopped", L"function event() door:knock(1) while true do door:burn(0.001) end end", false },
+	// The turns case: a copy's first call loops, and the copies that waited come first in the next frame.
+	{ "EachCopysFirstCallLoopsUntilStopped", L"runs = 0 function event() runs = runs + 1 if runs == 1 then door:knock(1) while true do door:burn(0.001) end end end", true },
+	// Three calls of 30 % of the frame fit, and the fourth is stopped.
+	{ "SeveralCopiesRunInEachSpentFrame", L"function event() door:knock(1) for i = 1, 30 do door:burn(0.001) end end", false },
+};
+
+class FrameShareCopiesTest : public FrameShareTest, public ::testing::WithParamInterface<CopiesCase>
+{
+};
+
+/*! The copies of one stored script, as 24 blocks of one kind, called every frame in the entities'
+ * order: whichever copies ran in a spent frame, the script takes one charge for it, and at its third
+ * the copies are switched off together, with one line, in the turns case too, where the three
+ * charges come from three copies.
+ */
+TEST_P(FrameShareCopiesTest, TheCopiesShareOneChargeAFrameAndAreSwitchedOffTogether)
+{
+	constexpr double Budget = 0.1;
+	constexpr size_t Copies = 8;
+	std::vector<Ref<IScriptContext>> copies;
+	std::vector<Ref<Door>> doors;
+	for (size_t i = 0; i < Copies; ++i)
+	{
+		copies.push_back(copy(L"Blocks/Glass", GlassScript, GetParam().source));
+		doors.push_back(new Door());
+		copies.back()->setGlobal(L"door", Any(doors.back().ptr()));
+	}
+	FrameBudget::Turns turns;
+	LogCapture errors;
+	LogCapture warnings(log::warning);
+	int32_t spentFrames = 0;
+	for (int32_t frame = 0; frame < 8 && copies[0]->haveFunction(L"event"); ++frame)
+	{
+		FrameBudget::Frame budget(Budget, &turns);
+		for (const Ref<IScriptContext>& script : copies)
+			script->executeFunction(L"event", 0, nullptr);
+		spentFrames += budget.budget().spent() ? 1 : 0;
+	}
+	// Switched off together, at the third spent frame.
+	EXPECT_EQ(int32_t(ScriptContextLua::LimitStopsBeforeSwitchOff), spentFrames);
+	for (size_t i = 0; i < Copies; ++i)
+		EXPECT_FALSE(copies[i]->haveFunction(L"event")) << "copy " << i;
+	if (GetParam().inTurns)
+	{
+		std::vector<int32_t> knocks;
+		for (const Ref<Door>& door : doors)
+			knocks.push_back(door->getKnocks());
+		EXPECT_EQ(std::vector<int32_t>({ 1, 1, 1, 0, 0, 0, 0, 0 }), knocks);
+	}
+
+	const std::vector<std::wstring> errorLines = errors.lines();
+	EXPECT_EQ(1u, countLines(errorLines, L"Script switched off; stopped by its limits 3 times", L"Blocks/Glass"));
+	EXPECT_EQ(size_t(ScriptContextLua::LimitStopsBeforeSwitchOff), countLines(warnings.lines(), L"Script charged with the frame's stop", L"Blocks/Glass"));
+	// Each stop by the frame's end is said as one, naming the script.
+	for (const std::wstring& line : errorLines)
+		EXPECT_EQ(std::wstring::npos, line.find(L"LUA PANIC")) << line;
+	EXPECT_EQ(size_t(spentFrames), countLines(errorLines, L"Script call \"event\" stopped; the frame's 0.1 s of script time were spent", L"Blocks/Glass"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameShareCopiesTest, ::testing::ValuesIn(CopiesCases),
+	[](const ::testing::TestParamInfo<CopiesCase>& info) { return std::string(info.param.name); });
+
+/*! Nine different scripts over twelve entities (three of them in two copies each) keep every frame
+ * spent, in turns: after SpentFramesTolerated spent frames each charge is final, so no more frames
+ * are spent than those and one for each script, and then none; the scripts that kept them spent are
+ * switched off, all of them where each keeps the frames spent alone.
+ */
+TEST_F(FrameShareTest, ContentThatKeepsTheFramesSpentIsSwitchedOffWithinAFewFramesHoweverItIsSpread)
+{
+	constexpr double Budget = 0.1;
+	constexpr int32_t Kinds = 9;
+	constexpr int32_t MostSpent = int32_t(FrameBudget::SpentFramesTolerated) + Kinds;
+	struct Case
+	{
+		const wchar_t* event;
+		//! Whether each script keeps the frames spent alone: else those left once a few are off fit in a frame.
+		bool eachAlone;
+	};
+	for (const Case& c : { Case{ L"while true do door:burn(0.001) end", true }, Case{ L"for i = 1, 20 do door:burn(0.001) end", false } })
+	{
+		SCOPED_TRACE(c.eachAlone);
+		m_level = new ScriptStopScope();
+		std::vector<Ref<IScriptContext>> scripts;
+		std::vector<int32_t> kindOf;
+		for (int32_t kind = 0; kind < Kinds; ++kind)
+		{
+			const uint8_t data[Guid::Size] = { uint8_t(kind + 1) };
+			for (int32_t copies = kind < 3 ? 2 : 1; copies > 0; --copies)
+			{
+				scripts.push_back(copy(L"Blocks/Kind" + std::to_wstring(kind), Guid(data), L"function event() " + std::wstring(c.event) + L" end"));
+				kindOf.push_back(kind);
+			}
+		}
+		FrameBudget::Turns turns;
+		LogCapture errors;
+		LogCapture warnings(log::warning);
+		int32_t spentFrames = 0;
+		int32_t lastSpent = -1;
+		for (int32_t frame = 0; frame < 2 * MostSpent; ++frame)
+		{
+			FrameBudget::Frame budget(Budget, &turns);
+			for (const Ref<IScriptContext>& script : scripts)
+				script->executeFunction(L"event", 0, nullptr);
+			if (budget.budget().spent())
+			{
+				++spentFrames;
+				lastSpent = frame;
+			}
+		}
+		EXPECT_LE(spentFrames, MostSpent);
+		EXPECT_LT(lastSpent, MostSpent);
+
+		// A script switched off, with all its copies, was charged, and says so once.
+		std::vector<bool> off(Kinds, false);
+		for (int32_t kind = 0; kind < Kinds; ++kind)
+		{
+			const std::wstring name = L"Blocks/Kind" + std::to_wstring(kind);
+			const size_t said = countLines(errors.lines(), L"Script switched off; stopped by its limits ", name);
+			EXPECT_GE(1u, said) << kind;
+			off[kind] = said == 1;
+			if (off[kind])
+			{
+				EXPECT_LT(0u, countLines(warnings.lines(), L"Script charged with the frame's stop", name)) << kind;
+			}
+		}
+		for (size_t i = 0; i < scripts.size(); ++i)
+			EXPECT_EQ(!off[kindOf[i]], scripts[i]->haveFunction(L"event")) << "kind " << kindOf[i];
+		if (c.eachAlone)
+		{
+			EXPECT_EQ(size_t(Kinds), size_t(std::count(off.begin(), off.end(), true)));
+		}
+	}
+}
+
+/*! A script that waited, as one whose collision the frame before refused, need not be called again.
+ * It comes first only once the frame's scripts took a quarter of its budget, and only until a
+ * script that came after it in the frame before is called: where the first caller took little, or
+ * the waiter's place in the order has passed, the others run.
+ */
+TEST_F(FrameShareTest, AWaiterThatMakesNoCallHoldsNoOneBackOnceItsChanceHasPassed)
+{
+	constexpr double Budget = 0.1;
+	struct Case
+	{
+		//! What the first caller of the frame takes, of the budget.
+		float heavy;
+		//! Whether a script that came before the waiter in the frame before runs when first called.
+		bool beforeRuns;
+	};
+	for (const Case& c : { Case{ 0.0f, true }, Case{ 0.5f, false } })
+	{
+		SCOPED_TRACE(c.heavy);
+		Ref<IScriptContext> spender = burner(L"spender", L"function event() end function spend() while true do door:burn(0.001) end end");
+		Ref<IScriptContext> waiter = burner(L"waiter", L"runs = 0 function event() runs = runs + 1 end");
+		Ref<IScriptContext> after = burner(L"after", L"runs = 0 function event() runs = runs + 1 end");
+		Ref<IScriptContext> before = burner(L"before", L"runs = 0 function event() runs = runs + 1 end");
+		Ref<IScriptContext> heavy = burner(L"heavy", L"function event(share) door:burn(share) end");
+		FrameBudget::Turns turns;
+		// The spender spends two frames: the waiter waits two, "after" (called after it) one.
+		{
+			const FrameBudget::Frame frame(Budget, &turns);
+			after->executeFunction(L"event", 0, nullptr);
+			spender->executeFunction(L"spend", 0, nullptr);
+			waiter->executeFunction(L"event", 0, nullptr);
+		}
+		{
+			const FrameBudget::Frame frame(Budget, &turns);
+			before->executeFunction(L"event", 0, nullptr);
+			spender->executeFunction(L"spend", 0, nullptr);
+			waiter->executeFunction(L"event", 0, nullptr);
+			after->executeFunction(L"event", 0, nullptr);
+		}
+		ASSERT_EQ(0, waiter->getGlobal(L"runs").getInteger());
+		ASSERT_EQ(1, after->getGlobal(L"runs").getInteger());
+		ASSERT_EQ(1, before->getGlobal(L"runs").getInteger());
+
+		// The waiter is not called. A frame that spent little refuses nothing; once it spent a quarter,
+		// "before" waits for the waiter, until "after" is called, which waited less than the waiter.
+		LogCapture warnings(log::warning);
+		{
+			FrameBudget::Frame frame(Budget, &turns);
+			const Any share(c.heavy * float(Budget));
+			heavy->executeFunction(L"event", 1, &share);
+			before->executeFunction(L"event", 0, nullptr);
+			EXPECT_EQ(!c.beforeRuns, before->wasRefused());
+			after->executeFunction(L"event", 0, nullptr);
+			EXPECT_FALSE(after->wasRefused());
+			before->executeFunction(L"event", 0, nullptr);
+			EXPECT_FALSE(before->wasRefused());
+			spender->executeFunction(L"event", 0, nullptr);
+			EXPECT_FALSE(spender->wasRefused());
+			EXPECT_FALSE(frame.budget().spent());
+		}
+		EXPECT_EQ(2, after->getGlobal(L"runs").getInteger());
+		EXPECT_EQ(c.beforeRuns ? 3 : 2, before->getGlobal(L"runs").getInteger());
+		EXPECT_EQ(c.beforeRuns ? 0u : 1u, warnings.lines().size());
+	}
+}
+
 }

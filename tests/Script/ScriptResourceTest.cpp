@@ -191,39 +191,40 @@ TEST(ScriptRecordTest, VersionZeroDataHasNoDependencies)
 	EXPECT_TRUE(read->getDependencies().empty());
 }
 
-TEST_F(ScriptResourceTest, AScriptGoesOnCountingItsStopsWhenItsLevelIsLoadedAgain)
+TEST_F(ScriptResourceTest, TheCopiesOfAScriptShareItsStopsOverEveryLoadOfItsLevel)
 {
 	// Two entities of a level run the script; each call of "event" is stopped by the C stack.
 	const Guid guid = storeScript(L"Scripts/Deep", L"local function r() string.gsub('a', 'a', r) end function event() r() end function fine() return 1 end");
 	const Ref<ScriptStopScope> level = new ScriptStopScope();
 	LogCapture errors;
 	std::vector<Ref<IScriptContext>> lives[3];
-	for (auto& life : lives)
+	for (size_t life = 0; life < 3; ++life)
 	{
 		const ScriptStopScope::Entered entered(level);
-		life = { bind(guid), bind(guid) };
-		ASSERT_TRUE(life[0] && life[1]);
-		if (&life == &lives[2])
-			break;
-		// Each life the first entity's script is stopped once, the second's not at all.
-		life[0]->executeFunction(L"event", 0, nullptr);
-		EXPECT_EQ(1, life[1]->executeFunction(L"fine", 0, nullptr).getInteger());
+		lives[life] = { bind(guid), bind(guid) };
+		ASSERT_TRUE(lives[life][0] && lives[life][1]);
+		// One stop a life, taken by either copy: the third switches both off.
+		lives[life][life % 2]->executeFunction(L"event", 0, nullptr);
+		if (life < 2)
+		{
+			EXPECT_EQ(1, lives[life][0]->executeFunction(L"fine", 0, nullptr).getInteger());
+			EXPECT_EQ(1, lives[life][1]->executeFunction(L"fine", 0, nullptr).getInteger());
+		}
 	}
-	EXPECT_EQ(1, lives[1][0]->executeFunction(L"fine", 0, nullptr).getInteger());
-	// Its third stop, in the third life, switches the first entity's script off; the second's runs on.
-	lives[2][0]->executeFunction(L"event", 0, nullptr);
 	EXPECT_TRUE(lives[2][0]->executeFunction(L"fine", 0, nullptr).isVoid());
-	EXPECT_EQ(1, lives[2][1]->executeFunction(L"fine", 0, nullptr).getInteger());
+	EXPECT_TRUE(lives[2][1]->executeFunction(L"fine", 0, nullptr).isVoid());
 	EXPECT_EQ(L"Script switched off; stopped by its limits 3 times (script \"Scripts/Deep\")", errors.lines().back());
 	EXPECT_EQ(4u, errors.lines().size());
 
-	// Switched off for the rest of the level: the next load makes it off, without running its text.
+	// Switched off for the rest of the level: the next load makes every copy off, without running its text.
 	{
 		const ScriptStopScope::Entered entered(level);
-		Ref<IScriptContext> again = bind(guid);
-		ASSERT_TRUE(again);
-		EXPECT_FALSE(again->haveFunction(L"fine"));
-		EXPECT_EQ(1, bind(guid)->executeFunction(L"fine", 0, nullptr).getInteger());
+		for (int32_t copy = 0; copy < 2; ++copy)
+		{
+			Ref<IScriptContext> again = bind(guid);
+			ASSERT_TRUE(again);
+			EXPECT_FALSE(again->haveFunction(L"fine"));
+		}
 	}
 	EXPECT_EQ(4u, errors.lines().size());
 
@@ -232,4 +233,5 @@ TEST_F(ScriptResourceTest, AScriptGoesOnCountingItsStopsWhenItsLevelIsLoadedAgai
 	Ref<IScriptContext> fresh = bind(guid);
 	fresh->executeFunction(L"event", 0, nullptr);
 	EXPECT_EQ(1, fresh->executeFunction(L"fine", 0, nullptr).getInteger());
+	EXPECT_EQ(1, bind(guid)->executeFunction(L"fine", 0, nullptr).getInteger());
 }

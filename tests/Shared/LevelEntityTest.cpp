@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <vector>
+#include "Core/Timer/FrameBudget.h"
 #include "Shared/Entity/PickupEntity.h"
 #include "Shared/Entity/VoxaEntity.h"
 #include "Shared/Level/LevelEntity.h"
@@ -140,6 +142,43 @@ end
 	}
 	EXPECT_EQ(3, built->getPixelatedVoxaCount());
 	EXPECT_TRUE(built->getPixelatedAll());
+}
+
+// A level script's clock, the sum of its ticks' times, keeps to the game's time: a tick that a frame
+// without script time refused hands its time to the next one that runs.
+TEST(LevelEntityTest, ARefusedTickKeepsItsTime)
+{
+	const wchar_t* const levelScript = LR"(
+local clock = 0
+function eventTick(self, context, deltaTime)
+	clock = clock + deltaTime
+	recorder:noteTime("eventTick", self, context, clock)
+end
+)";
+	LevelRig level({ L"", L"", L"", levelScript, L"" }, smallLevel());
+	ASSERT_TRUE(level.rig.level);
+	// One step a frame; the frames marked spent had no script time left for the level's tick.
+	const bool spent[] = { false, true, true, false, true, true, true, true, false, false };
+	std::vector<float> expected;
+	float gameTime = 0.0f;
+	for (const bool frameSpent : spent)
+	{
+		gameTime += PlayerRig::DeltaTime;
+		if (frameSpent)
+		{
+			const FrameBudget::Frame frame(0.0);
+			level.rig.level->fireTickEvent(level.rig.context, PlayerRig::DeltaTime);
+		}
+		else
+		{
+			level.rig.level->fireTickEvent(level.rig.context, PlayerRig::DeltaTime);
+			expected.push_back(gameTime);
+		}
+	}
+	ASSERT_EQ(expected.size(), level.recorder->times.size());
+	for (size_t i = 0; i < expected.size(); ++i)
+		EXPECT_NEAR(expected[i], level.recorder->times[i], 1e-5f) << i;
+	EXPECT_EQ(L"eventTick level context", level.recorder->lines.back());
 }
 
 TEST(LevelEntityTest, DrawsSlotsInOrderThenTheBallWithinItsBounds)

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <utility>
 #include "Core/Log/Log.h"
 #include "Core/Timer/FrameBudget.h"
 
@@ -21,7 +22,7 @@ class Unowned : public FrameBudget::Spender
 public:
 	std::wstring name() const override { return L"movie frames"; }
 
-	void charge() override {}
+	void charge(bool) override {}
 };
 
 int64_t milliseconds(int64_t nanoseconds)
@@ -50,6 +51,7 @@ FrameBudget::Frame::Frame(double seconds, Turns* turns)
 	m_budget.m_turns = turns;
 	if (turns)
 	{
+		m_budget.m_previousSerial = std::exchange(turns->m_lastSerial, m_budget.m_serial);
 		m_budget.m_waiting = turns->m_waiting;
 		for (const std::shared_ptr<Spender>& waiting : m_budget.m_waiting)
 			m_budget.m_bar = std::max(m_budget.m_bar, waiting->m_waited);
@@ -81,7 +83,8 @@ bool FrameBudget::admit()
 bool FrameBudget::admitOther(const std::shared_ptr<Spender>& spender)
 {
 	Record& entry = record(spender);
-	if (m_bar > spender->m_waited && bar() > spender->m_waited)
+	// Until a quarter of the budget is spent, the waiters' calls fit whatever comes first.
+	if (m_bar > spender->m_waited && m_limit.elapsed() * 4.0 >= m_seconds && bar() > spender->m_waited)
 	{
 		++entry.refused;
 		++entry.waits;
@@ -132,6 +135,8 @@ FrameBudget::Record& FrameBudget::record(const std::shared_ptr<Spender>& spender
 {
 	if (spender->m_serial != m_serial || spender->m_slot >= m_records.size() || m_records[spender->m_slot].spender != spender)
 	{
+		if (m_previousSerial != 0 && spender->m_serial == m_previousSerial)
+			m_pastPlace = std::max(m_pastPlace, spender->m_slot + 1);
 		spender->m_serial = m_serial;
 		spender->m_slot = uint32_t(m_records.size());
 		m_records.push_back(Record{ spender });
@@ -167,45 +172,74 @@ std::vector<FrameBudget::Kin> FrameBudget::kins(int64_t& outTotal) const
 
 uint32_t FrameBudget::bar()
 {
-	// A spender that waited stops holding the others back once it had a call admitted, or is gone.
 	m_bar = 0;
 	for (const std::shared_ptr<Spender>& waiting : m_waiting)
 	{
-		const bool hadTurn = waiting->m_serial == m_serial && waiting->m_slot < m_records.size() && m_records[waiting->m_slot].calls > 0;
-		if (!hadTurn && !waiting->retired())
+		if (holdsBack(*waiting))
 			m_bar = std::max(m_bar, waiting->m_waited);
 	}
 	return m_bar;
 }
 
+bool FrameBudget::holdsBack(const Spender& waiting) const
+{
+	if (waiting.retired())
+		return false;
+	if (waiting.m_serial == m_serial && waiting.m_slot < m_records.size())
+		return m_records[waiting.m_slot].calls == 0;
+	// Its record is still the frame before's: a spender that asked after it there has asked in this
+	// frame, and it has not. The frame's order is its entities' order, which holds from frame to frame.
+	return waiting.m_serial != m_previousSerial || waiting.m_slot + 1 >= m_pastPlace;
+}
+
 void FrameBudget::close()
 {
-	if (m_limit.wasReached())
-		charge();
+	// Frames spent close together are content that keeps the budget spent: its charges are final.
+	const bool final = m_turns && m_turns->m_spentFrames >= SpentFramesTolerated;
+	const bool charged = m_limit.wasReached() && charge(final);
 	if (m_turns)
+	{
+		if (charged)
+		{
+			++m_turns->m_spentFrames;
+			m_turns->m_calmFrames = 0;
+		}
+		else if (m_turns->m_spentFrames > 0 && ++m_turns->m_calmFrames >= CalmFramesPerSpentFrame)
+		{
+			--m_turns->m_spentFrames;
+			m_turns->m_calmFrames = 0;
+		}
 		passTurns();
+	}
 	sayRefused();
 }
 
-void FrameBudget::charge()
+bool FrameBudget::charge(bool final)
 {
 	int64_t total = 0;
 	const std::vector<Kin> ran = kins(total);
 	const int64_t budget = int64_t(m_seconds * 1e9);
 	if (ran.empty() || total * 2 < budget)
-		return;
+		return false;
 	// A short call is measured by the coarse clock, within its tick: a script that took an even share is not let off by it.
 	const int64_t share = total / int64_t(ran.size());
 	const int64_t tick = TimeLimit::coarseTick();
+	bool charged = false;
 	for (const Kin& kin : ran)
 	{
 		if (kin.time + tick < share)
 			continue;
+		charged = true;
 		bool said = false;
+		// The copies of a script share what a charge falls on: the script takes one charge.
+		std::vector<const void*> accounts;
 		for (const Record& entry : m_records)
 		{
 			if (entry.calls == 0 || !kin.has(*entry.spender))
 				continue;
+			if (std::find(accounts.begin(), accounts.end(), entry.spender->account()) != accounts.end())
+				continue;
+			accounts.push_back(entry.spender->account());
 			if (!said)
 			{
 				const std::wstring copies = kin.copies > 1 ? L", " + std::to_wstring(kin.copies) + L" copies" : std::wstring();
@@ -214,9 +248,10 @@ void FrameBudget::charge()
 							 << entry.spender->name() << L"\"" << copies << L")" << Endl;
 				said = true;
 			}
-			entry.spender->charge();
+			entry.spender->charge(final);
 		}
 	}
+	return charged;
 }
 
 void FrameBudget::passTurns()

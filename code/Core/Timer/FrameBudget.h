@@ -20,14 +20,23 @@ namespace korvane
  * Calls are made for spenders (Spender: one script's calls), whose time in the frame is measured.
  * When the time runs out, the frame's stop is charged, as the frame closes, to the scripts that spent
  * it: every script whose time reaches an even share of the time the scripts took (divided among the
- * scripts that ran), never to one that took less; copies of one stored script count as one script.
- * A frame whose scripts took less than half of it charges nobody: its time went elsewhere. The call
- * running as the time runs out, of a script that took less than its share, runs on to it (grace).
+ * scripts that ran), never to one that took less. Copies of one stored script count as one script,
+ * and take one charge together, whichever of them ran. A frame whose scripts took less than half of
+ * it charges nobody: its time went elsewhere. The call running as the time runs out, of a script that
+ * took less than its share, runs on to it (grace).
  *
- * A frame opened with Turns starts with the spenders whose calls the frames before refused: while one
- * of them has not had a call admitted in this frame, the calls of those that waited less are refused,
- * the longest waiting first. So no spender's calls wait long behind others that come first in the
- * frame's order. A frame closes with one warning for the calls it refused, naming their scripts.
+ * Frames of one update loop (Turns) that are spent close together are content that keeps the budget
+ * spent: once SpentFramesTolerated of them charged their scripts, a charge is final (the script is
+ * switched off), so that such content costs that many spent frames and one for each script that
+ * spends one, however it spreads its spending over scripts and copies.
+ *
+ * A frame opened with Turns starts with the spenders whose calls the frames before refused: once the
+ * frame spent a quarter of its budget, and while one of them has not had a call admitted in
+ * this frame, the calls of those that waited less are refused, the longest waiting first. So no
+ * spender's calls wait long behind others that come first in the frame's order, and a frame that
+ * spent little refuses nothing. A waiter's precedence lapses once it had its chance: a call came from
+ * a spender that asked after it in the frame before, and it made none. A frame closes with one
+ * warning for the calls it refused, naming their scripts.
  *
  * Outside a frame (other threads, tools, most tests) there is no budget: calls keep their own limits.
  */
@@ -37,6 +46,12 @@ public:
 	class Frame;
 	class Spender;
 	class Turns;
+
+	//! Frames of an update loop spent close together whose charges are not final; the charges of the next ones are.
+	static constexpr uint32_t SpentFramesTolerated = 3;
+
+	//! Frames not spent that take back one of the spent ones: ten seconds of play at 60 frames a second.
+	static constexpr uint32_t CalmFramesPerSpentFrame = 600;
 
 	//! The budget of the frame open on the calling thread, or null.
 	static FrameBudget* current();
@@ -92,11 +107,15 @@ private:
 	double m_seconds = 0.0;
 	uint64_t m_serial = 0;
 	Turns* m_turns = nullptr;
+	//! The frame before of the same update loop, 0 for none.
+	uint64_t m_previousSerial = 0;
 	std::vector<Record> m_records;
 	//! The spenders that waited in the frames before, until each has had its turn.
 	std::vector<std::shared_ptr<Spender>> m_waiting;
 	//! The longest wait among the spenders in m_waiting that have not had their turn; 0 for none.
 	uint32_t m_bar = 0;
+	//! One past the furthest place, in the order of the frame before, of a spender that asked in this one.
+	uint32_t m_pastPlace = 0;
 	uint32_t m_refusedSpent = 0;
 	uint32_t m_refusedTurn = 0;
 
@@ -123,7 +142,11 @@ private:
 	//! As the frame closes: the stop charged, the turns passed on, the refused calls said.
 	void close();
 
-	void charge();
+	//! True when some script was charged.
+	bool charge(bool final);
+
+	//! Whether a spender that waited holds those that waited less back: it has not had its turn, nor its chance.
+	bool holdsBack(const Spender& waiting) const;
 
 	void passTurns();
 
@@ -141,8 +164,13 @@ public:
 	//! The script, for the lines about it: its resource name or its chunk.
 	virtual std::wstring name() const = 0;
 
-	//! A spent frame's stop, charged to the script.
-	virtual void charge() = 0;
+	/*! A spent frame's stop, charged to the script: one stop, or with `final` as many as switch it off
+	 * (the frames before were spent as well).
+	 */
+	virtual void charge(bool final) = 0;
+
+	//! What a charge falls on: spenders that share it (the copies of one stored script) take one charge a frame.
+	virtual const void* account() const { return this; }
 
 	//! Copies of one stored script share their kin and are judged together; 0 for a spender on its own.
 	uint64_t getKin() const { return m_kin; }
@@ -158,7 +186,7 @@ private:
 	friend class FrameBudget;
 
 	uint64_t m_kin = 0;
-	//! The frame in which m_slot is its record.
+	//! The frame in which m_slot is its record: its place in the order in which that frame's spenders asked.
 	uint64_t m_serial = 0;
 	uint32_t m_slot = 0;
 	//! Frames in a row in which the spender had calls refused and none admitted.
@@ -167,7 +195,7 @@ private:
 };
 
 /*! What one sequence of frames (an update loop) remembers from frame to frame: the spenders whose
- * calls waited, and a spender for the calls that no script owns.
+ * calls waited, a spender for the calls that no script owns, and how many frames were spent lately.
  */
 class FrameBudget::Turns
 {
@@ -184,6 +212,10 @@ private:
 
 	std::vector<std::shared_ptr<Spender>> m_waiting;
 	std::shared_ptr<Spender> m_unowned;
+	uint64_t m_lastSerial = 0;
+	//! Frames that charged their scripts, less one for every CalmFramesPerSpentFrame frames that did not.
+	uint32_t m_spentFrames = 0;
+	uint32_t m_calmFrames = 0;
 };
 
 inline bool FrameBudget::admit(const std::shared_ptr<Spender>& spender)

@@ -247,21 +247,32 @@ int writeGlobal(lua_State* state)
 }
 
 /*! The context's share of the frames' script time (FrameBudget): its name and its stop count, which
- * the frame that charges it may outlive the context with.
+ * the frame that charges it may outlive the context with. The copies of a stored script share the
+ * count (shareStopCount), and with it every charge and the switch-off.
  */
 class ScriptContextLua::Spender : public FrameBudget::Spender
 {
 public:
 	std::wstring name() const override { return m_name; }
 
-	void charge() override
+	void charge(bool final) override
 	{
-		// One line, from the stop that switches the script off.
-		const uint32_t stops = m_stops->fetch_add(1, std::memory_order_relaxed) + 1;
-		if (stops == LimitStopsBeforeSwitchOff)
-			ScriptLog::writeOwn(ScriptLog::Stream::Error,
-				L"Script switched off; stopped by its limits " + std::to_wstring(stops) + L" times" + (m_name.empty() ? std::wstring() : L" (script \"" + m_name + L"\")"));
+		uint32_t stops = m_stops->load(std::memory_order_relaxed);
+		uint32_t counted = 0;
+		do
+			counted = final ? std::max(stops + 1, LimitStopsBeforeSwitchOff) : stops + 1;
+		while (!m_stops->compare_exchange_weak(stops, counted, std::memory_order_relaxed));
+		// One line, from the stop that switches the script off, whichever copy took it.
+		if (stops >= LimitStopsBeforeSwitchOff || counted < LimitStopsBeforeSwitchOff)
+			return;
+		const uint32_t stopped = stops + 1;
+		std::wstring line = L"Script switched off; stopped by its limits " + std::to_wstring(stopped) + (stopped == 1 ? L" time" : L" times");
+		if (counted > stopped)
+			line += L" while the frames' script time keeps being spent";
+		ScriptLog::writeOwn(ScriptLog::Stream::Error, line + (m_name.empty() ? std::wstring() : L" (script \"" + m_name + L"\")"));
 	}
+
+	const void* account() const override { return m_stops.get(); }
 
 	bool switchedOff() const { return m_stops->load(std::memory_order_relaxed) >= LimitStopsBeforeSwitchOff; }
 
@@ -658,7 +669,7 @@ bool ScriptContextLua::pushGlobal(lua_State* L, const std::wstring& name)
 	const int status = lua_pcall(L, 1, 1, 0);
 	if (status != 0)
 	{
-		reportCallError(L, status);
+		reportCallError(L, status, name);
 		return false;
 	}
 	return true;
@@ -681,7 +692,7 @@ void ScriptContextLua::setGlobal(const std::wstring& name, const Any& value)
 		pushValue(L, value);
 		const int status = lua_pcall(L, 2, 0, 0);
 		if (status != 0)
-			reportCallError(L, status);
+			reportCallError(L, status, name);
 		return true;
 	});
 }
@@ -813,7 +824,7 @@ Any ScriptContextLua::call(Object* self, bool withSelf, const std::wstring& name
 		const int status = lua_pcall(L, int(argc) + (withSelf ? 1 : 0), 1, 0);
 		if (status != 0)
 		{
-			reportCallError(L, status);
+			reportCallError(L, status, name);
 			return Any();
 		}
 		return resultValue(L, name);
@@ -853,7 +864,7 @@ void ScriptContextLua::stopEveryInstruction()
 	lua_sethook(m_state, &ScriptContextLua::instructionHook, LUA_MASKCOUNT, 1);
 }
 
-void ScriptContextLua::reportCallError(lua_State* L, int status)
+void ScriptContextLua::reportCallError(lua_State* L, int status, const std::wstring& name)
 {
 	const CallLimits& limits = CallLimits::current();
 	const auto stoppedByMemory = [&] { return m_memoryRefused && isMemoryError(L, status); };
@@ -869,6 +880,13 @@ void ScriptContextLua::reportCallError(lua_State* L, int status)
 	{
 		m_stoppedByMemory = true;
 		writePanic(L"not enough memory; script memory limit of " + std::to_wstring(MemoryLimit >> 20) + L" MB reached", outermost);
+	}
+	else if (limits.stopped() == CallLimits::Stop::Frame)
+	{
+		// No fault of its own as such: the time every script of the frame shares ran out (FrameBudget).
+		const FrameBudget* frame = FrameBudget::current();
+		const std::wstring budget = frame ? core::toString(float(frame->seconds())) + L" s of script time were" : L"script time was";
+		writeStop(L"Script call \"" + name + L"\" stopped; the frame's " + budget + L" spent");
 	}
 	else if (limits.stopped() != CallLimits::Stop::None)
 		writePanic(errorText(L, -1), outermost);
@@ -886,7 +904,7 @@ void ScriptContextLua::writeStop(const std::wstring& line)
 
 void ScriptContextLua::noteLimitStop()
 {
-	m_spender->charge();
+	m_spender->charge(false);
 }
 
 bool ScriptContextLua::switchedOff() const

@@ -26,10 +26,11 @@ namespace korvane::script
  * state allocates through the context, at most MemoryLimit bytes. A script that fails or runs past
  * a limit writes one error line and the call returns void; a top level stopped by a limit fails
  * executeScript. A context stopped by its limits LimitStopsBeforeSwitchOff times (counted with the
- * contexts that ran its script before, when it shares their count) is switched off: from then on it
+ * other contexts of its script, when it shares their count) is switched off: from then on it
  * runs nothing and every operation fails quietly. A call refused by the frame's script time
  * (FrameBudget) runs nothing and counts nothing; the stop of a frame whose time ran out is counted as
- * the frame closes, against the scripts that spent it. Every line about the script names it (nameScript,
+ * the frame closes, against the scripts that spent it, and said as a stop, not an error. Every line
+ * about the script names it (nameScript,
  * else the start of its text). What a context writes (print,
  * errors) goes through its ScriptLog. Native methods work from coroutines too: they and what they
  * call run on the coroutine's Lua thread.
@@ -193,8 +194,10 @@ private:
 	//! From now until the context's next outermost call every instruction fails.
 	void stopEveryInstruction();
 
-	//! The panic line for a failed call, naming the memory limit when that was the cause.
-	void reportCallError(lua_State* L, int status);
+	/*! The line for a failed call of `name`: the panic line, naming the memory limit when that was the
+	 * cause; for a stop by the frame's script time, a line saying so.
+	 */
+	void reportCallError(lua_State* L, int status, const std::wstring& name);
 
 	//! A line on what stopped a load or a top level: outside the caps for the outermost call, as reportCallError's.
 	static void writeStop(const std::wstring& line);

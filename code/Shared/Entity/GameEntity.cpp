@@ -10,6 +10,7 @@
 #include "Script/AutoScriptClass.h"
 #include "Script/IScriptContext.h"
 #include "Script/IScriptManager.h"
+#include "Script/ScriptContextFactory.h"
 #include "Shared/Data/DynamicGameData.h"
 #include "Shared/Data/SaveGameData.h"
 #include "Shared/Entity/GameEntity.h"
@@ -165,6 +166,9 @@ bool GameEntity::prepareScript()
 		return true;
 
 	m_eventMask = 0;
+	// In a level's load the look-ups share the load's script time with the top levels: a script may
+	// make every look-up run its own code.
+	const script::ScriptContextFactory::LoadTime loadTime;
 	for (const EventName& event : c_events)
 	{
 		// Where the frame's time leaves no script to ask, the answer is yes unless the name is plainly unset.
@@ -211,13 +215,10 @@ void GameEntity::eventTick(GameContext* context, float deltaTime)
 
 	Ref<GameEntity> self(this);
 	Ref<script::IScriptContext> scriptContext = m_scriptContext;
-	const float gathered = m_tickAccumulator;
-	const script::Any argv[] = { script::Any(static_cast<Object*>(context)), script::Any(gathered) };
-	m_tickAccumulator = 0.0f;
-	scriptContext->executeMethod(this, c_eventTick, 2, argv);
-	// A refused tick ran nothing: its time goes to the next.
-	if (scriptContext->wasRefused())
-		m_tickAccumulator += gathered;
+	callTick(scriptContext, m_tickAccumulator, [&](float gathered) {
+		const script::Any argv[] = { script::Any(static_cast<Object*>(context)), script::Any(gathered) };
+		scriptContext->executeMethod(this, c_eventTick, 2, argv);
+	});
 }
 
 void GameEntity::setEventTickRate(float rate)

@@ -4,16 +4,17 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 #include "Core/Ref.h"
 #include "Core/RefArray.h"
 #include "Resource/ResourceRef.h"
 #include "Script/Any.h"
+#include "Script/IScriptContext.h"
 #include "World/Entity/SpatialEntity.h"
 
 namespace korvane::script
 {
-class IScriptContext;
 class IScriptManager;
 }
 
@@ -269,6 +270,19 @@ private:
 	//! The leave's call and the pair's record; false when the call was refused.
 	bool runLeave(GameContext* context, korvane::world::Entity* other, Pairing pairing);
 };
+
+/*! Calls a script's tick with the time gathered for it, which starts again from 0 for the call (the
+ * script may restart its count); a tick that the frame's script time refused ran nothing, and its
+ * time is gathered again for the next one.
+ */
+template <typename Call>
+void callTick(korvane::script::IScriptContext* scriptContext, float& gathered, Call&& call)
+{
+	const float handed = std::exchange(gathered, 0.0f);
+	call(handed);
+	if (scriptContext->wasRefused())
+		gathered += handed;
+}
 
 /*! Registers "game.GameEntity", whose unlisted method names run the entity's own script
  * function, and right after it "korvane.sound.SoundChannel".

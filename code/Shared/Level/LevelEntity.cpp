@@ -5,6 +5,7 @@
 #include "Script/IScriptManager.h"
 #include "Shared/Data/GameInfo.h"
 #include "Shared/Data/StaticGameInfo.h"
+#include "Shared/Entity/GameEntity.h"
 #include "Shared/Entity/PickupEntity.h"
 #include "Shared/Entity/VoxaEntity.h"
 #include "Shared/GameContext.h"
@@ -134,12 +135,8 @@ void LevelEntity::getGameEntities(RefArray<GameEntity>& outEntities) const
 	}
 }
 
-void LevelEntity::callScript(const wchar_t* name, GameContext* context, const float* deltaTime)
+void LevelEntity::callScript(script::IScriptContext* scriptContext, const wchar_t* name, GameContext* context, const float* deltaTime)
 {
-	if (!m_script.validate())
-		return;
-	Ref<LevelEntity> self(this);
-	Ref<script::IScriptContext> scriptContext = m_script.get();
 	const script::Any argv[] = { script::Any(static_cast<Object*>(this)), script::Any(static_cast<Object*>(context)), script::Any(deltaTime ? *deltaTime : 0.0f) };
 	if (scriptContext->haveFunction(name))
 		scriptContext->executeFunction(name, deltaTime ? 3 : 2, argv);
@@ -152,12 +149,20 @@ script::IScriptContext* LevelEntity::getScriptContext()
 
 void LevelEntity::fireInitEvent(GameContext* context)
 {
-	callScript(L"eventInit", context, nullptr);
+	// The script may let go of the level or reload its own context while it runs.
+	Ref<LevelEntity> self(this);
+	if (Ref<script::IScriptContext> scriptContext = getScriptContext())
+		callScript(scriptContext, L"eventInit", context, nullptr);
 }
 
 void LevelEntity::fireTickEvent(GameContext* context, float deltaTime)
 {
-	callScript(L"eventTick", context, &deltaTime);
+	Ref<LevelEntity> self(this);
+	Ref<script::IScriptContext> scriptContext = getScriptContext();
+	if (!scriptContext)
+		return;
+	m_tickTime += deltaTime;
+	callTick(scriptContext, m_tickTime, [&](float gathered) { callScript(scriptContext, L"eventTick", context, &gathered); });
 }
 
 void LevelEntity::initPixelate(GameContext* context)

@@ -69,7 +69,9 @@ public:
 	//! eventInit(level, context) of the level script.
 	void fireInitEvent(GameContext* context);
 
-	//! eventTick(level, context, delta time) of the level script.
+	/*! eventTick(level, context, delta time) of the level script, with the time of the ticks before
+	 * that the frame's script time refused (FrameBudget): a refused tick keeps its time.
+	 */
 	void fireTickEvent(GameContext* context, float deltaTime);
 
 	//! Every block and pickup takes the starting look at once; nothing counts as switched.
@@ -125,10 +127,12 @@ private:
 	float m_pixelFxDuration = 0.0f;
 	float m_pixelFxTimeLeft = 0.0f;
 	int32_t m_pixelFxCount = 0;
+	//! Time of refused ticks, which the next tick is handed.
+	float m_tickTime = 0.0f;
 
 	void switchSlot(GameContext* context, const VoxaSlot& slot, float value);
 
-	void callScript(const wchar_t* name, GameContext* context, const float* deltaTime);
+	void callScript(korvane::script::IScriptContext* scriptContext, const wchar_t* name, GameContext* context, const float* deltaTime);
 };
 
 //! Registers "game.LevelEntity".

@@ -10,6 +10,7 @@
 #include "Scene/ISceneController.h"
 #include "Scene/ISceneControllerData.h"
 #include "Scene/Scene.h"
+#include "Script/ScriptContextFactory.h"
 #include "Script/ScriptStopScope.h"
 #include "Shared/Data/DynamicGameData.h"
 #include "Shared/Data/GameInfo.h"
@@ -165,8 +166,9 @@ bool LoadState::take(const palisar::IAction*)
 
 void LoadState::loader()
 {
-	// The contexts the scripts of this load get count their stops on from the level's last load.
-	const script::ScriptStopScope::Entered scriptStops(m_scriptStops);
+	// The contexts the scripts of this load get count their stops on from the level's last load, and
+	// their top levels share the load's script time: however they loop, the level shows soon.
+	const script::ScriptContextFactory::Load scriptLoad(m_scriptStops);
 	resource::IResourceManager* resourceManager = getResourceManager(m_environment);
 	world::IEntityBuilder* entityBuilder = getEntityBuilder(m_environment);
 	if (!resourceManager)

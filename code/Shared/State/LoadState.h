@@ -43,7 +43,9 @@ class Parameters;
  *
  * It also starts the level group's music, on the player handed in or on one of its own, and
  * hands the player on to the game state. So it does with the stop counts of the level's scripts:
- * a level played again goes on with those of its last load (ScriptStopScope).
+ * a level played again goes on with those of its last load (ScriptStopScope). The top levels of the
+ * scripts the loader makes share the load's script time (ScriptContextFactory::Load), so the level
+ * shows within seconds whatever they do.
  */
 class LoadState : public palisar::IState
 {
