@@ -142,6 +142,14 @@ public:
 	 */
 	virtual void destroy();
 
+	//! Members, properties and the parent; the classes that hold instances of their own add those.
+	void visitReferences(const ReferenceVisitor& visitor) const override;
+
+	/*! Found among garbage, the instance is torn down as at the teardown of its movie (destroy): what
+	 * it holds down the tree is garbage too, since an instance held from elsewhere keeps its parent.
+	 */
+	void dropReferences() override;
+
 	//! True once this instance or one of its ancestors has been detached.
 	bool isRemoved() const;
 
