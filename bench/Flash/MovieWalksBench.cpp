@@ -1,5 +1,4 @@
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -17,12 +16,13 @@
 #include "Flash/SwfTestSupport.h"
 #include "Flash/SwfTimelineWriter.h"
 #include "Tools/Swf/ActionAssembler.h"
+#include "MovieBenchSupport.h"
 #include "NoDisplayRenderer.h"
 
 using namespace korvane;
 using namespace korvane::flash;
 using namespace korvane::flash::test;
-using korvane::bench::NoDisplayRenderer;
+using namespace korvane::bench;
 using Asm = korvane::swf::ActionAssembler;
 namespace op = korvane::swf::op;
 
@@ -38,54 +38,6 @@ namespace walks
 
 //! Clips on one display list: as many as its depths allow.
 constexpr int32_t c_clips = 32767;
-
-Asm& var(Asm& a, const char* name)
-{
-	return a.push({ Asm::str(name) }).op(op::GetVariable);
-}
-
-Bytes doActions(Asm a)
-{
-	return doAction(a.end().code());
-}
-
-//! A version 8 movie of the tags at 30 frames per second.
-Ref<FlashMovie> movieOf(std::vector<Bytes> tags, uint16_t frameCount)
-{
-	Movie movie;
-	movie.frameRate = uint16_t(30 << 8);
-	movie.frameCount = frameCount;
-	movie.tags = std::move(tags);
-	return readMovie(movie);
-}
-
-//! A player of the movie on a pacing clock that stands still, so that every call plays a frame.
-Ref<FlashMoviePlayer> playerOf(const Ref<FlashMovie>& movie, IDisplayRenderer* renderer)
-{
-	Ref<FlashMoviePlayer> player = new FlashMoviePlayer(renderer);
-	player->setClock([] { return 0.0; });
-	player->create(movie);
-	return player;
-}
-
-//! The interpreter's clock: one that stands still, for frames that build, or the thread's own ({}).
-void setScriptClock(FlashMoviePlayer* player, ActionVM1::Clock clock)
-{
-	checkedCast<ActionVM1>(player->getActionVM())->setClock(std::move(clock));
-}
-
-double secondsOf(int64_t nanoseconds)
-{
-	return double(nanoseconds) * 1e-9;
-}
-
-//! Destroys on this thread what destroyed movies left, however long it takes.
-void drainLeftovers()
-{
-	while (!ActionObject::drainLeftReleases())
-	{
-	}
-}
 
 /*! Every clip counts its key presses and releases and its frames; the root spends its frame's
  * time in its onEnterFrame. Each frame is given as many key taps as the argument says (the game
@@ -118,7 +70,7 @@ void BM_FrameOfKeyHandlersOnEveryClip(benchmark::State& state)
 	tags.push_back(showFrame());
 
 	const Ref<NoDisplayRenderer> renderer = new NoDisplayRenderer();
-	Ref<FlashMoviePlayer> player = playerOf(movieOf(std::move(tags), 1), renderer);
+	Ref<FlashMoviePlayer> player = playerOf(readMovieOf(std::move(tags), 1), renderer);
 	// The first frame gives every clip its handlers whole; the frames measured run on the thread's clock.
 	setScriptClock(player, [] { return 0.0; });
 	player->progressFrame(1.0f / 30.0f);
@@ -162,7 +114,7 @@ void BM_TeardownOfClipsWithNamesSharingALongStart(benchmark::State& state)
 	var(a, "this").push({ Asm::str("onEnterFrame") }).defineFunction("", {});
 	attachNamedClips(a, "clip", c_clips);
 	a.endFunction().op(op::SetMember);
-	const Ref<FlashMovie> movie = movieOf({ defineSprite(2, 1, { showFrame() }), exportAssets({ { 2, "clip" } }), doActions(a), showFrame() }, 1);
+	const Ref<FlashMovie> movie = readMovieOf({ defineSprite(2, 1, { showFrame() }), exportAssets({ { 2, "clip" } }), doActions(a), showFrame() }, 1);
 
 	const Ref<NoDisplayRenderer> renderer = new NoDisplayRenderer();
 	for (auto _ : state)
@@ -184,12 +136,6 @@ void BM_TeardownOfClipsWithNamesSharingALongStart(benchmark::State& state)
 	}
 }
 BENCHMARK(BM_TeardownOfClipsWithNamesSharingALongStart)->Arg(16)->Arg(1000)->Arg(4000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-
-//! Bytes the heap has handed out and not had back.
-double heapInUse()
-{
-	return double(mallinfo2().uordblks);
-}
 
 //! Frames of each play once its cycle is hung: over three seconds, as a player who watches a movie before it is played again.
 constexpr int32_t c_framesAPlay = 100;
@@ -230,7 +176,7 @@ void BM_PlaysOfAMovieHangingACycleOnAPrototype(benchmark::State& state)
 		hang();
 	a.push({ Asm::str("done"), Asm::boolean(true) }).op(op::SetVariable);
 	a.endFunction().op(op::SetMember);
-	const Ref<FlashMovie> movie = movieOf({ doActions(a), showFrame() }, 1);
+	const Ref<FlashMovie> movie = readMovieOf({ doActions(a), showFrame() }, 1);
 
 	double peak = 0.0;
 	double after = 0.0;
@@ -244,21 +190,12 @@ void BM_PlaysOfAMovieHangingACycleOnAPrototype(benchmark::State& state)
 			{
 				Ref<FlashMoviePlayer> player = playerOf(movie, renderer);
 				setScriptClock(player, {});
-				const auto done = [&] {
-					ActionValue value;
-					return player->getMovieInstance()->getMember(L"done", value) && value.asBoolean();
-				};
-				for (int32_t frame = 0, framesDone = 0; frame < 10000 && framesDone < c_framesAPlay; ++frame)
-				{
-					player->progressFrame(1.0f / 30.0f);
-					look();
-					framesDone += done() ? 1 : 0;
-				}
+				playUntilDone(player, c_framesAPlay, look);
 				player->destroy();
 				look();
 			}
 			// A movie that makes nothing, whose frame starts collect what the plays left.
-			Ref<FlashMoviePlayer> idle = playerOf(movieOf({ showFrame() }, 1), renderer);
+			Ref<FlashMoviePlayer> idle = playerOf(readMovieOf({ showFrame() }, 1), renderer);
 			for (int32_t frame = 0; frame < 200; ++frame)
 			{
 				idle->progressFrame(1.0f / 30.0f);
@@ -296,7 +233,7 @@ void BM_FramesOfAMovieKeepingNewText(benchmark::State& state)
 	var(a.push({ Asm::str("n") }), "n").op(op::Increment).op(op::SetVariable);
 	a.jump("keep");
 	a.endFunction().op(op::SetMember);
-	const Ref<FlashMovie> movie = movieOf({ doActions(a), showFrame() }, 1);
+	const Ref<FlashMovie> movie = readMovieOf({ doActions(a), showFrame() }, 1);
 
 	double peak = 0.0;
 	double after = 0.0;

@@ -404,9 +404,10 @@ BENCHMARK(BM_StopLatenessOfLongComparisons)->Iterations(3)->Unit(benchmark::kMil
 
 /*! Frames of the game's budget of 2 s of script time, with its turns, in which `entities` entities
  * run `kinds` different stored scripts (the first ones in two copies when there are more entities
- * than kinds), each comparing strings of a megabyte for ever on every tick, as flowers whose tick
- * loops: the frames spent until every script is switched off, the processor time they took, and the
- * longest of the 50 frames after. Counters in frames, seconds and milliseconds.
+ * than kinds, one each when there are as many), each comparing strings of a megabyte for ever on
+ * every tick, as flowers whose tick loops: the frames spent until every script is switched off, the
+ * processor time of the frames until then, and the longest of the 50 frames after. Counters in
+ * frames, seconds and milliseconds.
  */
 void BM_FramesOfTicksLoopingForEver(benchmark::State& state)
 {
@@ -463,7 +464,7 @@ void BM_FramesOfTicksLoopingForEver(benchmark::State& state)
 	}
 }
 
-BENCHMARK(BM_FramesOfTicksLoopingForEver)->Args({ 26, 1 })->Args({ 12, 9 })->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FramesOfTicksLoopingForEver)->Args({ 26, 1 })->Args({ 12, 9 })->Args({ 26, 26 })->Iterations(1)->Unit(benchmark::kSecond);
 
 void rawLoop(benchmark::State& state, bool jit, const char* function = "spin")
 {

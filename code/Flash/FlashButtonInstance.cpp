@@ -211,6 +211,13 @@ void FlashButtonInstance::detach()
 		instance->detach();
 }
 
+void FlashButtonInstance::visitReferences(const ReferenceVisitor& visitor) const
+{
+	FlashCharacterInstance::visitReferences(visitor);
+	for (const auto& [id, instance] : m_characterInstances)
+		visitHeld(visitor, { instance.ptr() });
+}
+
 void FlashButtonInstance::destroy()
 {
 	CharacterInstanceMap instances;

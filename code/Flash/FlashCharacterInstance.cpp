@@ -32,13 +32,16 @@ FlashCharacterInstance::~FlashCharacterInstance()
 	m_context = nullptr;
 }
 
-void FlashCharacterInstance::setName(const std::wstring& name)
+bool FlashCharacterInstance::setName(std::wstring name)
 {
+	if (!replaceHeldText(m_name.size(), name.size()))
+		return false;
 	for (FlashDisplayList* list : m_holders)
 		list->unindexName(this);
-	m_name = name;
+	m_name = std::move(name);
 	for (FlashDisplayList* list : m_holders)
 		list->indexName(this);
+	return true;
 }
 
 void FlashCharacterInstance::setEvent(uint32_t eventMask, ActionScript* script)
@@ -129,6 +132,17 @@ void FlashCharacterInstance::destroy()
 	clearMembers();
 }
 
+void FlashCharacterInstance::visitReferences(const ReferenceVisitor& visitor) const
+{
+	ActionObject::visitReferences(visitor);
+	visitHeld(visitor, { m_parent.ptr() });
+}
+
+void FlashCharacterInstance::dropReferences()
+{
+	destroy();
+}
+
 bool FlashCharacterInstance::isRemoved() const
 {
 	for (const FlashCharacterInstance* instance = this; instance; instance = instance->m_parent)
@@ -155,9 +169,10 @@ void FlashCharacterInstance::executeEvent(uint32_t eventMask)
 
 void FlashCharacterInstance::executeScriptEvent(const wchar_t* name)
 {
-	// A handler of a frame whose script may run no more would be refused: it is not even looked up.
+	// A handler of a frame whose script may run no more would be refused: it is not even looked up;
+	// nor is one of a movie that has ended, which runs nothing any more.
 	ActionValue member;
-	if (!m_context || !checkRunningScriptTime() || !getLocalMember(name, member))
+	if (!m_context || m_context->hasEnded() || !checkRunningScriptTime() || !getLocalMember(name, member))
 		return;
 	Ref<ActionFunction> function = member.isObject() ? member.getFunction() : nullptr;
 	if (!function)

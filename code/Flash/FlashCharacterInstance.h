@@ -77,8 +77,11 @@ public:
 
 	FlashCharacterInstance* getParent() const { return m_parent; }
 
-	//! The display lists that hold the instance learn of the new name (their lookups by name follow it).
-	void setName(const std::wstring& name);
+	/*! The display lists that hold the instance learn of the new name (their lookups by name follow
+	 * it). The name is text of the movie that made the instance and counts against its bound
+	 * (ActionContext::c_maxText): false, the name unchanged and the running script stopped, beyond it.
+	 */
+	bool setName(std::wstring name);
 
 	const std::wstring& getName() const { return m_name; }
 
@@ -138,6 +141,14 @@ public:
 	 * instance are broken.
 	 */
 	virtual void destroy();
+
+	//! Members, properties and the parent; the classes that hold instances of their own add those.
+	void visitReferences(const ReferenceVisitor& visitor) const override;
+
+	/*! Found among garbage, the instance is torn down as at the teardown of its movie (destroy): what
+	 * it holds down the tree is garbage too, since an instance held from elsewhere keeps its parent.
+	 */
+	void dropReferences() override;
 
 	//! True once this instance or one of its ancestors has been detached.
 	bool isRemoved() const;

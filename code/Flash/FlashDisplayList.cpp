@@ -201,8 +201,10 @@ void FlashDisplayList::destroy()
 	}
 	m_depthsOf.clear();
 	m_depthsNamed.clear();
-	// Each instance is torn down here, its cycles broken. Destroying it costs what it holds (a long
-	// name, members): that is a release, done while the teardown has time and in later frames.
+	// Each instance is removed at once, and torn down as a release is: its members dropped and its
+	// cycles broken (its dropReferences) while the teardown has time, the rest in later frames. So
+	// tearing a clip down costs the same whatever its children hold, and each child's own layers go
+	// at its turn.
 	LayerMap layers;
 	layers.swap(m_layers);
 	std::vector<const ActionObject*> released;
@@ -211,11 +213,11 @@ void FlashDisplayList::destroy()
 	{
 		if (!layer.instance)
 			continue;
-		layer.instance->destroy();
+		layer.instance->m_detached = true;
 		released.push_back(layer.instance.detach());
 	}
 	layers.clear();
-	ActionObject::dropWhenReleased(std::move(released), m_context);
+	ActionObject::dropWhenReleased(std::move(released), m_context, false);
 }
 
 void FlashDisplayList::removeLayer(LayerMap::iterator it)

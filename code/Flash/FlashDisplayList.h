@@ -98,10 +98,11 @@ public:
 	//! The instances in ascending depth, held, for a walk during which scripts may change the layers.
 	void getInstances(std::vector<Ref<FlashCharacterInstance>>& outInstances) const;
 
-	/*! Teardown of a movie: every instance is torn down (FlashCharacterInstance::destroy) and the
-	 * layers go. The indices go whole, not name by name, and the instances the layers held are let
-	 * go of as a release of many objects is (ActionObject::dropWhenReleased): destroyed while there
-	 * is time, the rest in later frames. So the teardown takes the same time whatever the names.
+	/*! Teardown of a movie: the layers go, and every instance they held counts as removed at once
+	 * and is torn down (FlashCharacterInstance::destroy, through its dropReferences) as a release of
+	 * many objects is (ActionObject::dropWhenReleased): while there is time, the rest in later
+	 * frames. The indices go whole, not name by name. So the teardown takes the same time whatever
+	 * the names, and whatever the instances hold.
 	 */
 	void destroy();
 

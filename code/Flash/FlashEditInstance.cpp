@@ -58,6 +58,9 @@ FlashEditInstance::~FlashEditInstance() = default;
 
 bool FlashEditInstance::setText(const std::wstring& text)
 {
+	if (!replaceHeldText(m_linesLength, text.size()))
+		return false;
+	m_linesLength = text.size();
 	ScopedLock lock(m_lock);
 	m_lines.assign(1, text);
 	return true;
@@ -81,6 +84,7 @@ bool FlashEditInstance::setHtmlText(const std::wstring& text)
 	const Ref<html::Element> root = document->getDocumentElement();
 
 	std::vector<std::wstring> lines;
+	uint64_t length = 0;
 	for (Ref<html::Element> element = root ? root->getFirstElementChild() : nullptr; element; element = element->getNextElementSibling())
 	{
 		std::wstring line;
@@ -89,9 +93,13 @@ bool FlashEditInstance::setHtmlText(const std::wstring& text)
 			log::error << L"Edit text failed; HTML elements nested deeper than " << MaxHtmlNesting << Endl;
 			return false;
 		}
+		length += line.size();
 		if (!line.empty())
 			lines.push_back(std::move(line));
 	}
+	if (!replaceHeldText(m_linesLength, length))
+		return false;
+	m_linesLength = length;
 
 	ScopedLock lock(m_lock);
 	m_lines.swap(lines);

@@ -37,10 +37,13 @@ public:
 
 	FlashEdit* getEdit() const { return m_edit; }
 
-	//! The whole text becomes the one line, line feeds and all. Always true.
+	/*! The whole text becomes the one line, line feeds and all. False, the lines unchanged, when
+	 * they would take the movie past its bound of text (ActionContext::c_maxText), which they count
+	 * against like any text it keeps.
+	 */
 	bool setText(const std::wstring& text);
 
-	//! One line per element child of the document with text; false, the lines unchanged, when the text is refused.
+	//! One line per element child of the document with text; false, the lines unchanged, when the text is refused or past that bound.
 	bool setHtmlText(const std::wstring& text);
 
 	//! A copy of the lines, made under the lock.
@@ -58,6 +61,8 @@ private:
 	mutable Semaphore m_lock;
 	Ref<FlashEdit> m_edit;
 	std::vector<std::wstring> m_lines;
+	// Code units of the lines; read and written on the script's thread only.
+	uint64_t m_linesLength = 0;
 };
 
 }

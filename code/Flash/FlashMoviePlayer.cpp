@@ -137,29 +137,36 @@ void FlashMoviePlayer::destroy()
 	if (Ref<ActionContext> context = getContext())
 	{
 		m_movieInstance->destroy();
+		// No event reaches the listeners of this movie's Key and Mouse any more: they take none from
+		// now on, so that a later movie that finds them cannot hang what it makes on them.
 		if (m_key)
-			m_key->clearListeners();
+			m_key->close();
 		if (m_mouse)
-			m_mouse->clearListeners();
+			m_mouse->close();
 		context->clearFrameListeners();
 		// The intervals' targets and functions are the movie's too; nothing can call them any more.
 		m_intervals.clear();
 		if (ActionObject* global = context->getGlobal())
 			global->clearMembers();
 		// Instances off the stage (a removed clip that a script gave a child or a member naming
-		// itself) hold one another too, and their parents: every instance still alive is torn down.
+		// itself) hold one another too, and their parents: every instance still alive is torn down,
+		// as the layers' instances are, while there is time and in later frames.
 		std::vector<Ref<ActionObject>> instances;
 		context->getInstances(instances);
-		for (const Ref<ActionObject>& instance : instances)
-		{
-			if (FlashCharacterInstance* character = checkedCast<FlashCharacterInstance>(instance.ptr()))
-				character->destroy();
-		}
+		std::vector<const ActionObject*> released;
+		released.reserve(instances.size());
+		for (Ref<ActionObject>& instance : instances)
+			released.push_back(instance.detach());
 		instances.clear();
+		ActionObject::dropWhenReleased(std::move(released), context, false);
 		context->getPool().flush();
-		// Last the script objects that only hold one another: an array holding itself, objects naming each other.
-		context->collectCycles();
 		context->finishWarnings();
+		// Last the script objects that only hold one another (an array holding itself, objects naming
+		// each other): the context ends now, whatever instances and tweens of it outlive the movie, and
+		// its cycles go, at once when they are few, else over the frames that follow. Its objects still
+		// held elsewhere are the thread's leftovers from now on, collected with what later movies hang
+		// on them.
+		context->endMovie();
 	}
 
 	m_displayRenderer = nullptr;

@@ -356,6 +356,14 @@ void FlashSpriteInstance::detach()
 	m_displayList.reset();
 }
 
+void FlashSpriteInstance::visitReferences(const ReferenceVisitor& visitor) const
+{
+	FlashCharacterInstance::visitReferences(visitor);
+	for (const auto& [depth, layer] : m_displayList.getLayers())
+		visitHeld(visitor, { layer.instance.ptr() });
+	visitHeld(visitor, { m_mask.ptr() });
+}
+
 void FlashSpriteInstance::destroy()
 {
 	m_displayList.destroy();

@@ -140,9 +140,9 @@ const FrameCase c_textCases[] = {
 		a.endFunction().push({ Asm::str("p"), Asm::num(3) });
 		var(a, "o").push({ Asm::str("addProperty") }).op(op::CallMethod).op(op::Pop); },
 		[](Asm& a) { var(a, "o").push({ Asm::str("p") }).op(op::GetMember).op(op::Pop); }, 0, FrameCase::TimeOrActionStop },
-	// Natives over the text, without end.
-	{ "charAt", c_longestText, [](Asm& a) { callMethod(a, "s", "charAt", 1, [](Asm& a) { a.push({ Asm::num(7) }); }); }, 0, FrameCase::TimeStop },
-	{ "toUpperCase", c_longestText, [](Asm& a) { callMethod(a, "s", "toUpperCase", 0); }, 0, FrameCase::TimeStop },
+	// Natives over the text, without end: the box of the text each call makes, and the text it hands back, are work.
+	{ "charAt", c_longestText, [](Asm& a) { callMethod(a, "s", "charAt", 1, [](Asm& a) { a.push({ Asm::num(7) }); }); }, 0, FrameCase::AnyStop },
+	{ "toUpperCase", c_longestText, [](Asm& a) { callMethod(a, "s", "toUpperCase", 0); }, 0, FrameCase::AnyStop },
 	{ "split at nothing", c_longestText, [](Asm& a) { callMethod(a, "s", "split", 1, [](Asm& a) { a.push({ Asm::str("") }); }); }, 0, FrameCase::AnyStop },
 	{ "concat", c_text, [](Asm& a) { callMethod(a, "s", "concat", 2, [](Asm& a) { var(var(a, "t"), "t"); }); }, 0, FrameCase::AnyStop },
 	// A search that compared the delimiter at every position of the text took 1.5 s a call.

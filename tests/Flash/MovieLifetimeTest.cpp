@@ -175,13 +175,15 @@ TEST(MovieLifetimeTest, MoviesPlayedOneAfterAnother)
 			// The movie's objects held one another (the global object names the root, clips name
 			// themselves, mask each other and listen to Key). After the teardown only these holders
 			// are left, and what the three clips hold: a and b their parent, each clip and its
-			// display list the context.
+			// display list the context. The context ended with the teardown: it let go of its global
+			// object, and holds itself while its function on the shared prototype lives.
 			EXPECT_EQ(a->getReferenceCount(), 1) << i;
 			EXPECT_EQ(b->getReferenceCount(), 1) << i;
 			EXPECT_EQ(root->getReferenceCount(), 3) << i;
 			EXPECT_EQ(context->getInstanceCount(), 3) << i;
-			EXPECT_EQ(context->getReferenceCount(), 1 + 3 + 3) << i;
-			EXPECT_EQ(global->getReferenceCount(), 2) << i;
+			EXPECT_TRUE(context->hasEnded()) << i;
+			EXPECT_EQ(context->getReferenceCount(), 1 + 3 + 3 + 1) << i;
+			EXPECT_EQ(global->getReferenceCount(), 1) << i;
 		}
 		// Frame 0's actions run again each time the timeline loops; a one-frame timeline runs them once.
 		const int32_t frameCount = 1 + i % 4;

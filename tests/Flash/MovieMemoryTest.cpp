@@ -7,7 +7,7 @@
 #include "Flash/Action/ActionVM1.h"
 #include "Flash/Action/Classes/AsObject.h"
 #include "Flash/Action/Classes/String.h"
-#include "MoviePlayerSupport.h"
+#include "LeftoverSupport.h"
 
 using namespace korvane;
 using namespace korvane::flash;
@@ -29,24 +29,6 @@ Asm& var(Asm& a, const char* name)
 Asm& objectPrototype(Asm& a)
 {
 	return var(a, "Object").push({ Asm::str("prototype") }).op(op::GetMember);
-}
-
-//! The root's member "done" is true.
-bool isDone(const PlayedMovie& played)
-{
-	ActionValue done;
-	return played.root()->getMember(L"done", done) && done.asBoolean();
-}
-
-//! Frames enough for a movie to finish what it builds, however its frames are cut.
-constexpr int32_t c_frameCeiling = 2000;
-
-//! Steps until the condition holds, at most c_frameCeiling frames; whether it held.
-bool stepUntil(PlayedMovie& played, const std::function<bool()>& condition)
-{
-	for (int32_t i = 0; i < c_frameCeiling && !condition(); ++i)
-		played.step();
-	return condition();
 }
 
 //! Objects of a cycle a play hangs on the shared Object prototype.
@@ -98,21 +80,6 @@ Bytes cycleWalkMovie()
 	a.label("back");
 	var(a, "i").op(op::Trace);
 	return doActions(a);
-}
-
-//! The objects ended movies left once the frames of an idle movie no longer lower their count.
-int32_t settledLeftovers()
-{
-	PlayedMovie idle(movieOfFrames({ showFrame() }, 1));
-	int32_t count = ActionContext::getLeftObjectCount();
-	for (int32_t unchanged = 0, i = 0; unchanged < 200 && i < c_frameCeiling; ++i)
-	{
-		idle.step();
-		const int32_t now = ActionContext::getLeftObjectCount();
-		unchanged = now == count ? unchanged + 1 : 0;
-		count = now;
-	}
-	return count;
 }
 
 }
@@ -304,7 +271,8 @@ struct QueueCase
 	//! Whether the movie closes its chain into a cycle.
 	bool cycle;
 	/*! Lets go of the structure while the thread has no time to destroy it: the chain's first link
-	 * goes and leaves the next waiting; the cycle is collected and waits whole.
+	 * goes and leaves the next waiting; the cycle waits whole among the leftovers of the movie, whose
+	 * context its teardown ended.
 	 */
 	std::function<void(ActionContext* context, Ref<ActionObject>& head)> drop;
 };
@@ -313,7 +281,8 @@ const QueueCase c_queueCases[] = {
 	{ "chain", false, [](ActionContext*, Ref<ActionObject>& head) { head = nullptr; } },
 	{ "cycle", true, [](ActionContext* context, Ref<ActionObject>& head) {
 		head = nullptr;
-		EXPECT_GE(context->collectCycles(), c_cycleLength + 1);
+		EXPECT_TRUE(context->hasEnded());
+		EXPECT_GE(ActionContext::getLeftObjectCount(), c_cycleLength + 1);
 	} },
 };
 

@@ -36,8 +36,6 @@ bool namesTheSpender(const std::wstring& line)
 	return line.find(L"(script \"local a, b = string.rep(") != std::wstring::npos;
 }
 
-}
-
 // Every context's calls in a frame share its time: once one spent it, the others do not start, and
 // are not counted against their scripts, which did not run; the next frame runs them again.
 TEST_F(FrameBudgetTest, CallsStartedOnceTheFramesTimeIsSpentAreNotRun)
@@ -167,4 +165,6 @@ TEST_F(FrameBudgetTest, AnEventReachedThroughTheGlobalsIndexIsNotLostInASpentFra
 	ASSERT_EQ(1u, errors.lines().size());
 	EXPECT_EQ(0u, errors.lines()[0].find(FrameSpent)) << errors.lines()[0];
 	EXPECT_EQ(L"ran", slow->executeFunction(L"event", 0, nullptr).getWideString());
+}
+
 }

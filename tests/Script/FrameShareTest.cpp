@@ -63,7 +63,6 @@ protected:
 	Ref<Door> m_door = new Door();
 };
 
-}
 
 // A script that took less than an even share of a spent frame's time is neither stopped nor charged:
 // the one that spent the frame is, and is switched off at its third stop; the light one runs on.
@@ -160,10 +159,11 @@ TEST_F(FrameShareTest, EveryScriptsCallsRunWithinAFewFramesAndContentThatKeepsTh
 	EXPECT_EQ(Scripts, switchedOff);
 }
 
-namespace
-{
 
 const Guid GlassScript(L"{6B1F0C52-3A7D-4E21-9C14-2D8E5F7A9B30}");
+
+//! The start of the line of a call stopped at its share of a frame, while the frames keep being spent.
+const std::wstring ShareStop = L"Script call \"event\" stopped after ";
 
 //! Lines that begin with `start` and name the script.
 size_t countLines(const std::vector<std::wstring>& lines, const std::wstring& start, const std::wstring& name)
@@ -298,7 +298,8 @@ TEST_F(FrameShareTest, ContentThatKeepsTheFramesSpentIsSwitchedOffWithinAFewFram
 		EXPECT_LE(spentFrames, MostSpent);
 		EXPECT_LT(lastSpent, MostSpent);
 
-		// A script switched off, with all its copies, was charged, and says so once.
+		// A script switched off, with all its copies, was charged or stopped at its share of a frame,
+		// and says so once.
 		std::vector<bool> off(Kinds, false);
 		for (int32_t kind = 0; kind < Kinds; ++kind)
 		{
@@ -308,7 +309,7 @@ TEST_F(FrameShareTest, ContentThatKeepsTheFramesSpentIsSwitchedOffWithinAFewFram
 			off[kind] = said == 1;
 			if (off[kind])
 			{
-				EXPECT_LT(0u, countLines(warnings.lines(), L"Script charged with the frame's stop", name)) << kind;
+				EXPECT_LT(0u, countLines(warnings.lines(), L"Script charged with the frame's stop", name) + countLines(errors.lines(), ShareStop, name)) << kind;
 			}
 		}
 		for (size_t i = 0; i < scripts.size(); ++i)
@@ -383,6 +384,152 @@ TEST_F(FrameShareTest, AWaiterThatMakesNoCallHoldsNoOneBackOnceItsChanceHasPasse
 		EXPECT_EQ(c.beforeRuns ? 3 : 2, before->getGlobal(L"runs").getInteger());
 		EXPECT_EQ(c.beforeRuns ? 0u : 1u, warnings.lines().size());
 	}
+}
+
+/*! A call that loops until it is stopped, on work that costs little of the instruction budget, as a
+ * comparison of long texts: the time stops it.
+ */
+const wchar_t* const Looping = L"function event() while true do door:burn(0.0005) end end";
+
+//! A stored script's GUID, told apart by one byte.
+Guid storedScript(uint8_t which)
+{
+	const uint8_t data[Guid::Size] = { which };
+	return Guid(data);
+}
+
+/*! Twenty-six different scripts whose every call loops for ever, and a light one called after them in
+ * every frame: after SpentFramesTolerated spent frames a call may take only an eighth of the budget,
+ * and a stop there switches its script off, so the loops cost a few spent frames, not one each, and
+ * the frames' script time until the last is off stays within 15 budgets (30 s of play at 2 s a frame).
+ * The light script is never stopped nor charged, and runs in every frame once the others are off.
+ */
+TEST_F(FrameShareTest, TwentySixDifferentScriptsThatLoopForEverAreSwitchedOffWithinAFewFramesBesideALightOne)
+{
+	constexpr double Budget = 0.2;
+	constexpr int32_t Loops = 26;
+	std::vector<Ref<IScriptContext>> loops;
+	for (int32_t i = 0; i < Loops; ++i)
+		loops.push_back(copy(L"Blocks/Loop" + std::to_wstring(i), storedScript(uint8_t(i + 1)), Looping));
+	Ref<IScriptContext> light = copy(L"Blocks/Light", storedScript(100), L"runs = 0 function event() runs = runs + 1 for i = 1, 3 do door:burn(0.001) end end");
+	const auto anyOn = [&] {
+		return std::any_of(loops.begin(), loops.end(), [](const Ref<IScriptContext>& script) { return script->haveFunction(L"event"); });
+	};
+	FrameBudget::Turns turns;
+	LogCapture errors;
+	LogCapture warnings(log::warning);
+	int32_t spentFrames = 0;
+	double scriptTime = 0.0;
+	for (int32_t frame = 0; frame < 40 && anyOn(); ++frame)
+	{
+		FrameBudget::Frame budget(Budget, &turns);
+		for (const Ref<IScriptContext>& script : loops)
+			script->executeFunction(L"event", 0, nullptr);
+		light->executeFunction(L"event", 0, nullptr);
+		spentFrames += budget.budget().spent() ? 1 : 0;
+		scriptTime += budget.budget().limit().elapsed();
+	}
+	EXPECT_FALSE(anyOn());
+	// Each frame of the loops' calls, an eighth of the budget and the lateness of a look at the clock,
+	// takes five of them off at the least, where eight fit: 25 loops, at most five frames.
+	EXPECT_LE(spentFrames, int32_t(FrameBudget::SpentFramesTolerated) + 6);
+	EXPECT_LT(scriptTime, 15.0 * Budget);
+	RecordProperty("spent_frames", spentFrames);
+	RecordProperty("script_time_ms", int(scriptTime * 1000.0));
+
+	const std::vector<std::wstring> errorLines = errors.lines();
+	for (int32_t i = 0; i < Loops; ++i)
+		EXPECT_EQ(1u, countLines(errorLines, L"Script switched off; stopped by its limits ", L"Blocks/Loop" + std::to_wstring(i))) << i;
+	EXPECT_LE(Loops - 1, std::count_if(errorLines.begin(), errorLines.end(), [](const std::wstring& line) { return line.find(ShareStop) == 0; }));
+	for (const std::wstring& line : errorLines)
+		EXPECT_FALSE(names(line, L"Blocks/Light")) << line;
+	for (const std::wstring& line : warnings.lines())
+	{
+		if (line.find(L"Script charged with the frame's stop") == 0)
+		{
+			EXPECT_FALSE(names(line, L"Blocks/Light")) << line;
+		}
+	}
+
+	// The frames after are calm, and the light script runs in each of them.
+	const int32_t runs = int32_t(light->getGlobal(L"runs").getInteger());
+	EXPECT_LE(1, runs);
+	for (int32_t frame = 0; frame < 5; ++frame)
+	{
+		FrameBudget::Frame budget(Budget, &turns);
+		for (const Ref<IScriptContext>& script : loops)
+			script->executeFunction(L"event", 0, nullptr);
+		light->executeFunction(L"event", 0, nullptr);
+		EXPECT_FALSE(light->wasRefused());
+		EXPECT_FALSE(budget.budget().spent());
+	}
+	EXPECT_EQ(runs + 5, light->getGlobal(L"runs").getInteger());
+}
+
+/*! A call longer than an eighth of the budget, as a heavy eventInit, runs through in calm frames. Once
+ * SpentFramesTolerated frames were spent close together it is stopped at that eighth, and its script
+ * is switched off with its copies, while a light call beside it runs; once CalmFramesPerSpentFrame
+ * frames were not spent, such a call runs through again.
+ */
+TEST_F(FrameShareTest, ACallIsStoppedAtAnEighthOfTheBudgetOnlyWhileFramesAreSpentCloseTogether)
+{
+	constexpr double Budget = 0.2;
+	// 30 % of the budget, where an eighth is 12.5 %.
+	const wchar_t* const heavySource = L"runs, done = 0, 0 function event() runs = runs + 1 for i = 1, 60 do door:burn(0.001) end done = done + 1 end";
+	Ref<IScriptContext> heavy = copy(L"Blocks/Heavy", storedScript(1), heavySource);
+	Ref<IScriptContext> heavyCopy = copy(L"Blocks/Heavy", storedScript(1), heavySource);
+	Ref<IScriptContext> later = copy(L"Blocks/Later", storedScript(2), heavySource);
+	Ref<IScriptContext> loop = copy(L"Blocks/Loop", storedScript(3), Looping);
+	Ref<IScriptContext> light = copy(L"Blocks/Light", storedScript(4), L"done = 0 function event() for i = 1, 3 do door:burn(0.001) end done = done + 1 end");
+	FrameBudget::Turns turns;
+	LogCapture errors;
+	{
+		FrameBudget::Frame budget(Budget, &turns);
+		heavy->executeFunction(L"event", 0, nullptr);
+		EXPECT_FALSE(budget.budget().spent());
+	}
+	EXPECT_EQ(1, heavy->getGlobal(L"done").getInteger());
+	EXPECT_TRUE(errors.lines().empty());
+
+	// The loop spends frames until its third stop switches it off.
+	for (uint32_t frame = 0; frame < FrameBudget::SpentFramesTolerated; ++frame)
+	{
+		FrameBudget::Frame budget(Budget, &turns);
+		EXPECT_EQ(0.0, budget.budget().callSeconds());
+		loop->executeFunction(L"event", 0, nullptr);
+		EXPECT_TRUE(budget.budget().spent());
+	}
+	EXPECT_FALSE(loop->haveFunction(L"event"));
+
+	{
+		FrameBudget::Frame budget(Budget, &turns);
+		EXPECT_DOUBLE_EQ(Budget / FrameBudget::CallShare, budget.budget().callSeconds());
+		heavy->executeFunction(L"event", 0, nullptr);
+		light->executeFunction(L"event", 0, nullptr);
+		EXPECT_FALSE(light->wasRefused());
+		EXPECT_FALSE(budget.budget().spent());
+	}
+	EXPECT_EQ(1, light->getGlobal(L"done").getInteger());
+	EXPECT_FALSE(heavy->haveFunction(L"event"));
+	EXPECT_FALSE(heavyCopy->haveFunction(L"event"));
+	const std::vector<std::wstring> errorLines = errors.lines();
+	EXPECT_EQ(1u, countLines(errorLines, L"Script call \"event\" stopped after 0.025 s, all one call may take while the frames' script time keeps being spent", L"Blocks/Heavy"));
+	EXPECT_EQ(1u, countLines(errorLines, L"Script switched off; stopped by its limits 1 time while the frames' script time keeps being spent", L"Blocks/Heavy"));
+	for (const std::wstring& line : errorLines)
+		EXPECT_FALSE(names(line, L"Blocks/Light")) << line;
+
+	// Frames that spend nothing take the spent ones back.
+	for (uint32_t frame = 0; frame < FrameBudget::CalmFramesPerSpentFrame; ++frame)
+	{
+		FrameBudget::Frame budget(Budget, &turns);
+		light->executeFunction(L"nothing", 0, nullptr);
+	}
+	{
+		FrameBudget::Frame budget(Budget, &turns);
+		EXPECT_EQ(0.0, budget.budget().callSeconds());
+		later->executeFunction(L"event", 0, nullptr);
+	}
+	EXPECT_EQ(1, later->getGlobal(L"done").getInteger());
 }
 
 }

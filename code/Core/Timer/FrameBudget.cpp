@@ -52,6 +52,7 @@ FrameBudget::Frame::Frame(double seconds, Turns* turns)
 	if (turns)
 	{
 		m_budget.m_previousSerial = std::exchange(turns->m_lastSerial, m_budget.m_serial);
+		m_budget.m_keptSpent = turns->m_spentFrames >= SpentFramesTolerated;
 		m_budget.m_waiting = turns->m_waiting;
 		for (const std::shared_ptr<Spender>& waiting : m_budget.m_waiting)
 			m_budget.m_bar = std::max(m_budget.m_bar, waiting->m_waited);
@@ -114,9 +115,19 @@ int64_t FrameBudget::grace(Spender& spender, int64_t running)
 		return 0;
 	const int64_t share = (total + running) / int64_t(ran.size());
 	const int64_t spent = own->time + running;
-	// At most an eighth of the budget: the frame ends no later than that after its time.
-	const int64_t most = int64_t(m_seconds * 1e9) / 8;
+	// At most an eighth of the budget: the frame ends no later than that after its time. A call that
+	// may take only its share in all runs on no further.
+	int64_t most = int64_t(m_seconds * 1e9) / CallShare;
+	if (m_keptSpent)
+		most -= std::min(running, most);
 	return spent + TimeLimit::coarseTick() < share ? std::min(share - spent, most) : 0;
+}
+
+bool FrameBudget::spentByClock()
+{
+	if (!m_spentByClock && !m_limit.reached())
+		m_spentByClock = m_limit.elapsed() >= m_seconds;
+	return m_spentByClock || m_limit.wasReached();
 }
 
 void FrameBudget::forgetTurns()
@@ -195,13 +206,13 @@ bool FrameBudget::holdsBack(const Spender& waiting) const
 void FrameBudget::close()
 {
 	// Frames spent close together are content that keeps the budget spent: its charges are final.
-	const bool final = m_turns && m_turns->m_spentFrames >= SpentFramesTolerated;
-	const bool charged = m_limit.wasReached() && charge(final);
+	const bool charged = (m_limit.wasReached() || m_spentByClock) && charge(m_keptSpent);
 	if (m_turns)
 	{
 		if (charged)
 		{
-			++m_turns->m_spentFrames;
+			// Kept at the number that makes charges final, so that one calm spell ends it whatever came before.
+			m_turns->m_spentFrames = std::min(m_turns->m_spentFrames + 1, SpentFramesTolerated);
 			m_turns->m_calmFrames = 0;
 		}
 		else if (m_turns->m_spentFrames > 0 && ++m_turns->m_calmFrames >= CalmFramesPerSpentFrame)

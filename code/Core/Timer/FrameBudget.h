@@ -23,12 +23,16 @@ namespace korvane
  * scripts that ran), never to one that took less. Copies of one stored script count as one script,
  * and take one charge together, whichever of them ran. A frame whose scripts took less than half of
  * it charges nobody: its time went elsewhere. The call running as the time runs out, of a script that
- * took less than its share, runs on to it (grace).
+ * took less than its share, runs on to it (grace), at most an eighth of the budget (CallShare).
  *
  * Frames of one update loop (Turns) that are spent close together are content that keeps the budget
  * spent: once SpentFramesTolerated of them charged their scripts, a charge is final (the script is
- * switched off), so that such content costs that many spent frames and one for each script that
- * spends one, however it spreads its spending over scripts and copies.
+ * switched off, with its copies), and one call of a script may no longer take the rest of the frame,
+ * only an eighth of the budget (callSeconds): a call stopped there is final as well. So a script that
+ * loops costs such a frame an eighth, not all of it, and content that keeps the budget spent costs
+ * SpentFramesTolerated spent frames and an eighth of a budget for each script that loops, however it
+ * spreads its spending over scripts and copies. A script whose calls take a few milliseconds never
+ * comes near the share. Frames not spent take the spent ones back, one every CalmFramesPerSpentFrame.
  *
  * A frame opened with Turns starts with the spenders whose calls the frames before refused: once the
  * frame spent a quarter of its budget, and while one of them has not had a call admitted in
@@ -53,6 +57,12 @@ public:
 	//! Frames not spent that take back one of the spent ones: ten seconds of play at 60 frames a second.
 	static constexpr uint32_t CalmFramesPerSpentFrame = 600;
 
+	/*! The budget divided by this is what one call may take beyond the frame's end (grace) and, while
+	 * frames are spent close together, in all. An eighth: fifty times a light script's call (a few
+	 * milliseconds) and more, and no call runs over the frame by more than the grace does.
+	 */
+	static constexpr uint32_t CallShare = 8;
+
 	//! The budget of the frame open on the calling thread, or null.
 	static FrameBudget* current();
 
@@ -70,13 +80,24 @@ public:
 
 	/*! For the call of the spender running (for `running` nanoseconds) as the frame's time runs out: the
 	 * nanoseconds it may run on for its script to reach an even share of the time the scripts took,
-	 * at most an eighth of the budget; 0 for a script that reached its share. The frame then ends by
-	 * that much later; no call starts after it.
+	 * at most an eighth of the budget, and no further than callSeconds() in all; 0 for a script that
+	 * reached its share. The frame then ends by that much later; no call starts after it.
 	 */
 	int64_t grace(Spender& spender, int64_t running);
 
+	/*! Seconds one outermost call of a script may take in this frame, a stop at which switches the
+	 * script off: an eighth of the budget while the frames of its update loop are spent close together
+	 * (SpentFramesTolerated), else 0, and the call may take the rest of the frame.
+	 */
+	double callSeconds() const { return m_keptSpent ? m_seconds / CallShare : 0.0; }
+
 	//! True once the frame's time is spent.
 	bool spent() { return m_limit.reached(); }
+
+	/*! spent(), read from the processor clock: a call's limit bound to the frame's (TimeLimit::bound)
+	 * may see the end up to a tick before spent() does, and the call's stop asks which limit it was.
+	 */
+	bool spentByClock();
 
 	//! The frame's limit, to bind a call's own to (TimeLimit::bound).
 	const TimeLimit& limit() const { return m_limit; }
@@ -109,6 +130,10 @@ private:
 	Turns* m_turns = nullptr;
 	//! The frame before of the same update loop, 0 for none.
 	uint64_t m_previousSerial = 0;
+	//! Opened after SpentFramesTolerated frames of its update loop were spent close together: its charges and its calls' stops are final.
+	bool m_keptSpent = false;
+	//! Spent by the processor clock before the limit saw it (spentByClock).
+	bool m_spentByClock = false;
 	std::vector<Record> m_records;
 	//! The spenders that waited in the frames before, until each has had its turn.
 	std::vector<std::shared_ptr<Spender>> m_waiting;
@@ -213,7 +238,7 @@ private:
 	std::vector<std::shared_ptr<Spender>> m_waiting;
 	std::shared_ptr<Spender> m_unowned;
 	uint64_t m_lastSerial = 0;
-	//! Frames that charged their scripts, less one for every CalmFramesPerSpentFrame frames that did not.
+	//! Frames that charged their scripts, at most SpentFramesTolerated, less one for every CalmFramesPerSpentFrame frames that did not.
 	uint32_t m_spentFrames = 0;
 	uint32_t m_calmFrames = 0;
 };

@@ -17,7 +17,9 @@ ActionValue ActionClass::call(ActionFrame* callerFrame, ActionObject* /*self*/)
 	ActionValueArray args;
 	if (!popArguments(callerFrame, args))
 		return ActionValue();
-	return construct(callerFrame ? callerFrame->getContext() : nullptr, args);
+	const ActionValue result = construct(callerFrame ? callerFrame->getContext() : nullptr, args);
+	chargeResult(result);
+	return result;
 }
 
 ActionValue ActionClass::callWithArguments(ActionContext* context, ActionObject* /*self*/, const ActionValueArray& args)
@@ -25,7 +27,9 @@ ActionValue ActionClass::callWithArguments(ActionContext* context, ActionObject*
 	// A class called back by a builtin is charged like any native call.
 	if (!chargeRunningScript(1))
 		return ActionValue();
-	return construct(context, args);
+	const ActionValue result = construct(context, args);
+	chargeResult(result);
+	return result;
 }
 
 }

@@ -24,6 +24,18 @@ constinit thread_local ActionContext* t_leftovers = nullptr;
 constinit thread_local int32_t t_leftoverWait = 0;
 constinit thread_local int32_t t_leftoverWaitLeft = 0;
 
+// Lists of collections that grew after they began (getCollectionRegrowths).
+constinit thread_local uint64_t t_collectionRegrowths = 0;
+
+// Appends, counting a list that has to grow for it.
+template <typename T>
+void appendSized(std::vector<T>& list, T value)
+{
+	if (list.size() == list.capacity())
+		++t_collectionRegrowths;
+	list.push_back(value);
+}
+
 std::wstring boundLine(uint64_t bound, const wchar_t* what)
 {
 	return L"more than " + std::to_wstring(bound) + L" " + what + L" in one movie";
@@ -91,6 +103,9 @@ public:
 private:
 	enum State : uint8_t { Unknown, Kept, Dying };
 
+	// Kept from now on, and its references to be marked, unless it was known already.
+	void keep(size_t index);
+
 	// The number of an object of these contexts, or -1.
 	int64_t indexOf(const ActionObject* object) const;
 
@@ -107,10 +122,13 @@ private:
 	enum class Phase : uint8_t { Counting, Marking, Taking, Done };
 
 	std::vector<ActionContext*> m_contexts;
+	// For each object the references to it from elsewhere, once counted, and its state. Each list is
+	// sized once: no object is pending twice, and the garbage is at most the objects not known held.
 	std::vector<int32_t> m_outside;
-	std::vector<uint8_t> m_state;
+	std::vector<State> m_state;
 	std::vector<uint32_t> m_pending;
 	std::vector<const ActionObject*> m_garbage;
+	size_t m_known = 0;
 	Phase m_phase = Phase::Counting;
 	bool m_abortable = false;
 	bool m_aborted = false;
@@ -164,16 +182,26 @@ void ActionContext::release() const
 	// The last reference ends the context. What it made that is still held elsewhere keeps it (see
 	// the class comment); it goes with the last of those.
 	if (!m_ending && isOnObjectHeap() && getReferenceCount() == 1)
-		const_cast<ActionContext*>(this)->end();
+		const_cast<ActionContext*>(this)->end(true);
 	else if (!m_ended || getReferenceCount() > 1)
 		Object::release();
 }
 
-void ActionContext::end()
+bool ActionContext::endMovie()
+{
+	// The interpreter holds objects it does not count while code runs: no collection then.
+	if (m_openScopes > 0)
+		return false;
+	if (!m_ending)
+		end(false);
+	return true;
+}
+
+void ActionContext::end(bool lastReference)
 {
 	m_ending = true;
 	// Listeners, then the pool, then the global object and the movie.
-	m_frameListeners.clear();
+	m_frameListeners.close();
 	m_pool.discard();
 	m_global = nullptr;
 	m_movie = nullptr;
@@ -190,10 +218,14 @@ void ActionContext::end()
 	}
 	if (m_objects.empty())
 	{
-		Object::release();
+		if (lastReference)
+			Object::release();
 		return;
 	}
-	// Its own reference stays, let go of with its last object (forgetObject).
+	// Its own reference stays, let go of with its last object (forgetObject): the last one released,
+	// or one more when others still hold it.
+	if (!lastReference)
+		Object::addReference();
 	m_ended = true;
 	m_previousLeftover = nullptr;
 	m_nextLeftover = t_leftovers;
@@ -201,7 +233,17 @@ void ActionContext::end()
 		t_leftovers->m_previousLeftover = this;
 	t_leftovers = this;
 	m_listed = true;
+	// What it leaves may hold garbage, whatever earlier collections found: the next frame start looks.
+	t_leftoverWaitLeft = 0;
 	ActionObject::freeAtThreadEnd();
+}
+
+void ActionContext::dropOwnReference()
+{
+	m_ended = false;
+	if (m_listed)
+		unlist();
+	Object::release();
 }
 
 void ActionContext::unlist()
@@ -218,8 +260,9 @@ void ActionContext::unlist()
 
 void ActionContext::adoptObject(ActionObject* object)
 {
+	// An ended context takes no more: what its scripts make then counts as made by native code.
 	ActionContext* context = t_scopeContext;
-	if (!context)
+	if (!context || context->m_ending)
 		return;
 	object->m_owner = context;
 	object->m_ownerSlot = uint32_t(context->m_objects.size());
@@ -250,7 +293,7 @@ void ActionContext::forgetObject(ActionObject* object)
 	last->m_ownerSlot = slot;
 	m_objects.pop_back();
 	if (m_ended && m_objects.empty())
-		Object::release();
+		dropOwnReference();
 }
 
 void ActionContext::closeGaps()
@@ -314,6 +357,11 @@ bool ActionContext::admitHeldText(uint64_t units)
 		return true;
 	stopRunningScript(context, textLine());
 	return false;
+}
+
+uint64_t ActionContext::getCollectionRegrowths()
+{
+	return t_collectionRegrowths;
 }
 
 int32_t ActionContext::getLeftObjectCount()
@@ -452,6 +500,7 @@ ActionContext::Collection::Collection(std::vector<ActionContext*> contexts)
 	}
 	m_outside.assign(count, 0);
 	m_state.assign(count, Unknown);
+	m_pending.reserve(count);
 }
 
 ActionContext::Collection::~Collection()
@@ -465,7 +514,7 @@ ActionContext::Collection::~Collection()
 	for (ActionContext* context : m_contexts)
 	{
 		if (context->m_ended && context->m_objects.empty())
-			context->Object::release();
+			context->dropOwnReference();
 	}
 }
 
@@ -492,12 +541,16 @@ void ActionContext::Collection::touch(ActionContext* owner, uint32_t slot, bool 
 		m_aborted = true;
 	if (m_aborted || slot >= owner->m_collectedCount)
 		return;
-	const size_t index = owner->m_firstIndex + slot;
-	if (m_state[index] == Unknown)
-	{
-		m_state[index] = Kept;
-		m_pending.push_back(uint32_t(index));
-	}
+	keep(owner->m_firstIndex + slot);
+}
+
+void ActionContext::Collection::keep(size_t index)
+{
+	if (m_state[index] != Unknown)
+		return;
+	m_state[index] = Kept;
+	appendSized(m_pending, uint32_t(index));
+	++m_known;
 }
 
 void ActionContext::Collection::count(size_t index, const ActionObject* object)
@@ -512,6 +565,8 @@ void ActionContext::Collection::count(size_t index, const ActionObject* object)
 	else if (references <= 0)
 	{
 		m_outside[index] += references;
+		if (m_state[index] == Unknown)
+			++m_known;
 		m_state[index] = Dying;
 		return;
 	}
@@ -527,13 +582,10 @@ void ActionContext::Collection::count(size_t index, const ActionObject* object)
 void ActionContext::Collection::beginMarking()
 {
 	// What is held from elsewhere keeps everything it reaches.
-	for (size_t i = 0; i < m_state.size(); ++i)
+	for (size_t i = 0; i < m_outside.size(); ++i)
 	{
-		if (m_state[i] == Unknown && m_outside[i] > 0)
-		{
-			m_state[i] = Kept;
-			m_pending.push_back(uint32_t(i));
-		}
+		if (m_outside[i] > 0)
+			keep(i);
 	}
 	m_phase = Phase::Marking;
 }
@@ -574,6 +626,7 @@ bool ActionContext::Collection::step(More more, uint32_t objectsPerLook, bool ma
 			m_phase = Phase::Taking;
 			m_context = 0;
 			m_slot = 0;
+			m_garbage.reserve(m_state.size() - m_known);
 			break;
 		}
 		const uint32_t pending = m_pending.back();
@@ -582,11 +635,8 @@ bool ActionContext::Collection::step(More more, uint32_t objectsPerLook, bool ma
 		{
 			object->visitReferences([&](const ActionObject* held) {
 				const int64_t i = indexOf(held);
-				if (i >= 0 && m_state[size_t(i)] == Unknown)
-				{
-					m_state[size_t(i)] = Kept;
-					m_pending.push_back(uint32_t(i));
-				}
+				if (i >= 0)
+					keep(size_t(i));
 			});
 		}
 		if (tired())
@@ -604,7 +654,7 @@ bool ActionContext::Collection::step(More more, uint32_t objectsPerLook, bool ma
 		if (object && m_state[index] == Unknown)
 		{
 			object->Object::addReference();
-			m_garbage.push_back(object);
+			appendSized(m_garbage, object);
 			if (tired())
 				return false;
 		}
@@ -686,6 +736,8 @@ void ActionContext::clearFrameListeners()
 
 bool ActionContext::addFrameListener(ActionObject* listener)
 {
+	if (m_ending)
+		return false;
 	ActionValue onFrame;
 	if (!listener || !listener->getLocalMember(L"onFrame", onFrame))
 		return true;

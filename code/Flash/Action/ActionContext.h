@@ -26,11 +26,11 @@ class TextAccount;
  *
  * It also knows, without holding them, the script objects made while its code runs: reference
  * counting never frees an array that holds itself or two objects naming each other, so the
- * teardown of a movie (collectCycles, and the context's own end) frees those that nothing else
- * holds.
+ * context's end, and the collection of the thread's leftovers after it, free those that nothing
+ * else holds (collectCycles does so for a context that goes on).
  *
  * What those objects hold is bounded, so that every loop over it fits a frame's time and the
- * collection of a movie's cycles its teardown's: at most c_maxObjects objects, c_maxMembers
+ * collection of a movie's cycles the frames after its teardown: at most c_maxObjects objects, c_maxMembers
  * members and properties and c_maxElements array elements over all of them (and per object,
  * ActionObject::c_maxMembers and Array::c_maxLength). Beyond a bound the running script is stopped
  * with one warning line: the actions that make objects make none, a member or an element is
@@ -41,15 +41,17 @@ class TextAccount;
  *
  * The class objects and their prototypes are shared by every movie, so an object a movie hangs on
  * one (Object.prototype.x = o) stays reachable from every later movie, as does all it reaches.
- * Such objects outlive their movie and its context. When the last reference to the context goes,
- * it ends (end): it lets go of its movie, its global object, its interpreter and its pool, and
- * frees its cycles when it holds few objects; what is left stays its own, and the ended context
- * stays with it, on its thread's list of leftovers, until the last of it is gone. Once one of those
- * objects was let go of without being destroyed, the leftovers are collected together: over frame
- * starts (ActionObject::drainLeftReleases), c_leftoverShare of each, and a few objects for each
- * object a script makes meanwhile (c_collectedPerNewObject), unless collections that freed nothing
- * came just before (each doubles the frame starts to wait, up to c_maxLeftoverWait). The end of the
- * thread collects them all, with all that waits to be destroyed on it.
+ * Such objects outlive their movie and its context. When its movie is torn down (endMovie), or
+ * else when the last reference to the context goes, it ends (end): it lets go of its movie, its
+ * global object, its interpreter, its pool and its frame listeners, and frees its cycles when it
+ * holds few objects; what is left stays its own, and the ended context stays with it, on its
+ * thread's list of leftovers, until the last of it is gone. Once a context ended with more, or one
+ * of those objects was let go of without being destroyed, the leftovers are collected together:
+ * over frame starts (ActionObject::drainLeftReleases), c_leftoverShare of each, and a few objects
+ * for each object a script makes meanwhile (c_collectedPerNewObject), unless collections that
+ * freed nothing came just before (each doubles the frame starts to wait, up to c_maxLeftoverWait;
+ * a context that ends ends the wait). The end of the thread collects them all, with all that waits
+ * to be destroyed on it.
  */
 class ActionContext : public Object
 {
@@ -119,7 +121,8 @@ public:
 	ActionValuePool& getPool() { return m_pool; }
 
 	/*! Registers the listener's own "onFrame" function as it is now; nothing when it has none. False
-	 * only when refused at the bound of the list (ListenerList::c_maxListeners).
+	 * when refused: at the bound of the list (ListenerList::c_maxListeners), or once the context has
+	 * ended, when no frame calls its listeners any more.
 	 */
 	bool addFrameListener(ActionObject* listener);
 
@@ -181,6 +184,12 @@ public:
 	//! Objects that ended movies on this thread left, still alive (see the class comment).
 	static int32_t getLeftObjectCount();
 
+	/*! Times a list of a collection of cycles on this thread had to grow once the collection began:
+	 * none should, each is sized once for the objects it looks at, so that a teardown at the bounds
+	 * copies nothing it has filled.
+	 */
+	static uint64_t getCollectionRegrowths();
+
 	/*! True when `count` more objects keep the movie within c_maxObjects; else false, and the
 	 * running script stopped with the line of that bound. The actions that make objects ask first.
 	 */
@@ -194,6 +203,17 @@ public:
 	 * time (ActionObject::dropWhenReleased), the rest in later frames.
 	 */
 	int32_t collectCycles();
+
+	/*! The teardown of its movie ends the context at once, however many still hold it (instances,
+	 * tweens and what else outlives the movie): what its objects hold of one another is then
+	 * collected with the thread's leftovers, and what scripts of later movies hang on them with it.
+	 * Its cycles go now when it holds few objects (c_objectsCollectedAtEnd), else over the frames
+	 * that follow. False, and nothing done, while its code runs: it ends with its last reference then.
+	 */
+	bool endMovie();
+
+	//! Once ended: its global object, interpreter and pool are gone, and nothing runs in it any more.
+	bool hasEnded() const { return m_ending; }
 
 	/*! Writes a warning line of the movie (its scripts, its display lists, its drawing) to the
 	 * warning log once per movie: one that fails the same way in a loop or every frame writes its
@@ -244,8 +264,13 @@ private:
 	// garbage): it counts as held from elsewhere.
 	static void touch(const ActionObject* object, bool letGo);
 
-	// Its last reference gone: see the class comment.
-	void end();
+	/*! Its last reference gone (`lastReference`, which then becomes its own while objects of it
+	 * live), or its movie's teardown: see the class comment.
+	 */
+	void end(bool lastReference);
+
+	// Its own reference goes with its last object, and it leaves the thread's list of leftovers.
+	void dropOwnReference();
 
 	// Off the thread's list of leftovers.
 	void unlist();
@@ -303,7 +328,8 @@ private:
 	uint64_t m_elementCount = 0;
 	int32_t m_openScopes = 0;
 	// Set once it ends: objects let go of from then on no longer hold the context. Ended, it is kept
-	// by its own reference while objects of it live, on the thread's list of leftovers until the thread ends.
+	// by its own reference while objects of it live (m_ended), on the thread's list of leftovers until
+	// the thread ends or the last of them goes.
 	bool m_ending = false;
 	bool m_ended = false;
 	bool m_listed = false;

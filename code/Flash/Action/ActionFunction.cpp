@@ -3,6 +3,8 @@
 #include <algorithm>
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionFrame.h"
+#include "Flash/Action/IActionVM.h"
+#include "Flash/Action/Classes/String.h"
 
 namespace korvane::flash
 {
@@ -16,6 +18,16 @@ ActionFunction::ActionFunction(const std::wstring& name) : m_name(name)
 std::wstring ActionFunction::toString() const
 {
 	return L"function (" + m_name + L")";
+}
+
+bool ActionFunction::chargeResult(const ActionValue& result)
+{
+	uint64_t length = 0;
+	if (result.isString())
+		length = result.getStringLength();
+	else if (const String* boxed = result.isObject() ? checkedCast<String>(static_cast<Object*>(result.getObject())) : nullptr)
+		length = boxed->get().size();
+	return length == 0 || chargeRunningScript(length);
 }
 
 bool ActionFunction::popArguments(ActionFrame* callerFrame, ActionValueArray& outArgs)

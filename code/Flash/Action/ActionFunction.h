@@ -36,6 +36,13 @@ public:
 	 */
 	static bool popArguments(ActionFrame* callerFrame, ActionValueArray& outArgs);
 
+protected:
+	/*! For builtins: the text a call hands back (a string, or a boxed string's text) was made for it,
+	 * a copy, a case change or a formatted text, and is charged as work of the running script
+	 * (chargeRunningScript), as many units as it is long. False once the work is refused.
+	 */
+	static bool chargeResult(const ActionValue& result);
+
 private:
 	std::wstring m_name;
 };

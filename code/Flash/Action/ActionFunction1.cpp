@@ -27,6 +27,8 @@ ActionFunction1::ActionFunction1(ActionDictionary* dictionary, const std::wstrin
 ,	m_codeSize(codeSize)
 ,	m_dictionary(dictionary)
 {
+	// Made all the same: the action that defines it asked first (ActionContext::admitHeldText).
+	holdText(getName().size(), true);
 	inheritFunctionPrototype(this);
 }
 

@@ -9,7 +9,8 @@ namespace korvane::flash
 class ActionDictionary;
 
 /*! A function of the DefineFunction action. It keeps no parameter names: its frame (4 registers)
- * receives the arguments on its operand stack, the last one on top.
+ * receives the arguments on its operand stack, the last one on top. Its name counts against the
+ * bound of text of the movie that made it while it lives.
  */
 class ActionFunction1 : public ActionFunction
 {

@@ -27,7 +27,17 @@ ActionFunction2::ActionFunction2(ActionDictionary* dictionary, const std::wstrin
 ,	m_parameters(std::move(parameters))
 ,	m_dictionary(dictionary)
 {
+	// Made all the same: the action that defines it asked first (ActionContext::admitHeldText).
+	holdText(namesLength(getName(), m_parameters), true);
 	inheritFunctionPrototype(this);
+}
+
+uint64_t ActionFunction2::namesLength(const std::wstring& name, const std::vector<Parameter>& parameters)
+{
+	uint64_t units = name.size();
+	for (const Parameter& parameter : parameters)
+		units += parameter.name.size();
+	return units;
 }
 
 ActionFunction2::~ActionFunction2()

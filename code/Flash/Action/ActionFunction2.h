@@ -13,6 +13,9 @@ class ActionDictionary;
 /*! A function of the DefineFunction2 action: its frames have the declared number of registers,
  * which the preload flags fill from register 1 on; parameters go to registers or, with register
  * 0, to local variables. "this" is always a local variable, whatever the flags say.
+ *
+ * Its name and its parameters' names are copies of the defining block's text that each function
+ * keeps: they count against the bound of text of the movie that made it while it lives.
  */
 class ActionFunction2 : public ActionFunction
 {
@@ -47,6 +50,9 @@ public:
 	ActionValue call(ActionFrame* callerFrame, ActionObject* self) override;
 
 	ActionValue callWithArguments(ActionContext* context, ActionObject* self, const ActionValueArray& args) override;
+
+	//! Code units of a name and of the parameters' names: what a function made of them holds.
+	static uint64_t namesLength(const std::wstring& name, const std::vector<Parameter>& parameters);
 
 	uint16_t getRegisterCount() const { return m_registerCount; }
 	uint16_t getFlags() const { return m_flags; }

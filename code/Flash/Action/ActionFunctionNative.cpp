@@ -42,8 +42,11 @@ ActionValue ActionFunctionNative::callWithArguments(ActionContext* context, Acti
 	callArgs.context = context;
 	callArgs.self = self;
 	callArgs.args = args;
-	if (m_binder)
-		m_binder->call(callArgs);
+	// The player calls some natives directly (a handler, an interval, a listener): a failed
+	// allocation in one stops the script as it would inside an execution.
+	if (m_binder && !runWithinMemory(context, [&] { m_binder->call(callArgs); }))
+		return ActionValue();
+	chargeResult(callArgs.ret);
 	return callArgs.ret;
 }
 

@@ -1,3 +1,4 @@
+#include <utility>
 #include "Core/Misc/String.h"
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionExecution.h"
@@ -177,17 +178,16 @@ void opSetProperty(ActionExecution& x)
 void opCloneSprite(ActionExecution& x)
 {
 	const int32_t depth = truncateToInt32(x.stack->pop().asNumber());
-	const std::wstring name = x.stack->pop().asString();
+	std::wstring name = x.stack->pop().asString();
 	const ActionValue source = x.stack->pop();
 	FlashSpriteInstance* clip = targetClip(x);
 	FlashSpriteInstance* original = source.isObject() ? checkedCast<FlashSpriteInstance>(static_cast<Object*>(source.getObject())) : nullptr;
-	if (!clip || !original)
+	if (!clip || !original || !ActionContext::admitHeldText(name.size()))
 		return;
 	// The copy lives in the target's display list, whatever its parent: its nesting counts from there.
 	Ref<FlashSpriteInstance> copy = original->clone(clip);
-	if (!copy)
+	if (!copy || !copy->setName(std::move(name)))
 		return;
-	copy->setName(name);
 	clip->getDisplayList().showObject(depth, original->getSprite()->getId(), copy);
 }
 

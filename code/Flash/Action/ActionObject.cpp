@@ -78,7 +78,8 @@ namespace
 thread_local ActionObject::ReleaseTime* t_releaseTime = nullptr;
 
 /*! Garbage one collection of cycles found, each object held by a reference of the collection, and
- * the context it belongs to, held unless it is ending.
+ * the context it belongs to, held unless it is ending; or objects let go of together that were not
+ * found to be garbage (`found` false).
  */
 struct Garbage
 {
@@ -86,6 +87,7 @@ struct Garbage
 	size_t next = 0;
 	ActionContext* owner = nullptr;
 	Garbage* later = nullptr;
+	bool found = true;
 };
 
 // Collections not yet let go of, oldest first: linked from plain pointers, so that what a thread
@@ -297,7 +299,7 @@ bool ActionObject::dropGarbage()
 	}
 	// Its references dropped first: it destroys no other garbage, which the collection holds.
 	ActionObject* object = const_cast<ActionObject*>(garbage.objects[garbage.next++]);
-	t_droppingGarbage = true;
+	t_droppingGarbage = garbage.found;
 	object->dropReferences();
 	t_droppingGarbage = false;
 	object->noteLetGo();
@@ -310,7 +312,7 @@ bool ActionObject::drainLeftReleases()
 	const bool drained = drainQueues();
 	if (!t_releasing)
 		ActionContext::collectLeftovers(false);
-	return drained && !t_left.first && !t_garbage;
+	return drained && !t_left.first && !t_garbage && !ActionContext::t_leftoverCollection;
 }
 
 void ActionObject::payForNewObject()
@@ -354,12 +356,13 @@ bool ActionObject::drainQueues()
 	return drained;
 }
 
-void ActionObject::dropWhenReleased(std::vector<const ActionObject*> objects, ActionContext* owner)
+void ActionObject::dropWhenReleased(std::vector<const ActionObject*> objects, ActionContext* owner, bool found)
 {
 	if (objects.empty())
 		return;
 	Garbage* garbage = new Garbage();
 	garbage->objects = std::move(objects);
+	garbage->found = found;
 	if (owner && !owner->m_ending)
 	{
 		owner->addReference();
@@ -445,6 +448,14 @@ void ActionObject::letGoText(uint64_t units)
 	if (m_textUnits == 0)
 		m_textAccount = nullptr;
 	account->refund(units);
+}
+
+bool ActionObject::replaceHeldText(uint64_t before, uint64_t after)
+{
+	if (after > before)
+		return holdText(after - before);
+	letGoText(before - after);
+	return true;
 }
 
 ActionContext* ActionObject::getOwner() const

@@ -84,18 +84,20 @@ public:
 	void release() const override;
 
 	/*! Destroys the objects left for later on this thread while there is time (see release); true
-	 * when none is left. The player calls it at the start of every frame, which is also when the
-	 * thread's leftovers are collected (ActionContext). What is left when the thread ends is
-	 * destroyed then.
+	 * when none is left, nor a collection of the thread's leftovers under way. The player calls it at
+	 * the start of every frame, which is also when the thread's leftovers are collected
+	 * (ActionContext). What is left when the thread ends is destroyed then.
 	 */
 	static bool drainLeftReleases();
 
 	/*! Lets go of the objects, each held by one reference the caller hands over, after each drops
 	 * what it holds (dropReferences), while there is time, as drainLeftReleases does: the collection
 	 * of cycles breaks them so, over frames when they are many. The owner, their context, is held
-	 * until the last is let go of, unless it is ending.
+	 * until the last is let go of, unless it is ending. Objects that no collection `found` to be
+	 * garbage (the instances of a torn-down movie, which may be held elsewhere) may leave garbage
+	 * behind with what they drop, as any release may.
 	 */
-	static void dropWhenReleased(std::vector<const ActionObject*> objects, ActionContext* owner);
+	static void dropWhenReleased(std::vector<const ActionObject*> objects, ActionContext* owner, bool found = true);
 
 	//! True while its last release waits (see release).
 	bool isWaiting() const { return m_waiting; }
@@ -208,6 +210,12 @@ protected:
 
 	//! Text the object let go of; never more than it counted.
 	void letGoText(uint64_t units);
+
+	/*! A text the object keeps (a name, the text of a field) is replaced by one of another length:
+	 * the difference is counted or given back, as holdText and letGoText do. False, nothing counted,
+	 * beyond the bound: the object keeps the text it had.
+	 */
+	bool replaceHeldText(uint64_t before, uint64_t after);
 
 public:
 

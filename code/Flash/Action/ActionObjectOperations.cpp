@@ -338,8 +338,9 @@ uint16_t readUInt16(const ActionExecution& x, uint32_t& position)
 }
 
 // The body follows the action; one that runs past the block ends the execution, as does a function
-// (and its prototype) beyond the movie's bound of objects.
-bool takeBody(ActionExecution& x, const wchar_t* action, uint16_t bodySize)
+// (and its prototype) beyond the movie's bound of objects, or whose names would take the movie past
+// its bound of text.
+bool takeBody(ActionExecution& x, const wchar_t* action, uint16_t bodySize, uint64_t namesLength)
 {
 	if (bodySize > x.size - x.next)
 	{
@@ -347,7 +348,7 @@ bool takeBody(ActionExecution& x, const wchar_t* action, uint16_t bodySize)
 		x.stop = true;
 		return false;
 	}
-	return x.context->admitObjects(2);
+	return x.context->admitObjects(2) && ActionContext::admitHeldText(namesLength);
 }
 
 // Steps shared by both definitions: the prototype, then a member of the target or a value on the stack.
@@ -373,7 +374,7 @@ void opDefineFunction(ActionExecution& x)
 	for (uint16_t i = 0; i < parameterCount && position < x.length; ++i)
 		x.readString(position);
 	const uint16_t bodySize = readUInt16(x, position);
-	if (!takeBody(x, L"DefineFunction", bodySize))
+	if (!takeBody(x, L"DefineFunction", bodySize, name.size()))
 		return;
 	Ref<ActionFunction1> function(new ActionFunction1(x.frame->getDictionary(), name, x.code + x.next, bodySize,
 		x.frame->getCodeOwner()));
@@ -396,7 +397,7 @@ void opDefineFunction2(ActionExecution& x)
 		parameters.push_back(std::move(parameter));
 	}
 	const uint16_t bodySize = readUInt16(x, position);
-	if (!takeBody(x, L"DefineFunction2", bodySize))
+	if (!takeBody(x, L"DefineFunction2", bodySize, ActionFunction2::namesLength(name, parameters)))
 		return;
 	Ref<ActionFunction2> function(new ActionFunction2(x.frame->getDictionary(), name, x.code + x.next, bodySize,
 		registerCount, flags, std::move(parameters), x.frame->getCodeOwner()));

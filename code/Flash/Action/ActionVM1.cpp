@@ -1,6 +1,7 @@
 #include "Flash/Action/ActionVM1.h"
 
 #include <array>
+#include <utility>
 #include "Core/Log/Log.h"
 #include "Core/Timer/FrameBudget.h"
 #include "Flash/Action/ActionContext.h"
@@ -171,9 +172,10 @@ void ActionVM1::resetBudget()
 
 void ActionVM1::stop(const std::wstring& reason)
 {
-	if (!m_stopped)
-		warn(L"Script stopped; " + reason);
-	m_stopped = true;
+	// Stopped before the line is made: a stop for want of memory holds even when its line cannot be had.
+	if (std::exchange(m_stopped, true))
+		return;
+	warn(L"Script stopped; " + reason);
 }
 
 void ActionVM1::beginBudget(ActionContext* context)
@@ -322,60 +324,64 @@ void ActionVM1::execute(ActionFrame* frame)
 	}
 	++m_depth;
 
-	uint32_t pc = 0;
-	while (pc < x.size && !x.stop)
-	{
-		if (m_stopped || pool.isExhausted() || !frame->isValid())
-			break;
-		if (m_actionsLeft == 0)
+	// An action, or a native it calls, that cannot get memory stops the script; the failure goes no
+	// further than here.
+	runWithinMemory(context, [&] {
+		uint32_t pc = 0;
+		while (pc < x.size && !x.stop)
 		{
-			stop(L"more than " + std::to_wstring(c_actionBudget) + L" actions in one execution");
-			break;
-		}
-		--m_actionsLeft;
-
-		const uint8_t code = x.code[pc];
-		if (code == 0x00 || code == 0x3E)
-			break;
-
-		if (code >= 0x80)
-		{
-			if (x.size - pc < 3)
+			if (m_stopped || pool.isExhausted() || !frame->isValid())
+				break;
+			if (m_actionsLeft == 0)
 			{
-				warn(L"Script block ends inside the header of action " + std::to_wstring(code));
+				stop(L"more than " + std::to_wstring(c_actionBudget) + L" actions in one execution");
 				break;
 			}
-			x.length = uint32_t(x.code[pc + 1]) | (uint32_t(x.code[pc + 2]) << 8);
-			if (x.length > x.size - pc - 3)
+			--m_actionsLeft;
+
+			const uint8_t code = x.code[pc];
+			if (code == 0x00 || code == 0x3E)
+				break;
+
+			if (code >= 0x80)
 			{
-				warn(L"Script block ends inside the data of action " + std::to_wstring(code));
+				if (x.size - pc < 3)
+				{
+					warn(L"Script block ends inside the header of action " + std::to_wstring(code));
+					break;
+				}
+				x.length = uint32_t(x.code[pc + 1]) | (uint32_t(x.code[pc + 2]) << 8);
+				if (x.length > x.size - pc - 3)
+				{
+					warn(L"Script block ends inside the data of action " + std::to_wstring(code));
+					break;
+				}
+				x.data = x.code + pc + 3;
+				x.next = pc + 3 + x.length;
+			}
+			else
+			{
+				x.data = nullptr;
+				x.length = 0;
+				x.next = pc + 1;
+			}
+
+			const TableEntry& entry = table[code];
+			// No action may carry the frame past its time by more than its own cost and a few
+			// microseconds. One that reaches beyond the stack (a variable, a member, a call, a clip)
+			// may cost much without charging any work, so it looks before it runs; those on the stack
+			// alone look once every c_stepsPerLook steps, their data counted too (a long push, a
+			// constant pool), as the look would cost as much as they do.
+			if ((!entry.onStack || m_lookSteps.step(1 + x.length / c_dataBytesPerStep)) && timeUp())
+			{
+				stopOverTime();
 				break;
 			}
-			x.data = x.code + pc + 3;
-			x.next = pc + 3 + x.length;
-		}
-		else
-		{
-			x.data = nullptr;
-			x.length = 0;
-			x.next = pc + 1;
-		}
+			entry.handler(x);
 
-		const TableEntry& entry = table[code];
-		// No action may carry the frame past its time by more than its own cost and a few
-		// microseconds. One that reaches beyond the stack (a variable, a member, a call, a clip)
-		// may cost much without charging any work, so it looks before it runs; those on the stack
-		// alone look once every c_stepsPerLook steps, their data counted too (a long push, a
-		// constant pool), as the look would cost as much as they do.
-		if ((!entry.onStack || m_lookSteps.step(1 + x.length / c_dataBytesPerStep)) && timeUp())
-		{
-			stopOverTime();
-			break;
+			pc = x.next;
 		}
-		entry.handler(x);
-
-		pc = x.next;
-	}
+	});
 
 	--m_depth;
 	m_context = outerContext;

@@ -263,6 +263,8 @@ Ref<ActionObject> ActionValue::asObject() const
 	case AvtNumber:
 		return Ref<ActionObject>(new Number(m_number));
 	case AvtString:
+		// The box copies the text (a method called on a string): work of the running script.
+		chargeRunningScript(getStringLength());
 		return Ref<ActionObject>(new String(getWideString()));
 	case AvtObject:
 		return Ref<ActionObject>(m_object);

@@ -44,6 +44,18 @@ void stopRunningScript(ActionContext* context, const std::wstring& reason)
 		scriptWarning(context, L"Script stopped; " + reason);
 }
 
+void stopOutOfMemory(ActionContext* context) noexcept
+{
+	try
+	{
+		stopRunningScript(context, L"out of memory");
+	}
+	catch (...)
+	{
+		// The line could not be had: an interpreter marks its script stopped before it writes it.
+	}
+}
+
 void IActionVM::beginBudget(ActionContext* /*context*/)
 {
 }

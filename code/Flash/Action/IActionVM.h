@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include "Core/Object.h"
 #include "Core/Rtti/TypeInfo.h"
@@ -80,6 +82,32 @@ bool checkRunningScriptTime();
  * warning of the context (once per movie), or of the log where there is none.
  */
 void stopRunningScript(ActionContext* context, const std::wstring& reason);
+
+//! The running script stopped because memory could not be had; stopped all the same when its line cannot be had either.
+void stopOutOfMemory(ActionContext* context) noexcept;
+
+/*! Runs `work`, the body of an execution or of a native call, on the script's behalf. A failed
+ * allocation inside it (the heap had no memory, or a container was asked for more than it may
+ * hold) stops the running script with one line instead of leaving the interpreter, which would end
+ * the process: false then. What the work had begun is unwound as by any exception.
+ */
+template <typename Work>
+bool runWithinMemory(ActionContext* context, Work&& work)
+{
+	try
+	{
+		work();
+		return true;
+	}
+	catch (const std::bad_alloc&)
+	{
+	}
+	catch (const std::length_error&)
+	{
+	}
+	stopOutOfMemory(context);
+	return false;
+}
 
 //! Steps of a loop of cheap steps (code units, elements) between two looks at the running script's time.
 constexpr uint64_t c_stepsBetweenLooks = 4096;

@@ -16,12 +16,9 @@ template <typename Prepare>
 ActionValue runScriptBody(ActionContext* context, ActionFrame& frame, Prepare prepare)
 {
 	ActionValue result;
-	if (frame.isValid())
-	{
-		prepare(frame);
-		if (context->getVM())
-			context->getVM()->execute(&frame);
-	}
+	// The preloads and bindings allocate outside any execution: a failure stops the script there too.
+	if (frame.isValid() && runWithinMemory(context, [&] { prepare(frame); }) && context->getVM())
+		context->getVM()->execute(&frame);
 	if (!frame.getStack().empty())
 		result = frame.getStack().top(0);
 	return result;

@@ -74,14 +74,17 @@ void CallLimits::arm(const void* stackFrame, FrameBudget* frame, bool preciseSta
 	m_sinceCheck = 0;
 	// The thread's processor time: a loaded machine that leaves the thread waiting must not stop
 	// a script that did little work. A frame's budget no longer than a call's own ends every call
-	// in it first, and needs no clock read for the call.
+	// in it first, and needs no clock read for the call, unless the frame gives each call a share.
 	m_frame = frame;
-	if (m_frame && m_frame->seconds() <= double(TimeLimit))
+	const double share = m_frame ? std::min(m_frame->callSeconds(), double(TimeLimit)) : 0.0;
+	m_share = int64_t(share * 1e9);
+	const double own = share > 0.0 ? share : double(TimeLimit);
+	if (share <= 0.0 && m_frame && m_frame->seconds() <= double(TimeLimit))
 		m_time.clear();
 	else if (preciseStart)
-		m_time.start(double(TimeLimit));
+		m_time.start(own);
 	else
-		m_time.startLazily(double(TimeLimit));
+		m_time.startLazily(own);
 	if (m_frame)
 		m_time.bound(m_frame->limit());
 	// Most calls are short: the wall clock is read first by the first full look, which comes at once.
@@ -140,20 +143,24 @@ bool CallLimits::check()
 		return stop(Stop::Stack);
 	if (m_time.reached())
 	{
-		if (!m_frame || !m_frame->spent())
-			return stop(Stop::Time);
+		// The call's own limit, else the frame's, which the frame's limit may see a tick later.
+		if (!m_frame || !m_frame->spentByClock())
+			return stop(m_share > 0 ? Stop::Share : Stop::Time);
 		// A script that took less than an even share of the frame is not stopped for what others
 		// spent: it runs on to its share, once, and the frame ends that much later.
+		const int64_t running = measured();
 		if (!m_graced && m_spender)
 		{
 			m_graced = true;
-			if (const int64_t grace = m_frame->grace(*m_spender, measured()); grace > 0)
+			if (const int64_t grace = m_frame->grace(*m_spender, running); grace > 0)
 			{
 				m_time.start(double(grace) * 1e-9);
 				return check();
 			}
 		}
-		return stop(Stop::Frame);
+		// The frame's end and the call's share come together for the last call that fits: one that
+		// took its share is stopped for it, whichever was seen first.
+		return stop(m_share > 0 && running + korvane::TimeLimit::coarseTick() >= m_share ? Stop::Share : Stop::Frame);
 	}
 	const int64_t now = korvane::TimeLimit::coarseNow();
 	m_nextLook = now + LookInterval;
@@ -201,6 +208,8 @@ const char* CallLimits::message() const
 		return s_timeMessage.c_str();
 	case Stop::Frame:
 		return "script stopped; the frame's script time is spent";
+	case Stop::Share:
+		return "script stopped; it took all one call may take of the frame's script time, which keeps being spent";
 	case Stop::Stack:
 		return "script stopped; calls nested too deeply for the C stack";
 	case Stop::Thread:

@@ -18,7 +18,8 @@ namespace korvane::script
  * for them (pattern steps, text crossing into native code, bytes allocated) are charged to, a time
  * limit kept by the thread's processor clock, the C stack, and the stop requests of the thread and
  * the program. The outermost call arms it; a script sees only the error that stops it. Inside a
- * frame (FrameBudget) the call's time ends where the frame's does, if that comes first.
+ * frame (FrameBudget) the call's time ends where the frame's does, if that comes first, and where the
+ * frame's share of one call does (FrameBudget::callSeconds), if it gives one.
  *
  * The charges are estimates and may be wrong; the time limit does not depend on them: every loop
  * that runs for a script (the VM's hook, each loop of ours in C) calls look() after a bounded
@@ -38,6 +39,8 @@ public:
 		Stack,
 		//! The frame's script time is spent (FrameBudget).
 		Frame,
+		//! The call took the share of the frame one call may take while frames are spent close together.
+		Share,
 		Thread,
 		//! requestScriptStop: the program is ending.
 		Program
@@ -92,7 +95,8 @@ public:
 	Stop stopped() const { return m_stop; }
 
 	/*! Stopped by the budget, its own time or the stack, which is the script's own doing. The stop
-	 * of a frame whose time ran out is not: the frame charges whoever spent it.
+	 * of a frame whose time ran out is not: the frame charges whoever spent it. Nor is a stop at the
+	 * call's share, which its outermost call's script takes as final.
 	 */
 	bool stoppedByLimit() const { return m_stop == Stop::Instructions || m_stop == Stop::Time || m_stop == Stop::Stack; }
 
@@ -122,6 +126,8 @@ private:
 	FrameBudget::Spender* m_spender = nullptr;
 	//! The call ran on past the frame's end, to its script's even share (FrameBudget::grace).
 	bool m_graced = false;
+	//! Nanoseconds the call may take in all as its frame's share (FrameBudget::callSeconds); 0 for none.
+	int64_t m_share = 0;
 	//! Of a call in a frame that ran a millisecond: the processor clock then, or -1, and the coarse clock.
 	int64_t m_cpuMark = -1;
 	int64_t m_wallMark = 0;

@@ -323,7 +323,14 @@ public:
 		t_innermost = m_outer;
 		--t_nesting;
 		if (m_frame)
+		{
 			m_frame->ended(*m_context->m_spender, CallLimits::current().measured());
+			// A call that took its whole share of a frame while the frames keep being spent is what
+			// keeps them spent: its script is switched off, with its copies, whichever script it had
+			// called into.
+			if (CallLimits::current().stopped() == CallLimits::Stop::Share)
+				m_context->m_spender->charge(true);
+		}
 		if (--m_context->m_depth == 0)
 		{
 			// The stop of a frame whose time ran out is charged as the frame closes, to the scripts
@@ -889,6 +896,12 @@ void ScriptContextLua::reportCallError(lua_State* L, int status, const std::wstr
 		const FrameBudget* frame = FrameBudget::current();
 		const std::wstring budget = frame ? core::toString(float(frame->seconds())) + L" s of script time were" : L"script time was";
 		writeStop(L"Script call \"" + name + L"\" stopped; the frame's " + budget + L" spent");
+	}
+	else if (limits.stopped() == CallLimits::Stop::Share)
+	{
+		const FrameBudget* frame = FrameBudget::current();
+		const std::wstring share = frame ? core::toString(float(frame->callSeconds())) + L" s" : std::wstring(L"its share");
+		writeStop(L"Script call \"" + name + L"\" stopped after " + share + L", all one call may take while the frames' script time keeps being spent");
 	}
 	else if (limits.stopped() != CallLimits::Stop::None)
 		writePanic(errorText(L, -1), outermost);

@@ -34,7 +34,9 @@ class StateHeap;
  * other contexts of its script, when it shares their count) is switched off: from then on it
  * runs nothing and every operation fails quietly. A call refused by the frame's script time
  * (FrameBudget) runs nothing and counts nothing; the stop of a frame whose time ran out is counted as
- * the frame closes, against the scripts that spent it, and said as a stop, not an error. Every line
+ * the frame closes, against the scripts that spent it, and said as a stop, not an error; a call
+ * stopped at the share of a frame one call may take while frames keep being spent
+ * (FrameBudget::callSeconds) switches its script off. Every line
  * about the script names it (nameScript,
  * else the start of its text). What a context writes (print,
  * errors) goes through its ScriptLog. Native methods work from coroutines too: they and what they

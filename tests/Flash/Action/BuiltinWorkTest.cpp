@@ -14,6 +14,7 @@ namespace
 {
 
 const std::wstring c_timeStop = L"Script stopped; more than 100 ms of actions in one execution";
+const std::wstring c_workStop = L"Script stopped; more than 16777216 units of text and array work in one execution";
 
 //! Pushes the variable's value.
 void var(Asm& a, const char* name)
@@ -123,7 +124,7 @@ const Case c_cases[] = {
 	{ "split", [](Asm& a) { bigString(a, "s", 18); },
 		[](Asm& a) { callMethod(a, "r", "s", "split", 1, [](Asm& a) { a.push({ Asm::str(",") }); }); }, true },
 	{ "split at nothing", [](Asm& a) { bigString(a, "s", 18); },
-		[](Asm& a) { callMethod(a, "r", "s", "split", 1, [](Asm& a) { a.push({ Asm::str("") }); }); }, true },
+		[](Asm& a) { callMethod(a, "r", "s", "split", 1, [](Asm& a) { a.push({ Asm::str("") }); }); }, true, c_workStop },
 	{ "join", [](Asm& a) { bigArray(a, 18); }, [](Asm& a) { callMethod(a, "r", "arr", "join", 0, [](Asm&) {}); }, true },
 	{ "concat", [](Asm& a) { bigArray(a, 17); },
 		[](Asm& a) { callMethod(a, "r", "arr", "concat", 2, [](Asm& a) { var(a, "arr"); var(a, "arr"); }); }, true },
@@ -135,7 +136,8 @@ const Case c_cases[] = {
 	{ "reverse", [](Asm& a) { bigArray(a, 18); }, [](Asm& a) { callMethod(a, "r", "arr", "reverse", 0, [](Asm&) {}); }, true },
 	{ "substr of odd bounds", [](Asm& a) { bigString(a, "s", 18); },
 		[](Asm& a) { callMethod(a, "r", "s", "substr", 2, [](Asm& a) { a.push({ Asm::num(1e30f), Asm::num(-1) }); }); }, true },
-	{ "toUpperCase", [](Asm& a) { bigString(a, "s", 18); }, [](Asm& a) { callMethod(a, "r", "s", "toUpperCase", 0, [](Asm&) {}); }, true },
+	// The box of the text, and the text handed back, are work: a loop of them ends at that bound.
+	{ "toUpperCase", [](Asm& a) { bigString(a, "s", 18); }, [](Asm& a) { callMethod(a, "r", "s", "toUpperCase", 0, [](Asm&) {}); }, true, c_workStop },
 	{ "String of a long text", [](Asm& a) { bigString(a, "s", 18); }, [](Asm& a) { callGlobal(a, "r", "String", 1, [](Asm& a) { var(a, "s"); }); }, true },
 	{ "concat of shared arrays", sharedArrays, [](Asm& a) {
 		callMethod(a, "r", "a", "concat", 1, [](Asm& a) { var(a, "a"); });

@@ -158,6 +158,12 @@ std::wstring Array::elementsText(const std::wstring& separator, bool afterTextOn
 {
 	if (!beginText())
 		return std::wstring();
+	// Ended however the walk ends: a piece the heap cannot give leaves by an exception.
+	struct TextEnd
+	{
+		const Array* array;
+		~TextEnd() { array->endText(); }
+	} const textEnd{ this };
 	std::wstring text;
 	for (size_t i = 0; i < m_elements.size(); ++i)
 	{
@@ -172,7 +178,6 @@ std::wstring Array::elementsText(const std::wstring& separator, bool afterTextOn
 		if (text.size() > ActionValue::c_maxTextLength)
 			break;
 	}
-	endText();
 	return text;
 }
 

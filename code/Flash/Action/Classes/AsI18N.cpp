@@ -55,11 +55,13 @@ void AsI18N::I18N_format(CallArgs& ca)
 	const std::wstring id = ca.args[0].asString();
 	std::wstring values[4];
 	size_t longestValue = 0;
+	uint64_t valuesLength = 0;
 	bool valueHasPlaceholder = false;
 	for (uint32_t i = 1; i < count; ++i)
 	{
 		values[i - 1] = ca.args[i].asString();
 		longestValue = std::max(longestValue, values[i - 1].size());
+		valuesLength += values[i - 1].size();
 		valueHasPlaceholder |= values[i - 1].find(L'{') != std::wstring::npos;
 	}
 
@@ -77,6 +79,13 @@ void AsI18N::I18N_format(CallArgs& ca)
 	// Each pass searches and shifts the text so far. Over a long text the passes together walk up
 	// to this much, which is charged; over a short one they cost no more than a call does.
 	if (ca.context && longest > c_shortText && !ca.context->chargeWork(groups * longest))
+		return;
+	// Besides its passes a call walks the id, the values and the text about three times each: their
+	// conversion, the lookups (here and in the formatter, each hashing the id and copying the text),
+	// the count of groups and the copy into the result. Charged too, so that a frame of such calls
+	// ends at its bound of work rather than running on to its time limit.
+	const uint64_t walked = 3 * (uint64_t(id.size()) + valuesLength + text.size());
+	if (ca.context && walked > c_shortText && !ca.context->chargeWork(walked))
 		return;
 
 	const i18n::Format formatted(id, values[0].c_str(), values[1].c_str(), values[2].c_str(), values[3].c_str());

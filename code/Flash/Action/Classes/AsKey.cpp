@@ -77,6 +77,18 @@ void AsKey::keyUp(ActionContext* context, int32_t keyCode, const ListenerList::T
 	m_listeners.dispatch(context, L"onKeyUp", take);
 }
 
+void AsKey::visitReferences(const ReferenceVisitor& visitor) const
+{
+	ActionClass::visitReferences(visitor);
+	m_listeners.visitReferences(visitor);
+}
+
+void AsKey::dropReferences()
+{
+	ActionClass::dropReferences();
+	m_listeners.clear();
+}
+
 bool AsKey::isDown(int32_t keyCode) const
 {
 	return keyCode >= 0 && keyCode < 256 && m_keys[keyCode] != 0;

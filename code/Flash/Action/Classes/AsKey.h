@@ -34,8 +34,13 @@ public:
 
 	int32_t getLastKeyCode() const { return m_lastKeyCode; }
 
-	//! Drops the listeners, for the teardown of a movie.
-	void clearListeners() { m_listeners.clear(); }
+	//! The teardown of its movie: the listeners go, and addListener adds none from now on.
+	void close() { m_listeners.close(); }
+
+	//! Members, properties and the listeners.
+	void visitReferences(const ReferenceVisitor& visitor) const override;
+
+	void dropReferences() override;
 
 protected:
 	void createPrototype() override;

@@ -46,6 +46,18 @@ ActionValue AsMouse::construct(ActionContext* /*context*/, const ActionValueArra
 	return ActionValue();
 }
 
+void AsMouse::visitReferences(const ReferenceVisitor& visitor) const
+{
+	ActionClass::visitReferences(visitor);
+	m_listeners.visitReferences(visitor);
+}
+
+void AsMouse::dropReferences()
+{
+	ActionClass::dropReferences();
+	m_listeners.clear();
+}
+
 void AsMouse::Mouse_addListener(CallArgs& ca)
 {
 	if (AsMouse* mouse = mouseOf(ca))

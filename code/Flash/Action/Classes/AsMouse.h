@@ -29,8 +29,13 @@ public:
 
 	void buttonUp(ActionContext* context, const ListenerList::Take& take = {}) { m_listeners.dispatch(context, L"onButtonUp", take); }
 
-	//! Drops the listeners, for the teardown of a movie.
-	void clearListeners() { m_listeners.clear(); }
+	//! The teardown of its movie: the listeners go, and addListener adds none from now on.
+	void close() { m_listeners.close(); }
+
+	//! Members, properties and the listeners.
+	void visitReferences(const ReferenceVisitor& visitor) const override;
+
+	void dropReferences() override;
 
 protected:
 	void createPrototype() override;

@@ -1,6 +1,7 @@
 #include "Flash/Action/Classes/AsMovieClip.h"
 
 #include <algorithm>
+#include <utility>
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/CreateNativeMethod.h"
 #include "Flash/Action/IActionVM.h"
@@ -138,10 +139,12 @@ void AsMovieClip::MovieClip_attachMovie(CallArgs& ca)
 		scriptError(ca.context, L"MovieClip.attachMovie, no movie clip with id " + std::to_wstring(id) + L" defined");
 		return;
 	}
-	Ref<FlashCharacterInstance> instance = sprite->createInstance(ca.context, clip);
-	if (!instance)
+	std::wstring name = ca.args[1].asString();
+	if (!ActionContext::admitHeldText(name.size()))
 		return;
-	instance->setName(ca.args[1].asString());
+	Ref<FlashCharacterInstance> instance = sprite->createInstance(ca.context, clip);
+	if (!instance || !instance->setName(std::move(name)))
+		return;
 	clip->getDisplayList().showObject(truncateToInt32(ca.args[2].asNumber()), id, instance);
 	ca.ret = ActionValue(instance);
 }
@@ -156,13 +159,16 @@ void AsMovieClip::MovieClip_createEmptyMovieClip(CallArgs& ca)
 		scriptError(ca.context, L"MovieClip.createEmptyMovieClip, incorrect number of arguments");
 		return;
 	}
+	// A clip whose name the movie may not hold is not made.
+	std::wstring name = ca.args[0].asString();
+	if (!ActionContext::admitHeldText(name.size()))
+		return;
 	const uint16_t depth = uint16_t(uint32_t(truncateToInt32(ca.args[1].asNumber())));
 	const uint16_t id = uint16_t(depth - 25536);
 	Ref<FlashSprite> sprite = newEmptySprite(id);
 	Ref<FlashCharacterInstance> instance = sprite->createInstance(ca.context, clip);
-	if (!instance)
+	if (!instance || !instance->setName(std::move(name)))
 		return;
-	instance->setName(ca.args[0].asString());
 	clip->getDisplayList().showObject(int32_t(depth), id, instance);
 	ca.ret = ActionValue(instance);
 }
@@ -173,10 +179,12 @@ void AsMovieClip::MovieClip_duplicateMovieClip(CallArgs& ca)
 	FlashSpriteInstance* parent = clip ? parentClipOf(clip) : nullptr;
 	if (!parent)
 		return;
-	Ref<FlashSpriteInstance> copy = clip->clone();
-	if (!copy)
+	std::wstring name = ca.args[0].asString();
+	if (!ActionContext::admitHeldText(name.size()))
 		return;
-	copy->setName(ca.args[0].asString());
+	Ref<FlashSpriteInstance> copy = clip->clone();
+	if (!copy || !copy->setName(std::move(name)))
+		return;
 	parent->getDisplayList().showObject(truncateToInt32(ca.args[1].asNumber()), clip->getSprite()->getId(), copy);
 }
 

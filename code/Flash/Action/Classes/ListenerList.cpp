@@ -36,6 +36,8 @@ bool ListenerList::add(const ActionValue& value)
 
 bool ListenerList::add(ActionObject* listener, ActionFunction* function)
 {
+	if (m_closed)
+		return false;
 	if (m_count >= c_maxListeners)
 	{
 		stopRunningScript(listener->getOwner(), L"more than " + std::to_wstring(c_maxListeners) + L" listeners in one list");
@@ -132,6 +134,23 @@ void ListenerList::clear()
 	std::vector<Entry> entries;
 	entries.swap(m_entries);
 	m_count = 0;
+}
+
+void ListenerList::close()
+{
+	m_closed = true;
+	clear();
+}
+
+void ListenerList::visitReferences(const ActionObject::ReferenceVisitor& visitor) const
+{
+	for (const Entry& entry : m_entries)
+	{
+		if (entry.listener)
+			visitor(entry.listener);
+		if (entry.function)
+			visitor(entry.function);
+	}
 }
 
 }

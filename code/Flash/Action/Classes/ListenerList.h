@@ -21,7 +21,8 @@ class ActionFunction;
  * removed during a walk stays marked until the last walk ends. A walk gives up once the script
  * running on this thread is stopped or out of time (checkRunningScriptTime), so a stopped script
  * has nothing walked for it. The list holds at most c_maxListeners entries: an add beyond that is
- * refused and stops the running script with one warning line.
+ * refused and stops the running script with one warning line. A closed list (its movie ended, so no
+ * event reaches it) holds nothing and refuses every add without a word.
  */
 class ListenerList
 {
@@ -58,10 +59,10 @@ public:
 
 	ListenerList& operator=(const ListenerList&) = delete;
 
-	//! The value converted to an object (primitives are boxed); nothing for undefined and null. False when refused at the bound.
+	//! The value converted to an object (primitives are boxed); nothing for undefined and null. False when refused (see the class comment).
 	bool add(const ActionValue& value);
 
-	//! The listener with its function; false when refused at the bound.
+	//! The listener with its function; false when refused at the bound, or closed.
 	bool add(ActionObject* listener, ActionFunction* function);
 
 	//! Every entry that is the same object as the value; a value that is no object was never added.
@@ -91,6 +92,14 @@ public:
 
 	void clear();
 
+	//! Clears the list, which takes no entry from now on.
+	void close();
+
+	bool isClosed() const { return m_closed; }
+
+	//! The visitor sees the listener and the function of every entry, those removed during a walk included: each is a reference held.
+	void visitReferences(const ActionObject::ReferenceVisitor& visitor) const;
+
 private:
 	void markRemoved(Entry& entry);
 
@@ -112,6 +121,7 @@ private:
 	uint32_t m_count = 0;
 	uint64_t m_walksBegun = 0;
 	int32_t m_walking = 0;
+	bool m_closed = false;
 };
 
 template <typename Visit>

@@ -16,4 +16,16 @@ Transform::Transform(FlashCharacterInstance* instance)
 
 Transform::~Transform() = default;
 
+void Transform::visitReferences(const ReferenceVisitor& visitor) const
+{
+	ActionObject::visitReferences(visitor);
+	visitHeld(visitor, { m_instance.ptr() });
+}
+
+void Transform::dropReferences()
+{
+	ActionObject::dropReferences();
+	m_instance = nullptr;
+}
+
 }

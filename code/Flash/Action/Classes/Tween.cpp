@@ -83,9 +83,9 @@ void Tween::dropReferences()
 void Tween::start()
 {
 	m_startTime = -1.0f;
-	if (m_playing)
+	if (m_playing || !hasLiveContext())
 		return;
-	if (m_setter && m_easing && m_context)
+	if (m_setter && m_easing)
 	{
 		const ActionValue value = ease(m_context, 0.0f);
 		m_position = value.asNumber();
@@ -126,7 +126,7 @@ void Tween::onFrame(CallArgs& ca)
 	// The easing function and the setter may be scripts that stop, restart or drop this tween.
 	const Ref<Tween> self(this);
 	ActionContext* context = ca.context ? ca.context : m_context.ptr();
-	if (!m_easing || !m_setter || !m_playing || !context)
+	if (!m_easing || !m_setter || !m_playing || !context || !hasLiveContext())
 		return;
 
 	const float now = ca.args[0].asNumber();
@@ -163,10 +163,23 @@ void Tween::onFrame(CallArgs& ca)
 
 void Tween::play()
 {
-	// A tween the frame listeners refuse (their bound) does not play.
-	if (!m_playing && m_context && !m_context->addFrameListener(this))
-		return;
-	m_playing = true;
+	// A tween the frame listeners refuse (their bound, or its movie's end) does not play.
+	if (hasLiveContext() && (m_playing || m_context->addFrameListener(this)))
+		m_playing = true;
+}
+
+bool Tween::isPlaying() const
+{
+	return m_playing && m_context && !m_context->hasEnded();
+}
+
+bool Tween::hasLiveContext()
+{
+	// Its movie ended: no frame moves it any more, and nothing of it runs.
+	if (m_context && !m_context->hasEnded())
+		return true;
+	m_playing = false;
+	return false;
 }
 
 ActionValue Tween::ease(ActionContext* context, float time)

@@ -20,7 +20,8 @@ class ActionFunction;
  * writes the end value at once and finishes at the first frame.
  *
  * Playing is being in the context's frame-listener list, which then holds the tween; one that
- * the list refuses at its bound (ListenerList::c_maxListeners) stays stopped. Its own
+ * the list refuses at its bound (ListenerList::c_maxListeners) stays stopped, as does every tween
+ * once its movie has ended (a later movie may still hold it, and start it in vain). Its own
  * member "onFrame" is the frame handler; the binding behind it lets go of the tween when the
  * tween dies, so a script that kept the function reaches nothing.
  */
@@ -63,7 +64,8 @@ public:
 
 	void dropReferences() override;
 
-	bool isPlaying() const { return m_playing; }
+	//! In its context's frame listeners, which an ended movie's are not.
+	bool isPlaying() const;
 
 	float getPosition() const { return m_position; }
 
@@ -80,6 +82,9 @@ private:
 
 	// Joins the context's frame listeners unless it plays already.
 	void play();
+
+	// Whether its context takes frame listeners still: once its movie ended, it plays no more.
+	bool hasLiveContext();
 
 	// The easing value at the time, or undefined.
 	ActionValue ease(ActionContext* context, float time);
