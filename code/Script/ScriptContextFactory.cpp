@@ -154,7 +154,7 @@ ScriptContextFactory::LoadTime::LoadTime(const std::wstring& name)
 		return;
 	m_start = TimeLimit::threadTime();
 	// What is left of the load's time ends a call, if that comes before its own limit.
-	m_frame.emplace(std::max(m_load->m_seconds - m_load->m_spent, 0.0));
+	m_frame.emplace(std::max(m_load->m_seconds - m_load->m_spent, 0.0), nullptr, L"load");
 }
 
 ScriptContextFactory::LoadTime::~LoadTime()

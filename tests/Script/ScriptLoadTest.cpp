@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include "Common/LogCapture.h"
 #include "Common/TestDatabase.h"
+#include "Core/Io/Utf8Encoding.h"
+#include "Core/Log/Log.h"
 #include "Resource/ResourceRef.h"
 #include "Script/IScriptContext.h"
 #include "Script/Script.h"
@@ -160,6 +162,7 @@ TEST_F(ScriptLoadTest, TheTopLevelsOfALoadShareItsScriptTime)
 	const Guid fine = storeScript(L"Scripts/Fine", L"function eventInit() end");
 
 	LogCapture errors;
+	LogCapture warnings(log::warning);
 	const double start = threadSeconds();
 	{
 		const ScriptContextFactory::Load load(nullptr, LoadTime);
@@ -172,6 +175,11 @@ TEST_F(ScriptLoadTest, TheTopLevelsOfALoadShareItsScriptTime)
 	EXPECT_LE(threadSeconds() - start, 3.0 * LoadTime);
 	const std::vector<std::wstring> lines = errors.lines();
 	EXPECT_EQ(1u, linesStartingWith(lines, L"Run script failed; "));
+	// The loader's lines speak of the load, never of a frame, whichever limit stopped the script.
+	std::vector<std::wstring> said = warnings.lines();
+	said.insert(said.end(), lines.begin(), lines.end());
+	for (const std::wstring& line : said)
+		EXPECT_EQ(std::wstring::npos, line.find(L"frame")) << core::utf16ToUtf8(line);
 	EXPECT_EQ(1u, linesEqualTo(lines,
 		L"Unable to create script contexts; the load has spent its 0.5 s of script time, and the scripts still to be made in it are refused (script \"Scripts/Comparing0\" took the last of it)"));
 

@@ -41,10 +41,11 @@ FrameBudget::Turns::Turns()
 
 FrameBudget::Turns::~Turns() = default;
 
-FrameBudget::Frame::Frame(double seconds, Turns* turns)
+FrameBudget::Frame::Frame(double seconds, Turns* turns, const wchar_t* what)
 	: m_outer(t_current)
 {
 	m_budget.m_seconds = seconds;
+	m_budget.m_what = what;
 	// From the first call on: a state entered in this frame makes its resources before its scripts run.
 	m_budget.m_limit.startLazily(seconds);
 	m_budget.m_serial = ++s_frames;
@@ -254,7 +255,7 @@ bool FrameBudget::charge(bool final)
 			if (!said)
 			{
 				const std::wstring copies = kin.copies > 1 ? L", " + std::to_wstring(kin.copies) + L" copies" : std::wstring();
-				log::warning << L"Script charged with the frame's stop; it took " << milliseconds(kin.time) << L" ms of the frame's "
+				log::warning << L"Script charged with the " << m_what << L"'s stop; it took " << milliseconds(kin.time) << L" ms of the " << m_what << L"'s "
 							 << m_seconds << L" s of script time, an even share being " << milliseconds(share) << L" ms (script \""
 							 << entry.spender->name() << L"\"" << copies << L")" << Endl;
 				said = true;
@@ -309,7 +310,7 @@ void FrameBudget::sayRefused() const
 	if (unnamed > 0)
 		names += L" and " + std::to_wstring(unnamed) + L" more";
 	if (m_refusedSpent > 0)
-		log::warning << L"Script calls not run; the frame's " << m_seconds << L" s of script time were spent (" << refused() << L" calls)" << names << Endl;
+		log::warning << L"Script calls not run; the " << m_what << L"'s " << m_seconds << L" s of script time were spent (" << refused() << L" calls)" << names << Endl;
 	else
 		log::warning << L"Script calls not run; scripts that waited in the frames before came first (" << m_refusedTurn << L" calls)" << names << Endl;
 }

@@ -104,6 +104,9 @@ public:
 
 	double seconds() const { return m_seconds; }
 
+	//! What the budget is of, for the lines about it: "frame", or "load" for a level's loading.
+	const wchar_t* what() const { return m_what; }
+
 	//! Calls refused so far.
 	uint32_t refused() const { return m_refusedSpent + m_refusedTurn; }
 
@@ -126,6 +129,7 @@ private:
 
 	TimeLimit m_limit;
 	double m_seconds = 0.0;
+	const wchar_t* m_what = L"frame";
 	uint64_t m_serial = 0;
 	Turns* m_turns = nullptr;
 	//! The frame before of the same update loop, 0 for none.
@@ -261,7 +265,7 @@ inline void FrameBudget::ended(Spender& spender, int64_t nanoseconds)
 class FrameBudget::Frame
 {
 public:
-	explicit Frame(double seconds, Turns* turns = nullptr);
+	explicit Frame(double seconds, Turns* turns = nullptr, const wchar_t* what = L"frame");
 
 	~Frame();
 

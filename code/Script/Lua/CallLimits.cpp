@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <pthread.h>
+#include "Core/Io/Utf8Encoding.h"
 #include "Core/Thread/Thread.h"
 #include "Core/Thread/ThreadManager.h"
 #include "Script/Lua/CallLimits.h"
@@ -207,7 +208,13 @@ const char* CallLimits::message() const
 	case Stop::Time:
 		return s_timeMessage.c_str();
 	case Stop::Frame:
-		return "script stopped; the frame's script time is spent";
+	{
+		// The budget may be a level's loading rather than a frame.
+		thread_local std::string spent;
+		const FrameBudget* budget = FrameBudget::current();
+		spent = "script stopped; the " + core::utf16ToUtf8(budget ? budget->what() : L"frame") + "'s script time is spent";
+		return spent.c_str();
+	}
 	case Stop::Share:
 		return "script stopped; it took all one call may take of the frame's script time, which keeps being spent";
 	case Stop::Stack:

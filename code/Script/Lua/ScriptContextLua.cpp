@@ -895,7 +895,7 @@ void ScriptContextLua::reportCallError(lua_State* L, int status, const std::wstr
 		// No fault of its own as such: the time every script of the frame shares ran out (FrameBudget).
 		const FrameBudget* frame = FrameBudget::current();
 		const std::wstring budget = frame ? core::toString(float(frame->seconds())) + L" s of script time were" : L"script time was";
-		writeStop(L"Script call \"" + name + L"\" stopped; the frame's " + budget + L" spent");
+		writeStop(L"Script call \"" + name + L"\" stopped; the " + (frame ? frame->what() : L"frame") + L"'s " + budget + L" spent");
 	}
 	else if (limits.stopped() == CallLimits::Stop::Share)
 	{
