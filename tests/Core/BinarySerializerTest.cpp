@@ -171,8 +171,6 @@ protected:
 	}
 };
 
-}
-
 TEST_F(BinarySerializerTest, NullObjectIsNineBytes)
 {
 	const Bytes bytes = writeGraph(nullptr);
@@ -773,4 +771,6 @@ TEST_F(BinarySerializerTest, NestingIsBoundedInBothDirections)
 		EXPECT_FALSE(readGraph(deep.bytes()).object);
 		EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ L"Unable to serialize \"test.serial.Node\"; objects nested deeper than 1000" });
 	}
+}
+
 }

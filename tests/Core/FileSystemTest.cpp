@@ -44,8 +44,6 @@ protected:
 	TempFolder folder;
 };
 
-}
-
 TEST_F(FileSystemTest, OneNativeVolumeForTheWholeTree)
 {
 	EXPECT_EQ(&FileSystem::getInstance(), &fileSystem);
@@ -299,4 +297,6 @@ TEST_F(FileSystemTest, ExistRemoveAndRenameThroughTheFileSystem)
 	EXPECT_TRUE(fileSystem.removeDirectory(folder.path("renamed")));
 	EXPECT_TRUE(fileSystem.remove(folder.path("file.txt")));
 	EXPECT_FALSE(fileSystem.exist(folder.path("file.txt")));
+}
+
 }

@@ -89,8 +89,6 @@ protected:
 	}
 };
 
-}
-
 TEST_F(SmallBlockTest, SizeClasses)
 {
 	struct Case
@@ -370,16 +368,11 @@ TEST(SystemHeap, PlainAndAligned)
 	SystemHeap::deallocateAligned(nullptr);
 }
 
-namespace
-{
-
 struct alignas(16) Vec4
 {
 	float x, y, z, w;
 	bool operator==(const Vec4&) const = default;
 };
-
-}
 
 TEST(AlignedArray, GrowthRule)
 {
@@ -563,4 +556,6 @@ TEST(AlignedArray, FailedAllocationReportsAndKeepsArray)
 	EXPECT_NE(output.find("\"elements\""), std::string::npos);
 	EXPECT_EQ(array.size(), 1u);
 	EXPECT_EQ(array.capacity(), 64u);
+}
+
 }

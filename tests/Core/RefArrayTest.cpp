@@ -44,8 +44,6 @@ protected:
 	}
 };
 
-}
-
 TEST_F(RefArrayTest, ConstructionSizes)
 {
 	RefArray<Item> empty;
@@ -315,4 +313,6 @@ TEST_F(RefArrayTest, ReserveBeyondLimitReportsItemsAndKeepsArray)
 	EXPECT_EQ(array.size(), 2u);
 	EXPECT_EQ(array.capacity(), 32u);
 	EXPECT_EQ(ids(array), (std::vector<int>{ 1, 2 }));
+}
+
 }

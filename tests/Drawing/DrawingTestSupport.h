@@ -36,7 +36,11 @@ inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes
 
 inline std::string dataPath(const std::string& name)
 {
-	return std::string(KORVANE_TEST_DATA) + "/" + name;
+	// Appended in place: GCC 12 misreads the bounds of a temporary string added to (-Warray-bounds).
+	std::string path(KORVANE_TEST_DATA);
+	path += '/';
+	path += name;
+	return path;
 }
 
 //! A fixture's bytes; the test fails when the file is missing or empty.

@@ -239,7 +239,9 @@ TEST_P(DeepChainMovieTest, PlaysAndIsDestroyed)
 			{
 				ASSERT_EQ(traces.size(), 1u);
 				if (!traces.empty())
+				{
 					EXPECT_EQ(traces[0], expected);
+				}
 			}
 			else
 				EXPECT_TRUE(traces.empty());

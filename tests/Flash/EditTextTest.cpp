@@ -473,7 +473,9 @@ std::vector<std::pair<float, float>> layout(EditTextTag edit, const std::wstring
 	FlashEditInstance* field = fieldOf(played, L"field");
 	EXPECT_TRUE(field);
 	if (field && !nativeHtml.empty())
+	{
 		EXPECT_TRUE(field->setHtmlText(nativeHtml));
+	}
 	played.player->renderFrame();
 	std::vector<std::pair<float, float>> positions;
 	for (const DrawCall& call : played.renderer->shapes())

@@ -189,7 +189,9 @@ TEST(MovieLifetimeTest, MoviesPlayedOneAfterAnother)
 		const int32_t frameCount = 1 + i % 4;
 		const size_t runs = frameCount == 1 ? 1 : size_t((6 + frameCount - 1) / frameCount);
 		if (i > 1)
+		{
 			EXPECT_EQ(tracesOf(debug.lines()), std::vector<std::wstring>(runs, L"from " + std::to_wstring(i - 1))) << i;
+		}
 	}
 }
 

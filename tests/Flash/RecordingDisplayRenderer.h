@@ -27,9 +27,9 @@ struct DrawCall
 	Kind kind;
 	//! Character id of the shape drawn; 0 for the other kinds.
 	uint16_t id = 0;
-	Matrix33 transform;
-	SwfCxTransform cxform;
-	SwfColor color;
+	Matrix33 transform{};
+	SwfCxTransform cxform{};
+	SwfColor color{};
 	bool increment = false;
 };
 

@@ -145,7 +145,9 @@ TEST(TessellationTest, FilledOutlinesBecomeTrianglesOfTheirArea)
 		for (const auto& [fill, expected] : c.areas)
 			EXPECT_NEAR(areaOf(triangles, fill), expected, expected * 1e-4f) << "fill " << fill;
 		if (!c.areas.empty())
+		{
 			EXPECT_NEAR(areaOf(triangles, 0), 0.0f, 1e-3f);
+		}
 		for (const Probe& probe : c.probes)
 			EXPECT_EQ(fillAt(triangles, probe.at), probe.fill) << probe.at.x << ", " << probe.at.y;
 	}
@@ -215,7 +217,9 @@ TEST(TessellationTest, CurvesFlattenWithinTheirTolerance)
 		{
 			EXPECT_EQ(segments[i].lineStyle, 1);
 			if (i > 0)
+			{
 				EXPECT_EQ(segments[i].v[0], segments[i - 1].v[1]);
+			}
 			// Each piece ends at t = i / n of the curve.
 			const float t = float(i + 1) / float(c.pieces);
 			const float x = (1 - t) * (1 - t) * c.p0.x + 2 * (1 - t) * t * c.p1.x + t * t * c.p2.x;

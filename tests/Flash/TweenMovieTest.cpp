@@ -202,7 +202,9 @@ TEST(TweenMovieTest, TeardownReleasesEveryTween)
 		{
 			EXPECT_TRUE(tween);
 			if (tween)
+			{
 				EXPECT_EQ(tween->getReferenceCount(), 1);
+			}
 		}
 		tweens.clear();
 		return context->getReferenceCount();

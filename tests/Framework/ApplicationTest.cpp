@@ -44,8 +44,6 @@ class ApplicationTest : public palisar::test::ApplicationFixture
 {
 };
 
-}
-
 TEST_F(ApplicationTest, CreatesServersAndFactoriesInOrderAndDestroysInReverse)
 {
 	setRenderThread(false);
@@ -246,4 +244,6 @@ TEST_F(ApplicationTest, OnlyACreatedApplicationRunsFrames)
 	EXPECT_FALSE(createWith(first));
 	EXPECT_FALSE(application->update());
 	EXPECT_EQ(0, first->updates.load());
+}
+
 }

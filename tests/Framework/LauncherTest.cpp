@@ -212,8 +212,6 @@ protected:
 	const Ref<ServerFactory> realServers = new ServerFactory();
 };
 
-}
-
 TEST_F(LauncherTest, RunWritesTheLogAndTheUserSettings)
 {
 	const Ref<Settings> shared = baseSettings();
@@ -576,7 +574,9 @@ TEST_F(LauncherTest, UserSettingsThatAreNotAPlainFileAreSetAside)
 		EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file(userFile()))));
 		EXPECT_TRUE(readSettings(Path(core::nativeToWide(file(userFile())))));
 		if (c.kind == korvane::test::NonFile::Folder)
+		{
 			EXPECT_EQ("kept", readFile(file(userFile() + ".damaged/kept")));
+		}
 		std::filesystem::remove(file(userFile()));
 		korvane::test::removeNonFile(file(userFile() + ".damaged"));
 		std::filesystem::remove(file(userFile() + ".pipe"));
@@ -842,4 +842,6 @@ TEST_F(LauncherTest, SettingsAndLogAreNeverWrittenThroughLinks)
 	ASSERT_TRUE(written);
 	EXPECT_EQ(4, written->getProperty<PropertyInteger>(L"Render.MultiSample", 0));
 	EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file(userFile() + ".new"))));
+}
+
 }

@@ -209,8 +209,10 @@ TEST(SettingsValidationTest, SoundChannelCountIsCappedAtStart)
 		const std::vector<std::wstring> lines = warnings.lines();
 		ASSERT_EQ(c.written == c.expected ? 0u : 1u, lines.size()) << c.written;
 		if (!lines.empty())
+		{
 			EXPECT_EQ(L"Setting \"Audio.Channels\" out of range (" + std::to_wstring(c.written) + L"); using " + std::to_wstring(c.expected),
 				lines.front());
+		}
 	}
 	// Missing stays missing: the servers use the default.
 	const Ref<Settings> none = new Settings();

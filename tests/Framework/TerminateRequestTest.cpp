@@ -237,7 +237,9 @@ TEST(TerminateRequestTest, AStepThatNeverEndsAndAHeldMainThreadAreEndedWithZero)
 		const Outcome outcome = runChild(c.hold, 1, nullptr);
 		EXPECT_TRUE(exitedWith(outcome, 0));
 		if (c.waiting)
+		{
 			EXPECT_TRUE(says(outcome, c.waiting)) << outcome.errors;
+		}
 		EXPECT_FALSE(says(outcome, WaitingForTheStep) && c.hold != Hold::LongStep) << outcome.errors;
 		EXPECT_FALSE(says(outcome, WaitingForTheDisplay) && c.hold != Hold::DisplayCall) << outcome.errors;
 		EXPECT_FALSE(says(outcome, WaitingForTheStore) && c.hold != Hold::Store) << outcome.errors;

@@ -57,8 +57,6 @@ protected:
 	}
 };
 
-}
-
 TEST_F(UpdateLoopTest, SixtyUpdatesPerSecondOfStateTimeWhateverTheFrameTime)
 {
 	setRenderThread(false);
@@ -612,9 +610,6 @@ TEST_F(UpdateLoopTest, UnreachableTargetManagerOnlyWarns)
 	EXPECT_EQ((std::vector<std::wstring>{ L"Unable to connect to Target Manager; unable to debug" }), warnings.lines());
 }
 
-namespace
-{
-
 /*! A first state whose frames from the given one on are drawn by `slowFrame` (until it returns),
  * and which asks for the state "B" once `leave` is set.
  */
@@ -662,8 +657,6 @@ struct SlowFrame
 
 //! Frames that the render thread has drawn, then the one it does not finish, handed over.
 constexpr uint32_t FramesBeforeTheSlowOne = 12;
-
-}
 
 // Past a state's first frames, with a frame in the render thread that does not move on: no step
 // of its frame and no processor time. The transition gives up after the one wait.
@@ -777,9 +770,6 @@ TEST_F(UpdateLoopTest, QuitWhileATransitionWaitsForAFirstFrameEndsWithoutFailure
 	EXPECT_EQ(1u, journal->count("leave A"));
 }
 
-namespace
-{
-
 /*! Holds the render thread inside one kind of call into the display or the driver, as a starved X
  * server does: the first such call on another thread than the test's, once armed, waits until let go
  * and spends no processor time.
@@ -831,6 +821,9 @@ void PrintTo(SystemCallKind kind, std::ostream* out)
 }
 
 }
+
+namespace
+{
 
 // The render thread of the real render system held for three seconds inside a call into the display
 // other than present (binding its context at begin, releasing it at end, as XSync does on a starved
@@ -905,3 +898,5 @@ INSTANTIATE_TEST_SUITE_P(BindingOrReleasingItsContext, RenderThreadInSystemCallT
 	[](const ::testing::TestParamInfo<d3d9::SystemCallKind>& info) {
 		return info.param == d3d9::SystemCallKind::ReleaseContext ? "ReleasingItsContext" : "BindingItsContext";
 	});
+
+}

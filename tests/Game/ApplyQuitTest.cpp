@@ -22,8 +22,6 @@ class ApplyQuitTest : public MenuRunTest
 {
 };
 
-}
-
 // Options, Left (the sound volume a step down, from 100 % to 90 %), Return (Apply): the applied volume
 // is in the per-user settings while the program still runs, and a terminate request right after that
 // ends the program in order, with 0, not by the watcher's deadline, and the volume kept.
@@ -119,5 +117,7 @@ TEST_P(HeldStoreQuitTest, AQuitFromTheMenuWaitsForTheStoreNoLongerThanAQuitBySig
 
 INSTANTIATE_TEST_SUITE_P(From, HeldStoreQuitTest, ::testing::Bool(),
 	[](const ::testing::TestParamInfo<bool>& info) { return info.param ? "TheAppliedSettingsStore" : "TheEndsStore"; });
+
+}
 
 }

@@ -60,8 +60,6 @@ protected:
 	}
 };
 
-}
-
 // A level pack's damaged script neither crashes nor hangs the game: the level is given up, the game
 // says why on its log and goes back to the front end, from which "Quit" still ends it with 0.
 TEST_P(LevelScriptTest, DamagedLevelScriptSendsTheGameBackToTheFrontEnd)
@@ -82,9 +80,6 @@ TEST_P(LevelScriptTest, DamagedLevelScriptSendsTheGameBackToTheFrontEnd)
 
 INSTANTIATE_TEST_SUITE_P(Cases, LevelScriptTest, ::testing::ValuesIn(DamagedScripts),
 	[](const ::testing::TestParamInfo<DamagedScript>& info) { return std::string(info.param.name); });
-
-namespace
-{
 
 struct TickScript
 {
@@ -153,8 +148,6 @@ protected:
 
 };
 
-}
-
 // The game stops such a script by its limits and, as it comes back every tick, switches it off: the
 // level goes on drawing its frames, and a terminate request ends the program with 0.
 TEST_P(HoldingLevelScriptTest, TheScriptIsSwitchedOffAndATerminateRequestStillEndsTheGame)
@@ -176,9 +169,6 @@ TEST_P(HoldingLevelScriptTest, ATerminateRequestEndsTheGameWhileTheScriptHoldsTh
 
 INSTANTIATE_TEST_SUITE_P(Cases, HoldingLevelScriptTest, ::testing::ValuesIn(HoldingTickScripts),
 	[](const ::testing::TestParamInfo<TickScript>& info) { return std::string(info.param.name); });
-
-namespace
-{
 
 // The pickups' script, every flower's.
 const wchar_t* const FlowerScript = L"BlockSets/Scripts/Flower";
@@ -211,8 +201,6 @@ constexpr double FrameCeiling = 3.5;
 const char* const SwitchedOffLine = "Script switched off; stopped by its limits ";
 
 using ScriptTimePerFrameTest = DamagedContentTest;
-
-}
 
 // The level's script and its flowers' run past their limits on every tick: together they hold no
 // frame longer than the one budget of script time a frame has, each script (the flowers' one for all
@@ -253,9 +241,6 @@ TEST_F(ScriptTimePerFrameTest, ScriptsThatRunPastTheirLimitsEveryTickShareOneBud
 	expectTheTerminateRequestEndsTheGame();
 }
 
-namespace
-{
-
 const wchar_t* const GoalScript = L"BlockSets/Scripts/Goal";
 
 //! As the comparing scripts above, in the level script's eventInit.
@@ -285,8 +270,6 @@ const wchar_t* const LoopingBlockScript =
 constexpr double StateChangeCeiling = 6.0;
 
 using StateChangeScriptTimeTest = ScriptTimePerFrameTest;
-
-}
 
 // The level's script and every scripted block of the first level loop in eventInit, and the blocks in
 // eventDestroy too: entering and leaving the level each take one frame's script time, the calls that
@@ -332,6 +315,8 @@ TEST_F(StateChangeScriptTimeTest, EnteringAndLeavingALevelWhoseScriptsLoopTakeOn
 	std::cout << "longest frame " << int(times->longest * 1000.0) << " ms of " << times->frames << " frames\n";
 	EXPECT_LE(times->longest, StateChangeCeiling);
 	expectTheTerminateRequestEndsTheGame();
+}
+
 }
 
 }

@@ -69,8 +69,6 @@ protected:
 	}
 };
 
-}
-
 // Apply, then Down, Down, Return 12 ms apart: the rebuilt main menu gets all three, in order, and
 // "Quit" ends the program (not the level list of a group, which Return taken before a Down shows).
 TEST_F(PlayerPaceTest, DownDownReturnTypedRightAfterApplyQuit)
@@ -124,6 +122,8 @@ TEST_F(PlayerPaceTest, TheWinMenuTakesKeysASecondApartOnASlowGame)
 	ASSERT_TRUE(playToTheGoal()) << log();
 	ASSERT_TRUE(watchFrames(showsTheWinMenu, 30000)) << "the win menu was not shown\n" << log();
 	thirdChoiceLeadsToTheFrontEnd();
+}
+
 }
 
 }

@@ -68,8 +68,6 @@ protected:
 	}
 };
 
-}
-
 
 // A terminate request while the level's result is being stored does not cut the store off: the
 // watcher's grace ends with the store under way and waits for it, the store completes, and the
@@ -175,5 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, NonFileStoreTest, ::testing::ValuesIn(korvane::t
 			name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
 		return name;
 	});
+
+}
 
 }

@@ -52,8 +52,6 @@ protected:
 	Ref<TestFactory> sounds = new TestFactory({ &soundType() }, true);
 };
 
-}
-
 TEST_F(ResourceManagerTest, InvalidOrZeroGuidGivesTheEmptyHandleSilently)
 {
 	manager->addFactory(textures);
@@ -428,4 +426,6 @@ TEST_F(ResourceManagerTest, ConcurrentBindsOfOneGuidShareOneHandle)
 			EXPECT_EQ(bound[t][i], handle) << "guid " << i << " thread " << t;
 		EXPECT_GT(serialOf(handle), 0) << "guid " << i;
 	}
+}
+
 }

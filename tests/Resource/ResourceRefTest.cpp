@@ -81,8 +81,6 @@ bool readBack(Bytes bytes, Pass pass)
 	return pass(serializer) && stream->available() == 0;
 }
 
-}
-
 TEST_F(ResourceRefTest, StartsUnboundAndEmpty)
 {
 	ResourceRef<TextureResource> unset;
@@ -259,4 +257,6 @@ TEST_F(ResourceRefTest, ReadingKeepsTheBindingOnlyForTheSameGuid)
 	EXPECT_TRUE(readBack(otherBytes, [&](ISerializer& s) { return s >> resource::Member<TextureResource>(L"texture", reference); }));
 	EXPECT_EQ(reference.getGuid(), other);
 	EXPECT_FALSE(reference.validate());
+}
+
 }

@@ -194,8 +194,6 @@ protected:
 	Ref<world::EntityBuilder> m_entityBuilder;
 };
 
-}
-
 TEST_F(SceneTest, LevelBuildsThroughTheSceneFactory)
 {
 	const Guid guid = storeLevel(world::WorldRenderSettings::SqHigh, true);
@@ -466,6 +464,8 @@ TEST(SceneBuildTest, BuildGoesThroughTheWorldRendererOnlyWithARoot)
 		scene->destroy();
 	}
 	renderer->destroy();
+}
+
 }
 
 }

@@ -94,8 +94,6 @@ const struct
 //! these calls took when only instructions looked at the limits.
 constexpr double CpuCeiling = 6.0;
 
-}
-
 TEST_F(BuiltinLoopsTest, LoopsOfBuiltinsEndAndTheBudgetHoldsAfterwards)
 {
 	// Each case runs caught, then an endless loop: only the instruction budget may stop the call,
@@ -194,9 +192,6 @@ TEST_F(BuiltinLoopsTest, TheWrappedBuiltinsBehaveAsBefore)
 	EXPECT_EQ(L"33ab-ab72nil", script->getGlobal(L"results").getWideString());
 }
 
-namespace
-{
-
 //! Builtins failing on line 2 of a script: the messages as LuaJIT gives them.
 const struct
 {
@@ -218,8 +213,6 @@ const struct
 	{ "an order function", L"local t = {} for i = 1, 100 do t[i] = i end table.sort(t, function() return true end)", L"invalid order function for sorting" },
 	{ "load", L"load(nil)", L"bad argument #1 to 'load' (function expected, got nil)" },
 };
-
-}
 
 TEST_F(BuiltinLoopsTest, BuiltinErrorsSayWhereTheScriptCalledThem)
 {
@@ -258,9 +251,6 @@ TEST_F(BuiltinLoopsTest, ACoroutineYieldsFromTheMetamethodTostringCalls)
 	EXPECT_EQ(L"asked|told back", script->getGlobal(L"result").getWideString());
 }
 
-namespace
-{
-
 void stopProgram(Door*)
 {
 	requestScriptStop();
@@ -271,8 +261,6 @@ struct StopRequestLifted
 {
 	~StopRequestLifted() { requestScriptStop(false); }
 };
-
-}
 
 TEST(ProgramStopTest, ARequestToStopEndsTheRunningScriptAndEveryLaterOne)
 {
@@ -302,4 +290,6 @@ TEST(ProgramStopTest, ARequestToStopEndsTheRunningScriptAndEveryLaterOne)
 		script->executeFunction(L"spin", 0, nullptr);
 	requestScriptStop(false);
 	EXPECT_EQ(1, script->executeFunction(L"quick", 0, nullptr).getInteger());
+}
+
 }

@@ -170,8 +170,6 @@ protected:
 	}
 };
 
-}
-
 TEST_F(CallTimeLimitTest, PatternsStopAtTheTimeLimit)
 {
 	expectStoppedInTime(s_patterns);
@@ -221,9 +219,6 @@ TEST_F(CallTimeLimitTest, TheCollectorsSettingsStayWithinBounds)
 		L"  kept('setstepmul', 0), kept('setstepmul', 1e12), kept('setstepmul', 400) }, ' ')\n");
 	EXPECT_EQ(L"150 150 150 1000 300 100 1000 400", script->getGlobal(L"result").getWideString());
 }
-
-namespace
-{
 
 const wchar_t* const TooManyLabels = L"chunk has more than 512 labels";
 
@@ -287,8 +282,6 @@ std::vector<LabelCase> labelCases()
 		{ "labels on a second line after '#'", L"#\n" + labels(513), false },
 		{ "labels on a second line behind a byte order mark", L"\xFEFF#\n" + labels(513), false, 3 },
 	};
-}
-
 }
 
 /*! The parser resolves a block's labels at its end, after the last piece of text was read: 65,000
@@ -359,4 +352,6 @@ TEST_F(CallTimeLimitTest, AChunkBehindABannerRunsWithItsLabels)
 		L"function event() local n = 0 ::again:: n = n + 1 if n < 3 then goto again end return n end\n");
 	EXPECT_EQ(3, script->executeFunction(L"event", 0, nullptr).getInteger());
 	EXPECT_EQ(size_t(3 * 1025), script->getGlobal(L"s").getWideString().size());
+}
+
 }

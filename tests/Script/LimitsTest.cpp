@@ -53,8 +53,6 @@ const wchar_t* const NestedTooDeeply = L"script stopped; calls nested too deeply
 const wchar_t* const MemorySpent = L"not enough memory; script memory limit of 64 MB reached";
 const wchar_t* const TimeSpent = L"script stopped after 2 seconds";
 
-}
-
 TEST_F(LimitsTest, CallsThatReenterLuaFromCAreStoppedBeforeTheCStackEnds)
 {
 	expectStopped({
@@ -239,7 +237,9 @@ TEST_F(LimitsTest, AScriptOnAStoppingThreadIsStopped)
 		ASSERT_EQ(1u, lines.size());
 		EXPECT_NE(std::wstring::npos, lines[0].find(L"script stopped; its thread is stopping")) << lines[0];
 		if (c.most > 0)
+		{
 			EXPECT_LT(body.script->getGlobal(L"n").getInteger(), c.most);
+		}
 		// Seen within milliseconds of processor time.
 		EXPECT_LT(body.seconds, 1.0);
 	}
@@ -361,7 +361,9 @@ TEST_F(LimitsTest, AScriptStoppedByItsLimitsAgainAndAgainIsSwitchedOff)
 		{
 			EXPECT_TRUE(script->executeFunction(L"event", 0, nullptr).isVoid());
 			if (i + 1 < ScriptContextLua::LimitStopsBeforeSwitchOff)
+			{
 				EXPECT_EQ(1, script->executeFunction(L"fine", 0, nullptr).getInteger());
+			}
 		}
 		std::vector<std::wstring> lines = errors.lines();
 		ASSERT_EQ(ScriptContextLua::LimitStopsBeforeSwitchOff + 1, lines.size());
@@ -382,4 +384,6 @@ TEST_F(LimitsTest, AScriptStoppedByItsLimitsAgainAndAgainIsSwitchedOff)
 		failing->executeFunction(L"event", 0, nullptr);
 	EXPECT_EQ(1, failing->executeFunction(L"fine", 0, nullptr).getInteger());
 	EXPECT_EQ(10u, errors.lines().size());
+}
+
 }

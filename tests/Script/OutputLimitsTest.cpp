@@ -48,8 +48,6 @@ void shout(Door*, const std::wstring& text)
 	log::debug << L"Debug " << text << Endl;
 }
 
-}
-
 TEST_F(OutputLimitsTest, PrintedLinesAreCutAndPaidFor)
 {
 	Ref<IScriptContext> script = context(
@@ -63,7 +61,11 @@ TEST_F(OutputLimitsTest, PrintedLinesAreCutAndPaidFor)
 
 	ASSERT_GE(lines.size(), 4u);
 	// The start and the end of the line stay.
-	const std::string cut = std::string(ScriptLog::MaxLineLength - ScriptLog::KeptEnd, 'x') + " [line cut] " + std::string(ScriptLog::KeptEnd - 2, 'x') + "\ty";
+	// Appended in place: GCC 12 misreads the bounds of a temporary string added to (-Warray-bounds).
+	std::string cut(ScriptLog::MaxLineLength - ScriptLog::KeptEnd, 'x');
+	cut += " [line cut] ";
+	cut.append(ScriptLog::KeptEnd - 2, 'x');
+	cut += "\ty";
 	for (size_t i = 0; i < 3; ++i)
 		EXPECT_EQ(cut, lines[i]);
 	EXPECT_EQ("short\t1\tnil\ttrue", lines[3]);
@@ -228,15 +230,10 @@ TEST_F(OutputLimitsTest, WhatNativeCodeLogsWhileAScriptRunsGoesThroughTheScripts
 	}
 }
 
-namespace
-{
-
 //! A debug line, as native code writes one for a missing sound.
 void debugLine(Door*)
 {
 	log::debug << L"Debug line of a native method" << Endl;
-}
-
 }
 
 TEST_F(OutputLimitsTest, DebugLinesThatGoNowhereUseNoCap)
@@ -340,4 +337,6 @@ TEST_F(OutputLimitsTest, AStopInsideAnErrorValuesTostringIsWrittenWithItsReason)
 			EXPECT_EQ(L"Script switched off; stopped by its limits 3 times", unnamed(lines.back()));
 		}
 	}
+}
+
 }

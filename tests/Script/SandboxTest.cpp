@@ -23,8 +23,6 @@ bool contains(const std::wstring& text, const std::wstring& part)
 	return text.find(part) != std::wstring::npos;
 }
 
-}
-
 TEST_F(SandboxTest, ForbiddenGlobalsAreAbsent)
 {
 	Ref<IScriptContext> script = context(L"");
@@ -177,4 +175,6 @@ TEST_F(SandboxTest, FinalizersWrittenInLuaNeverRun)
 	Ref<IScriptContext> script = context(L"ran = false setmetatable({}, { __gc = function() ran = true while true do end end }) collectgarbage() collectgarbage()");
 	EXPECT_FALSE(script->getGlobal(L"ran").getBoolean());
 	script = nullptr;
+}
+
 }

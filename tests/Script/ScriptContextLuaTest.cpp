@@ -35,8 +35,6 @@ bool startsWith(const std::wstring& text, const std::wstring& prefix)
 	return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-}
-
 TEST_F(ScriptContextLuaTest, GlobalsCrossBothWays)
 {
 	Ref<IScriptContext> script = context(L"");
@@ -486,4 +484,6 @@ TEST(ScriptManagerLuaTest, IsMadeByTypeName)
 	Ref<IScriptContext> context = manager->createContext();
 	ASSERT_TRUE(context);
 	EXPECT_EQ(&ScriptContextLua::getClassTypeInfo(), &context->getTypeInfo());
+}
+
 }

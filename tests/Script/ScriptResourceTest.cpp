@@ -68,8 +68,6 @@ bool hasLine(const std::vector<std::wstring>& lines, const std::wstring& line)
 	return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-}
-
 TEST_F(ScriptResourceTest, AStoredScriptLoadsAndRuns)
 {
 	const std::wstring greeting = { L'h', wchar_t(0xE9), wchar_t(0x4E2D) };
@@ -234,4 +232,6 @@ TEST_F(ScriptResourceTest, TheCopiesOfAScriptShareItsStopsOverEveryLoadOfItsLeve
 	fresh->executeFunction(L"event", 0, nullptr);
 	EXPECT_EQ(1, fresh->executeFunction(L"fine", 0, nullptr).getInteger());
 	EXPECT_EQ(1, bind(guid)->executeFunction(L"fine", 0, nullptr).getInteger());
+}
+
 }

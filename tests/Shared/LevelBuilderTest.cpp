@@ -328,7 +328,9 @@ TEST(LevelBuilderTest, WithoutItsBlockSetNoLevelIsBuilt)
 			EXPECT_TRUE(r.level);
 			EXPECT_EQ(themeSet, data->m_voxaSet.getGuid());
 			if (r.level)
+			{
 				EXPECT_EQ(12u, r.level->getSlots().size());
+			}
 		};
 		return desc;
 	}());

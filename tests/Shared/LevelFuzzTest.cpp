@@ -67,7 +67,9 @@ protected:
 			return true;
 		}
 		if (data)
+		{
 			EXPECT_FALSE(errors.lines().empty()) << what;
+		}
 		return false;
 	}
 

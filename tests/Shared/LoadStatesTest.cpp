@@ -250,7 +250,9 @@ TEST_F(LoadStatesTest, TheLoadStateStartsTheGroupsMusicOnThePlayerItIsGivenOrMak
 		MusicPlayer* player = load->getMusicPlayer();
 		ASSERT_TRUE(player);
 		if (c.given)
+		{
 			EXPECT_EQ(c.given, player);
+		}
 		// The group's first pair, the save game's music volume, the theme's ambience at its volume times the save game's.
 		EXPECT_EQ(guidOf(801), player->getTracks().first.getGuid());
 		EXPECT_EQ(guidOf(802), player->getTracks().second.getGuid());

@@ -92,8 +92,6 @@ std::vector<std::pair<float, std::size_t>> runs(const std::vector<float>& sample
 	return out;
 }
 
-}
-
 TEST_F(GrainTest, PlayGrainGainAndPitch)
 {
 	const Guid sound = constantSound(8000);
@@ -309,4 +307,6 @@ TEST_F(GrainTest, BankFailsWhenAGrainCannotBind)
 	// Play grains bind through the resource manager; without one they cannot.
 	EXPECT_FALSE(bank->createSound(nullptr, nullptr));
 	EXPECT_TRUE(bank->createSound(m_assets.resourceManager, nullptr));
+}
+
 }

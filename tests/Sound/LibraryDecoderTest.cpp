@@ -29,8 +29,6 @@ std::vector<uint8_t> damaged(std::vector<uint8_t> bytes, uint32_t seed, std::siz
 	return bytes;
 }
 
-}
-
 TEST_F(LibraryDecoderTest, FlacDecodesExactly)
 {
 	// 16-bit is the sample / 2^15, 24-bit the sample / 2^23: sox's raw 16- and 32-bit integer
@@ -348,4 +346,6 @@ TEST_F(LibraryDecoderTest, DamagedFilesEndWithoutCrashing)
 	}
 	EXPECT_GT(opened, 0u);
 	EXPECT_GT(failed, 0u);
+}
+
 }

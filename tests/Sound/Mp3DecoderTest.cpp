@@ -40,8 +40,6 @@ std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> parts)
 	return all;
 }
 
-}
-
 TEST_F(Mp3DecoderTest, InfoFrameDelayAndPaddingAreCut)
 {
 	// ffmpeg writes an Info frame (a Xing frame for VBR) with a LAME tag holding the encoder delay
@@ -135,4 +133,6 @@ TEST_F(Mp3DecoderTest, Id3v2TagsAreSkippedBySize)
 	overlong[6] = 0x7F;
 	EXPECT_FALSE(open<Mp3StreamDecoder>(overlong));
 	EXPECT_EQ(errors.lines(), std::vector<std::wstring>{ L"MP3 decoder failed; no audio in stream" });
+}
+
 }

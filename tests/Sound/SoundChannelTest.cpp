@@ -49,8 +49,6 @@ protected:
 	}
 };
 
-}
-
 TEST_F(SoundChannelTest, FreeChannelGivesNothing)
 {
 	Ref<SoundChannel> channel = new SoundChannel(0, &m_finished, 44100, N);
@@ -265,4 +263,6 @@ TEST_F(SoundChannelTest, SlowSourceStaysWithinTheChannelBuffers)
 		EXPECT_GE(out[j], out[j - 1]) << j;
 		EXPECT_EQ(out[j], std::floor(out[j]));
 	}
+}
+
 }

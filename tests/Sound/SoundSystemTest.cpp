@@ -198,7 +198,9 @@ TEST_F(SoundSystemTest, AutomaticChannelChoiceFollowsPriorities)
 			if (c.channels[i] == -2)
 				system->getChannel(i)->setExclusive();
 			else if (c.channels[i] >= 0)
+			{
 				ASSERT_TRUE(system->playOnChannel(i, makeConstantSound(44100, 1, GeneratedBuffer::Endless, 0.1f), uint32_t(c.channels[i])));
+			}
 		}
 		Ref<SoundChannel> channel = system->play(makeConstantSound(44100, 1, GeneratedBuffer::Endless, 0.1f), c.priority, false);
 		if (c.expected < 0)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 #include "Common/LogCapture.h"
@@ -14,9 +15,12 @@ namespace
 {
 
 // RIFF WAVE assembled chunk by chunk, so each test states its layout.
+const uint8_t c_riffHeader[] = { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E' };
+
 struct WavBuilder
 {
-	std::vector<uint8_t> bytes{ 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E' };
+	// From an array rather than a list: GCC 12 takes a list's inlined copy for uninitialized (-Wmaybe-uninitialized).
+	std::vector<uint8_t> bytes = std::vector<uint8_t>(std::begin(c_riffHeader), std::end(c_riffHeader));
 
 	void u16(uint16_t v) { bytes.push_back(uint8_t(v)); bytes.push_back(uint8_t(v >> 8)); }
 	void u32(uint32_t v) { u16(uint16_t(v)); u16(uint16_t(v >> 16)); }

@@ -69,8 +69,6 @@ protected:
 	int m_count = 0;
 };
 
-}
-
 TEST_F(EffectEntityTest, DescriptionFromTheDatabaseBuildsAnEntityThatStepsAtMostAThirtiethPerUpdate)
 {
 	Ref<EffectEntity> entity = buildEntity(storeTwinEffect(storeParticleShader()));
@@ -206,6 +204,8 @@ TEST_F(EffectEntityTest, HeadlessPixelsShowAdditiveParticlesOverADarkBackground)
 	// White particles: green and blue alike.
 	EXPECT_EQ(pixels[size_t(32 * 64 + 32) * 4 + 0], pixels[size_t(32 * 64 + 32) * 4 + 2]);
 	EXPECT_EQ(pixels[size_t(32 * 64 + 32) * 4 + 1], pixels[size_t(32 * 64 + 32) * 4 + 2]);
+}
+
 }
 
 }

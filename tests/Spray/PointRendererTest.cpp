@@ -65,8 +65,6 @@ protected:
 	Ref<render::RenderContext> m_context;
 };
 
-}
-
 TEST_F(PointRendererTest, BudgetIsSharedByTheFrameWithHeadRoomForLargeEmitters)
 {
 	// 5,000 in an empty frame: 3,960 considered; the ten nearest the camera are skipped yet counted.
@@ -240,6 +238,8 @@ TEST_F(PointRendererTest, BlocksDrawTheBatchRangesFarFirstWithTheViewsTechnique)
 	m_context->render(other, render::RqAlphaBlend);
 	EXPECT_TRUE(other->draws.empty());
 	m_context->flush();
+}
+
 }
 
 }

@@ -74,8 +74,6 @@ protected:
 	Guid m_fullMask;
 };
 
-}
-
 TEST_F(EntitiesTest, UndergrowthJobsGiveTheSingleThreadResultForTheSameSeeds)
 {
 	Ref<UndergrowthEntity> entity = undergrowthData(1000, m_fullMask)->createEntity(m_assets.resourceManager, m_renderSystem);
@@ -403,6 +401,8 @@ TEST_F(EntitiesTest, FactoryBuildsEachKindAndRendererDispatches)
 	EXPECT_EQ(renderContext->getQueuedCount(render::RqOpaque), 49u + 1u);
 	EXPECT_EQ(renderContext->getQueuedCount(render::RqAlphaBlend), 2u);
 	renderContext->flush();
+}
+
 }
 
 }

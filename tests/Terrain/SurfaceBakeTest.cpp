@@ -69,8 +69,6 @@ protected:
 	Ref<TestShaderFactory> m_shaders;
 };
 
-}
-
 TEST_F(SurfaceBakeTest, BakedSurfacesShowTheMaskMaterialsAtChosenTexels)
 {
 	// A 36-sample grid of 4 × 4 patches over a 320-unit box; an 8 × 8 material mask, two cells per patch side.
@@ -165,6 +163,8 @@ TEST_F(SurfaceBakeTest, BakedSurfacesShowTheMaskMaterialsAtChosenTexels)
 	EXPECT_EQ(renderContext->getQueuedCount(render::RqOpaque), 16u);
 	renderContext->flush();
 	entity = nullptr;
+}
+
 }
 
 }

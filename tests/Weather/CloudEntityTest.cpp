@@ -89,8 +89,6 @@ protected:
 	Guid m_impostorShader;
 };
 
-}
-
 TEST_F(CloudEntityTest, CreationMakesTheQuadBatchAndOneTargetPerSlice)
 {
 	Ref<CloudEntity> cloud = create(cloudData(Vector4(1, 2, 3, 0), 3));
@@ -419,6 +417,8 @@ TEST_F(CloudEntityTest, UpdateDriftsTheParticles)
 	cloud->update(update);
 	EXPECT_FLOAT_EQ(first.position.x + first.speed * 0.25f, cloud->getParticleCluster().getParticles()[0].position.x);
 	EXPECT_FLOAT_EQ(first.rotation + first.angularSpeed * 0.25f, cloud->getParticleCluster().getParticles()[0].rotation);
+}
+
 }
 
 }

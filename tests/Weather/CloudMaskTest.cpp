@@ -43,8 +43,6 @@ protected:
 	Ref<CloudMaskFactory> m_factory = new CloudMaskFactory(m_assets.database);
 };
 
-}
-
 TEST_F(CloudMaskTest, FactoryServesCloudMasksAndIsCacheable)
 {
 	EXPECT_EQ(resource::IResourceFactory::TypeSet{ &CloudMask::getClassTypeInfo() }, m_factory->getResourceTypes());
@@ -142,6 +140,8 @@ TEST_F(CloudMaskTest, CloudsBindTheirMaskThroughTheResourceManager)
 	Ref<resource::IResourceHandle> handle = null.assets.resourceManager->bind(CloudMask::getClassTypeInfo(), maskGuid);
 	ASSERT_TRUE(handle && handle->get());
 	EXPECT_EQ(bytes, checkedCast<CloudMask>(handle->get())->getSamples());
+}
+
 }
 
 }

@@ -37,8 +37,6 @@ protected:
 	NullWeatherAssets m_null;
 };
 
-}
-
 TEST_F(SkyEntityTest, DomeVerticesHoldRingAndAngleFractions)
 {
 	ASSERT_TRUE(createSky(m_null.defaultShader));
@@ -222,6 +220,8 @@ TEST_F(SkyEntityTest, PassesWithoutTheShadersTechniqueQueueNothing)
 	}
 	// The entity itself does nothing on update.
 	sky->update(nullptr);
+}
+
 }
 
 }

@@ -306,8 +306,6 @@ protected:
 	Guid m_particleTexture;
 };
 
-}
-
 // Opaque green on the left half (depth 0.1), a blended yellow quad over the upper right queued
 // nearer than the sky but before it, and the sky: blue is left only where nothing else drew.
 TEST_F(WeatherDrawTest, SkyDrawsBehindEverything)
@@ -475,6 +473,8 @@ TEST_F(WeatherDrawTest, ImpostorAndNearPathsCoverTheSamePixels)
 		EXPECT_NEAR(nearCount, impostorCount, nearCount * 0.05);
 		EXPECT_LE(differing, nearCount / 10) << "near " << nearCount << ", impostor " << impostorCount;
 	}
+}
+
 }
 
 }

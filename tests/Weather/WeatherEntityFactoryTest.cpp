@@ -63,8 +63,6 @@ protected:
 	Ref<world::EntityBuilder> m_builder = new world::EntityBuilder();
 };
 
-}
-
 TEST_F(WeatherEntityFactoryTest, BuildsSkiesAndCloudsAndNothingElse)
 {
 	EXPECT_EQ((world::IEntityFactory::TypeSet{ &SkyEntityData::getClassTypeInfo(), &CloudEntityData::getClassTypeInfo() }),
@@ -121,6 +119,8 @@ TEST_F(WeatherEntityFactoryTest, RendererQueuesSkiesAndCloudsOnly)
 	renderer->flush(context, view);
 	EXPECT_EQ(0u, context->getRenderContext()->getQueuedCount(render::RqAlphaBlend));
 	root->destroy();
+}
+
 }
 
 }

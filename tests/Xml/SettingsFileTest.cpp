@@ -110,8 +110,6 @@ std::string joinLines(const std::vector<std::string>& lines, const char* end)
 	return text;
 }
 
-}
-
 TEST_F(SettingsFileTest, EveryKindIsValidXmlAndReadsBackEqual)
 {
 	const Ref<Settings> settings = test::makeFullSettings();
@@ -350,4 +348,6 @@ TEST_F(SettingsFileTest, FilesThatAreNoSettingsAreRefused)
 			EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), std::wstring(c.error)));
 		}
 	}
+}
+
 }

@@ -52,7 +52,7 @@ struct ProcessWin32::Child
 	// Becomes readable when the process ends; -1 when the system gives none.
 	int processHandle;
 	Pipes pipes;
-	std::mutex lock;  // guards ended and exitCode, and reaping the process once
+	std::mutex lock{};  // guards ended and exitCode, and reaping the process once
 	bool ended = false;
 	int32_t exitCode = 0;
 };

@@ -150,7 +150,7 @@ bool SceneContent::write(ContentDatabase& database)
 		const wchar_t* path;
 		Guid guid;
 		SceneLook look;
-		RefArray<world::EntityData> extra;
+		RefArray<world::EntityData> extra{};
 	} scenes[] = {
 		{ L"Scenes/Theme1/Scene", GameContent::themeScene(0), day },
 		{ L"Scenes/Theme1/Alternative", GameContent::themeAlternativeScene(0), evening },

@@ -25,8 +25,8 @@ struct ButtonRecord
 	uint8_t states = 0;
 	uint16_t characterId = 0;
 	uint16_t depth = 1;
-	Matrix matrix;
-	CxForm cxform;
+	Matrix matrix{};
+	CxForm cxform{};
 };
 
 //! One BUTTONCONDACTION: transition bits (1 IdleToOverDown ... 128 IdleToOverUp, 256 OverDownToIdle), a key code, an action block.

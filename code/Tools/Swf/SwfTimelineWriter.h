@@ -29,19 +29,19 @@ struct ClipAction
 struct PlaceTag
 {
 	uint16_t depth = 1;
-	std::optional<uint16_t> characterId;
+	std::optional<uint16_t> characterId{};
 	bool move = false;
-	std::optional<Matrix> matrix;
-	std::optional<CxForm> cxform;
-	std::optional<uint16_t> ratio;
-	std::optional<std::string> name;
-	std::optional<uint16_t> clipDepth;
-	std::vector<ClipAction> clipActions;
+	std::optional<Matrix> matrix{};
+	std::optional<CxForm> cxform{};
+	std::optional<uint16_t> ratio{};
+	std::optional<std::string> name{};
+	std::optional<uint16_t> clipDepth{};
+	std::vector<ClipAction> clipActions{};
 	//! The reserved field in front of the clip actions; 0 in valid files.
 	uint16_t clipActionsReserved = 0;
 	//! PlaceObject3 with a class name; the record is a PlaceObject2 otherwise.
 	bool version3 = false;
-	std::optional<std::string> className;
+	std::optional<std::string> className{};
 };
 
 Bytes placeObject(const PlaceTag& place, uint8_t swfVersion = 8);

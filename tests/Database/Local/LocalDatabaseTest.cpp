@@ -466,7 +466,7 @@ TEST_F(LocalDatabaseTest, SymbolicLinksThatLeadOutOfTheFolderAreNeitherFollowedN
 	EXPECT_TRUE(second->getInstanceByPath(L"Mirror/Crate"));
 	const std::vector<std::wstring> listing = errors.lines();
 	EXPECT_EQ(listing.size(), 4u);
-	for (const std::string& file : { "Linked", "Props/Rock.xdm", "Mirror/Rock.xdm" })
+	for (const std::string file : { "Linked", "Props/Rock.xdm", "Mirror/Rock.xdm" })
 		EXPECT_NE(std::find(listing.begin(), listing.end(), L"Local group listing failed; \"" + m_folder.wide("db/" + file) + L"\" leads out of the database folder"), listing.end()) << file;
 	EXPECT_NE(std::find(listing.begin(), listing.end(), L"Local instance link failed; \"" + m_folder.wide("db/Linked/Rock.xdm") + L"\" leads out of the database folder"), listing.end());
 

@@ -159,7 +159,9 @@ TEST(RemoteBadPeerTest, EveryBadAnswerToARequestFailsItWithOneErrorLine)
 		ASSERT_TRUE(database->getConnection()) << c.what;
 		database->getConnection()->setReplyTimeout(c.timeout);
 		if (!c.sentBefore.empty())
+		{
 			ASSERT_TRUE(peer.sendNow(c.sentBefore)) << c.what;
+		}
 		test::LogCapture errors;
 		EXPECT_FALSE(withinCeiling(peer, [&] { return database->getRootGroup(); })) << c.what;
 		ASSERT_EQ(errors.lines().size(), 1u) << c.what;

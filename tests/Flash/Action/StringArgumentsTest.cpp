@@ -36,7 +36,7 @@ struct Case
 	const wchar_t* method;
 	std::vector<ActionValue> args;
 	Result kind;
-	std::wstring text;	// for strings
+	std::wstring text{};	// for strings
 	float number = 0.0f;	// for numbers; NaN for NaN
 };
 

@@ -103,8 +103,6 @@ TEST_F(CreationTest, TexturesRefuseMoreLevelsThanAFullChain)
 	}
 }
 
-}
-
 TEST_F(CreationTest, ObjectsAnswerOnlyIUnknown)
 {
 	IDirect3DVertexBuffer9* buffer = nullptr;
@@ -128,4 +126,6 @@ TEST_F(CreationTest, ObjectsAnswerOnlyIUnknown)
 		EXPECT_EQ(object->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
 	}
 	buffer->Release();
+}
+
 }

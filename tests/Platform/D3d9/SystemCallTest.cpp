@@ -55,8 +55,6 @@ bool saw(SystemCallKind kind)
 	return false;
 }
 
-}
-
 // Binding and releasing the context, presenting and the GL calls of a draw or a read-back each
 // count as a wait on the system while they last, and only then.
 TEST_F(SystemCallTest, EveryCallIntoTheDisplayOrTheDriverIsMarkedWhileItLasts)
@@ -106,4 +104,6 @@ TEST_F(SystemCallTest, NestedCallsCountAsTheOutermostAndOnlyTheWatchedThreadStep
 	other.join();
 	EXPECT_EQ(2u, m_counter.load());
 	EXPECT_EQ(3u, Seen::calls.size());
+}
+
 }

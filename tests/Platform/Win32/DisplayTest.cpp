@@ -87,8 +87,6 @@ private:
 	std::string m_oldPath;
 };
 
-}
-
 TEST(Win32Display, DriversWithoutADisplayOnlyWhenAskedForByName)
 {
 	struct Case
@@ -168,7 +166,9 @@ TEST_F(HangingBox, QuitEndsAShownMessageBoxAndItsProcess)
 	EXPECT_EQ(0, answer.load());
 	// The box's process is gone, not left on the screen.
 	if (box > 0)
+	{
 		EXPECT_TRUE(waitFor([&] { return ::kill(box, 0) != 0 && errno == ESRCH; }));
+	}
 	// The quit stays posted for the caller's loop.
 	MSG msg;
 	ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
@@ -180,4 +180,6 @@ TEST_F(HangingBox, QuitPostedBeforeTheBoxShowsNone)
 	PostQuitMessage(0);
 	EXPECT_EQ(0, MessageBoxW(nullptr, L"text", L"caption", MB_OK));
 	EXPECT_FALSE(std::filesystem::exists(pidFile()));
+}
+
 }

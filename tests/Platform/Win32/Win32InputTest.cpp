@@ -197,8 +197,6 @@ TEST_F(Win32InputTest, APressReleasedBeforeAnyoneLookedIsSeenDownUntilTheNextPum
 	}
 }
 
-}
-
 // After a stall, taps typed meanwhile come in one pump: each press and each release is let through
 // at a pump of its own, once the one before has been looked at, so two taps do not read as one.
 TEST_F(Win32InputTest, TapsThatArriveInOnePumpAreSeenOneByOne)
@@ -240,9 +238,6 @@ TEST_F(Win32InputTest, TapsThatArriveInOnePumpAreSeenOneByOne)
 	EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE), 0);
 }
 
-namespace
-{
-
 // Every key change since `after`, as (virtual key, down), checking that the serials run on by one.
 std::vector<std::pair<int, bool>> changesAfter(uint32_t after)
 {
@@ -255,8 +250,6 @@ std::vector<std::pair<int, bool>> changesAfter(uint32_t after)
 		after = change.serial;
 	}
 	return changes;
-}
-
 }
 
 // The key changes are recorded in the order they came, over all keys; an auto-repeat is no change.
@@ -299,4 +292,6 @@ TEST_F(Win32InputTest, OnlyTheNewestKeyChangesAreKept)
 	EXPECT_EQ(newest, change.serial);
 	EXPECT_EQ(VK_SPACE, change.key);
 	EXPECT_FALSE(change.down);
+}
+
 }

@@ -113,8 +113,6 @@ protected:
 	}
 };
 
-}
-
 TEST_F(SourceVoiceTest, DrainsBuffersInOrderAndReportsTheirEnds)
 {
 	RecordingCallback callback;
@@ -258,4 +256,6 @@ TEST(XAudio2EngineTest, CallOrderAndFailureSwitches)
 	source->DestroyVoice();
 	master->DestroyVoice();
 	EXPECT_EQ(engine->Release(), 0u);
+}
+
 }

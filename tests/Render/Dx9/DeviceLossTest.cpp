@@ -59,8 +59,6 @@ std::vector<std::wstring> linesWith(const std::vector<std::wstring>& lines, cons
 	return found;
 }
 
-}
-
 TEST_F(DeviceLossTest, InjectedLossRecoversAndDrawingResumesWithTheSameObjects)
 {
 	Ref<RenderTargetSet> set = createTargetSet(4, 4, TfR8G8B8A8, 0, true);
@@ -195,4 +193,6 @@ TEST(ResourceManagerDx9Test, WalksStopAtTheFirstFailure)
 	EXPECT_EQ(manager->getResourceCount(), 2u);
 	EXPECT_EQ(manager->lostDevice(), 0);
 	EXPECT_EQ(manager->resetDevice(nullptr), 0);
+}
+
 }

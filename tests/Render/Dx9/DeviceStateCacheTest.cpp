@@ -43,8 +43,6 @@ class FrameCallTest : public RenderFixture
 {
 };
 
-}
-
 TEST_F(DeviceStateCacheTest, RenderStateIsSentOncePerChange)
 {
 	CallCounter calls;
@@ -271,4 +269,6 @@ TEST_F(FrameCallTest, TexturedProgramKeepsItsTextureAcrossTargetChanges)
 		}
 		expectEveryPixel(readTarget(set), 0xFF, 0x00, 0x00, 0xFF);
 	}
+}
+
 }

@@ -36,8 +36,6 @@ protected:
 	bool windowed() const { return static_cast<RenderViewWin32*>(m_view.ptr())->getPresentParameters().Windowed != FALSE; }
 };
 
-}
-
 TEST_F(FullScreenTest, AltEnterAndCtrlEnterToggleAndPlainEnterDoesNot)
 {
 	ASSERT_FALSE(m_view->isFullScreen());
@@ -118,4 +116,6 @@ TEST_F(FullScreenTest, ClosingTheWindowEndsHandleMessages)
 {
 	PostMessageW(system()->getWindow(), WM_CLOSE, 0, 0);
 	EXPECT_FALSE(m_renderSystem->handleMessages());
+}
+
 }

@@ -46,8 +46,6 @@ protected:
 	}
 };
 
-}
-
 /* A near red slab over the left half is drawn first, a far green slab over the whole target
  * after it: the left half must stay red, the right half turns green. The depth buffer is the
  * set's own, or the view's kept one; a floating-point target cleared by drawing just before
@@ -113,4 +111,6 @@ TEST_F(PassDepthTest, NearDrawnFirstStaysInFrontOfFarDrawnAfter)
 			}
 		}
 	}
+}
+
 }

@@ -32,8 +32,6 @@ const Shade Red = { Vector4(1.0f, 0.0f, 0.0f, 1.0f), 0x00, 0x00, 0xFF };
 const Shade Green = { Vector4(0.0f, 1.0f, 0.0f, 1.0f), 0x00, 0xFF, 0x00 };
 const Shade Blue = { Vector4(0.0f, 0.0f, 1.0f, 1.0f), 0xFF, 0x00, 0x00 };
 
-}
-
 // The note of the bound program belongs to the thread that draws. Programs made and released on
 // another thread, as the loader does, while frames change the binding at every draw, leave it alone
 // (a thread-sanitizer build of this test sees no race on it), and each frame shows the program it
@@ -87,4 +85,6 @@ TEST_F(ProgramBindingTest, ProgramsReleasedOnAnotherThreadLeaveTheDrawingThreads
 	ASSERT_TRUE(blue);
 	drawFrame(set, blue, quad, nullptr, strip());
 	expectEveryPixel(readTarget(set), Blue.b, Blue.g, Blue.r, 0xFF);
+}
+
 }

@@ -116,8 +116,6 @@ protected:
 	Ref<RenderSystemWin32> m_renderSystem;
 };
 
-}
-
 TEST_F(RenderSystemTest, DefaultViewIsPlacedAt128WithTheModesClientSize)
 {
 	EXPECT_EQ(m_view->getWidth(), 64);
@@ -592,4 +590,6 @@ TEST(RenderTypesDx9Test, ClearColourPacking)
 	EXPECT_EQ(getD3dMultiSample(4), D3DMULTISAMPLE_4_SAMPLES);
 	EXPECT_EQ(getD3dMultiSample(16), D3DMULTISAMPLE_TYPE(16));
 	EXPECT_STREQ(getD3dFormatName(D3DFMT_X8R8G8B8), L"D3DFMT_???");
+}
+
 }

@@ -69,8 +69,6 @@ protected:
 	Ref<IProgram> m_cyan;
 };
 
-}
-
 TEST_F(TextureBufferTest, R8G8B8A8TexelsAreStoredBlueFirst)
 {
 	uint8_t texels[4 * 4 * 4];
@@ -456,4 +454,6 @@ TEST_F(TextureBufferTest, DestroyFreesAtOnceAndTheObjectStaysUsable)
 	ASSERT_TRUE(buffer);
 	buffer->destroy();
 	EXPECT_FALSE(buffer->lock());
+}
+
 }

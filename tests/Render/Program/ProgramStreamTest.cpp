@@ -41,8 +41,6 @@ class ProgramStreamTest : public RenderFixture
 {
 };
 
-}
-
 TEST_F(ProgramStreamTest, BinaryFormReadsBackTheSameMembers)
 {
 	Ref<ProgramResourceDx9> written = makeProgramResource(ColorPixelShader, 7);
@@ -149,6 +147,8 @@ TEST_F(ProgramStreamTest, RandomBytesAreRefusedWithAReason)
 	}
 	EXPECT_GT(refused, 0);
 	EXPECT_EQ(made + refused, 600);
+}
+
 }
 
 }

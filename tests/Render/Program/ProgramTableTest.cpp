@@ -54,8 +54,6 @@ protected:
 	}
 };
 
-}
-
 // Tables read from a database are checked before the program is made: anything pointing past
 // the data, the texture table, the constant registers or the sampler stages refuses the program.
 TEST_F(ProgramTableTest, TablesPointingPastTheirDataRefuseTheProgram)
@@ -148,6 +146,8 @@ TEST_F(ProgramTableTest, WritesStayInsideTheirParameter)
 	std::vector<uint8_t> pixels = drawOnce(program);
 	ASSERT_FALSE(pixels.empty());
 	expectEveryPixel(pixels, 0, 255, 0, 255);
+}
+
 }
 
 }

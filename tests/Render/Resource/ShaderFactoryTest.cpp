@@ -166,8 +166,6 @@ protected:
 
 const Vector4 Tint(0.5f, 1.0f, 0.25f, 1.0f);
 
-}
-
 TEST_F(ShaderFactoryTest, GraphCombinationsCompileAndSwitchesPickTheirPrograms)
 {
 	const Guid guid = store(L"shaders/tinted", shaderResource({ tintedTextureGraph(), colourGraph("255, 255, 255, 255") }, colourGraph("0, 0, 255, 255")));
@@ -270,6 +268,8 @@ TEST_F(ShaderFactoryTest, EmptyCombinationsSkippedAndUnboundTexturesLeftOut)
 	shader->setCombination(getParameterHandle(L"Bright"), true);
 	ASSERT_TRUE(shader->getCurrentProgram());
 	expectEveryPixel(drawShader(shader), 0, 0xFF, 0, 0xFF);
+}
+
 }
 
 }

@@ -116,8 +116,6 @@ protected:
 	Ref<StaticGameInfo> staticInfo;
 };
 
-}
-
 TEST_F(ContentDatabaseTest, DescriptionHoldsTwoGroupsOfTenAndTwoLevels)
 {
 	const GameInfo& info = *staticInfo->getGameInfo();
@@ -459,4 +457,6 @@ TEST(BuiltContentTest, BuildFolderDeclaresTheGamesAchievementsAndStatisticsToThe
 	for (const char* awarded : { "ACHIEVEMENT_SCORE_100", "ACHIEVEMENT_SCORE_1000", "ACHIEVEMENT_REPLAY", "ACHIEVEMENT_CLUSTER_1",
 			 "ACHIEVEMENT_ONE_QUIBRA", "ACHIEVEMENT_PIXELATE" })
 		EXPECT_NE(std::find(declared.begin(), declared.end(), std::string("achievement\t") + awarded + "\t0"), declared.end()) << awarded;
+}
+
 }

@@ -101,8 +101,6 @@ void expectNear(const std::array<int, 4>& expected, const std::array<int, 4>& ac
 		EXPECT_NEAR(expected[c], actual[c], tolerance) << "channel " << c;
 }
 
-}
-
 TEST_F(ContentDrawTest, BlurStepPassesTheFrameAndDimsItAsFxBlurRises)
 {
 	test::LogCapture errors;
@@ -184,4 +182,6 @@ TEST_F(ContentDrawTest, ShadowMaskIsDarkOnlyWhereTheShadowMapHoldsANearerOcclude
 				expectNear({ 255, 255, 255, 255 }, pixelAt(pixels, x, y));
 		postProcess->destroy();
 	}
+}
+
 }

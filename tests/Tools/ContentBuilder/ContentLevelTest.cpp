@@ -316,7 +316,9 @@ TEST_F(ContentLevelTest, ColumnLevelsAreWonByHoldingForward)
 			EXPECT_EQ(100 + 10 * (flowers - 1) + 5 * countOf(layout, L"t"), parameters->get(L"SCORE"));
 			EXPECT_EQ(flowers, parameters->get(L"STARS"));
 			if (global == 0)
+			{
 				EXPECT_EQ(120, parameters->get(L"SCORE"));
+			}
 			for (const std::wstring& line : errors.lines())
 				ADD_FAILURE() << core::wideToNative(line);
 			for (world::LayerEntity* layer : layers)

@@ -137,8 +137,6 @@ void expectPixels(const std::vector<uint8_t>& pixels, std::initializer_list<int3
 	}
 }
 
-}
-
 TEST_F(PostProcessDrawTest, SimpleStepWithAnInvertingShaderInvertsTheFrame)
 {
 	Ref<PostProcessStepSimple> invert = new PostProcessStepSimple();
@@ -269,6 +267,8 @@ TEST_F(PostProcessDrawTest, ShadowMaskIsDarkWhereTheShadowMapHoldsANearerOcclude
 	m_view->present();
 	expectPixel({ 255, 0, 0, 255 }, pixel(readTarget(mask), 64, 40, 10));
 	postProcess->destroy();
+}
+
 }
 
 }

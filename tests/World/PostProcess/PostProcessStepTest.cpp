@@ -51,8 +51,6 @@ protected:
 	PostProcessParams m_params;
 };
 
-}
-
 TEST(PostProcessBlurTest, WeightsFollowTheCutSineWave)
 {
 	// The 15-tap table, rounded to five places.
@@ -317,6 +315,8 @@ TEST_F(PostProcessStepTest, AmbientOcclusionTablesComeFromTheSeededTwister)
 	second->destroy();
 	EXPECT_EQ(1, m_system->textures[0]->destroyed);
 	EXPECT_EQ(1, m_system->textures[1]->destroyed);
+}
+
 }
 
 }

@@ -121,8 +121,6 @@ protected:
 	PostProcessParams m_params;
 };
 
-}
-
 TEST_F(PostProcessTest, DefinitionsSizeTheirTargetsFromTheScreen)
 {
 	struct Case
@@ -356,6 +354,8 @@ TEST_F(PostProcessTest, SimpleStepFeedsTimeSourcesAndRunParameters)
 	postProcess->render(m_view, input, nullptr, nullptr, nullptr, m_params);
 	EXPECT_EQ(0.75f, m_program->getFloat(L"Time"));
 	postProcess->destroy();
+}
+
 }
 
 }

@@ -74,8 +74,6 @@ protected:
 	WorldRenderSettings m_settings;
 };
 
-}
-
 TEST_F(WorldRendererTest, ShadowTargetsFollowTheQuality)
 {
 	using WRS = WorldRenderSettings;
@@ -271,6 +269,8 @@ TEST_F(WorldRendererTest, SingularViewPutsTheEyeAtTheOrigin)
 	renderer->build(view, root, 0);
 	EXPECT_EQ(Vector4(0, 0, 0, 1), view.getEyePosition());
 	renderer->destroy();
+}
+
 }
 
 }

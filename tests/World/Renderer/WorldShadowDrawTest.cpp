@@ -181,8 +181,6 @@ protected:
 	}
 };
 
-}
-
 /* A ground square of half size 10 at height 0 and a lid of half size 3 at height 4 over its
  * middle, lit straight from above, seen from (0, 10, −10) looking down at 45 degrees through a
  * 64 × 64 view (vertical field 1.2, so h = cot 0.6 = 1.4617). A ground point (x, 0, z) is at
@@ -325,6 +323,8 @@ TEST_F(WorldShadowDrawTest, BoxOverAPlaneDarkensTheMaskUnderTheBoxOnly)
 		}
 		renderer->destroy();
 	}
+}
+
 }
 
 }
