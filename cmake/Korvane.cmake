@@ -300,10 +300,11 @@ function(korvane_tests module)
     # which the leak check counts as reachable and scans. Options given by the caller come after.
     list(APPEND sanitizer_properties ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_prepend:intercept_tls_get_addr=0:")
   endif()
-  # A debug build under the thread sanitizer runs the slowest tests (the damaged-file walks, the
-  # parallel updates) several times slower than the address sanitizer's, and more so on a loaded machine.
+  # Under either sanitizer the heaviest tests (the damaged-file walks, the long chains and cycles of
+  # movies, the parallel updates) take 10 to 30 s alone and several times that on a loaded machine
+  # whose cores run the other tests too.
   set(timeout 120)
-  if(KORVANE_SANITIZE STREQUAL "thread")
+  if(KORVANE_SANITIZE)
     set(timeout 600)
   endif()
   gtest_discover_tests(${target}

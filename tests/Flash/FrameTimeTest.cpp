@@ -31,6 +31,16 @@ constexpr double c_splitBound = 10.0;
 constexpr double c_splitBound = 5.0;
 #endif
 
+/*! Processor seconds a frame of 2,000 actions on the longest text that runs to its end may take: three
+ * times what the slowest build needs on an idle core (the thread sanitizer's, 0.54 to 0.73 s; the others
+ * a tenth of that), far below what copying the text at each action would take.
+ */
+#if defined(__SANITIZE_THREAD__)
+constexpr double c_runBound = 2.5;
+#else
+constexpr double c_runBound = c_frameBound;
+#endif
+
 /*! s = a text of `length` code units, doubled from "a"; t = s + "", an equal text of its own;
  * o = a plain object.
  */
@@ -208,7 +218,7 @@ TEST_P(FrameTimeTest, AFrameStopsWithinAMarginOfItsLimit)
 	// stopped by time on the way; its processor time is bounded all the same.
 	const double spent = c.ends == FrameCase::Runs ? playFrame(played, [] { return 0.0; }) : playFrame(played);
 	EXPECT_TRUE(played.ran);
-	EXPECT_LE(spent, c_frameBound);
+	EXPECT_LE(spent, c.ends == FrameCase::Runs ? c_runBound : c_frameBound);
 	if (c.ends == FrameCase::Runs)
 	{
 		EXPECT_EQ(played.traces, Lines{ L"after" });

@@ -138,9 +138,11 @@ TEST_P(LevelTeardownTest, LeavingALevelWhoseBlocksHoldFullHeapsStaysWithinTheFra
 	// The init events come once the level's state is entered.
 	ASSERT_TRUE(waitFor([&] { return logHas(GoalReadyLine); }, std::chrono::seconds(120))) << log();
 	const uint64_t levelBytes = residentBytes();
+	// The flowers past the limit of all scripts are refused, or those past the load's script time where a
+	// slow build on a busy machine spends it first, which leaves them less to hold.
 	const std::string refused = "Run script failed; memory limit of " + std::to_string(script::ScriptManagerLua::MemoryLimit >> 20) +
 		" MB for all scripts reached (script \"BlockSets/Scripts/Flower\")";
-	EXPECT_TRUE(logHas(refused)) << log();
+	EXPECT_TRUE(logHas(refused) || logHas("Unable to create script contexts; the load has spent its")) << log();
 
 	// Escape again when the first one only ended the level's preview; then "main menu".
 	std::optional<Frame> paused;

@@ -108,11 +108,12 @@ TEST_F(LimitsTest, MemoryIsCappedPerContext)
 		{ "concatenation", L"function event() local s = 'x' n = 0 while true do n = n + 1 s = s .. s end end", MemorySpent },
 	});
 
-	// What one context holds does not count against another.
+	// What one context holds does not count against another: a text of 8 MB would not fit beside the
+	// full one's 63 MB and more, and is built far within the time limit in a sanitizer build on a busy machine.
 	Ref<IScriptContext> full = manager->createContext();
 	EXPECT_FALSE(full->executeScript(L"t = {} while true do t[#t + 1] = string.rep('x', 1000000 + #t) end", false, nullptr));
-	Ref<IScriptContext> other = context(L"function event() return #string.rep('y', 32000000) end");
-	EXPECT_EQ(32000000, other->executeFunction(L"event", 0, nullptr).getInteger());
+	Ref<IScriptContext> other = context(L"function event() return #string.rep('y', 8000000) end");
+	EXPECT_EQ(8000000, other->executeFunction(L"event", 0, nullptr).getInteger());
 }
 
 TEST_F(LimitsTest, TextCrossingIntoNativeCodeIsCharged)
