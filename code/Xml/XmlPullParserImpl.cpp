@@ -306,11 +306,12 @@ bool XmlPullParserImpl::nextBatch()
 			continue;
 
 		// Reset, announce the wait, then look again: the producer either sees the announcement
-		// and sets the signal, or its events are seen here.
+		// and sets the signal, or its events are seen here. The announcement and the look, like
+		// the producer's publication and its look at the announcement, are sequentially consistent
+		// rather than fenced, which the thread sanitizer can follow.
 		m_eventSignal.reset();
-		m_consumerWaiting.store(true, std::memory_order_relaxed);
-		std::atomic_thread_fence(std::memory_order_seq_cst);
-		if (read != m_writeIndex.load(std::memory_order_acquire) || m_producerDone.load(std::memory_order_acquire))
+		m_consumerWaiting.store(true, std::memory_order_seq_cst);
+		if (read != m_writeIndex.load(std::memory_order_seq_cst) || m_producerDone.load(std::memory_order_acquire))
 		{
 			m_consumerWaiting.store(false, std::memory_order_relaxed);
 			continue;
@@ -356,8 +357,7 @@ void XmlPullParserImpl::parseInline()
 
 void XmlPullParserImpl::wakeConsumer()
 {
-	std::atomic_thread_fence(std::memory_order_seq_cst);
-	if (m_consumerWaiting.load(std::memory_order_relaxed))
+	if (m_consumerWaiting.load(std::memory_order_seq_cst))
 		m_eventSignal.set();
 }
 
@@ -441,7 +441,7 @@ bool XmlPullParserImpl::publish()
 	const size_t pending = m_batch->characters.size - m_textStart;
 	copyUnits(batch.characters.extend(pending), m_batch->characters.data.get() + m_textStart, pending);
 	m_batch->characters.size = m_textStart;
-	m_writeIndex.store(next, std::memory_order_release);
+	m_writeIndex.store(next, std::memory_order_seq_cst);
 	m_localWriteIndex = next;
 	m_batch = &batch;
 	m_textStart = 0;
