@@ -219,10 +219,19 @@ class DeepChainMovieTest : public testing::TestWithParam<ChainMovieCase>
 {
 };
 
+/*! Frames the chain grows for: 600,000 links, or 300,000 where sanitizers slow every frame's walk of
+ * the chain down, still deeper than any thread's stack would let a teardown one link inside the other go.
+ */
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int32_t c_chainFrames = 60;
+#else
+constexpr int32_t c_chainFrames = 120;
+#endif
+
 }
 
-// A movie that makes a chain 5,000 links deeper every frame plays 120 frames (600,000 links) and
-// its player is destroyed with the chain.
+// A movie that makes a chain 5,000 links deeper every frame plays its frames and its player is
+// destroyed with the chain.
 TEST_P(DeepChainMovieTest, PlaysAndIsDestroyed)
 {
 	const ChainMovieCase& c = GetParam();
@@ -231,7 +240,7 @@ TEST_P(DeepChainMovieTest, PlaysAndIsDestroyed)
 	Lines warnings;
 	{
 		PlayedMovie played(movieOfFrames({ frame, showFrame(), frame, showFrame() }, 2));
-		for (int32_t i = 0; i < 120; ++i)
+		for (int32_t i = 0; i < c_chainFrames; ++i)
 		{
 			const Lines& traces = played.step();
 			ASSERT_TRUE(played.ran);
@@ -249,7 +258,7 @@ TEST_P(DeepChainMovieTest, PlaysAndIsDestroyed)
 		}
 		ActionValue n;
 		ASSERT_TRUE(played.root()->getMember(L"n", n));
-		EXPECT_EQ(n.asNumber(), 600000.0f);
+		EXPECT_EQ(n.asNumber(), float(c_chainFrames * 5000));
 		korvane::test::LogCapture teardown(log::warning);
 		played.player->destroy();
 		played.player = nullptr;
