@@ -379,19 +379,22 @@ bool GameRunTest::useEditedContent(const std::function<bool(db::Database*)>& edi
 
 bool GameRunTest::waitFor(const std::function<bool()>& condition, std::chrono::seconds ceiling)
 {
+	// Without a watcher (the user's instances all taken by other programs) the periodic looks alone
+	// see the condition, later but as surely.
 	const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-	if (watcher < 0)
-		return false;
-	const uint32_t changes = IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO;
-	inotify_add_watch(watcher, m_work.native().c_str(), changes);
-	inotify_add_watch(watcher, m_store.native().c_str(), changes);
+	if (watcher >= 0)
+	{
+		const uint32_t changes = IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO;
+		inotify_add_watch(watcher, m_work.native().c_str(), changes);
+		inotify_add_watch(watcher, m_store.native().c_str(), changes);
+	}
 	const auto end = std::chrono::steady_clock::now() + ceiling;
 	bool held = false;
 	while (!(held = condition()) && std::chrono::steady_clock::now() < end && running())
 	{
 		// The periodic look only notices a child that ended; the files wake the wait.
 		pollfd wake = { watcher, POLLIN, 0 };
-		if (::poll(&wake, 1, 250) > 0)
+		if (::poll(&wake, watcher >= 0 ? 1 : 0, 250) > 0)
 		{
 			char events[4096];
 			while (::read(watcher, events, sizeof(events)) > 0)
@@ -399,7 +402,8 @@ bool GameRunTest::waitFor(const std::function<bool()>& condition, std::chrono::s
 			}
 		}
 	}
-	::close(watcher);
+	if (watcher >= 0)
+		::close(watcher);
 	return held || condition();
 }
 

@@ -79,7 +79,8 @@ TEST_F(HeldSaveTest, ATerminateRequestDuringTheSaveWaitsForItAndTheProgramEndsIn
 	ASSERT_TRUE(chooseLevel(1)) << log();
 	key("down Up");
 	ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(m_work.native("held")); }, std::chrono::seconds(90)))
-		<< "the save game was not written\n" << log();
+		<< "the save game was not written; " << (running() ? "the program still runs" : "the program ended, status " + std::to_string(m_earlyStatus))
+		<< "\n" << log() << "\nstandard error:\n" << errors();
 	EXPECT_FALSE(std::filesystem::exists(m_store.native("remote/Halvorn")));
 
 	::kill(m_child, SIGTERM);
