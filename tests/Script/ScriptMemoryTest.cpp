@@ -8,6 +8,7 @@
 #include <lua.hpp>
 #include "Common/LogCapture.h"
 #include "Script/AutoScriptClass.h"
+#include "Script/Lua/ScriptContextLua.h"
 #include "Script/Lua/ScriptManagerLua.h"
 #include "Script/Lua/ScriptMemory.h"
 #include "Script/Lua/StateCloser.h"

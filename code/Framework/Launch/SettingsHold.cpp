@@ -1,6 +1,7 @@
 #include "Framework/Launch/SettingsHold.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -8,6 +9,8 @@
 #include "Core/Log/Log.h"
 #include "Core/System/NativeString.h"
 #include "Framework/Launch/SettingsLock.h"
+
+using namespace korvane;
 
 namespace palisar
 {
