@@ -15,6 +15,7 @@
 #include "Flash/NoDisplayRenderer.h"
 #include "Flash/SwfTestSupport.h"
 #include "Tools/Swf/ActionAssembler.h"
+#include "Tools/Swf/SwfTimelineWriter.h"
 
 using namespace korvane;
 using namespace korvane::flash;
@@ -56,11 +57,11 @@ Asm& longText(Asm& a, const char* seed, int32_t doublings)
 //! A version 8 movie of one frame with the program as its action.
 Ref<FlashMovie> movieOf(Asm& a)
 {
-	Movie swf;
-	swf.frameRate = uint16_t(30 << 8);
-	swf.frameCount = 1;
-	swf.tags = { doAction(a.end().code()), showFrame() };
-	return readMovie(swf);
+	Movie movie;
+	movie.frameRate = uint16_t(30 << 8);
+	movie.frameCount = 1;
+	movie.tags = { swf::doAction(a.end().code()), swf::showFrame() };
+	return readMovie(movie);
 }
 
 //! A player of the movie whose pacing clock stands still, so that every call plays a frame.
