@@ -53,6 +53,12 @@ const std::wstring& textLine()
 	return c_line;
 }
 
+const std::wstring& memoryLine()
+{
+	static const std::wstring c_line = boundLine(ActionContext::c_maxMemory, L"bytes of script memory");
+	return c_line;
+}
+
 }
 
 /*! Trial deletion over the objects of some contexts: what is left of an object's reference count
@@ -337,6 +343,10 @@ bool ActionContext::chargeWithin(TextAccount& account, uint64_t units, bool alwa
 		if (!always)
 			return false;
 	}
+	// The sum of all it holds is known for the running movie's own account.
+	else if (ActionContext* context = t_scopeContext; context && context->m_texts == &account
+		&& !context->withinMemory(units * c_textUnitBytes) && !always)
+		return false;
 	account.charge(units);
 	return true;
 }
@@ -353,10 +363,46 @@ TextAccount* ActionContext::chargeText(uint64_t units)
 bool ActionContext::admitHeldText(uint64_t units)
 {
 	ActionContext* context = t_scopeContext;
-	if (!context || !context->m_texts || (units <= c_maxText && context->m_texts->held() <= c_maxText - units))
+	if (!context || !context->m_texts)
 		return true;
-	stopRunningScript(context, textLine());
+	if (units > c_maxText || context->m_texts->held() > c_maxText - units)
+	{
+		stopRunningScript(context, textLine());
+		return false;
+	}
+	return context->withinMemory(units * c_textUnitBytes);
+}
+
+uint64_t ActionContext::getMemoryCount() const
+{
+	uint64_t bytes = uint64_t(getObjectCount()) * c_objectBytes + m_memberCount * c_memberBytes + m_elementCount * c_elementBytes;
+	if (m_texts)
+		bytes += m_texts->held() * c_textUnitBytes + m_texts->heldBytes();
+	return bytes;
+}
+
+bool ActionContext::withinMemory(uint64_t bytes)
+{
+	const uint64_t held = getMemoryCount();
+	if (bytes <= c_maxMemory && held <= c_maxMemory - bytes)
+		return true;
+	stopRunningScript(this, memoryLine());
 	return false;
+}
+
+bool ActionContext::admitMemory(uint64_t bytes)
+{
+	ActionContext* context = t_scopeContext;
+	return !context || !context->m_texts || context->withinMemory(bytes);
+}
+
+MemoryCharge ActionContext::chargeMemory(uint64_t bytes)
+{
+	ActionContext* context = t_scopeContext;
+	if (!context || !context->m_texts)
+		return MemoryCharge();
+	context->withinMemory(bytes);
+	return MemoryCharge(context->m_texts, bytes);
 }
 
 uint64_t ActionContext::getCollectionRegrowths()
@@ -677,13 +723,15 @@ bool ActionContext::Collection::advance(size_t& outIndex, const ActionObject*& o
 	return true;
 }
 
-bool ActionContext::hold(uint64_t& held, uint64_t bound, uint64_t count, const wchar_t* what)
+bool ActionContext::hold(uint64_t& held, uint64_t bound, uint64_t count, uint64_t bytesEach, const wchar_t* what)
 {
 	if (count > bound || held > bound - count)
 	{
 		stopRunningScript(this, boundLine(bound, what));
 		return false;
 	}
+	if (!withinMemory(count * bytesEach))
+		return false;
 	held += count;
 	return true;
 }
@@ -695,7 +743,7 @@ bool ActionContext::admitObjects(uint32_t count)
 		stopRunningScript(this, objectsLine());
 		return false;
 	}
-	return true;
+	return withinMemory(uint64_t(count) * c_objectBytes);
 }
 
 bool ActionContext::admitText(uint64_t length)

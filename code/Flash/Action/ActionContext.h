@@ -7,6 +7,7 @@
 #include "Core/Object.h"
 #include "Core/Rtti/TypeInfo.h"
 #include "Flash/Action/ActionValuePool.h"
+#include "Flash/Action/TextAccount.h"
 #include "Flash/Action/Classes/ListenerList.h"
 #include "Flash/MovieWarnings.h"
 
@@ -16,7 +17,6 @@ namespace korvane::flash
 class ActionFunction;
 class ActionObject;
 class IActionVM;
-class TextAccount;
 
 /*! The script context of one movie: its interpreter, the movie, the global object, the value
  * pool and the objects that want "onFrame" once per movie frame.
@@ -38,6 +38,13 @@ class TextAccount;
  * its scripts made and that is still held, wherever it is kept, is bounded so too (c_maxText):
  * the interpreter refuses a text that would pass the bound before it builds it; a text made
  * elsewhere is made all the same, and stops the script.
+ *
+ * One account in bytes sums all a movie's scripts made and keep, whatever kind of thing holds it
+ * (getMemoryCount): its objects, members, elements and texts at what each costs, and the copies it
+ * keeps besides (the constant pools and parameter records of its functions, its queued FSCommands),
+ * charged where they are made (chargeMemory) until they go. It is bounded (c_maxMemory) beyond the
+ * bounds of each kind: whatever would take it past the bound is refused, the script stopped with
+ * the bound's line.
  *
  * The class objects and their prototypes are shared by every movie, so an object a movie hangs on
  * one (Object.prototype.x = o) stays reachable from every later movie, as does all it reaches.
@@ -69,6 +76,17 @@ public:
 
 	//! Code units of text the movie's scripts made and that are still held.
 	static constexpr uint64_t c_maxText = 32 * 1024 * 1024;
+
+	//! Bytes of all the movie's scripts made and still hold, together (getMemoryCount).
+	static constexpr uint64_t c_maxMemory = 384 * 1024 * 1024;
+
+	/*! What each object, member or property, array element and code unit of text counts in that sum:
+	 * an object's own record, a member's node with its name's record and value, a value, a character.
+	 */
+	static constexpr uint64_t c_objectBytes = 160;
+	static constexpr uint64_t c_memberBytes = 96;
+	static constexpr uint64_t c_elementBytes = 16;
+	static constexpr uint64_t c_textUnitBytes = sizeof(wchar_t);
 
 	//! Most frame starts between two collections of the thread's leftovers while their objects are let go of.
 	static constexpr int32_t c_maxLeftoverWait = 64;
@@ -167,8 +185,24 @@ public:
 	//! Code units of text its scripts made that are still held.
 	uint64_t getTextCount() const;
 
+	/*! Bytes its scripts made and still hold: its objects, members, elements and texts at what each
+	 * counts, and the bytes charged to its account (chargeMemory).
+	 */
+	uint64_t getMemoryCount() const;
+
 	//! The context whose code runs on this thread (the innermost ObjectScope), or null.
 	static ActionContext* inScope();
+
+	/*! True when `bytes` more keep the movie whose code runs on this thread within c_maxMemory; else
+	 * false, and the running script stopped with the line of that bound. True where none runs.
+	 */
+	static bool admitMemory(uint64_t bytes);
+
+	/*! `bytes` charged to the account of the movie whose code runs on this thread until the charge
+	 * goes; made all the same, so the maker asks admitMemory first: beyond c_maxMemory the running
+	 * script is stopped with the line of that bound. Nothing charged where none runs.
+	 */
+	static MemoryCharge chargeMemory(uint64_t bytes);
 
 	/*! The account of the context whose code runs on this thread, charged with `units`, which keep it
 	 * alive until the caller refunds them (TextAccount::refund); null, and nothing charged, where none
@@ -303,11 +337,14 @@ private:
 
 	// Counts `count` more members (or elements) held; false, counting nothing and the running script
 	// stopped, when that passes the bound.
-	bool holdMembers(uint64_t count) { return hold(m_memberCount, c_maxMembers, count, L"members and properties"); }
+	bool holdMembers(uint64_t count) { return hold(m_memberCount, c_maxMembers, count, c_memberBytes, L"members and properties"); }
 
-	bool holdElements(uint64_t count) { return hold(m_elementCount, c_maxElements, count, L"array elements"); }
+	bool holdElements(uint64_t count) { return hold(m_elementCount, c_maxElements, count, c_elementBytes, L"array elements"); }
 
-	bool hold(uint64_t& held, uint64_t bound, uint64_t count, const wchar_t* what);
+	bool hold(uint64_t& held, uint64_t bound, uint64_t count, uint64_t bytesEach, const wchar_t* what);
+
+	// True when `bytes` more keep the movie within c_maxMemory; else false, the running script stopped.
+	bool withinMemory(uint64_t bytes);
 
 	// Counts members (or elements) taken without a refusal, and those let go.
 	void countMembers(int64_t change) { m_memberCount = uint64_t(int64_t(m_memberCount) + change); }

@@ -2,17 +2,20 @@
 
 #include <atomic>
 #include <cstdint>
+#include <utility>
 
 namespace korvane::flash
 {
 
-/*! The code units of text that one movie's scripts made and that are still held somewhere: the
- * shared texts of values, the names of members and properties, the texts of boxed strings. Its
- * context bounds it (ActionContext::c_maxText).
+/*! The memory that one movie's scripts made and that is still held somewhere: the code units of its
+ * texts (the shared texts of values, the names of members and properties, the texts of boxed
+ * strings), and the bytes of what else it keeps a copy of (the constant pools and parameter records
+ * of its functions, its queued FSCommands). Its context bounds both (ActionContext::c_maxText and,
+ * with its objects, members and elements, ActionContext::c_maxMemory).
  *
  * What is counted may outlive the context (a text kept on a prototype every movie shares), so the
  * account lives until its context has let go of it and everything counted has been refunded. One
- * word holds both, the units above the context's hold, so that the last of the two frees it
+ * word holds both, what is charged above the context's hold, so that the last of the two frees it
  * whatever the thread.
  */
 class TextAccount
@@ -25,12 +28,36 @@ public:
 	TextAccount& operator=(const TextAccount&) = delete;
 
 	//! Code units counted.
-	uint64_t held() const { return m_word.load(std::memory_order_relaxed) >> 1; }
+	uint64_t held() const { return m_units.load(std::memory_order_relaxed); }
 
-	void charge(uint64_t units) { m_word.fetch_add(units << 1, std::memory_order_relaxed); }
+	//! Bytes counted besides the texts.
+	uint64_t heldBytes() const { return m_bytes.load(std::memory_order_relaxed); }
+
+	void charge(uint64_t units)
+	{
+		m_units.fetch_add(units, std::memory_order_relaxed);
+		m_word.fetch_add(units << 1, std::memory_order_relaxed);
+	}
 
 	//! Gives back units charged before; the account may be gone on return.
-	void refund(uint64_t units) { let(units << 1); }
+	void refund(uint64_t units)
+	{
+		m_units.fetch_sub(units, std::memory_order_relaxed);
+		let(units << 1);
+	}
+
+	void chargeBytes(uint64_t bytes)
+	{
+		m_bytes.fetch_add(bytes, std::memory_order_relaxed);
+		m_word.fetch_add(bytes << 1, std::memory_order_relaxed);
+	}
+
+	//! Gives back bytes charged before; the account may be gone on return.
+	void refundBytes(uint64_t bytes)
+	{
+		m_bytes.fetch_sub(bytes, std::memory_order_relaxed);
+		let(bytes << 1);
+	}
 
 	//! The context lets go; the account may be gone on return.
 	void close() { let(1); }
@@ -42,8 +69,65 @@ private:
 			delete this;
 	}
 
-	// Units times two, plus one while the context holds the account.
+	// Units and bytes together times two, plus one while the context holds the account.
 	std::atomic<uint64_t> m_word{ 1 };
+	std::atomic<uint64_t> m_units{ 0 };
+	std::atomic<uint64_t> m_bytes{ 0 };
+};
+
+/*! Bytes charged to an account (ActionContext::chargeMemory) for as long as the holder keeps what
+ * they stand for: given back when it goes, or when reset.
+ */
+class MemoryCharge
+{
+public:
+	MemoryCharge() = default;
+
+	MemoryCharge(TextAccount* account, uint64_t bytes)
+	:	m_account(bytes > 0 ? account : nullptr)
+	,	m_bytes(m_account ? bytes : 0)
+	{
+		if (m_account)
+			m_account->chargeBytes(m_bytes);
+	}
+
+	MemoryCharge(MemoryCharge&& other) noexcept
+	:	m_account(std::exchange(other.m_account, nullptr))
+	,	m_bytes(std::exchange(other.m_bytes, 0))
+	{
+	}
+
+	MemoryCharge& operator=(MemoryCharge&& other) noexcept
+	{
+		if (this != &other)
+		{
+			reset();
+			m_account = std::exchange(other.m_account, nullptr);
+			m_bytes = std::exchange(other.m_bytes, 0);
+		}
+		return *this;
+	}
+
+	MemoryCharge(const MemoryCharge&) = delete;
+
+	MemoryCharge& operator=(const MemoryCharge&) = delete;
+
+	~MemoryCharge() { reset(); }
+
+	uint64_t bytes() const { return m_bytes; }
+
+	//! Gives the bytes back.
+	void reset()
+	{
+		if (m_account)
+			m_account->refundBytes(m_bytes);
+		m_account = nullptr;
+		m_bytes = 0;
+	}
+
+private:
+	TextAccount* m_account = nullptr;
+	uint64_t m_bytes = 0;
 };
 
 }
