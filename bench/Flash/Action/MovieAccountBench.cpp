@@ -12,6 +12,7 @@
 #include "Flash/FlashMoviePlayer.h"
 #include "Flash/NoDisplayRenderer.h"
 #include "Flash/SwfTestSupport.h"
+#include "Flash/SwfTimelineWriter.h"
 #include "Tools/Swf/ActionAssembler.h"
 
 using namespace korvane;
@@ -45,7 +46,9 @@ enum class Keeper
 	Commands
 };
 
-//! s = "x" doubled 20 times; a = []; then every frame, without end: keep one more.
+/*! s = "x" doubled 20 times; a = []; the maker, a function whose body is too long for a loop to jump
+ * over; then every frame, without end: keep one more.
+ */
 Ref<FlashMovie> keepingMovie(Keeper keeper)
 {
 	Asm a;
@@ -53,20 +56,18 @@ Ref<FlashMovie> keepingMovie(Keeper keeper)
 	for (int32_t i = 0; i < 20; ++i)
 		var(var(a.push({ Asm::str("s") }), "s"), "s").op(op::Add2).op(op::SetVariable);
 	a.push({ Asm::str("a"), Asm::num(0) }).op(op::InitArray).op(op::SetVariable);
+	a.defineFunction("make", {});
+	if (keeper == Keeper::PoolFunctions)
+		a.constantPool(std::vector<std::string>(65000, "")).defineFunction("", {}).endFunction();
+	else
+		a.defineFunction2("", 4, 0, std::vector<std::pair<uint8_t, std::string>>(32000, { uint8_t(0), std::string() })).endFunction();
+	a.op(op::Return).endFunction();
 	var(a, "this").push({ Asm::str("onEnterFrame") }).defineFunction("", {});
 	a.label("loop");
-	switch (keeper)
-	{
-	case Keeper::PoolFunctions:
-		a.constantPool(std::vector<std::string>(65000, "")).defineFunction("", {}).endFunction();
-		break;
-	case Keeper::ParameterFunctions:
-		a.defineFunction2("", 4, 0, std::vector<std::pair<uint8_t, std::string>>(32000, { uint8_t(0), std::string() })).endFunction();
-		break;
-	case Keeper::Commands:
+	if (keeper == Keeper::Commands)
 		var(a.push({ Asm::str("FSCommand:c") }), "s").raw(op::GetUrl2, { 0 });
-		break;
-	}
+	else
+		a.push({ Asm::num(0), Asm::str("make") }).op(op::CallFunction);
 	if (keeper != Keeper::Commands)
 	{
 		a.push({ Asm::num(1) });
@@ -74,11 +75,11 @@ Ref<FlashMovie> keepingMovie(Keeper keeper)
 	}
 	a.jump("loop");
 	a.endFunction().op(op::SetMember);
-	Movie swf;
-	swf.frameRate = uint16_t(30 << 8);
-	swf.frameCount = 1;
-	swf.tags = { doAction(a.end().code()), showFrame() };
-	return readMovie(file(swf));
+	Movie movie;
+	movie.frameRate = uint16_t(30 << 8);
+	movie.frameCount = 1;
+	movie.tags = { swf::doAction(a.end().code()), swf::showFrame() };
+	return a.failed() ? nullptr : readMovie(movie);
 }
 
 double residentMegabytes()
@@ -96,6 +97,11 @@ double residentMegabytes()
 void playKeepingMovie(benchmark::State& state, Keeper keeper)
 {
 	const Ref<FlashMovie> movie = keepingMovie(keeper);
+	if (!movie)
+	{
+		state.SkipWithError("the movie did not assemble");
+		return;
+	}
 	const std::wstring memoryLine = L"Script stopped; more than " + std::to_wstring(ActionContext::c_maxMemory) + L" bytes of script memory in one movie";
 	const Ref<bench::NoDisplayRenderer> renderer = new bench::NoDisplayRenderer();
 	for (auto _ : state)

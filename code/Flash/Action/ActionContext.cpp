@@ -13,6 +13,11 @@ namespace korvane::flash
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.ActionContext", ActionContext, Object)
 
+// What each kind counts covers its record: an object's, a member's tree node (four words) with its pair.
+static_assert(ActionContext::c_objectBytes >= sizeof(ActionObject));
+static_assert(ActionContext::c_memberBytes >= sizeof(ActionObject::MemberMap::value_type) + 4 * sizeof(void*));
+static_assert(ActionContext::c_elementBytes >= sizeof(ActionValue));
+
 namespace
 {
 
