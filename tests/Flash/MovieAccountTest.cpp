@@ -110,15 +110,15 @@ Asm setUp(int32_t doublings)
 	return a;
 }
 
-/*! The set-up, then every frame: i = 0; while (i < c_perFrame) { make; i++; n++ } where `make` keeps
+/*! The set-up, then every frame: i = 0; while (i < perFrame) { make; i++; n++ } where `make` keeps
  * what it makes somewhere.
  */
-Bytes keepingMovie(Asm a, const std::function<void(Asm&)>& make)
+Bytes keepingMovie(Asm a, const std::function<void(Asm&)>& make, int32_t perFrame = c_perFrame)
 {
 	var(a, "this").push({ Asm::str("onEnterFrame") }).defineFunction("", {});
 	a.push({ Asm::str("i"), Asm::num(0) }).op(op::DefineLocal);
 	a.label("loop");
-	var(a, "i").push({ Asm::num(float(c_perFrame)) }).op(op::Less2).op(op::Not).ifTrue("done");
+	var(a, "i").push({ Asm::num(float(perFrame)) }).op(op::Less2).op(op::Not).ifTrue("done");
 	make(a);
 	var(a.push({ Asm::str("i") }), "i").op(op::Increment).op(op::SetVariable);
 	var(a.push({ Asm::str("n") }), "n").op(op::Increment).op(op::SetVariable);
@@ -249,6 +249,26 @@ Lines playWithinTheBound(PlayedMovie& played, int32_t frames, uint64_t residentB
 	return lines;
 }
 
+/*! Every kind at once, none of them up to its own bound: t = s + n (s of 32 characters); c = {next: c,
+ * v: t}; a.push(t); b.push(t); d.push(t). Each step holds an object (160 bytes), three members (288),
+ * three elements (48) and some 51 code units of text, names included (204): the account's bound comes
+ * at some 575,000 steps, short of 640,000 objects, 2,000,000 members or elements (1,048,576 in one
+ * array) and 33,554,432 code units.
+ */
+Bytes everyKindMovie()
+{
+	Asm a = setUp(5);
+	a.push({ Asm::str("b"), Asm::num(0) }).op(op::InitArray).op(op::SetVariable);
+	a.push({ Asm::str("d"), Asm::num(0) }).op(op::InitArray).op(op::SetVariable);
+	return keepingMovie(a, [](Asm& b) {
+		newText(b);
+		b.storeRegister(1).op(op::Pop);
+		var(b.push({ Asm::str("c"), Asm::str("next") }), "c").push({ Asm::str("v"), Asm::reg(1), Asm::num(2) }).op(op::InitObject).op(op::SetVariable);
+		for (const char* array : { "a", "b", "d" })
+			var(b.push({ Asm::reg(1), Asm::num(1) }), array).push({ Asm::str("push") }).op(op::CallMethod).op(op::Pop);
+	}, 20000);
+}
+
 struct MovieCase
 {
 	const char* name;
@@ -261,6 +281,8 @@ const MovieCase c_movieCases[] = {
 	{ "functions with their pools", [] { return keepingMovie(setUp(-1), [](Asm& a) { poolFunction(a); inArray(a); }); } },
 	{ "functions with their parameters", [] { return keepingMovie(setUp(-1), [](Asm& a) { parameterFunction(a); inArray(a); }); } },
 	{ "queued commands", [] { return keepingMovie(setUp(20), queuedCommand); } },
+	// And what a movie makes counts whatever kind of thing holds it.
+	{ "every kind at once", everyKindMovie },
 };
 
 class MemoryBoundTest : public testing::TestWithParam<MovieCase>
