@@ -12,7 +12,7 @@
 #include "Core/Rtti/TypeInfo.h"
 #include "Flash/Action/ActionValue.h"
 #include "Flash/Action/CallArgs.h"
-#include "Flash/Action/TextAccount.h"
+#include "Flash/Action/MemoryCharge.h"
 
 namespace korvane::flash
 {

@@ -6,7 +6,8 @@
 #include "Flash/Action/ActionFunction.h"
 #include "Flash/Action/ActionObject.h"
 #include "Flash/Action/IActionVM.h"
-#include "Flash/Action/TextAccount.h"
+#include "Flash/Action/MemoryAccount.h"
+#include "Flash/Action/MemoryCharge.h"
 
 namespace korvane::flash
 {
@@ -170,7 +171,7 @@ ActionContext::ActionContext(Object* movie, IActionVM* vm, ActionObject* global)
 :	m_vm(vm)
 ,	m_movie(movie)
 ,	m_global(global)
-,	m_texts(new TextAccount())
+,	m_texts(new MemoryAccount())
 {
 }
 
@@ -340,7 +341,7 @@ uint64_t ActionContext::getTextCount() const
 	return m_texts ? m_texts->held() : 0;
 }
 
-bool ActionContext::chargeWithin(TextAccount& account, uint64_t units, bool always)
+bool ActionContext::chargeWithin(MemoryAccount& account, uint64_t units, bool always)
 {
 	if (units > c_maxText || account.held() > c_maxText - units)
 	{
@@ -356,7 +357,7 @@ bool ActionContext::chargeWithin(TextAccount& account, uint64_t units, bool alwa
 	return true;
 }
 
-TextAccount* ActionContext::chargeText(uint64_t units)
+MemoryAccount* ActionContext::chargeText(uint64_t units)
 {
 	ActionContext* context = t_scopeContext;
 	if (!context || !context->m_texts)

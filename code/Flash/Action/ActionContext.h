@@ -7,7 +7,6 @@
 #include "Core/Object.h"
 #include "Core/Rtti/TypeInfo.h"
 #include "Flash/Action/ActionValuePool.h"
-#include "Flash/Action/TextAccount.h"
 #include "Flash/Action/Classes/ListenerList.h"
 #include "Flash/MovieWarnings.h"
 
@@ -17,6 +16,8 @@ namespace korvane::flash
 class ActionFunction;
 class ActionObject;
 class IActionVM;
+class MemoryAccount;
+class MemoryCharge;
 
 /*! The script context of one movie: its interpreter, the movie, the global object, the value
  * pool and the objects that want "onFrame" once per movie frame.
@@ -205,10 +206,10 @@ public:
 	static MemoryCharge chargeMemory(uint64_t bytes);
 
 	/*! The account of the context whose code runs on this thread, charged with `units`, which keep it
-	 * alive until the caller refunds them (TextAccount::refund); null, and nothing charged, where none
+	 * alive until the caller refunds them (MemoryAccount::refund); null, and nothing charged, where none
 	 * runs. Beyond c_maxText the running script is stopped with the line of that bound.
 	 */
-	static TextAccount* chargeText(uint64_t units);
+	static MemoryAccount* chargeText(uint64_t units);
 
 	/*! True when `units` more code units of text keep the movie whose code runs on this thread within
 	 * c_maxText; else false, and the running script stopped with the line of that bound.
@@ -281,7 +282,7 @@ private:
 	/*! Charges `units` to the account within c_maxText; beyond it the running script is stopped with
 	 * the line of that bound, and the units are charged only when `always`. True when charged.
 	 */
-	static bool chargeWithin(TextAccount& account, uint64_t units, bool always);
+	static bool chargeWithin(MemoryAccount& account, uint64_t units, bool always);
 
 	// Once ended, the last object forgotten lets go of the context's own reference.
 	void forgetObject(ActionObject* object);
@@ -372,8 +373,8 @@ private:
 	bool m_listed = false;
 	ActionContext* m_previousLeftover = nullptr;
 	ActionContext* m_nextLeftover = nullptr;
-	// Null once ended.
-	TextAccount* m_texts;
+	// The account of what its scripts made and keep, texts and all; null once ended.
+	MemoryAccount* m_texts;
 	// Since its last collection an object was made, or let go of without being destroyed: until then
 	// a collection would find nothing.
 	bool m_mayHoldGarbage = false;

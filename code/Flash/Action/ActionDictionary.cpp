@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include "Flash/Action/ActionContext.h"
+#include "Flash/Action/MemoryCharge.h"
 
 namespace korvane::flash
 {

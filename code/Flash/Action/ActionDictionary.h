@@ -4,7 +4,7 @@
 #include <vector>
 #include "Core/Object.h"
 #include "Core/Rtti/TypeInfo.h"
-#include "Flash/Action/TextAccount.h"
+#include "Flash/Action/MemoryCharge.h"
 
 namespace korvane::flash
 {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include "Flash/Action/ActionFunction.h"
-#include "Flash/Action/TextAccount.h"
+#include "Flash/Action/MemoryCharge.h"
 
 namespace korvane::flash
 {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 #include "Flash/Action/ActionFunction.h"
-#include "Flash/Action/TextAccount.h"
+#include "Flash/Action/MemoryCharge.h"
 
 namespace korvane::flash
 {

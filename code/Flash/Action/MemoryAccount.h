@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <utility>
 
 namespace korvane::flash
 {
@@ -18,14 +17,14 @@ namespace korvane::flash
  * word holds both, what is charged above the context's hold, so that the last of the two frees it
  * whatever the thread.
  */
-class TextAccount
+class MemoryAccount
 {
 public:
-	TextAccount() = default;
+	MemoryAccount() = default;
 
-	TextAccount(const TextAccount&) = delete;
+	MemoryAccount(const MemoryAccount&) = delete;
 
-	TextAccount& operator=(const TextAccount&) = delete;
+	MemoryAccount& operator=(const MemoryAccount&) = delete;
 
 	//! Code units counted.
 	uint64_t held() const { return m_units.load(std::memory_order_relaxed); }
@@ -73,61 +72,6 @@ private:
 	std::atomic<uint64_t> m_word{ 1 };
 	std::atomic<uint64_t> m_units{ 0 };
 	std::atomic<uint64_t> m_bytes{ 0 };
-};
-
-/*! Bytes charged to an account (ActionContext::chargeMemory) for as long as the holder keeps what
- * they stand for: given back when it goes, or when reset.
- */
-class MemoryCharge
-{
-public:
-	MemoryCharge() = default;
-
-	MemoryCharge(TextAccount* account, uint64_t bytes)
-	:	m_account(bytes > 0 ? account : nullptr)
-	,	m_bytes(m_account ? bytes : 0)
-	{
-		if (m_account)
-			m_account->chargeBytes(m_bytes);
-	}
-
-	MemoryCharge(MemoryCharge&& other) noexcept
-	:	m_account(std::exchange(other.m_account, nullptr))
-	,	m_bytes(std::exchange(other.m_bytes, 0))
-	{
-	}
-
-	MemoryCharge& operator=(MemoryCharge&& other) noexcept
-	{
-		if (this != &other)
-		{
-			reset();
-			m_account = std::exchange(other.m_account, nullptr);
-			m_bytes = std::exchange(other.m_bytes, 0);
-		}
-		return *this;
-	}
-
-	MemoryCharge(const MemoryCharge&) = delete;
-
-	MemoryCharge& operator=(const MemoryCharge&) = delete;
-
-	~MemoryCharge() { reset(); }
-
-	uint64_t bytes() const { return m_bytes; }
-
-	//! Gives the bytes back.
-	void reset()
-	{
-		if (m_account)
-			m_account->refundBytes(m_bytes);
-		m_account = nullptr;
-		m_bytes = 0;
-	}
-
-private:
-	TextAccount* m_account = nullptr;
-	uint64_t m_bytes = 0;
 };
 
 }
