@@ -1,5 +1,7 @@
 #include "Flash/FlashMoviePlayer.h"
 
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 #include "Core/Log/Log.h"
@@ -387,8 +389,8 @@ bool FlashMoviePlayer::getFsCommand(std::wstring& outCommand, std::wstring& outA
 {
 	if (m_fsCommands.empty())
 		return false;
-	outCommand = std::move(m_fsCommands.front().first);
-	outArguments = std::move(m_fsCommands.front().second);
+	outCommand = std::move(m_fsCommands.front().command);
+	outArguments = std::move(m_fsCommands.front().arguments);
 	m_fsCommands.pop_front();
 	return true;
 }
@@ -424,15 +426,26 @@ void FlashMoviePlayer::Player_getUrl(CallArgs& ca)
 	const ActionValue& url = ca.args[0];
 	if (!url.isString())
 		return;
-	const std::wstring text = url.getWideString();
-	if (text.compare(0, c_fsCommandPrefixLength, c_fsCommandPrefix) != 0)
+	if (url.getStringView().compare(0, c_fsCommandPrefixLength, c_fsCommandPrefix) != 0)
 		return;
 	if (m_fsCommands.size() >= MaxFsCommands)
 	{
 		scriptWarning(getContext(), L"FSCommand dropped; more than " + std::to_wstring(MaxFsCommands) + L" requests wait");
 		return;
 	}
-	m_fsCommands.emplace_back(text.substr(c_fsCommandPrefixLength), ca.args[1].asString());
+	// The copies are counted before they are made: a movie whose requests the caller does not take
+	// stops at its bound of memory.
+	const ActionValue& argument = ca.args[1];
+	std::wstring converted;
+	if (!argument.isString())
+		converted = argument.asString();
+	const std::wstring_view text = url.getStringView();
+	const std::wstring_view arguments = argument.isString() ? argument.getStringView() : std::wstring_view(converted);
+	const std::wstring_view command = text.substr(c_fsCommandPrefixLength);
+	const uint64_t bytes = sizeof(FsCommand) + (uint64_t(command.size()) + arguments.size() + 2) * sizeof(wchar_t);
+	if (!ActionContext::admitMemory(bytes))
+		return;
+	m_fsCommands.push_back(FsCommand{ std::wstring(command), std::wstring(arguments), ActionContext::chargeMemory(bytes) });
 }
 
 void FlashMoviePlayer::Player_setInterval(CallArgs& ca)

@@ -12,6 +12,7 @@
 #include "Core/Rtti/TypeInfo.h"
 #include "Flash/Action/ActionValue.h"
 #include "Flash/Action/CallArgs.h"
+#include "Flash/Action/MemoryCharge.h"
 
 namespace korvane::flash
 {
@@ -66,7 +67,11 @@ public:
 		EtKeyUp = 128
 	};
 
-	//! Requests beyond these are refused with a warning: a movie cannot grow the queues without bound.
+	/*! Requests beyond these are refused with a warning: a movie cannot grow the queues without bound.
+	 * Each FSCommand request waiting counts its texts against the memory of the movie whose script
+	 * made it (ActionContext::c_maxMemory) until the caller takes it: a request past that bound is
+	 * refused, and the script stopped.
+	 */
 	static constexpr size_t MaxFsCommands = 4096;
 	static constexpr size_t MaxIntervals = 1024;
 	//! Input events waiting: a movie that takes them slower than they come cannot grow the queue without bound.
@@ -171,6 +176,13 @@ private:
 		Ref<ActionFunction> function;
 	};
 
+	struct FsCommand
+	{
+		std::wstring command;
+		std::wstring arguments;
+		MemoryCharge charge;
+	};
+
 	class NativeBinder;
 
 	void callIntervals(ActionContext* context);
@@ -198,7 +210,7 @@ private:
 	uint64_t m_eventsPosted = 0;
 	// The Key or Mouse listeners that took the first waiting event, each as often as it did.
 	std::vector<Ref<ActionObject>> m_listenersTook;
-	std::deque<std::pair<std::wstring, std::wstring>> m_fsCommands;
+	std::deque<FsCommand> m_fsCommands;
 	std::map<uint32_t, Interval> m_intervals;
 	uint32_t m_nextIntervalId = 1;
 	double m_timeCurrent = 0.0;

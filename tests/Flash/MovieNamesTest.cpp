@@ -6,7 +6,7 @@
 #include "Flash/Action/ActionFunction1.h"
 #include "Flash/Action/ActionFunction2.h"
 #include "Flash/Action/ActionVM1.h"
-#include "Flash/Action/TextAccount.h"
+#include "Flash/Action/MemoryAccount.h"
 #include "Flash/Action/Classes/Array.h"
 #include "Flash/Action/Classes/AsObject.h"
 #include "Flash/FlashEdit.h"
@@ -244,7 +244,7 @@ public:
 private:
 	ActionContext::ObjectScope m_scope;
 	uint64_t m_units;
-	TextAccount* m_account;
+	MemoryAccount* m_account;
 };
 
 /* A clip's name counts while the clip keeps it: a longer name adds the difference, a shorter one

@@ -6,12 +6,18 @@
 #include "Flash/Action/ActionFunction.h"
 #include "Flash/Action/ActionObject.h"
 #include "Flash/Action/IActionVM.h"
-#include "Flash/Action/TextAccount.h"
+#include "Flash/Action/MemoryAccount.h"
+#include "Flash/Action/MemoryCharge.h"
 
 namespace korvane::flash
 {
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.flash.ActionContext", ActionContext, Object)
+
+// What each kind counts covers its record: an object's, a member's tree node (four words) with its pair.
+static_assert(ActionContext::c_objectBytes >= sizeof(ActionObject));
+static_assert(ActionContext::c_memberBytes >= sizeof(ActionObject::MemberMap::value_type) + 4 * sizeof(void*));
+static_assert(ActionContext::c_elementBytes >= sizeof(ActionValue));
 
 namespace
 {
@@ -50,6 +56,12 @@ const std::wstring& objectsLine()
 const std::wstring& textLine()
 {
 	static const std::wstring c_line = boundLine(ActionContext::c_maxText, L"characters of text");
+	return c_line;
+}
+
+const std::wstring& memoryLine()
+{
+	static const std::wstring c_line = boundLine(ActionContext::c_maxMemory, L"bytes of script memory");
 	return c_line;
 }
 
@@ -159,7 +171,7 @@ ActionContext::ActionContext(Object* movie, IActionVM* vm, ActionObject* global)
 :	m_vm(vm)
 ,	m_movie(movie)
 ,	m_global(global)
-,	m_texts(new TextAccount())
+,	m_texts(new MemoryAccount())
 {
 }
 
@@ -329,7 +341,7 @@ uint64_t ActionContext::getTextCount() const
 	return m_texts ? m_texts->held() : 0;
 }
 
-bool ActionContext::chargeWithin(TextAccount& account, uint64_t units, bool always)
+bool ActionContext::chargeWithin(MemoryAccount& account, uint64_t units, bool always)
 {
 	if (units > c_maxText || account.held() > c_maxText - units)
 	{
@@ -337,11 +349,15 @@ bool ActionContext::chargeWithin(TextAccount& account, uint64_t units, bool alwa
 		if (!always)
 			return false;
 	}
+	// The sum of all it holds is known for the running movie's own account.
+	else if (ActionContext* context = t_scopeContext; context && context->m_texts == &account
+		&& !context->withinMemory(units * c_textUnitBytes) && !always)
+		return false;
 	account.charge(units);
 	return true;
 }
 
-TextAccount* ActionContext::chargeText(uint64_t units)
+MemoryAccount* ActionContext::chargeText(uint64_t units)
 {
 	ActionContext* context = t_scopeContext;
 	if (!context || !context->m_texts)
@@ -353,10 +369,46 @@ TextAccount* ActionContext::chargeText(uint64_t units)
 bool ActionContext::admitHeldText(uint64_t units)
 {
 	ActionContext* context = t_scopeContext;
-	if (!context || !context->m_texts || (units <= c_maxText && context->m_texts->held() <= c_maxText - units))
+	if (!context || !context->m_texts)
 		return true;
-	stopRunningScript(context, textLine());
+	if (units > c_maxText || context->m_texts->held() > c_maxText - units)
+	{
+		stopRunningScript(context, textLine());
+		return false;
+	}
+	return context->withinMemory(units * c_textUnitBytes);
+}
+
+uint64_t ActionContext::getMemoryCount() const
+{
+	uint64_t bytes = uint64_t(getObjectCount()) * c_objectBytes + m_memberCount * c_memberBytes + m_elementCount * c_elementBytes;
+	if (m_texts)
+		bytes += m_texts->held() * c_textUnitBytes + m_texts->heldBytes();
+	return bytes;
+}
+
+bool ActionContext::withinMemory(uint64_t bytes)
+{
+	const uint64_t held = getMemoryCount();
+	if (bytes <= c_maxMemory && held <= c_maxMemory - bytes)
+		return true;
+	stopRunningScript(this, memoryLine());
 	return false;
+}
+
+bool ActionContext::admitMemory(uint64_t bytes)
+{
+	ActionContext* context = t_scopeContext;
+	return !context || !context->m_texts || context->withinMemory(bytes);
+}
+
+MemoryCharge ActionContext::chargeMemory(uint64_t bytes)
+{
+	ActionContext* context = t_scopeContext;
+	if (!context || !context->m_texts)
+		return MemoryCharge();
+	context->withinMemory(bytes);
+	return MemoryCharge(context->m_texts, bytes);
 }
 
 uint64_t ActionContext::getCollectionRegrowths()
@@ -677,13 +729,15 @@ bool ActionContext::Collection::advance(size_t& outIndex, const ActionObject*& o
 	return true;
 }
 
-bool ActionContext::hold(uint64_t& held, uint64_t bound, uint64_t count, const wchar_t* what)
+bool ActionContext::hold(uint64_t& held, uint64_t bound, uint64_t count, uint64_t bytesEach, const wchar_t* what)
 {
 	if (count > bound || held > bound - count)
 	{
 		stopRunningScript(this, boundLine(bound, what));
 		return false;
 	}
+	if (!withinMemory(count * bytesEach))
+		return false;
 	held += count;
 	return true;
 }
@@ -695,7 +749,7 @@ bool ActionContext::admitObjects(uint32_t count)
 		stopRunningScript(this, objectsLine());
 		return false;
 	}
-	return true;
+	return withinMemory(uint64_t(count) * c_objectBytes);
 }
 
 bool ActionContext::admitText(uint64_t length)

@@ -16,7 +16,8 @@ namespace korvane::flash
 class ActionFunction;
 class ActionObject;
 class IActionVM;
-class TextAccount;
+class MemoryAccount;
+class MemoryCharge;
 
 /*! The script context of one movie: its interpreter, the movie, the global object, the value
  * pool and the objects that want "onFrame" once per movie frame.
@@ -38,6 +39,13 @@ class TextAccount;
  * its scripts made and that is still held, wherever it is kept, is bounded so too (c_maxText):
  * the interpreter refuses a text that would pass the bound before it builds it; a text made
  * elsewhere is made all the same, and stops the script.
+ *
+ * One account in bytes sums all a movie's scripts made and keep, whatever kind of thing holds it
+ * (getMemoryCount): its objects, members, elements and texts at what each costs, and the copies it
+ * keeps besides (the constant pools and parameter records of its functions, its queued FSCommands),
+ * charged where they are made (chargeMemory) until they go. It is bounded (c_maxMemory) beyond the
+ * bounds of each kind: whatever would take it past the bound is refused, the script stopped with
+ * the bound's line.
  *
  * The class objects and their prototypes are shared by every movie, so an object a movie hangs on
  * one (Object.prototype.x = o) stays reachable from every later movie, as does all it reaches.
@@ -69,6 +77,17 @@ public:
 
 	//! Code units of text the movie's scripts made and that are still held.
 	static constexpr uint64_t c_maxText = 32 * 1024 * 1024;
+
+	//! Bytes of all the movie's scripts made and still hold, together (getMemoryCount).
+	static constexpr uint64_t c_maxMemory = 384 * 1024 * 1024;
+
+	/*! What each object, member or property, array element and code unit of text counts in that sum:
+	 * an object's own record, a member's node with its name's record and value, a value, a character.
+	 */
+	static constexpr uint64_t c_objectBytes = 160;
+	static constexpr uint64_t c_memberBytes = 96;
+	static constexpr uint64_t c_elementBytes = 16;
+	static constexpr uint64_t c_textUnitBytes = sizeof(wchar_t);
 
 	//! Most frame starts between two collections of the thread's leftovers while their objects are let go of.
 	static constexpr int32_t c_maxLeftoverWait = 64;
@@ -167,14 +186,30 @@ public:
 	//! Code units of text its scripts made that are still held.
 	uint64_t getTextCount() const;
 
+	/*! Bytes its scripts made and still hold: its objects, members, elements and texts at what each
+	 * counts, and the bytes charged to its account (chargeMemory).
+	 */
+	uint64_t getMemoryCount() const;
+
 	//! The context whose code runs on this thread (the innermost ObjectScope), or null.
 	static ActionContext* inScope();
 
+	/*! True when `bytes` more keep the movie whose code runs on this thread within c_maxMemory; else
+	 * false, and the running script stopped with the line of that bound. True where none runs.
+	 */
+	static bool admitMemory(uint64_t bytes);
+
+	/*! `bytes` charged to the account of the movie whose code runs on this thread until the charge
+	 * goes; made all the same, so the maker asks admitMemory first: beyond c_maxMemory the running
+	 * script is stopped with the line of that bound. Nothing charged where none runs.
+	 */
+	static MemoryCharge chargeMemory(uint64_t bytes);
+
 	/*! The account of the context whose code runs on this thread, charged with `units`, which keep it
-	 * alive until the caller refunds them (TextAccount::refund); null, and nothing charged, where none
+	 * alive until the caller refunds them (MemoryAccount::refund); null, and nothing charged, where none
 	 * runs. Beyond c_maxText the running script is stopped with the line of that bound.
 	 */
-	static TextAccount* chargeText(uint64_t units);
+	static MemoryAccount* chargeText(uint64_t units);
 
 	/*! True when `units` more code units of text keep the movie whose code runs on this thread within
 	 * c_maxText; else false, and the running script stopped with the line of that bound.
@@ -247,7 +282,7 @@ private:
 	/*! Charges `units` to the account within c_maxText; beyond it the running script is stopped with
 	 * the line of that bound, and the units are charged only when `always`. True when charged.
 	 */
-	static bool chargeWithin(TextAccount& account, uint64_t units, bool always);
+	static bool chargeWithin(MemoryAccount& account, uint64_t units, bool always);
 
 	// Once ended, the last object forgotten lets go of the context's own reference.
 	void forgetObject(ActionObject* object);
@@ -303,11 +338,14 @@ private:
 
 	// Counts `count` more members (or elements) held; false, counting nothing and the running script
 	// stopped, when that passes the bound.
-	bool holdMembers(uint64_t count) { return hold(m_memberCount, c_maxMembers, count, L"members and properties"); }
+	bool holdMembers(uint64_t count) { return hold(m_memberCount, c_maxMembers, count, c_memberBytes, L"members and properties"); }
 
-	bool holdElements(uint64_t count) { return hold(m_elementCount, c_maxElements, count, L"array elements"); }
+	bool holdElements(uint64_t count) { return hold(m_elementCount, c_maxElements, count, c_elementBytes, L"array elements"); }
 
-	bool hold(uint64_t& held, uint64_t bound, uint64_t count, const wchar_t* what);
+	bool hold(uint64_t& held, uint64_t bound, uint64_t count, uint64_t bytesEach, const wchar_t* what);
+
+	// True when `bytes` more keep the movie within c_maxMemory; else false, the running script stopped.
+	bool withinMemory(uint64_t bytes);
 
 	// Counts members (or elements) taken without a refusal, and those let go.
 	void countMembers(int64_t change) { m_memberCount = uint64_t(int64_t(m_memberCount) + change); }
@@ -335,8 +373,8 @@ private:
 	bool m_listed = false;
 	ActionContext* m_previousLeftover = nullptr;
 	ActionContext* m_nextLeftover = nullptr;
-	// Null once ended.
-	TextAccount* m_texts;
+	// The account of what its scripts made and keep, texts and all; null once ended.
+	MemoryAccount* m_texts;
 	// Since its last collection an object was made, or let go of without being destroyed: until then
 	// a collection would find nothing.
 	bool m_mayHoldGarbage = false;

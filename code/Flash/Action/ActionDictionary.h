@@ -4,6 +4,7 @@
 #include <vector>
 #include "Core/Object.h"
 #include "Core/Rtti/TypeInfo.h"
+#include "Flash/Action/MemoryCharge.h"
 
 namespace korvane::flash
 {
@@ -11,6 +12,9 @@ namespace korvane::flash
 /*! Constant pool installed by a ConstantPool action: pointers to the zero-terminated strings
  * inside the action's data. Nothing is copied; the dictionary holds the owner of the code block
  * (when the frame names one), so the strings live as long as the dictionary.
+ *
+ * Each execution of the action makes one, which every function defined under it keeps: its table
+ * counts against the memory of the movie whose code made it while it lives (ActionContext::c_maxMemory).
  */
 class ActionDictionary : public Object
 {
@@ -31,9 +35,16 @@ public:
 
 	uint32_t size() const { return uint32_t(m_table.size()); }
 
+	//! Bytes the dictionary made from this action data counts, at most.
+	static uint64_t bytesFor(const uint8_t* data, uint32_t size);
+
+	//! Bytes it counts against its movie.
+	uint64_t getChargedBytes() const { return m_charge.bytes(); }
+
 private:
 	Ref<Object> m_codeOwner;
 	std::vector<const char*> m_table;
+	MemoryCharge m_charge;
 };
 
 }

@@ -29,7 +29,13 @@ ActionFunction1::ActionFunction1(ActionDictionary* dictionary, const std::wstrin
 {
 	// Made all the same: the action that defines it asked first (ActionContext::admitHeldText).
 	holdText(getName().size(), true);
+	m_charge = ActionContext::chargeMemory(bytesBeyondObject());
 	inheritFunctionPrototype(this);
+}
+
+uint64_t ActionFunction1::bytesBeyondObject()
+{
+	return sizeof(ActionFunction1) - sizeof(ActionObject);
 }
 
 ActionFunction1::~ActionFunction1()

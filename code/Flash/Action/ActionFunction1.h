@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include "Flash/Action/ActionFunction.h"
+#include "Flash/Action/MemoryCharge.h"
 
 namespace korvane::flash
 {
@@ -10,7 +11,9 @@ class ActionDictionary;
 
 /*! A function of the DefineFunction action. It keeps no parameter names: its frame (4 registers)
  * receives the arguments on its operand stack, the last one on top. Its name counts against the
- * bound of text of the movie that made it while it lives.
+ * bound of text of the movie that made it while it lives, and its record beyond an object's against
+ * that movie's memory (bytesBeyondObject); its body stays in the defining block, and the constant pool it
+ * keeps counts on its own (ActionDictionary).
  */
 class ActionFunction1 : public ActionFunction
 {
@@ -22,6 +25,9 @@ public:
 		Object* codeOwner = nullptr);
 
 	~ActionFunction1() override;
+
+	//! Bytes a function counts against the memory of its movie besides what an object counts.
+	static uint64_t bytesBeyondObject();
 
 	ActionValue call(ActionFrame* callerFrame, ActionObject* self) override;
 
@@ -38,6 +44,7 @@ private:
 	const uint8_t* m_code;
 	uint32_t m_codeSize;
 	Ref<ActionDictionary> m_dictionary;
+	MemoryCharge m_charge;
 };
 
 //! The Function class's "prototype" as a script function's "__proto__", so it inherits "call".

@@ -29,7 +29,13 @@ ActionFunction2::ActionFunction2(ActionDictionary* dictionary, const std::wstrin
 {
 	// Made all the same: the action that defines it asked first (ActionContext::admitHeldText).
 	holdText(namesLength(getName(), m_parameters), true);
+	m_charge = ActionContext::chargeMemory(bytesFor(m_parameters));
 	inheritFunctionPrototype(this);
+}
+
+uint64_t ActionFunction2::bytesFor(const std::vector<Parameter>& parameters)
+{
+	return sizeof(ActionFunction2) - sizeof(ActionObject) + parameters.capacity() * sizeof(Parameter);
 }
 
 uint64_t ActionFunction2::namesLength(const std::wstring& name, const std::vector<Parameter>& parameters)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include "Flash/Action/ActionFunction.h"
+#include "Flash/Action/MemoryCharge.h"
 
 namespace korvane::flash
 {
@@ -15,7 +16,9 @@ class ActionDictionary;
  * 0, to local variables. "this" is always a local variable, whatever the flags say.
  *
  * Its name and its parameters' names are copies of the defining block's text that each function
- * keeps: they count against the bound of text of the movie that made it while it lives.
+ * keeps: they count against the bound of text of the movie that made it while it lives, and its
+ * parameter records and its own record beyond an object's against that movie's memory (bytesFor).
+ * Its body stays in the defining block; the constant pool it keeps counts on its own (ActionDictionary).
  */
 class ActionFunction2 : public ActionFunction
 {
@@ -54,6 +57,9 @@ public:
 	//! Code units of a name and of the parameters' names: what a function made of them holds.
 	static uint64_t namesLength(const std::wstring& name, const std::vector<Parameter>& parameters);
 
+	//! Bytes a function with these parameters counts against the memory of its movie besides its names and what an object counts.
+	static uint64_t bytesFor(const std::vector<Parameter>& parameters);
+
 	uint16_t getRegisterCount() const { return m_registerCount; }
 	uint16_t getFlags() const { return m_flags; }
 	const std::vector<Parameter>& getParameters() const { return m_parameters; }
@@ -74,6 +80,7 @@ private:
 	uint16_t m_flags;
 	std::vector<Parameter> m_parameters;
 	Ref<ActionDictionary> m_dictionary;
+	MemoryCharge m_charge;
 };
 
 }

@@ -4,7 +4,7 @@
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionFunction.h"
 #include "Flash/Action/IActionVM.h"
-#include "Flash/Action/TextAccount.h"
+#include "Flash/Action/MemoryAccount.h"
 
 namespace korvane::flash
 {
@@ -421,7 +421,7 @@ bool ActionObject::holdText(uint64_t units, bool always)
 {
 	if (units == 0)
 		return true;
-	TextAccount* account = m_textAccount;
+	MemoryAccount* account = m_textAccount;
 	if (!account)
 	{
 		// Its movie's, else that of the movie whose code names a shared object first.
@@ -442,7 +442,7 @@ void ActionObject::letGoText(uint64_t units)
 	units = std::min(units, m_textUnits);
 	if (units == 0)
 		return;
-	TextAccount* account = m_textAccount;
+	MemoryAccount* account = m_textAccount;
 	m_textUnits -= units;
 	// Units keep the account alive: without any, it may be gone.
 	if (m_textUnits == 0)

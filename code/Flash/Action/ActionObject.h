@@ -16,7 +16,7 @@ namespace korvane::flash
 
 class ActionContext;
 class ActionFunction;
-class TextAccount;
+class MemoryAccount;
 
 /*! Base of everything a movie script holds as an object. Two tables keyed by name: members
  * (name to value) and properties (name to getter and setter). A name the object lacks is looked
@@ -276,7 +276,7 @@ private:
 	// Not counted: the context lets go of its objects first when it goes.
 	ActionContext* m_owner = nullptr;
 	// The code units of text it counted (holdText), and the account they are charged to.
-	TextAccount* m_textAccount = nullptr;
+	MemoryAccount* m_textAccount = nullptr;
 	uint64_t m_textUnits = 0;
 	uint32_t m_ownerSlot = 0;
 	// Whether its last release waits, holding its owner or not, and the next object of the queue it waits in (see release).

@@ -339,8 +339,8 @@ uint16_t readUInt16(const ActionExecution& x, uint32_t& position)
 
 // The body follows the action; one that runs past the block ends the execution, as does a function
 // (and its prototype) beyond the movie's bound of objects, or whose names would take the movie past
-// its bound of text.
-bool takeBody(ActionExecution& x, const wchar_t* action, uint16_t bodySize, uint64_t namesLength)
+// its bound of text, or whose records (`bytes`) past its bound of memory.
+bool takeBody(ActionExecution& x, const wchar_t* action, uint16_t bodySize, uint64_t namesLength, uint64_t bytes)
 {
 	if (bodySize > x.size - x.next)
 	{
@@ -348,7 +348,7 @@ bool takeBody(ActionExecution& x, const wchar_t* action, uint16_t bodySize, uint
 		x.stop = true;
 		return false;
 	}
-	return x.context->admitObjects(2) && ActionContext::admitHeldText(namesLength);
+	return x.context->admitObjects(2) && ActionContext::admitHeldText(namesLength) && ActionContext::admitMemory(bytes);
 }
 
 // Steps shared by both definitions: the prototype, then a member of the target or a value on the stack.
@@ -374,7 +374,7 @@ void opDefineFunction(ActionExecution& x)
 	for (uint16_t i = 0; i < parameterCount && position < x.length; ++i)
 		x.readString(position);
 	const uint16_t bodySize = readUInt16(x, position);
-	if (!takeBody(x, L"DefineFunction", bodySize, name.size()))
+	if (!takeBody(x, L"DefineFunction", bodySize, name.size(), ActionFunction1::bytesBeyondObject()))
 		return;
 	Ref<ActionFunction1> function(new ActionFunction1(x.frame->getDictionary(), name, x.code + x.next, bodySize,
 		x.frame->getCodeOwner()));
@@ -388,7 +388,9 @@ void opDefineFunction2(ActionExecution& x)
 	const uint16_t parameterCount = readUInt16(x, position);
 	const uint16_t registerCount = position < x.length ? x.data[position++] : 0;
 	const uint16_t flags = readUInt16(x, position);
+	// Each parameter takes two bytes at least: its register and the zero of its name.
 	std::vector<ActionFunction2::Parameter> parameters;
+	parameters.reserve(std::min<uint32_t>(parameterCount, (x.length - std::min(position, x.length)) / 2));
 	for (uint16_t i = 0; i < parameterCount && position < x.length; ++i)
 	{
 		ActionFunction2::Parameter parameter;
@@ -397,7 +399,7 @@ void opDefineFunction2(ActionExecution& x)
 		parameters.push_back(std::move(parameter));
 	}
 	const uint16_t bodySize = readUInt16(x, position);
-	if (!takeBody(x, L"DefineFunction2", bodySize, ActionFunction2::namesLength(name, parameters)))
+	if (!takeBody(x, L"DefineFunction2", bodySize, ActionFunction2::namesLength(name, parameters), ActionFunction2::bytesFor(parameters)))
 		return;
 	Ref<ActionFunction2> function(new ActionFunction2(x.frame->getDictionary(), name, x.code + x.next, bodySize,
 		registerCount, flags, std::move(parameters), x.frame->getCodeOwner()));

@@ -420,6 +420,9 @@ void opStoreRegister(ActionExecution& x)
 
 void opConstantPool(ActionExecution& x)
 {
+	// Every function defined under it keeps it: a movie that keeps too many stops here.
+	if (!ActionContext::admitMemory(ActionDictionary::bytesFor(x.data, x.length)))
+		return;
 	Ref<ActionDictionary> dictionary(new ActionDictionary(x.data, x.length, x.frame->getCodeOwner()));
 	const uint32_t declared = x.length >= 2 ? uint32_t(x.data[0] | (x.data[1] << 8)) : 0;
 	if (dictionary->size() < declared)

@@ -11,7 +11,7 @@
 #include "Flash/Action/ActionFunction.h"
 #include "Flash/Action/ActionObject.h"
 #include "Flash/Action/IActionVM.h"
-#include "Flash/Action/TextAccount.h"
+#include "Flash/Action/MemoryAccount.h"
 #include "Flash/Action/Classes/Boolean.h"
 #include "Flash/Action/Classes/Number.h"
 #include "Flash/Action/Classes/String.h"
@@ -30,7 +30,7 @@ struct TextHeader
 {
 	std::atomic<int32_t> shares;
 	uint32_t length;
-	TextAccount* account;
+	MemoryAccount* account;
 };
 
 constexpr int32_t c_stuckShares = std::numeric_limits<int32_t>::max();
@@ -66,7 +66,7 @@ void unshareText(const wchar_t* text)
 		{
 			if (count == 1)
 			{
-				TextAccount* account = header->account;
+				MemoryAccount* account = header->account;
 				const uint32_t length = header->length;
 				header->~TextHeader();
 				std::free(header);
