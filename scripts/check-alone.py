@@ -6,7 +6,9 @@ so a file can build in CI and fail where batches are off or fall differently. Ev
 code/, tests/ and bench/ is compiled alone (syntax only) with its target's flags from the build's
 compile_commands.json, unless it and every project header it includes, directly or not, are as they
 were at the commit named in scripts/alone-checked, on which every source compiled alone. --all
-checks every source; --record then names the current commit there, once the work tree is clean.
+checks every source. --record names the current commit there after a clean pass (of every source,
+or of those changed since the commit named), once the work tree is clean: every source of it then
+compiled alone. A change of the build's flags or of the system's headers wants a pass with --all.
 
 Usage: check-alone.py BUILD_DIR [--all] [--record] [--jobs N]
 """
@@ -158,11 +160,11 @@ def main():
 
     commands = compile_commands(options.build)
     base = None
-    if not options.all and not options.record and os.path.isfile(STAMP):
+    if not options.all and os.path.isfile(STAMP):
         with open(STAMP, encoding="utf-8") as file:
             words = file.read().split()
             base = words[0] if words else None
-    changed = None if options.all or options.record else changed_since(base)
+    changed = None if options.all else changed_since(base)
 
     graph = IncludeGraph()
     chosen = sorted(path for path in commands if changed is None or graph.reached(path) & changed)
