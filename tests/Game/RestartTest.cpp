@@ -1,3 +1,4 @@
+#include <csignal>
 #include <sys/wait.h>
 #include <algorithm>
 #include <chrono>
@@ -94,6 +95,59 @@ enum class Naming
 	TheFolderThroughALink,
 	AnotherEnvironment
 };
+
+// The online stand-in's line while a start waits for another run's stores, and the game's when it finds no save.
+const char* const StandInWaits = "Steam stand-in; files in";
+const char* const WaitsUntilDone = "are being stored by another run of the game; waiting until it is done";
+const char* const NoSaveGame = "No save game available";
+
+// The first run wins the second group's first level (its result is kept: number 10, score 125) with
+// the save game's flush held, and plays on; the game is started again meanwhile from another
+// environment, with the shared settings only (-s), so that only the online stand-in's own lock stands
+// between the runs. The second start waits for the first run's save before it reads the save game or
+// removes its new file: the save lands whole, the second run finds it, and the first ends in order.
+TEST_F(RestartTest, AStartWaitsForAnotherRunsSaveBeforeItReadsOrCleansIt)
+{
+	const std::string runtime[] = { m_work.native("runtime-first"), m_work.native("runtime-second") };
+	for (const std::string& folder : runtime)
+		std::filesystem::create_directory(folder);
+	ASSERT_NO_FATAL_FAILURE(holdFlush(".new-Halvorn"));
+	{
+		const korvane::test::ScopedEnvironment environment{ { "XDG_RUNTIME_DIR", runtime[0].c_str() }, { "TMPDIR", runtime[0].c_str() } };
+		start();
+	}
+	ASSERT_TRUE(waitForFrontEnd(1)) << log();
+	ASSERT_TRUE(chooseLevel(1)) << log();
+	key("down Up");
+	ASSERT_TRUE(waitFor([&] { return held(); }, std::chrono::seconds(90))) << "the save game was not written\n" << log();
+	ASSERT_FALSE(std::filesystem::exists(m_store.native("remote/Halvorn")));
+
+	setTheFirstRunAside();
+	m_arguments = { "-s" };
+	{
+		const korvane::test::ScopedEnvironment environment{ { "XDG_RUNTIME_DIR", runtime[1].c_str() }, { "TMPDIR", nullptr } };
+		start();
+	}
+	const bool waits = waitFor([&] { return logHas(StandInWaits) && logHas(WaitsUntilDone); }, std::chrono::seconds(60));
+	const bool newFileThere = std::filesystem::exists(m_store.native("remote/.new-Halvorn"));
+	release();
+	ASSERT_TRUE(waits) << "the second run did not wait for the first run's save\n" << log();
+	EXPECT_TRUE(newFileThere) << "the second run removed the save being flushed";
+	EXPECT_NE(std::string::npos, errors().find(SaysItWaits)) << errors();
+	ASSERT_TRUE(waitFor([&] { return logHas("Initial state ready; enter main loop..."); }, std::chrono::seconds(120))) << log();
+	EXPECT_FALSE(logHas(NoSaveGame)) << log();
+	EXPECT_NE(std::string::npos, errors().find(SaysItGoesOn)) << errors();
+
+	::kill(m_first, SIGTERM);
+	ASSERT_TRUE(waitForTheFirstRunsEnd()) << keptLog();
+	EXPECT_TRUE(WIFEXITED(m_firstStatus) && WEXITSTATUS(m_firstStatus) == 0) << "status " << m_firstStatus << "\n" << firstErrors();
+	EXPECT_EQ(std::string::npos, keptLog().find("putting its new file in place failed")) << keptLog();
+	const korvane::Ref<SaveGameData> saveGame = readSaveGame();
+	ASSERT_TRUE(saveGame) << "no whole save game";
+	ASSERT_GT(saveGame->m_score.size(), size_t(10));
+	EXPECT_EQ(125, saveGame->m_score[10]);
+	EXPECT_EQ(0, terminate());
+}
 
 /*! The game started again once the first run's update loop has ended (its window goes as the end
  * begins), naming the same folder, naming it through a link, or with another $XDG_RUNTIME_DIR and
