@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -68,7 +69,7 @@ TEST_F(RunLogTest, ALogARunStillWritesIsKeptUnderAnotherName)
 	write(first, "first started\n");
 	RunLog& second = starting();
 	EXPECT_EQ("Application.earlier.log", second.keptAs);
-	EXPECT_FALSE(second.earlierReplaced);
+	EXPECT_FALSE(second.earlierKeptItsName);
 	write(first, "first ends\n");
 	write(second, "second started\n");
 	EXPECT_EQ("first started\nfirst ends\n", korvane::test::readFile(file("Application.earlier.log")));
@@ -104,18 +105,51 @@ TEST_F(RunLogTest, WhatNoRunWritesIsReplacedAndOnlyFilesAreKeptOver)
 	EXPECT_EQ("", korvane::test::readFile(file("Application.earlier-3.log")));
 }
 
-// With every name to keep it under taken, the earlier run's log is replaced all the same, and the
-// start says so; its run's lines then go nowhere a player can read.
-TEST_F(RunLogTest, WithEveryNameTakenTheEarlierLogIsReplaced)
+// Past the sixteenth name: with 20 runs alive in one folder, no start deletes a log a run still
+// writes. Each run goes on writing into its own, and learns its name, for what it says on standard error.
+TEST_F(RunLogTest, NoLogARunStillWritesIsDeletedWhateverTheNumberOfRuns)
 {
-	logs.reserve(2);
+	constexpr int Runs = 20;
+	logs.reserve(Runs);
+	for (int i = 0; i < Runs; ++i)
+		write(starting(), "run " + std::to_string(i) + " started\n");
+	std::set<std::wstring> names;
+	for (int i = 0; i < Runs; ++i)
+	{
+		SCOPED_TRACE(i);
+		write(logs[size_t(i)], "run " + std::to_string(i) + " ends\n");
+		const std::wstring name = runLogName(logs[size_t(i)].handle);
+		EXPECT_EQ(std::wstring::npos, name.find(L"(deleted)"));
+		names.insert(name);
+		const std::string path = file(std::string(name.begin(), name.end()));
+		EXPECT_EQ("run " + std::to_string(i) + " started\nrun " + std::to_string(i) + " ends\n", korvane::test::readFile(path));
+	}
+	EXPECT_EQ(size_t(Runs), names.size());
+	EXPECT_EQ(L"Application.log", runLogName(logs.back().handle));
+	EXPECT_EQ(L"Application.earlier-19.log", runLogName(logs[Runs - 2].handle));
+}
+
+// What is not a file at the names to keep a log under is passed over, however many there are; with
+// every name taken, a start makes no log rather than delete the one a run still writes.
+TEST_F(RunLogTest, ANameThatIsTakenIsPassedOverAndNoneFreeMakesNoLog)
+{
+	logs.reserve(3);
 	write(starting(), "first\n");
 	for (int i = 1; i <= 16; ++i)
 		std::filesystem::create_directory(file(i == 1 ? std::string("Application.earlier.log") : "Application.earlier-" + std::to_string(i) + ".log"));
 	RunLog& second = starting();
-	EXPECT_TRUE(second.keptAs.empty());
-	EXPECT_TRUE(second.earlierReplaced);
-	EXPECT_EQ("", korvane::test::readFile(file("Application.log")));
+	EXPECT_EQ("Application.earlier-17.log", second.keptAs);
+	EXPECT_EQ("first\n", korvane::test::readFile(file("Application.earlier-17.log")));
+	EXPECT_EQ(L"Application.earlier-17.log", runLogName(logs.front().handle));
+
+	write(second, "second\n");
+	logs.push_back(createRunLog(17));
+	const RunLog& third = logs.back();
+	EXPECT_LT(third.handle, 0);
+	EXPECT_TRUE(third.keptAs.empty());
+	EXPECT_TRUE(third.earlierKeptItsName);
+	EXPECT_EQ("second\n", korvane::test::readFile(file("Application.log")));
+	EXPECT_EQ(L"Application.log", runLogName(second.handle));
 	EXPECT_EQ(L"Application.log", runLogName(-1));
 }
 

@@ -3,11 +3,14 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Common/HeldDisk.h"
 #include "Common/LogCapture.h"
+#include "Core/EnvironmentTestSupport.h"
 #include "Core/FileSystemTestSupport.h"
 #include "Core/Io/StoreWriter.h"
 #include "Core/Log/Log.h"
@@ -25,6 +28,19 @@ using Clock = std::chrono::steady_clock;
 std::vector<uint8_t> bytesOf(const std::string& text)
 {
 	return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+//! Whether the condition comes to hold; false past a generous ceiling, which only stops a hang.
+bool becomes(const std::function<bool()>& condition)
+{
+	const Clock::time_point ceiling = Clock::now() + std::chrono::seconds(60);
+	while (!condition())
+	{
+		if (Clock::now() >= ceiling)
+			return false;
+		std::this_thread::yield();
+	}
+	return true;
 }
 
 /*! Keeps the program's store writer on a store of a file of its own until opened, so that what is
@@ -140,6 +156,59 @@ TEST_F(SettingsHoldTest, AStartWaitsForTheRunThatHoldsTheLock)
 	first.release();
 	EXPECT_TRUE(second.holdForReading(Clock::now() + std::chrono::seconds(60)));
 	EXPECT_TRUE(second.held());
+}
+
+// Runs whose environments differ ($XDG_RUNTIME_DIR, $TMPDIR) meet at one lock: it is the file's.
+TEST_F(SettingsHoldTest, RunsOfAnyEnvironmentMeetAtOneLock)
+{
+	std::filesystem::create_directory(folder.native("first"));
+	std::filesystem::create_directory(folder.native("second"));
+	SettingsHold first(settings());
+	{
+		const korvane::test::ScopedEnvironment environment{ { "XDG_RUNTIME_DIR", folder.native("first").c_str() }, { "TMPDIR", folder.native("first").c_str() } };
+		first.holdForEnd();
+		ASSERT_TRUE(first.held());
+	}
+	const korvane::test::ScopedEnvironment environment{ { "XDG_RUNTIME_DIR", folder.native("second").c_str() }, { "TMPDIR", nullptr } };
+	SettingsHold second(linkedSettings());
+	EXPECT_FALSE(second.holdForReading(Clock::now()));
+	first.release();
+	EXPECT_TRUE(second.holdForReading(Clock::now()));
+}
+
+// An end decided while another run holds the lock for its start's reads does not go on without it:
+// the end takes it the moment those reads end, before that run stores anything, and keeps it until it
+// lets go, so a third start waits for it.
+TEST_F(SettingsHoldTest, AnEndDecidedWhileAnotherRunReadsHoldsTheLockOnceTheReadsEnd)
+{
+	SettingsHold reader(linkedSettings());
+	ASSERT_TRUE(reader.holdForReading(Clock::now()));
+	SettingsHold ending(settings());
+	ending.holdForEnd();
+	EXPECT_FALSE(ending.held());
+	reader.readingDone();
+	ASSERT_TRUE(becomes([&] { return ending.held(); })) << "the end did not take the lock once the reads ended";
+	SettingsHold third(linkedSettings());
+	EXPECT_FALSE(third.holdForReading(Clock::now()));
+	EXPECT_TRUE(ending.holdForEnd(Clock::now()));
+	ending.release();
+	EXPECT_TRUE(third.holdForReading(Clock::now()));
+}
+
+// An end decided while another run holds the lock, and let go of before that run lets go, takes
+// nothing after: the lock is the next start's.
+TEST_F(SettingsHoldTest, AnEndLetGoOfBeforeTheOtherRunLetsGoTakesNothing)
+{
+	SettingsHold reader(linkedSettings());
+	ASSERT_TRUE(reader.holdForReading(Clock::now()));
+	{
+		SettingsHold ending(settings());
+		ending.holdForEnd();
+		ending.release();
+		EXPECT_FALSE(ending.held());
+	}
+	reader.readingDone();
+	EXPECT_FALSE(heldForAnotherRun());
 }
 
 // A store handed over holds the lock until it, or the newer one that took its place, is on the disk;

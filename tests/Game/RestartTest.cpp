@@ -1,10 +1,15 @@
+#include <csignal>
 #include <sys/wait.h>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <utility>
 #include <gtest/gtest.h>
+#include "Core/EnvironmentTestSupport.h"
 #include "MenuRun.h"
 
 namespace game::test
@@ -17,6 +22,10 @@ const char* const WaitsForTheFirst = "are being stored by another run of the gam
 
 // The first run's, once its update loop has ended with the applied settings still being written.
 const char* const EndHasBegun = "Not stored yet as the run ends: ";
+
+// The second run's lines on standard error as it waits for the first and once it goes on.
+const char* const SaysItWaits = "Waiting for another run of the game to store the player's files";
+const char* const SaysItGoesOn = "The other run of the game has stored the player's files; going on";
 
 // Where a start keeps the log of a run in the same folder that still writes it.
 const char* const KeptLog = "Application.earlier.log";
@@ -39,6 +48,8 @@ protected:
 
 	std::string keptLog() const { return korvane::test::readFile(m_work.native(KeptLog)); }
 
+	std::string errors() const { return korvane::test::readFile(m_work.native("stderr.txt")); }
+
 	/*! The second run waits for the first; once `ready` holds, the first run's flush goes through:
 	 * the first ends with 0, the applied volume on disk, and the second, in the front end, ends by its
 	 * menu's quit with the volume still there.
@@ -49,8 +60,10 @@ protected:
 		const bool readied = waits && ready();
 		release();
 		ASSERT_TRUE(waits) << "the second run did not wait for the first\n" << log();
+		EXPECT_NE(std::string::npos, errors().find(SaysItWaits)) << errors();
 		ASSERT_TRUE(readied) << "the first run's end is not in its kept log\n" << keptLog();
 		ASSERT_TRUE(waitForTheFirstRunsEnd()) << "the first run did not end once its store went through\n" << keptLog();
+		EXPECT_TRUE(waitFor([&] { return errors().find(SaysItGoesOn) != std::string::npos; }, std::chrono::seconds(60))) << errors();
 		EXPECT_TRUE(WIFEXITED(m_firstStatus) && WEXITSTATUS(m_firstStatus) == 0) << "status " << m_firstStatus << "\n" << firstErrors();
 		EXPECT_FLOAT_EQ(0.9f, volumeOnDisk());
 
@@ -75,35 +88,119 @@ TEST_F(RestartTest, AStartRightAfterTheQuitWaitsAndKeepsTheApply)
 	ASSERT_NO_FATAL_FAILURE(expectTheApplyKept([&] { return waitFor([&] { return keptLog().find(EndHasBegun) != std::string::npos; }, std::chrono::seconds(60)); }));
 }
 
-/*! The game started again once the first run's update loop has ended (its window goes as the end
- * begins), naming the same folder, or naming it through a link.
- */
-class StartOnceTheEndBeganTest : public RestartTest, public ::testing::WithParamInterface<bool>
+//! How the second run names the first's files: as it did, through a link, or from another environment.
+enum class Naming
 {
+	TheSameFolder,
+	TheFolderThroughALink,
+	AnotherEnvironment
 };
 
-// The second run waits for the first whichever path names the folder: the same settings file, so the
-// same lock. The applied volume is kept, and the first run's end is in its kept log.
+// The online stand-in's line while a start waits for another run's stores, and the game's when it finds no save.
+const char* const StandInWaits = "Steam stand-in; files in";
+const char* const WaitsUntilDone = "are being stored by another run of the game; waiting until it is done";
+const char* const NoSaveGame = "No save game available";
+
+// The first run wins the second group's first level (its result is kept: number 10, score 125) with
+// the save game's flush held, and plays on; the game is started again meanwhile from another
+// environment, with the shared settings only (-s), so that only the online stand-in's own lock stands
+// between the runs. The second start waits for the first run's save before it reads the save game or
+// removes its new file: the save lands whole, the second run finds it, and the first ends in order.
+TEST_F(RestartTest, AStartWaitsForAnotherRunsSaveBeforeItReadsOrCleansIt)
+{
+	const std::string runtime[] = { m_work.native("runtime-first"), m_work.native("runtime-second") };
+	for (const std::string& folder : runtime)
+		std::filesystem::create_directory(folder);
+	ASSERT_NO_FATAL_FAILURE(holdFlush(".new-Halvorn"));
+	{
+		const korvane::test::ScopedEnvironment environment{ { "XDG_RUNTIME_DIR", runtime[0].c_str() }, { "TMPDIR", runtime[0].c_str() } };
+		start();
+	}
+	ASSERT_TRUE(waitForFrontEnd(1)) << log();
+	ASSERT_TRUE(chooseLevel(1)) << log();
+	key("down Up");
+	ASSERT_TRUE(waitFor([&] { return held(); }, std::chrono::seconds(90))) << "the save game was not written\n" << log();
+	ASSERT_FALSE(std::filesystem::exists(m_store.native("remote/Halvorn")));
+
+	setTheFirstRunAside();
+	m_arguments = { "-s" };
+	{
+		const korvane::test::ScopedEnvironment environment{ { "XDG_RUNTIME_DIR", runtime[1].c_str() }, { "TMPDIR", nullptr } };
+		start();
+	}
+	const bool waits = waitFor([&] { return logHas(StandInWaits) && logHas(WaitsUntilDone); }, std::chrono::seconds(60));
+	const bool newFileThere = std::filesystem::exists(m_store.native("remote/.new-Halvorn"));
+	release();
+	ASSERT_TRUE(waits) << "the second run did not wait for the first run's save\n" << log();
+	EXPECT_TRUE(newFileThere) << "the second run removed the save being flushed";
+	EXPECT_NE(std::string::npos, errors().find(SaysItWaits)) << errors();
+	ASSERT_TRUE(waitFor([&] { return logHas("Initial state ready; enter main loop..."); }, std::chrono::seconds(120))) << log();
+	EXPECT_FALSE(logHas(NoSaveGame)) << log();
+	EXPECT_NE(std::string::npos, errors().find(SaysItGoesOn)) << errors();
+
+	::kill(m_first, SIGTERM);
+	ASSERT_TRUE(waitForTheFirstRunsEnd()) << keptLog();
+	EXPECT_TRUE(WIFEXITED(m_firstStatus) && WEXITSTATUS(m_firstStatus) == 0) << "status " << m_firstStatus << "\n" << firstErrors();
+	EXPECT_EQ(std::string::npos, keptLog().find("putting its new file in place failed")) << keptLog();
+	const korvane::Ref<SaveGameData> saveGame = readSaveGame();
+	ASSERT_TRUE(saveGame) << "no whole save game";
+	ASSERT_GT(saveGame->m_score.size(), size_t(10));
+	EXPECT_EQ(125, saveGame->m_score[10]);
+	EXPECT_EQ(0, terminate());
+}
+
+/*! The game started again once the first run's update loop has ended (its window goes as the end
+ * begins), naming the same folder, naming it through a link, or with another $XDG_RUNTIME_DIR and
+ * $TMPDIR than the first (a run from a terminal under su or ssh beside one from the desktop).
+ */
+class StartOnceTheEndBeganTest : public RestartTest, public ::testing::WithParamInterface<Naming>
+{
+protected:
+	using Variables = std::initializer_list<std::pair<const char*, const char*>>;
+
+	//! The runs' own environment, for the next start, when the parameter wants one; none when it does not.
+	void environmentFor(std::optional<korvane::test::ScopedEnvironment>& environment, const char* run)
+	{
+		environment.reset();
+		if (GetParam() != Naming::AnotherEnvironment)
+			return;
+		const std::string runtime = m_work.native(std::string("runtime-") + run);
+		const std::string temporary = m_work.native(std::string("temporary-") + run);
+		std::filesystem::create_directory(runtime);
+		std::filesystem::create_directory(temporary);
+		environment.emplace(Variables{ { "XDG_RUNTIME_DIR", runtime.c_str() }, { "TMPDIR", temporary.c_str() } });
+	}
+};
+
+// The second run waits for the first however it names the folder and whatever its environment: the
+// same settings file, so the same lock. It says so on standard error, and when it goes on; the applied
+// volume is kept, and the first run's end is in its kept log.
 TEST_P(StartOnceTheEndBeganTest, AStartWaitsAndKeepsTheApply)
 {
+	std::optional<korvane::test::ScopedEnvironment> environment;
+	environmentFor(environment, "first");
 	ASSERT_NO_FATAL_FAILURE(applyAndQuit());
 	ASSERT_TRUE(waitFor([&] { return logHas(EndHasBegun) && logHas(userFileName() + "\""); }, std::chrono::seconds(60)))
 		<< "the first run did not come to its end\n" << log();
 	ASSERT_LT(volumeOnDisk(), 0.0f) << "the settings were stored before the flush went through";
 	setTheFirstRunAside();
-	if (GetParam())
+	if (GetParam() == Naming::TheFolderThroughALink)
 	{
 		const std::string link = m_work.native("linked");
 		std::filesystem::create_directory_symlink(m_work.native(), link);
 		m_arguments = { link + "/Application.config" };
 	}
+	environmentFor(environment, "second");
 	start(GAMETEST_SHIPPED_SETTINGS);
+	environment.reset();
 	ASSERT_NO_FATAL_FAILURE(expectTheApplyKept([] { return true; }));
 	EXPECT_NE(std::string::npos, keptLog().find(EndHasBegun)) << keptLog();
 }
 
-INSTANTIATE_TEST_SUITE_P(Naming, StartOnceTheEndBeganTest, ::testing::Bool(),
-	[](const ::testing::TestParamInfo<bool>& info) { return info.param ? "TheFolderThroughALink" : "TheSameFolder"; });
+INSTANTIATE_TEST_SUITE_P(Naming, StartOnceTheEndBeganTest, ::testing::Values(Naming::TheSameFolder, Naming::TheFolderThroughALink, Naming::AnotherEnvironment),
+	[](const ::testing::TestParamInfo<Naming>& info) {
+		return info.param == Naming::TheSameFolder ? "TheSameFolder" : info.param == Naming::TheFolderThroughALink ? "TheFolderThroughALink" : "AnotherEnvironment";
+	});
 
 // The flush held for good: the first run's end gives the settings up, with one line for the file on
 // its log, and the second run, started in the same folder meanwhile, waits for that end. The first

@@ -25,7 +25,8 @@ std::string fileNameOf(const std::wstring& name)
 			|| (character >= L'0' && character <= L'9') || character == L'{' || character == L'}' || character == L'-';
 		text += plain ? char(character) : '-';
 	}
-	return detail::lockFolder() + "/" + text;
+	const std::string folder = detail::lockFolder();
+	return folder.empty() ? std::string() : folder + "/" + text;
 }
 
 bool lockFile(int fd, int operation)
@@ -41,10 +42,14 @@ bool lockFile(int fd, int operation)
 Mutex::Mutex(const Guid& id)
 :	m_name(L"Global\\" + id.format())
 {
+	// Without the user's lock folder there is no mutex: its waits answer false.
 	const std::string base = fileNameOf(m_name);
-	m_lockFile = ::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-	m_presenceFile = ::open((base + ".presence").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-	const int probeFile = ::open((base + ".probe").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+	const auto openLockFile = [&base](const char* extension) {
+		return base.empty() ? -1 : ::open((base + extension).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+	};
+	m_lockFile = openLockFile(".lock");
+	m_presenceFile = openLockFile(".presence");
+	const int probeFile = openLockFile(".probe");
 	if (m_lockFile >= 0 && m_presenceFile >= 0 && probeFile >= 0 && lockFile(probeFile, LOCK_EX))
 	{
 		// One probe at a time, so that two objects made at once cannot both find themselves

@@ -9,8 +9,9 @@
 namespace korvane
 {
 
-/*! A machine-wide mutex named "Global\" and the text of a GUID: every process (and every Mutex
- * object) made from the same GUID shares it. It lives in an exclusive lock on a lock file, which
+/*! A machine-wide mutex named "Global\" and the text of a GUID: every process of the user (and every
+ * Mutex object) made from the same GUID shares it, whatever its environment. It lives in an exclusive
+ * lock on a lock file in the user's lock folder (detail::lockFolder), which
  * the system gives back when its holder dies, so a killed holder never blocks the others. The
  * threads of one process that share one object take turns through an in-process lock; the
  * owning thread may take it again (each wait wants one release).

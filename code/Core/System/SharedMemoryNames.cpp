@@ -1,7 +1,6 @@
 #include "Core/System/SharedMemoryNames.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <vector>
@@ -38,29 +37,53 @@ std::string hexOf(uint64_t value)
 
 std::string lockFolder()
 {
-	for (const char* variable : { "XDG_RUNTIME_DIR", "TMPDIR" })
+	// Keyed by the user alone, never by the environment: a run from a desktop and one from a terminal
+	// with another $XDG_RUNTIME_DIR or $TMPDIR must meet at one lock. Beside the shared-memory blocks
+	// (/dev/shm), so that processes sharing a block share its locks; /tmp where there is none. A folder
+	// of that name that is not the user's own and private is not used: someone else could hold its locks.
+	const uid_t user = ::getuid();
+	for (const char* base : { "/dev/shm", "/tmp" })
 	{
-		const char* value = std::getenv(variable);
-		if (value && *value)
-			return value;
+		const std::string folder = std::string(base) + "/korvane-" + std::to_string(uint64_t(user));
+		::mkdir(folder.c_str(), 0700);
+		struct stat info;
+		if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == user && (info.st_mode & 077) == 0)
+			return folder;
 	}
-	return "/tmp";
+	return std::string();
 }
 
 int openLockedFile(const std::string& path, int operation)
 {
+	if (path.empty() || path.front() != '/')
+	{
+		errno = ENOENT;
+		return -1;
+	}
 	for (int32_t attempt = 0; attempt < 16; ++attempt)
 	{
-		const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+		// Never through a link, and never anything but a regular file: a pipe or a device planted at
+		// the name is not opened for good, and no file elsewhere is made or locked in its place.
+		const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
 		if (fd < 0)
 			return -1;
+		struct stat opened;
+		if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))
+		{
+			::close(fd);
+			errno = EINVAL;
+			return -1;
+		}
 
 		int result;
 		while ((result = ::flock(fd, operation)) != 0 && errno == EINTR)
 			;
 		if (result != 0)
 		{
+			// The caller learns why (EWOULDBLOCK: another holds it), whatever the close leaves in errno.
+			const int error = errno;
 			::close(fd);
+			errno = error;
 			return -1;
 		}
 
@@ -80,7 +103,7 @@ int holdLockFile(const std::string& path)
 
 bool isLockHeld(const std::string& path)
 {
-	const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+	const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 	if (fd < 0)
 		return false;
 
@@ -98,7 +121,7 @@ bool isLockHeld(const std::string& path)
 void removeUnheldLockFiles(const std::string& prefix)
 {
 	const std::string folder = lockFolder();
-	DIR* listing = ::opendir(folder.c_str());
+	DIR* listing = folder.empty() ? nullptr : ::opendir(folder.c_str());
 	if (!listing)
 		return;
 	std::vector<std::string> names;

@@ -12,12 +12,18 @@ uint64_t hashName(const std::wstring& name, uint64_t seed = 0xcbf29ce484222325ul
 //! The 16 lower-case hexadecimal digits of the value.
 std::string hexOf(uint64_t value);
 
-//! Where machine-wide lock files live: $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp.
+/*! Where the lock files of names shared by the user's processes live (named mutexes, shared memory,
+ * the event log's readers): the user's own private folder "korvane-<uid>" in /dev/shm, else in /tmp.
+ * It depends on the user alone, never on the environment, so every run of the user finds the same
+ * one. Empty when neither can be had as the user's own (the locks are then not made).
+ */
 std::string lockFolder();
 
-/*! Opens (making it when missing) the lock file and takes the lock on it, waiting. A lock file
- * that its last user unlinked between our open and our lock is not the one others find by name:
- * then it is opened again. The descriptor, or -1.
+/*! Opens (making it, private to the user, when missing) the lock file at the absolute path and takes
+ * the lock on it, waiting unless the operation says LOCK_NB. A link or anything but a regular file at
+ * the path is refused. A lock file that its last user unlinked between our open and our lock is not
+ * the one others find by name: then it is opened again. The descriptor, or -1 with errno telling why
+ * (EWOULDBLOCK: another holds it).
  */
 int openLockedFile(const std::string& path, int operation);
 

@@ -86,7 +86,10 @@ bool SharedMemoryWin32::create(const std::wstring& name, uint32_t size)
 
 	const std::string hash = detail::hexOf(detail::hashName(name));
 	m_systemName = "/korvane-" + hash;
-	m_lockPath = detail::lockFolder() + "/korvane-" + hash + ".shm.lock";
+	const std::string lockFolder = detail::lockFolder();
+	if (lockFolder.empty())
+		return false;
+	m_lockPath = lockFolder + "/korvane-" + hash + ".shm.lock";
 	const uint32_t mappingSize = size + HeaderSize;
 
 	// An exclusive lock taken at once means no other user: whatever the block holds was left

@@ -94,6 +94,8 @@ Ref<IStream> createLogFile()
 	if (created.handle < 0)
 	{
 		log::error << L"Unable to create log file; logging only to std pipes" << Endl;
+		if (created.earlierKeptItsName)
+			log::error << L"Log file \"" << core::nativeToWide(RunLogName) << L"\" is written by another run, and every name to keep it under is taken; it is left to that run" << Endl;
 		return nullptr;
 	}
 	s_logHandle = created.handle;
@@ -103,8 +105,6 @@ Ref<IStream> createLogFile()
 	log::info << L"Log file \"" << core::nativeToWide(RunLogName) << L"\" created" << Endl;
 	if (!created.keptAs.empty())
 		log::info << L"Log file of a run that still writes it kept as \"" << core::nativeToWide(created.keptAs) << L"\"" << Endl;
-	else if (created.earlierReplaced)
-		log::warning << L"Log file of a run that still writes it replaced; every name to keep it under is taken" << Endl;
 	return logFile;
 }
 
@@ -117,8 +117,15 @@ void lockForReading(SettingsHold& hold, const std::wstring& userPath)
 	if (hold.holdForReading(std::chrono::steady_clock::now()))
 		return;
 	log::info << L"Settings \"" << userPath << L"\" are being stored by another run of the game; waiting until it is done" << Endl;
-	if (!hold.holdForReading(std::chrono::steady_clock::now() + SettingsHold::OtherRunWait))
+	// No window shows yet: a player who started the game from a terminal learns why nothing happens.
+	core::writeStandardError(L"Waiting for another run of the game to store the player's files (settings \"" + userPath + L"\")");
+	if (hold.holdForReading(std::chrono::steady_clock::now() + SettingsHold::OtherRunWait))
+		core::writeStandardError(L"The other run of the game has stored the player's files; going on");
+	else
+	{
 		log::warning << L"Settings \"" << userPath << L"\" are still held by another run of the game; reading them as they are" << Endl;
+		core::writeStandardError(L"The other run of the game still holds the player's files; going on without waiting longer");
+	}
 }
 
 std::vector<uint8_t> settingsText(const Settings& settings)

@@ -9,15 +9,11 @@
 
 #include "Core/Io/FileReplacement.h"
 #include "Core/System/NativeString.h"
-#include "Core/System/SharedMemoryNames.h"
 
 namespace palisar
 {
 namespace
 {
-
-// Names an earlier run's log is kept under: the first, then "-2" to "-16" after "earlier".
-constexpr int32_t KeptNames = 16;
 
 std::string keptName(int32_t i)
 {
@@ -50,37 +46,50 @@ bool freeToKeepAt(const std::string& name)
 	return S_ISREG(info.st_mode) && !writtenByARun(name);
 }
 
-//! The lock starts in the working folder take turns at; keyed by the folder itself, as SettingsLock is.
-std::string folderTurnPath()
+/*! Takes the turn of a start in the working folder: an exclusive lock on the folder itself, which
+ * every run that writes its log there meets at, whatever its environment or the path it came by. The
+ * folder's descriptor, or -1 when the folder cannot be locked (the start then goes on without).
+ */
+int takeFolderTurn()
 {
-	struct stat info;
-	const std::wstring key = ::stat(".", &info) == 0 ? korvane::core::nativeToWide(std::to_string(uint64_t(info.st_dev)) + ":" + std::to_string(uint64_t(info.st_ino)))
-													  : std::wstring(L".");
-	return korvane::detail::lockFolder() + "/palisar-log-" + korvane::detail::hexOf(korvane::detail::hashName(key)) + ".lock";
+	const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (folder < 0)
+		return -1;
+	int result;
+	while ((result = ::flock(folder, LOCK_EX)) != 0 && errno == EINTR)
+		;
+	if (result != 0)
+	{
+		::close(folder);
+		return -1;
+	}
+	return folder;
 }
 
 }
 
-RunLog createRunLog()
+RunLog createRunLog(int keptNames)
 {
 	RunLog log;
 	// Held for a moment only: without it a start could replace the log another has just made and not yet locked.
-	const std::string turnPath = folderTurnPath();
-	const int turn = korvane::detail::openLockedFile(turnPath, LOCK_EX);
+	const int turn = takeFolderTurn();
 	if (writtenByARun(RunLogName))
 	{
-		for (int32_t i = 1; i <= KeptNames && log.keptAs.empty(); ++i)
+		// Names held by live runs or by what is not a file are passed over; the first free one ends the search.
+		for (int32_t i = 1; i <= keptNames && log.keptAs.empty(); ++i)
 		{
 			if (freeToKeepAt(keptName(i)) && ::rename(RunLogName, keptName(i).c_str()) == 0)
 				log.keptAs = keptName(i);
 		}
-		log.earlierReplaced = log.keptAs.empty();
+		log.earlierKeptItsName = log.keptAs.empty();
 	}
-	log.handle = korvane::createNewFile(RunLogName);
+	if (!log.earlierKeptItsName)
+		log.handle = korvane::createNewFile(RunLogName);
 	// A new file: nobody else has it open, so the lock is had at once.
 	if (log.handle >= 0)
 		::flock(log.handle, LOCK_EX | LOCK_NB);
-	korvane::detail::releaseLockedFile(turn, turnPath);
+	if (turn >= 0)
+		::close(turn);
 	return log;
 }
 
@@ -90,8 +99,7 @@ std::wstring runLogName(int handle)
 	const std::string link = "/proc/self/fd/" + std::to_string(handle);
 	const ssize_t size = handle >= 0 ? ::readlink(link.c_str(), target, sizeof(target)) : -1;
 	const std::string path = size > 0 ? std::string(target, size_t(size)) : std::string();
-	const std::string deleted = " (deleted)";
-	if (path.empty() || (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0))
+	if (path.empty())
 		return korvane::core::nativeToWide(RunLogName);
 	return korvane::core::nativeToWide(path.substr(path.rfind('/') + 1));
 }

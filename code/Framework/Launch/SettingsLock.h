@@ -1,16 +1,17 @@
 #pragma once
 
 #include <string>
+#include "Core/System/FileLock.h"
 
 namespace palisar
 {
 
-/*! A lock on one settings file, shared by every run of the game on the machine: an exclusive lock on
- * a lock file in the folder of the machine's locks, named after the file itself (its folder's device
- * and inode, and its name), so that runs naming the folder through different paths or links meet at
- * one lock. The system gives it back when its holder ends, however it ends. A run holds it as
- * SettingsHold says: so a run started while another one still stores reads what that one stored, and
- * its own end does not write over it with what it read before.
+/*! The lock on one per-user settings file, which every run of the game meets at: a lock file beside
+ * the settings themselves ("<file>.lock"), so that runs naming the folder through different paths or
+ * links, and runs of whatever environment, find the same one. The system gives it back when its
+ * holder ends, however it ends. A run holds it as SettingsHold says: so a run started while another
+ * one still stores reads what that one stored, and its own end does not write over it with what it
+ * read before.
  */
 class SettingsLock
 {
@@ -18,29 +19,27 @@ public:
 	//! The lock of the file at the path (absolute); not taken yet.
 	explicit SettingsLock(const std::string& settingsPath);
 
-	//! Lets go of the lock when it is held.
-	~SettingsLock();
-
 	SettingsLock(const SettingsLock&) = delete;
 
 	SettingsLock& operator=(const SettingsLock&) = delete;
 
+	//! Where the lock file of the settings at the path is.
+	static std::string lockPathOf(const std::string& settingsPath);
+
 	/*! Takes the lock when no other run holds it. False when one does, or when no lock file can be
 	 * made (a run then goes on without one).
 	 */
-	bool tryTake();
+	bool tryTake() { return m_lock.tryTake(); }
 
 	//! Whether tryTake found the lock held by another run (not a lock file that cannot be made).
-	bool heldElsewhere() const { return m_heldElsewhere; }
+	bool heldElsewhere() const { return m_lock.heldElsewhere(); }
 
-	bool held() const { return m_handle >= 0; }
+	bool held() const { return m_lock.held(); }
 
-	void release();
+	void release() { m_lock.release(); }
 
 private:
-	std::string m_lockPath;
-	int m_handle = -1;
-	bool m_heldElsewhere = false;
+	korvane::FileLock m_lock;
 };
 
 }

@@ -1,10 +1,13 @@
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <pwd.h>
 #include <unistd.h>
+#include "Core/Assert.h"
 #include "Core/Io/FileReplacement.h"
 #include "Core/Io/RegularFile.h"
 #include "Core/Io/StoreWriter.h"
@@ -21,6 +24,14 @@ const AppId_t GameId = 0;
 const char* const AccountFileName = "account.txt";
 const char* const RemoteFolderName = "remote";
 const char* const AppFileName = "steam_app.txt";
+// The store folder's lock file, which every run of the user that keeps this folder meets at.
+const char* const LockFileName = "store.lock";
+
+/* How long a start or a store waits for another run that holds the store folder's lock: as long as
+ * that run's end may take with its stores (the launcher's bound on an end, with a menu's fade before
+ * it), and a little more.
+ */
+constexpr std::chrono::seconds OtherRunWait{ 45 };
 
 /*! A stored file's size, the newest handed to the writer: 0 for what is not read as one (missing,
  * not a regular file, past the bound).
@@ -154,8 +165,17 @@ bool SteamPlatform::init()
 	m_folder = storeFolder();
 	std::error_code error;
 	std::filesystem::create_directories(std::filesystem::path(m_folder) / RemoteFolderName, error);
-	if (error || !m_account.load(accountFile()))
+	if (error)
 		return false;
+	// Before the account is read and unfinished new files are removed: another run's store under way
+	// (its save at the end of a level, its account) is on the disk first.
+	m_hold = std::make_unique<StoreHold>(m_folder + "/" + LockFileName, L"Steam stand-in; files in \"" + core::nativeToWide(m_folder) + L"\"", OtherRunWait);
+	holdForReading();
+	if (!m_account.load(accountFile()))
+	{
+		m_hold.reset();
+		return false;
+	}
 	// The game's declared statistics and achievements, at their start values where the account has none yet.
 	SteamAccount declared;
 	declared.load(appFile());
@@ -166,8 +186,26 @@ bool SteamPlatform::init()
 		m_account.personaName = systemUserName();
 	removeUnfinishedReplacements(accountFile());
 	removeUnfinishedWrites(remoteFolder(), [](const std::string& file) { return file.rfind(TemporaryPrefix + 1, 0) == 0; });
+	m_hold->readingDone();
 	m_initialised = true;
 	return true;
+}
+
+void SteamPlatform::holdForReading()
+{
+	using Clock = StoreHold::Clock;
+	if (m_hold->holdForReading(Clock::now()))
+		return;
+	const std::wstring folder = core::nativeToWide(m_folder);
+	log::info << L"Steam stand-in; files in \"" << folder << L"\" are being stored by another run of the game; waiting until it is done" << Endl;
+	core::writeStandardError(L"Waiting for another run of the game to store the player's files (the online stand-in's, in \"" + folder + L"\")");
+	if (m_hold->holdForReading(Clock::now() + OtherRunWait))
+		core::writeStandardError(L"The other run of the game has stored the player's files; going on");
+	else
+	{
+		log::warning << L"Steam stand-in; files in \"" << folder << L"\" are still held by another run of the game; reading them as they are" << Endl;
+		core::writeStandardError(L"The other run of the game still holds the player's files; going on without waiting longer");
+	}
 }
 
 void SteamPlatform::shutdown()
@@ -185,6 +223,8 @@ void SteamPlatform::shutdown()
 	if (!folder.empty())
 		StoreWriter::get().finish(folder);
 	std::lock_guard<std::mutex> lock(m_lock);
+	// A store given up is let go of with the rest: the next start reads what is on the disk.
+	m_hold.reset();
 	m_initialised = false;
 	m_answers.clear();
 	m_downloads.clear();
@@ -664,7 +704,7 @@ bool SteamPlatform::FileWrite(const char* name, const void* data, int32 size)
 		return false;
 	// Taken: reads see it from now on, and the writer keeps it until it is on the disk (a folder at its
 	// name, a disk that fails), trying again later and at the end.
-	handToWriter(remoteFile(name), remoteFolder() + TemporaryPrefix + encodeFileName(name), data, size_t(size), diskWrite());
+	handToWriter(remoteFile(name), remoteFolder() + TemporaryPrefix + encodeFileName(name), data, size_t(size), diskWrite(remoteFile(name)));
 	return true;
 }
 
@@ -792,14 +832,14 @@ bool SteamPlatform::storeAccount(const SteamAccount& account, const std::string&
 	}
 	m_accountFolderReported = false;
 	const std::string text = account.text();
-	handToWriter(fileName, fileName + ".new", text.data(), text.size(), diskWrite(), std::move(done));
+	handToWriter(fileName, fileName + ".new", text.data(), text.size(), diskWrite(fileName), std::move(done));
 	return true;
 }
 
-StoreWriter::Write SteamPlatform::diskWrite()
+StoreWriter::Write SteamPlatform::diskWrite(const std::string& path)
 {
 	// The switch is asked when the store is written, each try: a disk that flushes again takes the retry.
-	return [this](const std::string& path, const std::string& temporaryPath, const std::vector<uint8_t>& bytes, std::wstring& outReason) {
+	StoreWriter::Write write = [this](const std::string& path, const std::string& temporaryPath, const std::vector<uint8_t>& bytes, std::wstring& outReason) {
 		bool syncFails;
 		{
 			std::lock_guard<std::mutex> lock(m_lock);
@@ -807,6 +847,8 @@ StoreWriter::Write SteamPlatform::diskWrite()
 		}
 		return syncFails ? writeWithFailingSync(path, temporaryPath, bytes, outReason) : StoreWriter::writeDurably(path, temporaryPath, bytes, outReason);
 	};
+	// Only the running platform's stores hold the folder's lock; a control function's store before the start does not.
+	return m_initialised && m_hold ? m_hold->guard(path, std::move(write)) : write;
 }
 
 std::string SteamPlatform::remoteFolder() const

@@ -4,11 +4,13 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 #include "Core/Io/StoreWriter.h"
+#include "Core/System/StoreHold.h"
 #include "Platform/Steam/SteamAccount.h"
 #include "Platform/Steam/SteamApi.h"
 #include "Platform/Steam/SteamStandIn.h"
@@ -156,6 +158,11 @@ private:
 	std::string m_language;
 	//! The log said that a folder stands at the account's name; said again only once it was gone.
 	bool m_accountFolderReported = false;
+	/*! The store folder's lock (a lock file in it), while the platform runs: held for the reads at the
+	 * start and while a store is under way, so that another run's start waits for this one's stores
+	 * before it reads the account or the save and removes unfinished new files.
+	 */
+	std::unique_ptr<StoreHold> m_hold;
 
 	SteamPlatform() = default;
 
@@ -186,8 +193,13 @@ private:
 	//! Whether a stored file (a regular one, of any size) is there, as the writer's newest state has it.
 	bool storedFileIsThere(const std::string& file) const;
 
-	//! How the stand-in puts a store on the disk: durably, unless the fileSyncFails switch is on when it is written.
-	StoreWriter::Write diskWrite();
+	/*! How the stand-in puts a store of the file on the disk: durably, unless the fileSyncFails switch is
+	 * on when it is written; while the platform runs, once the store folder's lock is had.
+	 */
+	StoreWriter::Write diskWrite(const std::string& path);
+
+	//! Takes the store folder's lock for the reads at the start, waiting for another run that holds it.
+	void holdForReading();
 
 	std::string remoteFolder() const;
 

@@ -15,6 +15,10 @@
 // succeeds, which the log says. SteamAPI_Shutdown waits for every store handed over. SteamAPI_Init
 // removes the new files that a process ended before they took their names ("account.txt.new",
 // "remote/.new-<name>", and those numbered after them), never a folder standing at such a name.
+// Runs that keep one folder meet at its lock, the file "store.lock" in it (there while held): a run
+// holds it for its reads at SteamAPI_Init and while a store of its is under way, and SteamAPI_Init
+// waits for another run that holds it (45 seconds at the most, said on the log and standard error)
+// before it reads the account or removes a new file, which may be that run's store being flushed.
 //
 // The statistics and achievements the game declares to the platform, which the real service
 // knows from the game's own configuration, come from the game's folder, wherever the game is

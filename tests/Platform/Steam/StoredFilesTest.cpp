@@ -2,12 +2,15 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+#include "Common/HeldDisk.h"
 #include "Common/LogCapture.h"
 #include "Core/Io/StoreWriter.h"
+#include "Core/System/FileLock.h"
 #include "Core/System/NativeString.h"
 #include "Platform/Steam/SteamAccount.h"
 #include "Platform/Steam/StandInTestSupport.h"
@@ -443,6 +446,57 @@ TEST_F(StandInTest, UnfinishedNewFilesAreRemovedAtStart)
 	EXPECT_EQ("outside", readFile(m_folder.native("outside")));
 	EXPECT_STREQ("Kept", SteamFriends()->GetPersonaName());
 	EXPECT_EQ(1, SteamRemoteStorage()->GetFileCount());
+}
+
+// Another run's store under way holds the store folder's lock (a file in the folder, whatever the
+// runs' environments): a start waits for it before it reads the account or removes an unfinished new
+// file, says so on the log, and then reads what that run stored.
+TEST_F(StandInTest, AStartWaitsForAnotherRunsStoresBeforeItReadsOrCleans)
+{
+	ASSERT_TRUE(std::filesystem::create_directory(m_folder.native("remote")));
+	writeFile(m_folder.native("account.txt"), "persona\tBefore\n");
+	writeFile(m_folder.native("remote/.new-Halvorn"), "won");
+	FileLock otherRun(m_folder.native("store.lock"));
+	ASSERT_TRUE(otherRun.tryTake());
+
+	LogCapture info(log::info);
+	std::future<bool> started = std::async(std::launch::async, [] { return SteamAPI_Init(); });
+	const bool waits = info.waitFor(L"are being stored by another run of the game; waiting until it is done");
+	EXPECT_EQ("won", readFile(m_folder.native("remote/.new-Halvorn"))) << "the start removed a new file another run writes";
+	// The other run's stores land: the save takes its name, the account its new state.
+	std::filesystem::rename(m_folder.native("remote/.new-Halvorn"), m_folder.native("remote/Halvorn"));
+	writeFile(m_folder.native("account.txt"), "persona\tAfter\n");
+	otherRun.release();
+	ASSERT_EQ(std::future_status::ready, started.wait_for(std::chrono::seconds(60)));
+	ASSERT_TRUE(started.get());
+	EXPECT_TRUE(waits) << "the start did not say it waits";
+	EXPECT_STREQ("After", SteamFriends()->GetPersonaName());
+	char saved[8] = {};
+	EXPECT_EQ(3, SteamRemoteStorage()->FileRead("Halvorn", saved, sizeof(saved)));
+	EXPECT_STREQ("won", saved);
+}
+
+// A store under way holds the store folder's lock until it is on the disk, and the reads at the start
+// let go of it once done: another run's start waits only for what this one still writes.
+TEST_F(StandInTest, AStoreUnderWayHoldsTheStoreFoldersLockUntilItIsOnTheDisk)
+{
+	const auto heldByThisRun = [&] {
+		FileLock otherRun(m_folder.native("store.lock"));
+		return !otherRun.tryTake() && otherRun.heldElsewhere();
+	};
+	ASSERT_TRUE(SteamAPI_Init());
+	EXPECT_FALSE(heldByThisRun());
+	{
+		// The writer is kept on a store of another file: the save waits behind it, handed over.
+		HeldDisk disk;
+		StoreWriter::get().store(m_folder.native("gate"), m_folder.native("gate.new"), {}, nullptr, disk.write());
+		ASSERT_TRUE(SteamRemoteStorage()->FileWrite("Halvorn", "won", 3));
+		EXPECT_TRUE(heldByThisRun());
+		disk.answer();
+		settle();
+	}
+	EXPECT_FALSE(heldByThisRun());
+	EXPECT_EQ("won", readFile(m_folder.native("remote/Halvorn")));
 }
 
 }
