@@ -95,6 +95,19 @@ struct Garbage
 constinit thread_local Garbage* t_garbage = nullptr;
 constinit thread_local Garbage* t_lastGarbage = nullptr;
 
+// Work teardowns left (ActionObject::leaveWork), oldest first, as plain pointers for the same reason.
+struct LeftWorkEntry
+{
+	ActionObject::LeftWork* work = nullptr;
+	LeftWorkEntry* later = nullptr;
+};
+
+constinit thread_local LeftWorkEntry* t_work = nullptr;
+constinit thread_local LeftWorkEntry* t_lastWork = nullptr;
+
+// Set while what a teardown left waits: no script pays for it (ActionObject::leaveToFrameStarts).
+constinit thread_local bool t_leftToFrameStarts = false;
+
 }
 
 /*! Its end, the thread's, destroys what waits there and collects the leftovers: a thread whose
@@ -117,7 +130,7 @@ struct ActionObject::ThreadEnd
 			while (ActionContext::collectLeftovers(true) > 0)
 				drainQueues();
 		}
-		while (t_left.first || t_garbage);
+		while (t_left.first || t_garbage || t_work);
 		ActionContext::unlistLeftovers();
 	}
 };
@@ -312,12 +325,26 @@ bool ActionObject::drainLeftReleases()
 	const bool drained = drainQueues();
 	if (!t_releasing)
 		ActionContext::collectLeftovers(false);
-	return drained && !t_left.first && !t_garbage && !ActionContext::t_leftoverCollection;
+	const bool done = drained && !t_left.first && !t_garbage && !t_work && !ActionContext::t_leftoverCollection;
+	if (done)
+		t_leftToFrameStarts = false;
+	return done;
+}
+
+void ActionObject::leaveToFrameStarts()
+{
+	// Also when only the collection of the leftovers is to come: the next frame start begins it.
+	t_leftToFrameStarts = true;
+}
+
+bool ActionObject::isLeftToFrameStarts()
+{
+	return t_leftToFrameStarts;
 }
 
 void ActionObject::payForNewObject()
 {
-	if (t_releasing || (!t_left.first && !t_garbage))
+	if (t_releasing || t_leftToFrameStarts || (!t_left.first && !t_garbage))
 		return;
 	t_releasing = true;
 	for (int32_t paid = 0; paid < c_releasesPerNewObject && (t_left.first || t_garbage);)
@@ -343,17 +370,47 @@ bool ActionObject::drainQueues()
 	t_left.moveTo(t_waiting);
 	t_releasing = true;
 	bool drained = destroyWaiting();
-	while (drained && t_garbage)
+	while (drained && (t_garbage || t_work))
 	{
-		const bool finished = t_garbage->next == t_garbage->objects.size();
-		if (!finished && !hasReleaseTime())
+		if (t_garbage)
+		{
+			const bool finished = t_garbage->next == t_garbage->objects.size();
+			if (!finished && !hasReleaseTime())
+				drained = false;
+			else
+				dropGarbage();
+		}
+		else if (!hasReleaseTime())
 			drained = false;
-		else
-			dropGarbage();
+		else if (t_work->work->step())
+		{
+			// Done: what its last piece let go of is destroyed before the next work begins.
+			LeftWorkEntry* done = t_work;
+			t_work = done->later;
+			if (!t_work)
+				t_lastWork = nullptr;
+			delete done->work;
+			delete done;
+		}
 		drained = drained && destroyWaiting();
 	}
 	t_releasing = false;
 	return drained;
+}
+
+void ActionObject::leaveWork(std::unique_ptr<LeftWork> work)
+{
+	if (!work)
+		return;
+	LeftWorkEntry* entry = new LeftWorkEntry();
+	entry->work = work.release();
+	if (t_lastWork)
+		t_lastWork->later = entry;
+	else
+		t_work = entry;
+	t_lastWork = entry;
+	freeAtThreadEnd();
+	drainQueues();
 }
 
 void ActionObject::dropWhenReleased(std::vector<const ActionObject*> objects, ActionContext* owner, bool found)
