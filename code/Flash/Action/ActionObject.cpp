@@ -1,6 +1,8 @@
 #include "Flash/Action/ActionObject.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionFunction.h"
 #include "Flash/Action/IActionVM.h"
@@ -107,6 +109,18 @@ constinit thread_local LeftWorkEntry* t_lastWork = nullptr;
 
 // Set while what a teardown left waits: no script pays for it (ActionObject::leaveToFrameStarts).
 constinit thread_local bool t_leftToFrameStarts = false;
+
+// Looks at the release time on this thread, and how many of them ask the heap for a larger block.
+constinit thread_local uint32_t t_releaseLooks = 0;
+constexpr uint32_t c_looksPerSettle = 64;
+
+// A block larger than the heap keeps aside, asked for and given back.
+void settleFreedBlocks()
+{
+	constexpr size_t c_largerBlock = 4096;
+	void* volatile block = std::malloc(c_largerBlock);
+	std::free(block);
+}
 
 }
 
@@ -264,6 +278,11 @@ void ActionObject::noteLetGo() const
 
 bool ActionObject::hasReleaseTime()
 {
+	// The heap keeps the small blocks let go of aside and sorts them in at its next larger request, all
+	// at once: one asked for now and then has that done while the destruction goes on and is timed, not
+	// inside whatever asks next (the teardown's last steps, or another movie's script).
+	if (++t_releaseLooks % c_looksPerSettle == 0)
+		settleFreedBlocks();
 	// An open share decides alone: it is of the thread's own clock, whatever clock a script is measured on.
 	if (t_releaseTime)
 		return !t_releaseTime->m_limit.reached();
