@@ -318,16 +318,20 @@ void FlashMoviePlayer::executeFrame()
 	if (!root || !context)
 		return;
 	// Objects let go of in earlier frames that had no time left to destroy them go first, for a
-	// share of the frame's time, and what teardowns left: before the frame's budget, which is its
-	// movie's script time alone.
-	{
+	// share of the frame's time: within the movie's budget, which they are charged to, unless a
+	// teardown left them, which no movie's script pays for.
+	const auto drain = [] {
 		const ActionObject::ReleaseTime releaseTime(c_frameReleaseTime);
 		ActionObject::drainLeftReleases();
-	}
-
+	};
+	const bool leftByTeardown = ActionObject::isLeftToFrameStarts();
+	if (leftByTeardown)
+		drain();
 	const Ref<IActionVM> vm = m_actionVM;
 	if (vm)
 		vm->beginBudget(context);
+	if (!leftByTeardown)
+		drain();
 
 	// Each step, and each walk over the clips, ends once the frame's script may run no more; what it
 	// did not reach waits (see FlashSpriteInstance). Post-dispatch ends what pre-dispatch began.
