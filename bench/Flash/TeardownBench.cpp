@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include "Core/Object.h"
+#include "Core/Log/Log.h"
 #include "Core/Timer/TimeLimit.h"
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionObject.h"
@@ -12,6 +13,7 @@
 #include "Flash/FlashMovie.h"
 #include "Flash/FlashMoviePlayer.h"
 #include "Flash/FlashSpriteInstance.h"
+#include "Common/LogCapture.h"
 #include "MovieBenchSupport.h"
 #include "NoDisplayRenderer.h"
 
@@ -199,6 +201,74 @@ void BM_TeardownOfAChainOfArrays(benchmark::State& state)
 	measureTeardowns(state, readMovieOf({ arrayChainMovie(), showFrame() }));
 }
 BENCHMARK(BM_TeardownOfAChainOfArrays)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+//! Frames of the light movie played after a teardown.
+constexpr int32_t c_lightFrames = 100;
+
+/*! A light movie: each frame, its onEnterFrame makes 2,000 small objects in an array and lets go of
+ * those of the frame before.
+ */
+Bytes lightMovie()
+{
+	Asm a;
+	var(a, "this").push({ Asm::str("onEnterFrame") }).defineFunction("", {});
+	a.push({ Asm::str("t"), Asm::num(0) }).op(op::InitArray).op(op::SetVariable);
+	a.push({ Asm::str("j"), Asm::num(0) }).op(op::SetVariable);
+	loopHead(a, "make", "j", 2000.0f, "made");
+	a.push({ Asm::str("v") });
+	var(a, "j").push({ Asm::num(1) }).op(op::InitObject).push({ Asm::num(1) });
+	var(a, "t").push({ Asm::str("push") }).op(op::CallMethod).op(op::Pop);
+	loopTail(a, "make", "j");
+	a.label("made");
+	a.endFunction().op(op::SetMember);
+	return doActions(a);
+}
+
+/*! The light movie's frames, on the thread's own clock, right after the teardown of the movie at
+ * every bound (argument 1), or alone (0). Counters: its median and longest frame, in processor
+ * time, and the lines of its scripts stopped.
+ */
+void BM_LightMovieAfterATeardown(benchmark::State& state)
+{
+	const Ref<FlashMovie> heavy = readMovieOf({ defineSprite(2, 1, { showFrame() }), exportAssets({ { 2, "clip" } }),
+		everyBoundMovie(1), showFrame() });
+	const Ref<FlashMovie> light = readMovieOf({ lightMovie(), showFrame() });
+	const Ref<NoDisplayRenderer> renderer = new NoDisplayRenderer();
+	std::vector<double> frames;
+	double destroyed = 0.0;
+	size_t stops = 0;
+	for (auto _ : state)
+	{
+		if (state.range(0))
+		{
+			Ref<FlashMoviePlayer> player = playerOf(heavy, renderer);
+			playUntilDone(player, 0);
+			const int64_t start = TimeLimit::threadTime();
+			player->destroy();
+			destroyed = secondsOf(TimeLimit::threadTime() - start);
+		}
+		korvane::test::LogCapture warnings(log::warning);
+		Ref<FlashMoviePlayer> player = playerOf(light, renderer);
+		setScriptClock(player, {});
+		for (int32_t frame = 0; frame < c_lightFrames; ++frame)
+		{
+			const int64_t start = TimeLimit::threadTime();
+			player->progressFrame(1.0f / 30.0f);
+			frames.push_back(secondsOf(TimeLimit::threadTime() - start));
+		}
+		player->destroy();
+		for (const std::wstring& line : warnings.lines())
+			stops += line.find(L"Script stopped") != std::wstring::npos ? 1 : 0;
+		player = nullptr;
+		drainLeftovers();
+	}
+	std::sort(frames.begin(), frames.end());
+	state.counters["destroy ms"] = destroyed * 1e3;
+	state.counters["median frame ms"] = frames[frames.size() / 2] * 1e3;
+	state.counters["longest frame ms"] = frames.back() * 1e3;
+	state.counters["stops"] = double(stops);
+}
+BENCHMARK(BM_LightMovieAfterATeardown)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }
 }

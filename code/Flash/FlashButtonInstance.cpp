@@ -66,6 +66,8 @@ void FlashButtonInstance::createCharacterInstances()
 		if (m_characterInstances.count(layer.characterId) != 0)
 			continue;
 		FlashCharacter* character = movie->getCharacter(layer.characterId);
+		// The movie's own, as what its scripts make (see FlashDisplayList).
+		const ActionContext::ObjectScope scope(context);
 		Ref<FlashCharacterInstance> instance = character ? character->createInstance(context, this) : nullptr;
 		if (instance)
 			m_characterInstances[layer.characterId] = instance;

@@ -1,6 +1,7 @@
 #include "Flash/FlashDisplayList.h"
 
 #include <algorithm>
+#include <memory>
 #include "Core/Log/Log.h"
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionObject.h"
@@ -58,6 +59,13 @@ void FlashDisplayList::updateFrame(FlashCharacterInstance* owner, const FlashFra
 		applyPlace(owner, place);
 }
 
+Ref<FlashCharacterInstance> FlashDisplayList::makeInstance(FlashCharacter* character, FlashCharacterInstance* owner) const
+{
+	// The movie's own, as what its scripts make: a cycle a script closes through it goes with the rest.
+	const ActionContext::ObjectScope scope(m_context);
+	return character->createInstance(m_context, owner);
+}
+
 void FlashDisplayList::applyPlace(FlashCharacterInstance* owner, const FlashFrame::PlaceObject& place)
 {
 	using Place = FlashFrame::PlaceObject;
@@ -77,7 +85,7 @@ void FlashDisplayList::applyPlace(FlashCharacterInstance* owner, const FlashFram
 		FlashCharacter* character = movie ? movie->getCharacter(place.characterId) : nullptr;
 		if (!character)
 			scriptWarning(m_context, L"Unable to find character " + std::to_wstring(place.characterId) + L" in dictionary");
-		else if (Ref<FlashCharacterInstance> instance = character->createInstance(m_context, owner))
+		else if (Ref<FlashCharacterInstance> instance = makeInstance(character, owner))
 		{
 			const Matrix33 transform = layer.instance ? layer.instance->getTransform() : Matrix33();
 			// The map may have changed while the instance was made; find the layer again.
@@ -189,35 +197,79 @@ void FlashDisplayList::getInstances(std::vector<Ref<FlashCharacterInstance>>& ou
 	}
 }
 
-void FlashDisplayList::destroy()
+/*! What a teardown took off a list: the instances forget the list, the name index goes, and the
+ * layers let go of their instances, which are torn down as a release of many objects is. A look at
+ * the time every few pieces: each costs a node or two.
+ */
+class FlashDisplayList::LeftLayers : public ActionObject::LeftWork
+{
+public:
+	LeftLayers(FlashDisplayList* list, const Object* owner)
+	:	m_list(list)
+	,	m_owner(const_cast<Object*>(owner))
+	,	m_context(list->m_context)
+	{
+		m_layers.swap(list->m_layers);
+		m_depthsOf.swap(list->m_depthsOf);
+		m_named.swap(list->m_depthsNamed);
+		m_released.reserve(m_layers.size());
+	}
+
+	bool step() override
+	{
+		constexpr uint32_t c_piecesPerLook = 64;
+		uint32_t pieces = 0;
+		const auto more = [&] { return ++pieces % c_piecesPerLook != 0 || ActionObject::hasReleaseTime(); };
+		// The list is alive while its owner is: an instance renamed meanwhile finds it empty.
+		while (!m_depthsOf.empty())
+		{
+			std::vector<FlashDisplayList*>& holders = const_cast<FlashCharacterInstance*>(m_depthsOf.begin()->first)->m_holders;
+			holders.erase(std::find(holders.begin(), holders.end(), m_list));
+			m_depthsOf.erase(m_depthsOf.begin());
+			if (!more())
+				return false;
+		}
+		while (!m_named.empty())
+		{
+			m_named.erase(m_named.begin());
+			if (!more())
+				return false;
+		}
+		while (!m_layers.empty())
+		{
+			Layer& layer = m_layers.begin()->second;
+			if (layer.instance)
+			{
+				layer.instance->m_detached = true;
+				m_released.push_back(layer.instance.detach());
+			}
+			m_layers.erase(m_layers.begin());
+			if (!more())
+				return false;
+		}
+		ActionObject::dropWhenReleased(std::move(m_released), m_context, false);
+		m_owner = nullptr;
+		return true;
+	}
+
+private:
+	FlashDisplayList* m_list;
+	Ref<Object> m_owner;
+	Ref<ActionContext> m_context;
+	LayerMap m_layers;
+	DepthsOf m_depthsOf;
+	NameIndex m_named;
+	std::vector<const ActionObject*> m_released;
+};
+
+void FlashDisplayList::destroy(const Object* owner)
 {
 	m_backgroundColor = SwfColor();
-	// Every layer goes: the instances forget this list and the indices are dropped whole, without
-	// a look-up of each name.
-	for (const auto& [instance, depths] : m_depthsOf)
-	{
-		std::vector<FlashDisplayList*>& holders = const_cast<FlashCharacterInstance*>(instance)->m_holders;
-		holders.erase(std::find(holders.begin(), holders.end(), this));
-	}
-	m_depthsOf.clear();
-	m_depthsNamed.clear();
-	// Each instance is removed at once, and torn down as a release is: its members dropped and its
-	// cycles broken (its dropReferences) while the teardown has time, the rest in later frames. So
-	// tearing a clip down costs the same whatever its children hold, and each child's own layers go
-	// at its turn.
-	LayerMap layers;
-	layers.swap(m_layers);
-	std::vector<const ActionObject*> released;
-	released.reserve(layers.size());
-	for (auto& [depth, layer] : layers)
-	{
-		if (!layer.instance)
-			continue;
-		layer.instance->m_detached = true;
-		released.push_back(layer.instance.detach());
-	}
-	layers.clear();
-	ActionObject::dropWhenReleased(std::move(released), m_context, false);
+	// The list is empty at once; what it held is taken off while the teardown has time, the rest in
+	// later frames. Each instance's own layers go at its turn.
+	if (m_layers.empty() && m_depthsOf.empty())
+		return;
+	ActionObject::leaveWork(std::make_unique<LeftLayers>(this, owner));
 }
 
 void FlashDisplayList::removeLayer(LayerMap::iterator it)

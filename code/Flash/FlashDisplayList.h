@@ -16,6 +16,7 @@ namespace korvane::flash
 {
 
 class ActionContext;
+class FlashCharacter;
 class FlashCharacterInstance;
 
 /*! The layers of one movie clip, by depth, each holding at most one character instance, and the
@@ -98,13 +99,16 @@ public:
 	//! The instances in ascending depth, held, for a walk during which scripts may change the layers.
 	void getInstances(std::vector<Ref<FlashCharacterInstance>>& outInstances) const;
 
-	/*! Teardown of a movie: the layers go, and every instance they held counts as removed at once
-	 * and is torn down (FlashCharacterInstance::destroy, through its dropReferences) as a release of
-	 * many objects is (ActionObject::dropWhenReleased): while there is time, the rest in later
-	 * frames. The indices go whole, not name by name. So the teardown takes the same time whatever
-	 * the names, and whatever the instances hold.
+	/*! Teardown of a movie: the layers go at once, and with them every instance they held, which
+	 * counts as removed through its parent, the list's `owner`, being torn down. The instances are
+	 * taken off as work of a teardown is done (ActionObject::leaveWork), while there is time, the
+	 * rest at later frame starts: each forgets the list and is torn down (FlashCharacterInstance::
+	 * destroy, through its dropReferences) as a release of many objects is (ActionObject::
+	 * dropWhenReleased). The indices go whole, not name by name. So the teardown takes the same
+	 * bounded time whatever the names, however many layers, and whatever the instances hold. The
+	 * owner is held until the last instance has forgotten the list.
 	 */
-	void destroy();
+	void destroy(const Object* owner);
 
 private:
 	friend class FlashCharacterInstance;
@@ -120,6 +124,11 @@ private:
 
 	using NameIndex = std::unordered_map<std::wstring_view, Named>;
 
+	using DepthsOf = std::unordered_map<const FlashCharacterInstance*, Depths>;
+
+	// The layers and indices of a list torn down, taken off in pieces.
+	class LeftLayers;
+
 	// Takes the layer out of the map first, then detaches its instance.
 	void removeLayer(LayerMap::iterator it);
 
@@ -129,6 +138,9 @@ private:
 	void replaceInstance(int32_t depth, FlashCharacterInstance* instance);
 
 	void applyPlace(FlashCharacterInstance* owner, const FlashFrame::PlaceObject& place);
+
+	// A new instance of the character, one of the context's objects.
+	Ref<FlashCharacterInstance> makeInstance(FlashCharacter* character, FlashCharacterInstance* owner) const;
 
 	// The layer at depth has taken the instance, or let go of it: the indices follow.
 	void enter(int32_t depth, FlashCharacterInstance* instance);
@@ -148,7 +160,7 @@ private:
 	SwfColor m_backgroundColor;
 	LayerMap m_layers;
 	// The depths of the layers that hold each instance, and of those whose instance has each name.
-	std::unordered_map<const FlashCharacterInstance*, Depths> m_depthsOf;
+	DepthsOf m_depthsOf;
 	NameIndex m_depthsNamed;
 };
 

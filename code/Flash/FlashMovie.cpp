@@ -100,9 +100,18 @@ bool FlashMovie::getExportName(uint16_t id, std::wstring& outName) const
 
 Ref<FlashSpriteInstance> FlashMovie::createMovieClipInstance(IActionVM* vm)
 {
-	Ref<ActionGlobal> global(new ActionGlobal());
-	Ref<ActionContext> context(new ActionContext(this, vm, global));
-	Ref<FlashCharacterInstance> root = m_movieClip ? m_movieClip->createInstance(context, nullptr) : nullptr;
+	// The global object with what it holds (Key, Mouse, the global functions) and the root are the
+	// context's own, as what its scripts make is: a cycle a script closes through one of them goes
+	// with the rest of the movie's.
+	Ref<ActionContext> context(new ActionContext(this, vm, nullptr));
+	Ref<ActionGlobal> global;
+	Ref<FlashCharacterInstance> root;
+	{
+		const ActionContext::ObjectScope scope(context);
+		global = new ActionGlobal();
+		context->setGlobal(global);
+		root = m_movieClip ? m_movieClip->createInstance(context, nullptr) : nullptr;
+	}
 	Ref<FlashSpriteInstance> instance(checkedCast<FlashSpriteInstance>(root.ptr()));
 	if (instance)
 	{

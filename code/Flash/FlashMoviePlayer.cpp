@@ -1,5 +1,6 @@
 #include "Flash/FlashMoviePlayer.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include "Flash/Action/NativeMethodBinder.h"
 #include "Flash/Action/Classes/AsKey.h"
 #include "Flash/Action/Classes/AsMouse.h"
+#include "Flash/Action/Classes/ListenerList.h"
 #include "Flash/FlashCharacterInstance.h"
 #include "Flash/FlashMovie.h"
 #include "Flash/FlashMovieRenderer.h"
@@ -50,6 +52,53 @@ private:
 
 namespace
 {
+
+/*! The teardown of every instance of a movie still alive, once what was left before it is done: as
+ * few as possible are looked at then.
+ */
+class InstancesLeft : public ActionObject::LeftWork
+{
+public:
+	explicit InstancesLeft(ActionContext* context) : m_context(context) {}
+
+	bool step() override
+	{
+		std::vector<Ref<ActionObject>> instances;
+		m_context->getInstances(instances);
+		std::vector<const ActionObject*> released;
+		released.reserve(instances.size());
+		for (Ref<ActionObject>& instance : instances)
+			released.push_back(instance.detach());
+		instances.clear();
+		ActionObject::dropWhenReleased(std::move(released), m_context, false);
+		return true;
+	}
+
+private:
+	Ref<ActionContext> m_context;
+};
+
+//! The entries of a movie's Key and Mouse listener lists, let go of in pieces.
+class ListenersLeft : public ActionObject::LeftWork
+{
+public:
+	explicit ListenersLeft(std::vector<ListenerList::Entry> entries) : m_entries(std::move(entries)) {}
+
+	bool step() override
+	{
+		constexpr uint32_t c_entriesPerLook = 64;
+		for (uint32_t i = 1; !m_entries.empty(); ++i)
+		{
+			m_entries.pop_back();
+			if (i % c_entriesPerLook == 0 && !ActionObject::hasReleaseTime())
+				return false;
+		}
+		return true;
+	}
+
+private:
+	std::vector<ListenerList::Entry> m_entries;
+};
 
 const wchar_t c_fsCommandPrefix[] = L"FSCommand:";
 constexpr size_t c_fsCommandPrefixLength = 10;
@@ -108,6 +157,8 @@ bool FlashMoviePlayer::create(FlashMovie* movie)
 		{ L"setInterval", &FlashMoviePlayer::Player_setInterval },
 		{ L"clearInterval", &FlashMoviePlayer::Player_clearInterval },
 	};
+	// The functions are the context's objects, as the rest of the global object is (FlashMovie).
+	const ActionContext::ObjectScope scope(context);
 	for (size_t i = 0; i < 3; ++i)
 	{
 		m_natives[i] = new NativeBinder(this, natives[i].method);
@@ -142,9 +193,12 @@ void FlashMoviePlayer::destroy()
 		// No event reaches the listeners of this movie's Key and Mouse any more: they take none from
 		// now on, so that a later movie that finds them cannot hang what it makes on them.
 		if (m_key)
-			m_key->close();
+			ActionObject::leaveWork(std::make_unique<ListenersLeft>(m_key->close()));
 		if (m_mouse)
-			m_mouse->close();
+			ActionObject::leaveWork(std::make_unique<ListenersLeft>(m_mouse->close()));
+		// Objects of the movie: what a script hung on them is collected with the rest of its cycles.
+		m_key = nullptr;
+		m_mouse = nullptr;
 		context->clearFrameListeners();
 		// The intervals' targets and functions are the movie's too; nothing can call them any more.
 		m_intervals.clear();
@@ -152,15 +206,8 @@ void FlashMoviePlayer::destroy()
 			global->clearMembers();
 		// Instances off the stage (a removed clip that a script gave a child or a member naming
 		// itself) hold one another too, and their parents: every instance still alive is torn down,
-		// as the layers' instances are, while there is time and in later frames.
-		std::vector<Ref<ActionObject>> instances;
-		context->getInstances(instances);
-		std::vector<const ActionObject*> released;
-		released.reserve(instances.size());
-		for (Ref<ActionObject>& instance : instances)
-			released.push_back(instance.detach());
-		instances.clear();
-		ActionObject::dropWhenReleased(std::move(released), context, false);
+		// as the layers' instances are, once those are, while there is time and in later frames.
+		ActionObject::leaveWork(std::make_unique<InstancesLeft>(context));
 		context->getPool().flush();
 		context->finishWarnings();
 		// Last the script objects that only hold one another (an array holding itself, objects naming
@@ -170,6 +217,8 @@ void FlashMoviePlayer::destroy()
 		// on them.
 		context->endMovie();
 	}
+	// What is left goes at frame starts, on no movie's script time.
+	ActionObject::leaveToFrameStarts();
 
 	m_displayRenderer = nullptr;
 	m_movieRenderer = nullptr;
@@ -270,16 +319,21 @@ void FlashMoviePlayer::executeFrame()
 	const Ref<ActionContext> context = getContext();
 	if (!root || !context)
 		return;
+	// Objects let go of in earlier frames that had no time left to destroy them go first, for a
+	// share of the frame's time: within the movie's budget, which they are charged to, unless a
+	// teardown left them, which no movie's script pays for.
+	const auto drain = [] {
+		const ActionObject::ReleaseTime releaseTime(c_frameReleaseTime);
+		ActionObject::drainLeftReleases();
+	};
+	const bool leftByTeardown = ActionObject::isLeftToFrameStarts();
+	if (leftByTeardown)
+		drain();
 	const Ref<IActionVM> vm = m_actionVM;
 	if (vm)
 		vm->beginBudget(context);
-
-	// Objects let go of in earlier frames that had no time left to destroy them go first, for a
-	// share of the frame's time.
-	{
-		const ActionObject::ReleaseTime releaseTime(c_frameReleaseTime);
-		ActionObject::drainLeftReleases();
-	}
+	if (!leftByTeardown)
+		drain();
 
 	// Each step, and each walk over the clips, ends once the frame's script may run no more; what it
 	// did not reach waits (see FlashSpriteInstance). Post-dispatch ends what pre-dispatch began.

@@ -41,7 +41,8 @@ class IDisplayRenderer;
  * and the choice of the next frame, the queued input events, enter-frame (onEnterFrame, frame
  * actions, children, clip events), the context's "onFrame" listeners, the next frame becoming
  * current, and a flush of the value pool. The whole frame runs in one action budget of the
- * interpreter, so however many clips and events it has, a frame is bounded: each step and each
+ * interpreter (but for what a teardown left, destroyed before it begins: no movie pays for another's
+ * end), so however many clips and events it has, a frame is bounded: each step and each
  * walk over the clips ends where the frame's script may run no more (its time is up, or it was
  * stopped), and the clips not reached sit the rest of the frame out (see FlashSpriteInstance).
  * Events wait in the order they were posted: one that the frame could not pass to every clip and

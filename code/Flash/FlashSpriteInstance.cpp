@@ -366,7 +366,7 @@ void FlashSpriteInstance::visitReferences(const ReferenceVisitor& visitor) const
 
 void FlashSpriteInstance::destroy()
 {
-	m_displayList.destroy();
+	m_displayList.destroy(this);
 	setMask(nullptr);
 	m_inDispatch = false;
 	FlashCharacterInstance::destroy();

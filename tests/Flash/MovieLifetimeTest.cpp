@@ -288,9 +288,15 @@ TEST(MovieLifetimeTest, ScriptObjectsHoldingOneAnotherAreFreedAtTeardown)
 		.push({ Asm::str("q") }).op(op::Delete2).op(op::Pop)
 		.end();
 
-	Ref<ActionContext> context = playFirstFrameAndDestroy(script, [](FlashMoviePlayer*, ActionContext* played) {
+	// What the context makes for any movie: the global object with Key, Mouse and the global functions, and the root.
+	int32_t own = 0;
+	Asm empty;
+	empty.end();
+	ASSERT_TRUE(playFirstFrameAndDestroy(empty, [&own](FlashMoviePlayer*, ActionContext* played) { own = played->getObjectCount(); }));
+	EXPECT_GT(own, 0);
+	Ref<ActionContext> context = playFirstFrameAndDestroy(script, [own](FlashMoviePlayer*, ActionContext* played) {
 		// a, f and its prototype, o, p, g and its prototype, l, q, tick and its prototype.
-		EXPECT_EQ(played->getObjectCount(), 11);
+		EXPECT_EQ(played->getObjectCount(), own + 11);
 	});
 	ASSERT_TRUE(context);
 	EXPECT_EQ(context->getObjectCount(), 0);

@@ -199,6 +199,12 @@ void ActionContext::release() const
 		Object::release();
 }
 
+void ActionContext::setGlobal(ActionObject* global)
+{
+	if (!m_ending)
+		m_global = global;
+}
+
 bool ActionContext::endMovie()
 {
 	// The interpreter holds objects it does not count while code runs: no collection then.
@@ -501,7 +507,8 @@ int32_t ActionContext::endLeftoverCollection()
 
 void ActionContext::advanceLeftovers()
 {
-	if (t_leftoverCollection)
+	// What a teardown left is looked at on no script's time.
+	if (t_leftoverCollection && !ActionObject::isLeftToFrameStarts())
 		t_leftoverCollection->step([] { return false; }, c_collectedPerNewObject, false);
 }
 

@@ -56,7 +56,8 @@ class MemoryCharge;
  * thread's list of leftovers, until the last of it is gone. Once a context ended with more, or one
  * of those objects was let go of without being destroyed, the leftovers are collected together:
  * over frame starts (ActionObject::drainLeftReleases), c_leftoverShare of each, and a few objects
- * for each object a script makes meanwhile (c_collectedPerNewObject), unless collections that
+ * for each object a script makes meanwhile (c_collectedPerNewObject; none while what a teardown left
+ * waits, ActionObject::leaveToFrameStarts), unless collections that
  * freed nothing came just before (each doubles the frame starts to wait, up to c_maxLeftoverWait;
  * a context that ends ends the wait). The end of the thread collects them all, with all that waits
  * to be destroyed on it.
@@ -137,6 +138,12 @@ public:
 	IActionVM* getVM() const { return m_vm.ptr(); }
 	Object* getMovie() const { return m_movie; }
 	ActionObject* getGlobal() const { return m_global; }
+
+	/*! The global object of a context made without one: the maker of a movie's play makes it in the
+	 * context's scope, so that it, and all the context hands its scripts (Key, Mouse, the global
+	 * functions), are the context's objects and collected with them.
+	 */
+	void setGlobal(ActionObject* global);
 	ActionValuePool& getPool() { return m_pool; }
 
 	/*! Registers the listener's own "onFrame" function as it is now; nothing when it has none. False

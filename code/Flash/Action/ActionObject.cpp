@@ -1,6 +1,8 @@
 #include "Flash/Action/ActionObject.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionFunction.h"
 #include "Flash/Action/IActionVM.h"
@@ -95,6 +97,31 @@ struct Garbage
 constinit thread_local Garbage* t_garbage = nullptr;
 constinit thread_local Garbage* t_lastGarbage = nullptr;
 
+// Work teardowns left (ActionObject::leaveWork), oldest first, as plain pointers for the same reason.
+struct LeftWorkEntry
+{
+	ActionObject::LeftWork* work = nullptr;
+	LeftWorkEntry* later = nullptr;
+};
+
+constinit thread_local LeftWorkEntry* t_work = nullptr;
+constinit thread_local LeftWorkEntry* t_lastWork = nullptr;
+
+// Set while what a teardown left waits: no script pays for it (ActionObject::leaveToFrameStarts).
+constinit thread_local bool t_leftToFrameStarts = false;
+
+// Looks at the release time on this thread, and how many of them ask the heap for a larger block.
+constinit thread_local uint32_t t_releaseLooks = 0;
+constexpr uint32_t c_looksPerSettle = 64;
+
+// A block larger than the heap keeps aside, asked for and given back.
+void settleFreedBlocks()
+{
+	constexpr size_t c_largerBlock = 4096;
+	void* volatile block = std::malloc(c_largerBlock);
+	std::free(block);
+}
+
 }
 
 /*! Its end, the thread's, destroys what waits there and collects the leftovers: a thread whose
@@ -117,7 +144,7 @@ struct ActionObject::ThreadEnd
 			while (ActionContext::collectLeftovers(true) > 0)
 				drainQueues();
 		}
-		while (t_left.first || t_garbage);
+		while (t_left.first || t_garbage || t_work);
 		ActionContext::unlistLeftovers();
 	}
 };
@@ -251,6 +278,11 @@ void ActionObject::noteLetGo() const
 
 bool ActionObject::hasReleaseTime()
 {
+	// The heap keeps the small blocks let go of aside and sorts them in at its next larger request, all
+	// at once: one asked for now and then has that done while the destruction goes on and is timed, not
+	// inside whatever asks next (the teardown's last steps, or another movie's script).
+	if (++t_releaseLooks % c_looksPerSettle == 0)
+		settleFreedBlocks();
 	// An open share decides alone: it is of the thread's own clock, whatever clock a script is measured on.
 	if (t_releaseTime)
 		return !t_releaseTime->m_limit.reached();
@@ -312,12 +344,26 @@ bool ActionObject::drainLeftReleases()
 	const bool drained = drainQueues();
 	if (!t_releasing)
 		ActionContext::collectLeftovers(false);
-	return drained && !t_left.first && !t_garbage && !ActionContext::t_leftoverCollection;
+	const bool done = drained && !t_left.first && !t_garbage && !t_work && !ActionContext::t_leftoverCollection;
+	if (done)
+		t_leftToFrameStarts = false;
+	return done;
+}
+
+void ActionObject::leaveToFrameStarts()
+{
+	// Also when only the collection of the leftovers is to come: the next frame start begins it.
+	t_leftToFrameStarts = true;
+}
+
+bool ActionObject::isLeftToFrameStarts()
+{
+	return t_leftToFrameStarts;
 }
 
 void ActionObject::payForNewObject()
 {
-	if (t_releasing || (!t_left.first && !t_garbage))
+	if (t_releasing || t_leftToFrameStarts || (!t_left.first && !t_garbage))
 		return;
 	t_releasing = true;
 	for (int32_t paid = 0; paid < c_releasesPerNewObject && (t_left.first || t_garbage);)
@@ -343,17 +389,47 @@ bool ActionObject::drainQueues()
 	t_left.moveTo(t_waiting);
 	t_releasing = true;
 	bool drained = destroyWaiting();
-	while (drained && t_garbage)
+	while (drained && (t_garbage || t_work))
 	{
-		const bool finished = t_garbage->next == t_garbage->objects.size();
-		if (!finished && !hasReleaseTime())
+		if (t_garbage)
+		{
+			const bool finished = t_garbage->next == t_garbage->objects.size();
+			if (!finished && !hasReleaseTime())
+				drained = false;
+			else
+				dropGarbage();
+		}
+		else if (!hasReleaseTime())
 			drained = false;
-		else
-			dropGarbage();
+		else if (t_work->work->step())
+		{
+			// Done: what its last piece let go of is destroyed before the next work begins.
+			LeftWorkEntry* done = t_work;
+			t_work = done->later;
+			if (!t_work)
+				t_lastWork = nullptr;
+			delete done->work;
+			delete done;
+		}
 		drained = drained && destroyWaiting();
 	}
 	t_releasing = false;
 	return drained;
+}
+
+void ActionObject::leaveWork(std::unique_ptr<LeftWork> work)
+{
+	if (!work)
+		return;
+	LeftWorkEntry* entry = new LeftWorkEntry();
+	entry->work = work.release();
+	if (t_lastWork)
+		t_lastWork->later = entry;
+	else
+		t_work = entry;
+	t_lastWork = entry;
+	freeAtThreadEnd();
+	drainQueues();
 }
 
 void ActionObject::dropWhenReleased(std::vector<const ActionObject*> objects, ActionContext* owner, bool found)

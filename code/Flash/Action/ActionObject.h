@@ -4,6 +4,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 #include "Core/Object.h"
@@ -98,6 +99,35 @@ public:
 	 * behind with what they drop, as any release may.
 	 */
 	static void dropWhenReleased(std::vector<const ActionObject*> objects, ActionContext* owner, bool found = true);
+
+	/*! Work of a teardown done in pieces, as what waits to be destroyed is (a display list's layers
+	 * taken off one after the other): step does a piece while there is release time (hasReleaseTime)
+	 * and answers true once all is done.
+	 */
+	class LeftWork
+	{
+	public:
+		virtual ~LeftWork() = default;
+
+		virtual bool step() = 0;
+	};
+
+	/*! Queues the work after what waits, and goes on with all of it while there is time, as
+	 * dropWhenReleased does; the rest goes on at later frame starts (drainLeftReleases).
+	 */
+	static void leaveWork(std::unique_ptr<LeftWork> work);
+
+	/*! What a teardown left waiting (objects, garbage, work) is destroyed at frame starts only, on
+	 * time no movie's script is charged for: until all of it is gone, the objects scripts make pay
+	 * for none of it (payForNewObject), and look at none of the leftovers (ActionContext).
+	 */
+	static void leaveToFrameStarts();
+
+	//! True while what a teardown left waits (leaveToFrameStarts).
+	static bool isLeftToFrameStarts();
+
+	//! Whether the thread has time to destroy one more object, or do one more piece of left work: the open ReleaseTime's, else the running script's.
+	static bool hasReleaseTime();
 
 	//! True while its last release waits (see release).
 	bool isWaiting() const { return m_waiting; }
@@ -246,9 +276,6 @@ private:
 
 	// Before a reference is let go of: its context's collection may find more then.
 	void noteLetGo() const;
-
-	// Whether the thread has time to destroy one more object: the open ReleaseTime's, else the running script's.
-	static bool hasReleaseTime();
 
 	// Destroys the objects waiting on this thread's release while there is time, leaving the rest
 	// for later: false then.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 #include "Flash/Action/ActionClass.h"
 #include "Flash/Action/CallArgs.h"
 #include "Flash/Action/Classes/ListenerList.h"
@@ -35,7 +36,7 @@ public:
 	int32_t getLastKeyCode() const { return m_lastKeyCode; }
 
 	//! The teardown of its movie: the listeners go, and addListener adds none from now on.
-	void close() { m_listeners.close(); }
+	std::vector<ListenerList::Entry> close() { return m_listeners.closeTaking(); }
 
 	//! Members, properties and the listeners.
 	void visitReferences(const ReferenceVisitor& visitor) const override;

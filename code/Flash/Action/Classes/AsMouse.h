@@ -1,5 +1,6 @@
 #pragma once
 
+#include <vector>
 #include "Flash/Action/ActionClass.h"
 #include "Flash/Action/CallArgs.h"
 #include "Flash/Action/Classes/ListenerList.h"
@@ -30,7 +31,7 @@ public:
 	void buttonUp(ActionContext* context, const ListenerList::Take& take = {}) { m_listeners.dispatch(context, L"onButtonUp", take); }
 
 	//! The teardown of its movie: the listeners go, and addListener adds none from now on.
-	void close() { m_listeners.close(); }
+	std::vector<ListenerList::Entry> close() { return m_listeners.closeTaking(); }
 
 	//! Members, properties and the listeners.
 	void visitReferences(const ReferenceVisitor& visitor) const override;

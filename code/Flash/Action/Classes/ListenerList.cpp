@@ -142,6 +142,15 @@ void ListenerList::close()
 	clear();
 }
 
+std::vector<ListenerList::Entry> ListenerList::closeTaking()
+{
+	m_closed = true;
+	std::vector<Entry> entries;
+	entries.swap(m_entries);
+	m_count = 0;
+	return entries;
+}
+
 void ListenerList::visitReferences(const ActionObject::ReferenceVisitor& visitor) const
 {
 	for (const Entry& entry : m_entries)

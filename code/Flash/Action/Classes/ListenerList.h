@@ -95,6 +95,9 @@ public:
 	//! Clears the list, which takes no entry from now on.
 	void close();
 
+	//! As close, the entries handed to the caller instead of let go of: a teardown lets go of them in pieces.
+	std::vector<Entry> closeTaking();
+
 	bool isClosed() const { return m_closed; }
 
 	//! The visitor sees the listener and the function of every entry, those removed during a walk included: each is a reference held.
