@@ -265,10 +265,11 @@ const wchar_t* const LoopingBlockScript =
 	L"end\n";
 
 /*! The most processor time of the main thread that entering or leaving the level may take in one
- * frame: one frame's script time of 2 s, and the level's resources made or let go of. Each of the
- * four scripts held a state change 2 seconds, and the three blocks' held the leave 6.
+ * frame: one frame's script time of 2 s and its quarter second of grace, and the level's resources
+ * made or let go of, which the longest frame's 2.1 s left little room for. Each of the four scripts
+ * held a state change 2 seconds, and the three blocks' held the leave 6.
  */
-constexpr double StateChangeCeiling = 6.0;
+constexpr double StateChangeCeiling = 4.0;
 
 using StateChangeScriptTimeTest = ScriptTimePerFrameTest;
 
