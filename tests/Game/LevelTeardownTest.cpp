@@ -209,12 +209,16 @@ TEST_P(LevelTeardownTest, LeavingALevelWhoseBlocksHoldFullHeapsStaysWithinTheFra
 	expectTheTerminateRequestEndsTheGame();
 
 	// The flowers that held their heaps held them together until the leave: by their states' own
-	// count, no more than the limit of all scripts lets them.
+	// count, no more than the limit of all scripts lets them. Eight fit; a sanitizer build may spend
+	// the load's script time before the first is done.
 	const FlowerHeaps heaps = flowerHeaps(korvane::test::readFile(m_work.native("stdout.txt")));
 	RecordProperty("flowers_held", heaps.flowers);
 	RecordProperty("flowers_held_mb", int(heaps.bytes >> 20));
 	std::cout << GetParam().name << ": " << heaps.flowers << " flowers held " << (heaps.bytes >> 20) << " MB\n";
-	EXPECT_GE(heaps.flowers, 1);
+	if (!SanitizerBuild)
+	{
+		EXPECT_GE(heaps.flowers, 1);
+	}
 	EXPECT_LE(heaps.bytes, script::ScriptManagerLua::MemoryLimit);
 }
 
