@@ -1,6 +1,7 @@
 #include <functional>
 #include <string>
 #include <gtest/gtest.h>
+#include "Common/BuildKind.h"
 #include "Common/LogCapture.h"
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionFunction.h"
@@ -222,11 +223,7 @@ class DeepChainMovieTest : public testing::TestWithParam<ChainMovieCase>
 /*! Frames the chain grows for: 600,000 links, or 300,000 where sanitizers slow every frame's walk of
  * the chain down, still deeper than any thread's stack would let a teardown one link inside the other go.
  */
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int32_t c_chainFrames = 60;
-#else
-constexpr int32_t c_chainFrames = 120;
-#endif
+constexpr int32_t c_chainFrames = korvane::test::SanitizerBuild ? 60 : 120;
 
 }
 

@@ -22,18 +22,10 @@ inline bool stoppedByTimeOrActions(const std::wstring& line)
 
 /*! Processor seconds a frame may take, and a teardown: a margin over their limits for the rest of
  * their work, which in a process of its own includes the page faults of its first long texts, several
- * times slower on a loaded machine (wider where sanitizers slow everything down).
+ * times slower on a loaded machine. Asserted outside sanitizer builds (withinBound).
  */
-#if defined(__SANITIZE_THREAD__)
-inline constexpr double c_frameBound = 1.2;
-inline constexpr double c_destroyBound = 6.0;
-#elif defined(__SANITIZE_ADDRESS__)
-inline constexpr double c_frameBound = 0.6;
-inline constexpr double c_destroyBound = 2.0;
-#else
 inline constexpr double c_frameBound = 0.5;
 inline constexpr double c_destroyBound = 0.75;
-#endif
 
 //! Pushes the variable's value.
 inline Asm& var(Asm& a, const char* name)

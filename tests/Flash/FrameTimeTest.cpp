@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 #include <gtest/gtest.h>
+#include "Common/BuildKind.h"
 #include "Core/Timer/TimeLimit.h"
 #include "Flash/Action/ActionVM1.h"
 #include "FrameMargins.h"
@@ -10,6 +11,7 @@
 using namespace korvane;
 using namespace korvane::flash;
 using namespace korvane::flash::test;
+using korvane::test::withinBound;
 
 // Work inside one action or one native call, measured on the thread's own clock: a movie frame
 // whose actions each cost much (a long text walked, a long display list searched) stops within a
@@ -20,26 +22,8 @@ namespace
 
 const std::wstring c_workStop = L"Script stopped; more than 16777216 units of text and array work in one execution";
 
-/*! Processor seconds a frame that splits the longest text may take: far below the minute the search
- * took (wider where sanitizers slow everything down).
- */
-#if defined(__SANITIZE_THREAD__)
-constexpr double c_splitBound = 20.0;
-#elif defined(__SANITIZE_ADDRESS__)
-constexpr double c_splitBound = 10.0;
-#else
+//! Processor seconds a frame that splits the longest text may take: far below the minute the search took.
 constexpr double c_splitBound = 5.0;
-#endif
-
-/*! Processor seconds a frame of 2,000 actions on the longest text that runs to its end may take: three
- * times what the slowest build needs on an idle core (the thread sanitizer's, 0.54 to 0.73 s; the others
- * a tenth of that), far below what copying the text at each action would take.
- */
-#if defined(__SANITIZE_THREAD__)
-constexpr double c_runBound = 2.5;
-#else
-constexpr double c_runBound = c_frameBound;
-#endif
 
 /*! s = a text of `length` code units, doubled from "a"; t = s + "", an equal text of its own;
  * o = a plain object.
@@ -215,10 +199,11 @@ TEST_P(FrameTimeTest, AFrameStopsWithinAMarginOfItsLimit)
 	const FrameCase& c = GetParam();
 	PlayedMovie played(movieOfFrames({ frameOf(c), showFrame() }, 1));
 	// A frame meant to run to its end does so on a clock that stands still, so that a slow build is not
-	// stopped by time on the way; its processor time is bounded all the same.
+	// stopped by time on the way; its processor time is bounded all the same: 2,000 actions on the
+	// longest text take a few hundredths of a second, far below what copying the text at each would.
 	const double spent = c.ends == FrameCase::Runs ? playFrame(played, [] { return 0.0; }) : playFrame(played);
 	EXPECT_TRUE(played.ran);
-	EXPECT_LE(spent, c.ends == FrameCase::Runs ? c_runBound : c_frameBound);
+	EXPECT_TRUE(withinBound(spent, c_frameBound));
 	if (c.ends == FrameCase::Runs)
 	{
 		EXPECT_EQ(played.traces, Lines{ L"after" });
@@ -271,7 +256,7 @@ TEST(FrameSearchTest, ASplitAtALongDelimiterThatAlmostMatchesFinishesInItsFrame)
 	{
 		const double spent = playFrame(played, [] { return 0.0; });
 		EXPECT_TRUE(played.ran);
-		EXPECT_LE(spent, c_splitBound);
+		EXPECT_TRUE(withinBound(spent, c_splitBound));
 		EXPECT_TRUE(played.warnings.empty());
 		EXPECT_EQ(played.traces, traces);
 	}
@@ -297,7 +282,7 @@ TEST(FrameSearchTest, JumpsToALongLabelAmongManyFramesStopAtTheirLimit)
 	PlayedMovie played(movieOfFrames(tags, frameCount));
 	const double spent = playFrame(played);
 	EXPECT_TRUE(played.ran);
-	EXPECT_LE(spent, c_frameBound);
+	EXPECT_TRUE(withinBound(spent, c_frameBound));
 	ASSERT_FALSE(played.warnings.empty());
 	EXPECT_EQ(played.warnings.back(), c_timeStop);
 }
@@ -372,7 +357,7 @@ TEST_P(ClipListTimeTest, AFrameStopsWithinAMarginOfItsLimit)
 	ASSERT_TRUE(played.warnings.empty());
 	const double spent = playFrame(played);
 	EXPECT_TRUE(played.ran);
-	EXPECT_LE(spent, c_frameBound);
+	EXPECT_TRUE(withinBound(spent, c_frameBound));
 	EXPECT_TRUE(played.traces.empty());
 	ASSERT_EQ(played.warnings.size(), 1u);
 	EXPECT_TRUE(stopsAsItMay(GetParam().ends, played.warnings[0])) << played.warnings[0];

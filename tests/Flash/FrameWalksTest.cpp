@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
+#include "Common/BuildKind.h"
 #include "Core/Timer/TimeLimit.h"
 #include "Flash/Action/ActionFunctionNative.h"
 #include "Flash/Action/ActionObject.h"
@@ -14,6 +15,7 @@
 using namespace korvane;
 using namespace korvane::flash;
 using namespace korvane::flash::test;
+using korvane::test::withinBound;
 
 // The walks of a movie frame over its clips (display lists, pre-dispatch, input events, enter
 // frame) end at the frame's deadline. What they did not reach waits for later frames and is
@@ -260,12 +262,8 @@ namespace
 {
 
 //! Clips of the frame test on the thread's own clock: enough that walking them takes a while (fewer
-//! where sanitizers slow every handler down, and the frames' margin is wider).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int32_t c_manyClips = 4000;
-#else
-constexpr int32_t c_manyClips = 16000;
-#endif
+//! where sanitizers slow every handler down).
+constexpr int32_t c_manyClips = korvane::test::SanitizerBuild ? 4000 : 16000;
 
 //! Key taps (a press and a release each) posted before each timed frame, as the game posts at most.
 constexpr int32_t c_taps = 8;
@@ -333,7 +331,7 @@ TEST_P(ManyHandlersTest, FramesStayWithinAMarginOfTheirLimitAndLoseNoEvent)
 			played.player->postKeyDown(65);
 			played.player->postKeyUp(65);
 		}
-		EXPECT_LE(timedStep(played), c_frameBound) << "frame " << frame;
+		EXPECT_TRUE(withinBound(timedStep(played), c_frameBound)) << "frame " << frame;
 	}
 
 	played.root()->setMember(L"spinning", ActionValue(false));
@@ -415,7 +413,7 @@ TEST(FrameWalksTest, ClipsWithLongNamesSharingTheirStartAreFoundAndTornDownWithi
 	const Ref<ActionContext> context = played.player->getContext();
 	const int64_t start = TimeLimit::threadTime();
 	played.player->destroy();
-	EXPECT_LE(double(TimeLimit::threadTime() - start) * 1e-9, c_destroyBound);
+	EXPECT_TRUE(withinBound(double(TimeLimit::threadTime() - start) * 1e-9, c_destroyBound));
 	played.player = nullptr;
 	bool drained = false;
 	for (int32_t i = 0; i < 1000 && !drained; ++i)

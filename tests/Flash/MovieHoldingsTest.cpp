@@ -2,6 +2,7 @@
 #include <functional>
 #include <string>
 #include <gtest/gtest.h>
+#include "Common/BuildKind.h"
 #include "Core/Timer/TimeLimit.h"
 #include "Flash/Action/ActionObject.h"
 #include "Flash/Action/ActionVM1.h"
@@ -15,6 +16,7 @@
 using namespace korvane;
 using namespace korvane::flash;
 using namespace korvane::flash::test;
+using korvane::test::withinBound;
 
 // Movies that build as much as their bounds let them (listeners, properties, tweens, objects), on
 // the thread's own clock: each stops at its bound with one warning line, and then no frame, nor
@@ -166,7 +168,7 @@ TEST_P(ListenerBoundTest, AListStopsAtItsBound)
 
 	for (int32_t i = 0; i < 3; ++i)
 	{
-		EXPECT_LE(played.play([&] { c.post(played.player); }), c_frameBound);
+		EXPECT_TRUE(withinBound(played.play([&] { c.post(played.player); }), c_frameBound));
 		EXPECT_TRUE(played.ran);
 		EXPECT_TRUE(besidesStops(played.warnings).empty());
 	}
@@ -207,7 +209,7 @@ TEST(MovieHoldingsTest, ForInOverAnObjectAtItsBound)
 
 	for (int32_t i = 0; i < 3; ++i)
 	{
-		EXPECT_LE(played.play(), c_frameBound);
+		EXPECT_TRUE(withinBound(played.play(), c_frameBound));
 		EXPECT_EQ(besidesStops(played.warnings), Lines{});
 	}
 }
@@ -256,7 +258,7 @@ TEST(MovieHoldingsTest, TweensStopAtTheBoundOfTheFrameListeners)
 	// written once for the movie); the frame listeners come after that.
 	for (int32_t i = 0; i < 3; ++i)
 	{
-		EXPECT_LE(played.play(), c_frameBound);
+		EXPECT_TRUE(withinBound(played.play(), c_frameBound));
 		lines.insert(lines.end(), played.warnings.begin(), played.warnings.end());
 	}
 	const auto stops = std::count_if(lines.begin(), lines.end(), stoppedByTimeOrActions);
@@ -273,7 +275,7 @@ TEST(MovieHoldingsTest, TweensStopAtTheBoundOfTheFrameListeners)
 	};
 	// On a clock that stands still, so that a slow build moves them all too.
 	checkedCast<ActionVM1>(played.player->getActionVM())->setClock([] { return 0.0; });
-	EXPECT_LE(played.play({}, 2.0f), c_frameBound);
+	EXPECT_TRUE(withinBound(played.play({}, 2.0f), c_frameBound));
 	EXPECT_EQ(played.warnings, Lines{});
 	EXPECT_EQ(started(), size_t(ListenerList::c_maxListeners));
 }
@@ -338,13 +340,13 @@ TEST_P(DropTest, ALargeStructureGoesOverFrames)
 	ActionContext* context = played.player->getContext();
 	ASSERT_GE(context->getObjectCount(), int32_t(ActionContext::c_maxObjects));
 
-	EXPECT_LE(played.play(), c_frameBound);
+	EXPECT_TRUE(withinBound(played.play(), c_frameBound));
 	int32_t frames = 0;
 	for (; frames < 1000 && context->getObjectCount() > 100; ++frames)
 	{
 		const int64_t start = TimeLimit::threadTime();
 		played.step();
-		EXPECT_LE(double(TimeLimit::threadTime() - start) * 1e-9, c_frameBound);
+		EXPECT_TRUE(withinBound(double(TimeLimit::threadTime() - start) * 1e-9, c_frameBound));
 	}
 	// The frames after the first destroyed what it had no time for (none, on a machine fast enough to
 	// destroy them all within the first).
@@ -371,11 +373,11 @@ TEST(MovieHoldingsTest, DestroyingAMovieThatHoldsACycleAtTheBound)
 			a.push({ Asm::str("c"), Asm::null() }).op(op::SetVariable).push({ Asm::str("first"), Asm::null() }).op(op::SetVariable);
 		}));
 	EXPECT_EQ(buildToTheBound(played), Lines{ c_objectStop });
-	EXPECT_LE(played.play(), c_frameBound);
+	EXPECT_TRUE(withinBound(played.play(), c_frameBound));
 	const Ref<ActionContext> context = played.player->getContext();
 	ASSERT_GE(context->getObjectCount(), int32_t(ActionContext::c_maxObjects) - 10);
 
-	EXPECT_LE(played.destroy(), c_destroyBound);
+	EXPECT_TRUE(withinBound(played.destroy(), c_destroyBound));
 	EXPECT_GT(context->getObjectCount(), 0);
 	bool drained = false;
 	for (int32_t i = 0; i < 1000 && !drained; ++i)

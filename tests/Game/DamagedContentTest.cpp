@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
+#include "Common/BuildKind.h"
 #include "Script/Script.h"
 #include "DamagedContent.h"
 
@@ -14,6 +15,7 @@ namespace
 {
 
 using namespace korvane;
+using korvane::test::withinBound;
 
 // The first level of the first group, which the menu's first choices load.
 const wchar_t* const FirstLevelScript = L"Levels/Meadow/First Roll/Script";
@@ -193,8 +195,8 @@ const wchar_t* const ComparingFlowerScript =
 	L"end\n";
 
 /*! The most processor time of the main thread one frame may take: the scripts share two seconds of
- * it, and the rest of the frame takes little, even in a sanitizer build. Each script alone held a
- * frame two seconds, so two of them would pass it.
+ * it, and the rest of the frame takes little. Each script alone held a frame two seconds, so two of
+ * them would pass it.
  */
 constexpr double FrameCeiling = 3.5;
 
@@ -237,7 +239,7 @@ TEST_F(ScriptTimePerFrameTest, ScriptsThatRunPastTheirLimitsEveryTickShareOneBud
 	// frames came after the first stop, and were measured.
 	EXPECT_GE(times->frames, 2u);
 	EXPECT_GE(times->longest, 1.5);
-	EXPECT_LE(times->longest, FrameCeiling);
+	EXPECT_TRUE(withinBound(times->longest, FrameCeiling));
 	expectTheTerminateRequestEndsTheGame();
 }
 
@@ -263,11 +265,11 @@ const wchar_t* const LoopingBlockScript =
 	L"end\n";
 
 /*! The most processor time of the main thread that entering or leaving the level may take in one
- * frame: one frame's script time of 2 s, and the level's resources made or let go of, which a
- * sanitizer build takes seconds for. Each of the four scripts held a state change 2 seconds, and the
- * three blocks' held the leave 6.
+ * frame: one frame's script time of 2 s and its quarter second of grace, and the level's resources
+ * made or let go of, which the longest frame's 2.1 s left little room for. Each of the four scripts
+ * held a state change 2 seconds, and the three blocks' held the leave 6.
  */
-constexpr double StateChangeCeiling = 6.0;
+constexpr double StateChangeCeiling = 4.0;
 
 using StateChangeScriptTimeTest = ScriptTimePerFrameTest;
 
@@ -313,7 +315,7 @@ TEST_F(StateChangeScriptTimeTest, EnteringAndLeavingALevelWhoseScriptsLoopTakeOn
 	RecordProperty("frames", int(times->frames));
 	RecordProperty("longest_frame_ms", int(times->longest * 1000.0));
 	std::cout << "longest frame " << int(times->longest * 1000.0) << " ms of " << times->frames << " frames\n";
-	EXPECT_LE(times->longest, StateChangeCeiling);
+	EXPECT_TRUE(withinBound(times->longest, StateChangeCeiling));
 	expectTheTerminateRequestEndsTheGame();
 }
 

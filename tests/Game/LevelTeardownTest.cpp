@@ -1,8 +1,11 @@
+#include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <gtest/gtest.h>
+#include "Common/BuildKind.h"
 #include "Core/Math/Quaternion.h"
 #include "Core/Math/Transform.h"
 #include "Core/Math/Vector4.h"
@@ -18,6 +21,8 @@ namespace
 {
 
 using namespace korvane;
+using korvane::test::SanitizerBuild;
+using korvane::test::withinBound;
 
 const wchar_t* const FirstLevelScene = L"Levels/Meadow/First Roll/Scene";
 const wchar_t* const FlowerScriptPath = L"BlockSets/Scripts/Flower";
@@ -40,15 +45,19 @@ const std::wstring LoopInDestroy =
 	L"\twhile true do local x = a < b end\n"
 	L"end\n";
 
+//! What a flower's script prints once it holds its heap, before the bytes its state holds then.
+const std::string FlowerHoldsLine = "flower holds ";
+
 /*! A flower's script that keeps close to a script's own memory limit, so that a few flowers reach the
- * limit of all scripts together, and loops in its destroy event. The copies refused count as stops of
- * the script, which switch all its copies off at the third: those that hold their heaps then run no
- * events.
+ * limit of all scripts together, says how much its state holds then, and loops in its destroy event.
+ * The copies refused count as stops of the script, which switch all its copies off at the third:
+ * those that hold their heaps then run no events.
  */
 std::wstring hoardingFlowerScript(const std::wstring& hoard)
 {
 	return LoopInDestroy + L"local kept = {}\n" + hoard +
 		L"\n"
+		L"print('flower holds ' .. string.format('%.0f', collectgarbage('count') * 1024))\n"
 		L"function eventInit(self, context)\n"
 		L"\tcontext:addParameter(\"STARS\", 1)\n"
 		L"end\n";
@@ -81,21 +90,38 @@ void PrintTo(const Hoard& hoard, std::ostream* out)
 	*out << hoard.name;
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-
 /*! The most processor time of the main thread the leave may take in one frame: the frame's script
  * time of 2 s and at most a quarter second of grace, spent by the destroy events, and three times
- * what letting go of the level takes a core besides: a tenth of a second to a sixth, half a second
- * in a sanitizer build. Closing the flowers' states there as well took up to half a second more.
+ * what letting go of the level takes a core besides: a tenth of a second to a sixth.
  */
-constexpr double LeaveCeiling = Sanitized ? 3.75 : 2.75;
+constexpr double LeaveCeiling = 2.75;
 
-//! What the game may hold with a level's scripts at their limit.
-constexpr uint64_t LevelResidentCeiling = uint64_t(1600) << 20;
+/*! What the game may hold in a level beyond what it held in the front end: its scripts at their
+ * limit, and a quarter more for the heap's own room beside their smallest blocks (16 bytes beside a
+ * table of 64), and 128 MB for the level's resources. Some 640 MB were held; without the limit the
+ * load's script time stops the flowers at about 1 GB more than the front end.
+ */
+constexpr uint64_t LevelResidentCeiling = script::ScriptManagerLua::MemoryLimit / 4 * 5 + (uint64_t(128) << 20);
+
+//! What the flowers' states held together once they held their heaps, by their own count.
+struct FlowerHeaps
+{
+	int32_t flowers = 0;
+	uint64_t bytes = 0;
+};
+
+FlowerHeaps flowerHeaps(const std::string& printed)
+{
+	FlowerHeaps heaps;
+	for (const std::string& line : lines(printed))
+	{
+		if (line.rfind(FlowerHoldsLine, 0) != 0)
+			continue;
+		++heaps.flowers;
+		heaps.bytes += std::strtoull(line.c_str() + FlowerHoldsLine.size(), nullptr, 10);
+	}
+	return heaps;
+}
 
 //! What the front end may hold after the level beyond what it held before: none of the scripts' memory.
 constexpr uint64_t LeftAfterTheLevel = uint64_t(128) << 20;
@@ -162,7 +188,7 @@ TEST_P(LevelTeardownTest, LeavingALevelWhoseBlocksHoldFullHeapsStaysWithinTheFra
 	ASSERT_TRUE(times) << log();
 	// The states are closed off the frame, and their memory given back once they are; a sanitizer's
 	// heap keeps what is freed for a while and has room of its own beside each block.
-	const bool given = !Sanitized && waitFor([&] { return residentBytes() < frontEndBytes + LeftAfterTheLevel; }, std::chrono::seconds(60));
+	const bool given = !SanitizerBuild && waitFor([&] { return residentBytes() < frontEndBytes + LeftAfterTheLevel; }, std::chrono::seconds(60));
 	const uint64_t backBytes = residentBytes();
 	const uint64_t peakBytes = peakResidentBytes();
 	RecordProperty("longest_frame_ms", int(times->longest * 1000.0));
@@ -174,13 +200,26 @@ TEST_P(LevelTeardownTest, LeavingALevelWhoseBlocksHoldFullHeapsStaysWithinTheFra
 			  << (peakBytes >> 20) << " MB at most, " << (backBytes >> 20) << " MB back in the front end\n";
 	// The destroy events spent the leave's script time.
 	EXPECT_GE(times->longest, 1.5);
-	EXPECT_LE(times->longest, LeaveCeiling);
-	if (!Sanitized)
+	EXPECT_TRUE(withinBound(times->longest, LeaveCeiling));
+	EXPECT_TRUE(withinBound(peakBytes, frontEndBytes + LevelResidentCeiling));
+	if (!SanitizerBuild)
 	{
-		EXPECT_LE(peakBytes, LevelResidentCeiling);
 		EXPECT_TRUE(given) << (backBytes >> 20) << " MB back in the front end, " << (frontEndBytes >> 20) << " MB before the level";
 	}
 	expectTheTerminateRequestEndsTheGame();
+
+	// The flowers that held their heaps held them together until the leave: by their states' own
+	// count, no more than the limit of all scripts lets them. Eight fit; a sanitizer build may spend
+	// the load's script time before the first is done.
+	const FlowerHeaps heaps = flowerHeaps(korvane::test::readFile(m_work.native("stdout.txt")));
+	RecordProperty("flowers_held", heaps.flowers);
+	RecordProperty("flowers_held_mb", int(heaps.bytes >> 20));
+	std::cout << GetParam().name << ": " << heaps.flowers << " flowers held " << (heaps.bytes >> 20) << " MB\n";
+	if (!SanitizerBuild)
+	{
+		EXPECT_GE(heaps.flowers, 1);
+	}
+	EXPECT_LE(heaps.bytes, script::ScriptManagerLua::MemoryLimit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hoards, LevelTeardownTest, ::testing::ValuesIn(Hoards),

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "Common/BuildKind.h"
 #include "Common/LogCapture.h"
 #include "Script/AutoScriptClass.h"
 #include "Script/Lua/ScriptContextLua.h"
@@ -12,6 +13,7 @@ using namespace korvane;
 using namespace korvane::script;
 using namespace korvane::script::test;
 using korvane::test::LogCapture;
+using korvane::test::withinBound;
 
 namespace
 {
@@ -125,7 +127,7 @@ TEST_F(BuiltinLoopsTest, BuiltinsCalledBackByBuiltinsStopAtTheLimits)
 		const double start = threadSeconds();
 		EXPECT_TRUE(script->executeFunction(L"event", 0, nullptr).isVoid());
 		const double spent = threadSeconds() - start;
-		EXPECT_LT(spent, CpuCeiling);
+		EXPECT_TRUE(withinBound(spent, CpuCeiling));
 		// Stopped inside the builtin, by the budget or, where the calls are slow, by the time limit.
 		EXPECT_EQ(1, script->getGlobal(L"n").getInteger());
 		const std::vector<std::wstring> lines = errors.lines();

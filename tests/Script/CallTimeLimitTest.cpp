@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "Common/BuildKind.h"
 #include "Common/LogCapture.h"
 #include "Core/Log/Log.h"
 #include "Script/Lua/ScriptContextLua.h"
@@ -13,6 +14,7 @@ using namespace korvane;
 using namespace korvane::script;
 using namespace korvane::script::test;
 using korvane::test::LogCapture;
+using korvane::test::withinBound;
 
 namespace
 {
@@ -22,13 +24,9 @@ const wchar_t* const BudgetUsedUp = L"script stopped after 10000000 instructions
 
 /*! The most processor time a call stopped by the time limit of 2 seconds may take: the stop is seen
  * within milliseconds; each case ran from 4 seconds to minutes, or for ever, before the limits were
- * kept by the clock. The thread sanitizer's build runs the work around the stop several times slower.
+ * kept by the clock.
  */
-#if defined(__SANITIZE_THREAD__)
-constexpr double StoppedCallCeiling = 4.5;
-#else
 constexpr double StoppedCallCeiling = 3.0;
-#endif
 
 //! Work done inside one call of a builtin, charged far below what it costs.
 struct Case
@@ -163,7 +161,7 @@ protected:
 			EXPECT_TRUE(outcome.stopped);
 			// Stopped inside the work.
 			EXPECT_EQ(1, outcome.n);
-			EXPECT_LE(outcome.seconds, cases[i].ceiling);
+			EXPECT_TRUE(withinBound(outcome.seconds, cases[i].ceiling));
 			ASSERT_EQ(1u, outcome.lines.size());
 			EXPECT_TRUE(namesTheStop(outcome.lines[0], cases[i].message)) << outcome.lines[0];
 		}
@@ -201,7 +199,7 @@ TEST_F(CallTimeLimitTest, AScriptWhoseParsingRunsLongFailsAtTheTimeLimit)
 		LogCapture errors;
 		const double start = threadSeconds();
 		EXPECT_FALSE(script->executeScript(source, false, nullptr));
-		EXPECT_LE(threadSeconds() - start, StoppedCallCeiling);
+		EXPECT_TRUE(withinBound(threadSeconds() - start, StoppedCallCeiling));
 		ASSERT_EQ(1u, errors.lines().size());
 		EXPECT_EQ(L"Run script failed; " + std::wstring(TimeLimitReached), unnamed(errors.lines()[0]));
 		// The context lives on.
@@ -295,7 +293,7 @@ TEST_F(CallTimeLimitTest, AChunkOfTooManyLabelsIsRefusedBeforeTheirBlockEnds)
 	EXPECT_FALSE(script->executeScript(L"do " + labels(65000) + L"end", false, nullptr));
 	const Any argv[] = { Any(L"do " + labels(65000) + L"end") };
 	EXPECT_EQ(TooManyLabels, script->executeFunction(L"event", 1, argv).getWideString());
-	EXPECT_LE(threadSeconds() - start, StoppedCallCeiling);
+	EXPECT_TRUE(withinBound(threadSeconds() - start, StoppedCallCeiling));
 	ASSERT_EQ(1u, errors.lines().size());
 	EXPECT_EQ(L"LUA syntax error; " + std::wstring(TooManyLabels), errors.lines()[0]);
 

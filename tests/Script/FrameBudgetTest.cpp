@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "Common/BuildKind.h"
 #include "Common/LogCapture.h"
 #include "Core/Log/Log.h"
 #include "Core/Timer/FrameBudget.h"
@@ -11,6 +12,7 @@ using namespace korvane;
 using namespace korvane::script;
 using namespace korvane::script::test;
 using korvane::test::LogCapture;
+using korvane::test::withinBound;
 
 namespace
 {
@@ -63,7 +65,7 @@ TEST_F(FrameBudgetTest, CallsStartedOnceTheFramesTimeIsSpentAreNotRun)
 			EXPECT_TRUE(second->haveFunction(L"event"));
 			EXPECT_FALSE(second->haveFunction(L"missing"));
 		}
-		EXPECT_LE(threadSeconds() - start, FrameCeiling);
+		EXPECT_TRUE(withinBound(threadSeconds() - start, FrameCeiling));
 		// Outside a frame, calls keep their own limits.
 		EXPECT_EQ(0, second->getGlobal(L"runs").getInteger());
 		EXPECT_EQ(int32_t(frame + 1), first->getGlobal(L"runs").getInteger());

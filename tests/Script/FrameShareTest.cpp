@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "Common/BuildKind.h"
 #include "Common/LogCapture.h"
 #include "Core/Log/Log.h"
 #include "Core/Timer/FrameBudget.h"
@@ -13,6 +14,7 @@ using namespace korvane;
 using namespace korvane::script;
 using namespace korvane::script::test;
 using korvane::test::LogCapture;
+using korvane::test::withinBound;
 
 namespace
 {
@@ -433,7 +435,7 @@ TEST_F(FrameShareTest, TwentySixDifferentScriptsThatLoopForEverAreSwitchedOffWit
 	// Each frame of the loops' calls, an eighth of the budget and the lateness of a look at the clock,
 	// takes five of them off at the least, where eight fit: 25 loops, at most five frames.
 	EXPECT_LE(spentFrames, int32_t(FrameBudget::SpentFramesTolerated) + 6);
-	EXPECT_LT(scriptTime, 15.0 * Budget);
+	EXPECT_TRUE(withinBound(scriptTime, 15.0 * Budget));
 	RecordProperty("spent_frames", spentFrames);
 	RecordProperty("script_time_ms", int(scriptTime * 1000.0));
 

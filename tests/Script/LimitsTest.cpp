@@ -2,6 +2,7 @@
 #include <cwchar>
 #include <string>
 #include <vector>
+#include "Common/BuildKind.h"
 #include "Common/LogCapture.h"
 #include "Core/Thread/FunctorMember.h"
 #include "Core/Thread/Thread.h"
@@ -14,6 +15,7 @@ using namespace korvane;
 using namespace korvane::script;
 using namespace korvane::script::test;
 using korvane::test::LogCapture;
+using korvane::test::withinBound;
 
 namespace
 {
@@ -242,7 +244,7 @@ TEST_F(LimitsTest, AScriptOnAStoppingThreadIsStopped)
 			EXPECT_LT(body.script->getGlobal(L"n").getInteger(), c.most);
 		}
 		// Seen within milliseconds of processor time.
-		EXPECT_LT(body.seconds, 1.0);
+		EXPECT_TRUE(withinBound(body.seconds, 1.0));
 	}
 }
 

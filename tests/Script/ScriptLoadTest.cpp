@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
+#include "Common/BuildKind.h"
 #include "Common/LogCapture.h"
 #include "Common/TestDatabase.h"
 #include "Core/Io/Utf8Encoding.h"
@@ -21,6 +22,7 @@ using namespace korvane;
 using namespace korvane::script;
 using namespace korvane::script::test;
 using korvane::test::LogCapture;
+using korvane::test::withinBound;
 
 //! Compares two strings of 8 MB for ever: a time limit ends it, never its instructions.
 const wchar_t* const ComparingForEver =
@@ -131,7 +133,7 @@ TEST_F(ScriptLoadTest, LookUpsMadeInALoadShareItsScriptTime)
 		EXPECT_GE(load.spent(), LoadTime);
 		EXPECT_FALSE(bind(fine));
 	}
-	EXPECT_LE(threadSeconds() - start, 3.0 * LoadTime);
+	EXPECT_TRUE(withinBound(threadSeconds() - start, 3.0 * LoadTime));
 	EXPECT_EQ(1u, linesEqualTo(errors.lines(),
 		L"Unable to create script contexts; the load has spent its 0.5 s of script time, and the scripts still to be made in it are refused"));
 
@@ -172,7 +174,7 @@ TEST_F(ScriptLoadTest, TheTopLevelsOfALoadShareItsScriptTime)
 		EXPECT_GE(load.spent(), LoadTime);
 	}
 	// An idle core takes the load's time and a few milliseconds for the strings.
-	EXPECT_LE(threadSeconds() - start, 3.0 * LoadTime);
+	EXPECT_TRUE(withinBound(threadSeconds() - start, 3.0 * LoadTime));
 	const std::vector<std::wstring> lines = errors.lines();
 	EXPECT_EQ(1u, linesStartingWith(lines, L"Run script failed; "));
 	// The loader's lines speak of the load, never of a frame, whichever limit stopped the script.

@@ -6,6 +6,7 @@
 #include <vector>
 #include <gtest/gtest.h>
 #include <lua.hpp>
+#include "Common/BuildKind.h"
 #include "Common/LogCapture.h"
 #include "Script/AutoScriptClass.h"
 #include "Script/Lua/ScriptContextLua.h"
@@ -22,6 +23,7 @@ namespace
 {
 
 using korvane::test::LogCapture;
+using korvane::test::withinBound;
 
 //! Says on which thread it ends: where what a script held of the engine is let go of.
 class Witness : public Object
@@ -39,6 +41,13 @@ public:
 	{
 		std::lock_guard<std::mutex> lock(s_lock);
 		return s_endedOn;
+	}
+
+	//! Forgets the witnesses of the tests before: a test repeated in one process counts its own.
+	static void forget()
+	{
+		std::lock_guard<std::mutex> lock(s_lock);
+		s_endedOn.clear();
 	}
 
 private:
@@ -115,6 +124,7 @@ protected:
 	void SetUp() override
 	{
 		ScriptTestBase::SetUp();
+		Witness::forget();
 		manager = new ScriptManagerLua(SharedLimit);
 		manager->registerClass(makeDoorClass());
 		Ref<AutoScriptClass<Witness>> witness = new AutoScriptClass<Witness>();
@@ -227,7 +237,7 @@ TEST_F(ScriptMemoryTest, AStateLetGoOfIsClosedOffTheThreadOnceItsObjectsAreLetGo
 	RecordProperty("closing_us", int(closing * 1e6));
 	// Closing it takes tens of milliseconds; letting go of a hundred objects and handing the state
 	// over, a fraction of one.
-	EXPECT_LT(spent, closing / 3.0);
+	EXPECT_TRUE(withinBound(spent, closing / 3.0));
 	const std::vector<std::thread::id> endedOn = Witness::endedOn();
 	ASSERT_EQ(size_t(Witnesses), endedOn.size());
 	for (const std::thread::id& thread : endedOn)

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <ctime>
 #include <gtest/gtest.h>
+#include "Common/BuildKind.h"
 #include "Script/ScriptLog.h"
 #include "ScriptTestClasses.h"
 
@@ -183,11 +184,7 @@ bool namesTheStop(const std::wstring& line, const std::wstring& expected)
 {
 	if (line.find(expected) != std::wstring::npos)
 		return true;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-	return line.find(L"script stopped after 2 seconds") != std::wstring::npos;
-#else
-	return false;
-#endif
+	return korvane::test::SanitizerBuild && line.find(L"script stopped after 2 seconds") != std::wstring::npos;
 }
 
 uint64_t CappedSpan::mostLetThrough(uint64_t perSecond) const

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "Core/Timer/FrameBudget.h"
+#include "Common/BuildKind.h"
 #include "Core/Timer/TimeLimit.h"
 #include "ScriptRunner.h"
 
@@ -49,7 +50,7 @@ TEST(FrameBudgetShareTest, AMovieFrameRunsNoActionOnceTheFramesScriptTimeIsSpent
 		runner.run(endless);
 		EXPECT_TRUE(runner.vm->isStopped());
 		runner.vm->endBudget();
-		EXPECT_LT(threadSeconds() - start, ActionVM1::c_timeBudget);
+		EXPECT_TRUE(withinBound(threadSeconds() - start, ActionVM1::c_timeBudget));
 		EXPECT_TRUE(FrameBudget::current()->spent());
 	}
 	// Outside a frame the movie keeps its own time.
