@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
-#include "Common/SanitizerBuild.h"
+#include "Common/BuildKind.h"
 #include "Flash/Action/ActionDictionary.h"
 #include "Flash/Action/ActionFunction2.h"
 #include "Flash/Action/ActionVM1.h"
@@ -240,11 +240,7 @@ Lines playWithinTheBound(PlayedMovie& played, int32_t frames, uint64_t residentB
 				lines.push_back(line);
 		}
 		EXPECT_LE(context->getMemoryCount(), ActionContext::c_maxMemory + c_slack) << "frame " << frame;
-		const uint64_t resident = residentBytes();
-		if (!korvane::test::c_sanitizerBuild)
-		{
-			EXPECT_LE(resident, residentBefore + c_processCeiling) << "frame " << frame;
-		}
+		EXPECT_TRUE(korvane::test::withinBound(residentBytes(), residentBefore + c_processCeiling)) << "frame " << frame;
 	}
 	return lines;
 }
