@@ -308,7 +308,7 @@ TEST_F(LocalCrashTest, ProcessesKilledAgainAndAgainWhileCommittingLeaveEveryInst
 		// A few commits in, and somewhere inside the next one.
 		std::string line;
 		for (uint32_t commits = 1 + random() % 3; commits > 0; --commits)
-			ASSERT_TRUE(readLine(victim.fromChild, line, Deadline));
+			ASSERT_TRUE(readLine(victim.fromChild, line, Deadline)) << "committer " << kill << " " << victim.ending(Deadline);
 		std::this_thread::sleep_for(std::chrono::microseconds(random() % 1500));
 		victim.kill();
 	}
@@ -316,7 +316,7 @@ TEST_F(LocalCrashTest, ProcessesKilledAgainAndAgainWhileCommittingLeaveEveryInst
 	{
 		std::string line;
 		// Still committing, then killed as well.
-		EXPECT_TRUE(readLine(child.fromChild, line, Deadline));
+		EXPECT_TRUE(readLine(child.fromChild, line, Deadline)) << "steady committer " << child.ending(Deadline);
 		child.kill();
 	}
 
