@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -250,6 +251,48 @@ TEST_F(LocalCrashTest, AJournalNamingFilesOutsideTheFolderTouchesNone)
 	database->close();
 }
 
+TEST_F(LocalCrashTest, AnInstanceWhoseReplacementWasCutShortIsReplacedOnceRepaired)
+{
+	const Guid guid = commitFirstVersion();
+	Ref<Database> database = open();
+	ASSERT_TRUE(database);
+	Ref<Instance> instance = database->getInstanceByPath(L"Props/Crate");
+	ASSERT_TRUE(instance);
+
+	// What another process left, killed inside a replacement once it had removed the old files.
+	std::string journal;
+	for (const char* name : { "Props/Crate_Data.xdd", "Props/Crate_Tail.xdd", "Props/Crate.xdi", "Props/Crate.xdm" })
+	{
+		std::filesystem::rename(root(name), root(name) + "~");
+		for (const char* kind : { "removing", "removed" })
+			journal += std::string(kind) + " " + std::to_string(std::strlen(name)) + " " + name + "\n";
+	}
+	korvane::test::writeFile(root("Commit.journal~"), journal);
+
+	// No meta file, no GUID to keep: the replacement is refused, nothing changes.
+	const auto halfDone = snapshot(root());
+	EXPECT_FALSE(instance->getGuid().isValid());
+	EXPECT_FALSE(database->createInstance(L"Props/Crate", CifReplaceExisting | CifKeepExistingGuid));
+	EXPECT_EQ(snapshot(root()), halfDone);
+
+	// The next commit repairs the folder first; then the instance has its GUID again.
+	korvane::test::LogCapture warnings(log::warning);
+	ASSERT_TRUE(instance->checkout());
+	ASSERT_TRUE(writeVersion(instance, 2));
+	ASSERT_TRUE(instance->commit());
+	EXPECT_EQ(warnings.lines(), (std::vector<std::wstring>{ L"Local database recovery; a commit that a process left half done was undone" }));
+	EXPECT_EQ(instance->getGuid(), guid);
+	EXPECT_EQ(versionOf(instance), 2);
+
+	Ref<Instance> replacement = database->createInstance(L"Props/Crate", CifReplaceExisting | CifKeepExistingGuid);
+	ASSERT_TRUE(replacement);
+	ASSERT_TRUE(writeVersion(replacement, 3));
+	ASSERT_TRUE(replacement->commit());
+	EXPECT_EQ(replacement->getGuid(), guid);
+	EXPECT_EQ(versionOf(replacement), 3);
+	database->close();
+}
+
 TEST_F(LocalCrashTest, ProcessesKilledAgainAndAgainWhileCommittingLeaveEveryInstanceWhole)
 {
 	constexpr int32_t InstanceCount = 6;
@@ -280,8 +323,11 @@ TEST_F(LocalCrashTest, ProcessesKilledAgainAndAgainWhileCommittingLeaveEveryInst
 				const int32_t version = int32_t(seed) * 100000 + count;
 				const bool replace = count % 3 == 0;
 				// Listed while another process replaced it, an instance may be missing from this
-				// process's tree; it is left to the others then.
-				if (!database->getInstanceByPath(path))
+				// process's tree; while another process replaces it (or until the next commit
+				// repairs a replacement cut short) it has no GUID to keep. It is left to the
+				// others then.
+				Ref<Instance> listed = database->getInstanceByPath(path);
+				if (!listed || (replace && !listed->getGuid().isValid()))
 					continue;
 				Ref<Instance> instance = replace ? database->createInstance(path, CifReplaceExisting | CifKeepExistingGuid)
 					: database->getInstanceByPath(path);
