@@ -346,6 +346,16 @@ TEST_F(LocalCrashTest, ProcessesKilledAgainAndAgainWhileCommittingLeaveEveryInst
 	};
 
 	std::vector<Child> steady = { committer(1) };
+	// A failed check ends the test early: its committers end with it rather than go on beside the next tests.
+	struct KillAtEnd
+	{
+		std::vector<Child>& children;
+		~KillAtEnd()
+		{
+			for (Child& child : children)
+				child.kill();
+		}
+	} killAtEnd{ steady };
 	std::mt19937 random(20261215);
 	for (int32_t kill = 0; kill < Kills; ++kill)
 	{
