@@ -13,6 +13,23 @@
 
 namespace korvane::db
 {
+namespace
+{
+
+/*! A GUID that the provider could not read is asked for again: a folder database's instance has
+ * none for a moment while another process replaces it, and remembered, that moment would last.
+ */
+bool isKnown(const Guid& guid)
+{
+	return guid.isValid();
+}
+
+bool isKnown(const std::wstring&)
+{
+	return true;
+}
+
+}
 
 KORVANE_IMPLEMENT_RTTI_CLASS(L"korvane.db.Instance", Instance, Object)
 
@@ -267,7 +284,8 @@ T Instance::remember(uint32_t bit, T& value, T (IProviderInstance::*ask)())
 		if (!m_providerInstance)
 			return T();
 		value = (m_providerInstance.ptr()->*ask)();
-		m_remembered |= bit;
+		if (isKnown(value))
+			m_remembered |= bit;
 	}
 	return value;
 }

@@ -50,6 +50,7 @@ public:
 	//! The parent group's path, "/" and the name (so an instance in the root begins with "/").
 	virtual std::wstring getPath();
 
+	//! Remembered once read; an invalid GUID (the provider could not read one) is not.
 	virtual Guid getGuid();
 
 	virtual std::wstring getPrimaryTypeName();
@@ -120,7 +121,7 @@ private:
 	//! Guards the remembered values, which are read from any thread without the instance's lock.
 	mutable CriticalSection m_rememberedLock;
 
-	//! The remembered value, asked of the provider instance first when its bit is clear.
+	//! The remembered value, asked of the provider instance first when its bit is clear (or the value was not known).
 	template <typename T>
 	T remember(uint32_t bit, T& value, T (IProviderInstance::*ask)());
 

@@ -15,9 +15,11 @@ namespace korvane::db
 class LocalInstanceMeta;
 
 /*! One instance of a folder database, addressed by its instance path (folder, "/", name; the
- * files add ".xdm", ".xdi" and "_" stream ".xdd"). Reads go to the files as they are; every
- * change is recorded in the open transaction and reaches the disk only at commit, under the
- * folder's commit lock.
+ * files add ".xdm", ".xdi" and "_" stream ".xdd"). Reads go to the files as they are, without the
+ * commit lock: while another process commits a replacement of the instance (or until the next
+ * commit repairs one that a killed process left half done), its meta file is gone, so it has no
+ * GUID and cannot be replaced keeping its GUID. Every change is recorded in the open transaction
+ * and reaches the disk only at commit, under the folder's commit lock.
  *
  * Replacing an instance: the asset database creates the new instance before it removes the
  * old one, and both use the same files. So a removal committed while a creation at the same

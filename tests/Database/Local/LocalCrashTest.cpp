@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -250,6 +251,48 @@ TEST_F(LocalCrashTest, AJournalNamingFilesOutsideTheFolderTouchesNone)
 	database->close();
 }
 
+TEST_F(LocalCrashTest, AnInstanceWhoseReplacementWasCutShortIsReplacedOnceRepaired)
+{
+	const Guid guid = commitFirstVersion();
+	Ref<Database> database = open();
+	ASSERT_TRUE(database);
+	Ref<Instance> instance = database->getInstanceByPath(L"Props/Crate");
+	ASSERT_TRUE(instance);
+
+	// What another process left, killed inside a replacement once it had removed the old files.
+	std::string journal;
+	for (const char* name : { "Props/Crate_Data.xdd", "Props/Crate_Tail.xdd", "Props/Crate.xdi", "Props/Crate.xdm" })
+	{
+		std::filesystem::rename(root(name), root(name) + "~");
+		for (const char* kind : { "removing", "removed" })
+			journal += std::string(kind) + " " + std::to_string(std::strlen(name)) + " " + name + "\n";
+	}
+	korvane::test::writeFile(root("Commit.journal~"), journal);
+
+	// No meta file, no GUID to keep: the replacement is refused, nothing changes.
+	const auto halfDone = snapshot(root());
+	EXPECT_FALSE(instance->getGuid().isValid());
+	EXPECT_FALSE(database->createInstance(L"Props/Crate", CifReplaceExisting | CifKeepExistingGuid));
+	EXPECT_EQ(snapshot(root()), halfDone);
+
+	// The next commit repairs the folder first; then the instance has its GUID again.
+	korvane::test::LogCapture warnings(log::warning);
+	ASSERT_TRUE(instance->checkout());
+	ASSERT_TRUE(writeVersion(instance, 2));
+	ASSERT_TRUE(instance->commit());
+	EXPECT_EQ(warnings.lines(), (std::vector<std::wstring>{ L"Local database recovery; a commit that a process left half done was undone" }));
+	EXPECT_EQ(instance->getGuid(), guid);
+	EXPECT_EQ(versionOf(instance), 2);
+
+	Ref<Instance> replacement = database->createInstance(L"Props/Crate", CifReplaceExisting | CifKeepExistingGuid);
+	ASSERT_TRUE(replacement);
+	ASSERT_TRUE(writeVersion(replacement, 3));
+	ASSERT_TRUE(replacement->commit());
+	EXPECT_EQ(replacement->getGuid(), guid);
+	EXPECT_EQ(versionOf(replacement), 3);
+	database->close();
+}
+
 TEST_F(LocalCrashTest, ProcessesKilledAgainAndAgainWhileCommittingLeaveEveryInstanceWhole)
 {
 	constexpr int32_t InstanceCount = 6;
@@ -280,8 +323,11 @@ TEST_F(LocalCrashTest, ProcessesKilledAgainAndAgainWhileCommittingLeaveEveryInst
 				const int32_t version = int32_t(seed) * 100000 + count;
 				const bool replace = count % 3 == 0;
 				// Listed while another process replaced it, an instance may be missing from this
-				// process's tree; it is left to the others then.
-				if (!database->getInstanceByPath(path))
+				// process's tree; while another process replaces it (or until the next commit
+				// repairs a replacement cut short) it has no GUID to keep. It is left to the
+				// others then.
+				Ref<Instance> listed = database->getInstanceByPath(path);
+				if (!listed || (replace && !listed->getGuid().isValid()))
 					continue;
 				Ref<Instance> instance = replace ? database->createInstance(path, CifReplaceExisting | CifKeepExistingGuid)
 					: database->getInstanceByPath(path);
@@ -300,6 +346,16 @@ TEST_F(LocalCrashTest, ProcessesKilledAgainAndAgainWhileCommittingLeaveEveryInst
 	};
 
 	std::vector<Child> steady = { committer(1) };
+	// A failed check ends the test early: its committers end with it rather than go on beside the next tests.
+	struct KillAtEnd
+	{
+		std::vector<Child>& children;
+		~KillAtEnd()
+		{
+			for (Child& child : children)
+				child.kill();
+		}
+	} killAtEnd{ steady };
 	std::mt19937 random(20261215);
 	for (int32_t kill = 0; kill < Kills; ++kill)
 	{
@@ -308,7 +364,7 @@ TEST_F(LocalCrashTest, ProcessesKilledAgainAndAgainWhileCommittingLeaveEveryInst
 		// A few commits in, and somewhere inside the next one.
 		std::string line;
 		for (uint32_t commits = 1 + random() % 3; commits > 0; --commits)
-			ASSERT_TRUE(readLine(victim.fromChild, line, Deadline));
+			ASSERT_TRUE(readLine(victim.fromChild, line, Deadline)) << "committer " << kill << " " << victim.ending(Deadline);
 		std::this_thread::sleep_for(std::chrono::microseconds(random() % 1500));
 		victim.kill();
 	}
@@ -316,7 +372,7 @@ TEST_F(LocalCrashTest, ProcessesKilledAgainAndAgainWhileCommittingLeaveEveryInst
 	{
 		std::string line;
 		// Still committing, then killed as well.
-		EXPECT_TRUE(readLine(child.fromChild, line, Deadline));
+		EXPECT_TRUE(readLine(child.fromChild, line, Deadline)) << "steady committer " << child.ending(Deadline);
 		child.kill();
 	}
 

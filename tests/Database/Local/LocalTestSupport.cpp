@@ -157,6 +157,40 @@ int Child::finish(int32_t timeoutMs)
 	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string Child::ending(int32_t timeoutMs)
+{
+	if (pid <= 0)
+		return "not started";
+
+	// Its output is of no interest now: only whether the process is gone.
+	int status = 0;
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+	pollfd entry{ fromChild, POLLIN, 0 };
+	for (char buffer[256];;)
+	{
+		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+		const int ready = left > 0 ? ::poll(&entry, 1, int(left)) : 0;
+		if (ready < 0 && errno == EINTR)
+			continue;
+		if (ready <= 0)
+		{
+			kill();
+			return "still running, killed";
+		}
+		if (::read(fromChild, buffer, sizeof(buffer)) <= 0)
+			break;
+	}
+	::waitpid(pid, &status, 0);
+	pid = -1;
+	::close(fromChild);
+	::close(toChild);
+	if (WIFEXITED(status))
+		return "exited with " + std::to_string(WEXITSTATUS(status));
+	if (WIFSIGNALED(status))
+		return "ended by signal " + std::to_string(WTERMSIG(status));
+	return "ended";
+}
+
 void Child::kill()
 {
 	if (pid <= 0)

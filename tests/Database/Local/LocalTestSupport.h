@@ -78,6 +78,11 @@ struct Child
 	//! Waits for its exit up to the deadline, else kills it; the exit code, or -1.
 	int finish(int32_t timeoutMs);
 
+	/*! Waits for its exit up to the deadline (else kills it) and says how it ended: its exit
+	 * code, the signal that ended it, or that it was still running.
+	 */
+	std::string ending(int32_t timeoutMs);
+
 	void kill();
 };
 
