@@ -38,15 +38,13 @@ constexpr int32_t c_framesAPlay = 100;
 //! Plays in a row.
 constexpr int32_t c_plays = 8;
 
-/*! Plays of the movie that leaves what the argument names (Leaving), c_plays in a row on a thread of its own, each
- * until its cycle is hung and then c_framesAPlay frames more. The counters: what the heap held
- * beyond what it held before the first play, at the end of the second play and of the last (each
- * looked at just before the teardown), and once a movie that makes nothing had 200 frames after
- * the last teardown.
+/*! Plays of the movie, c_plays in a row on a thread of its own, each until its cycle is hung and
+ * then c_framesAPlay frames more. The counters: what the heap held beyond what it held before the
+ * first play, at the end of the second play and of the last (each looked at just before the
+ * teardown), and once a movie that makes nothing had 200 frames after the last teardown.
  */
-void BM_PlaysHangingACycleOnWhatTheLastPlayLeft(benchmark::State& state)
+void playInARow(benchmark::State& state, const Ref<FlashMovie>& movie)
 {
-	const Ref<FlashMovie> movie = readMovieOf({ hangingMovie(Leaving(state.range(0)), c_cycleLength), showFrame() });
 	std::vector<double> held;
 	double after = 0.0;
 	for (auto _ : state)
@@ -70,14 +68,20 @@ void BM_PlaysHangingACycleOnWhatTheLastPlayLeft(benchmark::State& state)
 		});
 		plays.join();
 	}
-	// What the last play left on the shared prototype goes, so that the next benchmark starts afresh.
-	ActionValue prototype;
-	if (AsObject::getInstance()->getLocalMember(L"prototype", prototype) && prototype.getObject())
-		prototype.getObject()->deleteMember(L"zk");
 	constexpr double c_mb = 1 << 20;
 	state.counters["play 2 MB"] = held[1] / c_mb;
 	state.counters["play 8 MB"] = held.back() / c_mb;
 	state.counters["held after MB"] = after / c_mb;
+}
+
+//! Plays of the movie that leaves what the argument names (Leaving) for the next on a shared prototype.
+void BM_PlaysHangingACycleOnWhatTheLastPlayLeft(benchmark::State& state)
+{
+	playInARow(state, readMovieOf({ hangingMovie(Leaving(state.range(0)), c_cycleLength), showFrame() }));
+	// What the last play left on the shared prototype goes, so that the next benchmark starts afresh.
+	ActionValue prototype;
+	if (AsObject::getInstance()->getLocalMember(L"prototype", prototype) && prototype.getObject())
+		prototype.getObject()->deleteMember(L"zk");
 }
 BENCHMARK(BM_PlaysHangingACycleOnWhatTheLastPlayLeft)->Arg(int64_t(Leaving::Key))->Arg(int64_t(Leaving::Mouse))->Arg(int64_t(Leaving::Tween))->Arg(int64_t(Leaving::Plain))->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -118,40 +122,10 @@ swf::Bytes hangingOnItsOwn(const std::vector<const char*>& path)
 	return doActions(a);
 }
 
-/*! Plays of a movie that hangs a cycle on an object of its own (c_ownObjects), c_plays in a row on a
- * thread of its own, each until its cycle is hung and then c_framesAPlay frames more. The counters
- * as BM_PlaysHangingACycleOnWhatTheLastPlayLeft's.
- */
+//! Plays of a movie that hangs a cycle on an object of its own (c_ownObjects).
 void BM_PlaysHangingACycleOnTheirOwnObject(benchmark::State& state)
 {
-	const Ref<FlashMovie> movie = readMovieOf({ hangingOnItsOwn(c_ownObjects[size_t(state.range(0))]), swf::showFrame() });
-	std::vector<double> held;
-	double after = 0.0;
-	for (auto _ : state)
-	{
-		std::thread plays([&] {
-			const Ref<NoDisplayRenderer> renderer = new NoDisplayRenderer();
-			const double before = heapInUse();
-			for (int32_t play = 0; play < c_plays; ++play)
-			{
-				Ref<FlashMoviePlayer> player = playerOf(movie, renderer);
-				setScriptClock(player, {});
-				playUntilDone(player, c_framesAPlay);
-				held.push_back(heapInUse() - before);
-				player->destroy();
-			}
-			Ref<FlashMoviePlayer> idle = playerOf(readMovieOf({ swf::showFrame() }), renderer);
-			for (int32_t frame = 0; frame < 200; ++frame)
-				idle->progressFrame(1.0f / 30.0f);
-			idle->destroy();
-			after = heapInUse() - before;
-		});
-		plays.join();
-	}
-	constexpr double c_mb = 1 << 20;
-	state.counters["play 2 MB"] = held[1] / c_mb;
-	state.counters["play 8 MB"] = held.back() / c_mb;
-	state.counters["held after MB"] = after / c_mb;
+	playInARow(state, readMovieOf({ hangingOnItsOwn(c_ownObjects[size_t(state.range(0))]), showFrame() }));
 }
 BENCHMARK(BM_PlaysHangingACycleOnTheirOwnObject)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond);
 
