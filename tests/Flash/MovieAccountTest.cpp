@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -323,6 +324,12 @@ struct Shape
 	//! Whether it keeps things on the prototype every movie shares, deleted after.
 	bool shared;
 };
+
+//! Its name on the test's lines, rather than its bytes.
+void PrintTo(const Shape& shape, std::ostream* out)
+{
+	*out << shape.name;
+}
 
 //! Every maker kept by every keeper, and queued commands of many sizes.
 std::vector<Shape> generatedShapes()
