@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 #include <cstring>
+#include <iterator>
 #include <vector>
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionFrame.h"
@@ -87,10 +88,8 @@ BENCHMARK(BM_ArithmeticLoop)->Arg(c_longLoop)->Arg(c_shortLoop)->Unit(benchmark:
 void BM_MethodCallLoop(benchmark::State& state)
 {
 	Code code;
-	std::vector<uint8_t> define;
-	for (char c : std::string("m"))
-		define.push_back(uint8_t(c));
-	define.insert(define.end(), { 0, 1, 0, 2, 0x2A, 0, 1, 'x', 0 });	// 1 parameter, 2 registers, flags, x in r1
+	// "m", 1 parameter, 2 registers, flags, x in r1.
+	std::vector<uint8_t> define = { 'm', 0, 1, 0, 2, 0x2A, 0, 1, 'x', 0 };
 	std::vector<uint8_t> body;
 	{
 		Code b;
@@ -101,8 +100,9 @@ void BM_MethodCallLoop(benchmark::State& state)
 		b.op(0x3E);	// Return
 		body = b.bytes;
 	}
-	define.push_back(uint8_t(body.size()));
-	define.push_back(uint8_t(body.size() >> 8));
+	// From an array: GCC 12 misreads two push_backs of the size here as a write past the vector's end.
+	const uint8_t bodySize[] = { uint8_t(body.size()), uint8_t(body.size() >> 8) };
+	define.insert(define.end(), std::begin(bodySize), std::end(bodySize));
 	code.action(0x8E, define);
 	code.bytes.insert(code.bytes.end(), body.begin(), body.end());
 
