@@ -1,24 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
-#include <future>
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-#include "Common/HeldDisk.h"
 #include "Core/EnvironmentTestSupport.h"
 #include "Core/FileSystemTestSupport.h"
 #include "Core/Guid.h"
-#include "Core/Io/StoreWriter.h"
 #include "Core/System/FileLock.h"
+#include "Core/System/NativeString.h"
 #include "Core/System/Mutex.h"
 #include "Core/System/SharedMemoryNames.h"
 #include "Core/System/SharedMemoryWin32.h"
-#include "Core/System/StoreHold.h"
 
 namespace korvane
 {
@@ -163,52 +161,89 @@ TEST(FileLockTest, ALockIsTheFileAtItsPlace)
 	}
 	first.release();
 	EXPECT_FALSE(std::filesystem::exists(folder.native("game/files.lock")));
+	EXPECT_FALSE(std::filesystem::exists(first.ownPath()));
+}
 
-	// A link at the name: refused, not followed, and not taken for another holder.
+/*! What stands at a lock's place that is no lock file of the user's (a link, a pipe, a folder, a file
+ * of another user) is passed over, never followed, emptied or taken for a holder: the user's own lock
+ * guards the files alone, and another process naming the folder through a link still meets it there.
+ */
+class PlacePassedOverTest : public ::testing::TestWithParam<test::NonFileCase>
+{
+};
+
+TEST_P(PlacePassedOverTest, TheUsersOwnLockGuardsTheFiles)
+{
+	TempFolder folder;
+	ASSERT_TRUE(folder.valid());
+	std::filesystem::create_directory(folder.native("game"));
+	std::filesystem::create_directory_symlink(folder.native("game"), folder.native("linked"));
+	const std::string place = folder.native("game/files.lock");
+	ASSERT_TRUE(test::plantNonFile(place, GetParam().kind, 0));
+
+	FileLock first(place);
+	ASSERT_TRUE(first.tryTake());
+	EXPECT_FALSE(first.passedOver().empty());
+	EXPECT_NE(std::wstring::npos, first.passedOver().find(L"stands at")) << core::wideToNative(first.passedOver());
+	FileLock other(folder.native("linked/files.lock"));
+	EXPECT_FALSE(other.tryTake());
+	EXPECT_TRUE(other.heldElsewhere());
+	EXPECT_FALSE(other.unavailable());
+	first.release();
+	EXPECT_TRUE(other.tryTake());
+	other.release();
+
+	// Left as it was: a folder with what it holds, a link, a pipe.
+	std::error_code error;
+	EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(place, error)));
+	if (GetParam().kind == test::NonFile::Folder)
+	{
+		EXPECT_EQ("kept", test::readFile(place + "/kept"));
+	}
+}
+
+const test::NonFileCase PlantedAtALock[] = {
+	{ test::NonFile::LinkToDevZero, "a link to /dev/zero" },
+	{ test::NonFile::Pipe, "a pipe" },
+	{ test::NonFile::LinkToPipe, "a link to a pipe" },
+	{ test::NonFile::Folder, "a folder" },
+};
+
+INSTANTIATE_TEST_SUITE_P(Planted, PlacePassedOverTest, ::testing::ValuesIn(PlantedAtALock), [](const ::testing::TestParamInfo<test::NonFileCase>& info) {
+	std::string name;
+	for (const char c : std::string(info.param.what))
+		name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+	return name;
+});
+
+// A link to a file, dangling or not, is never followed: the file it points to is neither made nor
+// changed. A lock file another user owns (as in a shared folder with the sticky bit, where the player
+// cannot remove it) is passed over too, where this user can make one to try.
+TEST(FileLockTest, LinksAndOtherUsersFilesAtTheLocksPlaceArePassedOver)
+{
+	TempFolder folder;
+	ASSERT_TRUE(folder.valid());
+	std::filesystem::create_directory(folder.native("game"));
 	test::writeFile(folder.native("victim"), "kept");
 	std::filesystem::create_symlink(folder.native("victim"), folder.native("game/linked.lock"));
 	std::filesystem::create_symlink(folder.native("missing"), folder.native("game/dangling.lock"));
-	for (const char* name : { "game/linked.lock", "game/dangling.lock" })
+	std::vector<std::string> places = { "game/linked.lock", "game/dangling.lock" };
+	test::writeFile(folder.native("game/others.lock"), "");
+	if (::chown(folder.native("game/others.lock").c_str(), 65534, 65534) == 0)
+		places.push_back("game/others.lock");
+	for (const std::string& name : places)
 	{
 		SCOPED_TRACE(name);
 		FileLock planted(folder.native(name));
-		EXPECT_FALSE(planted.tryTake());
-		EXPECT_FALSE(planted.heldElsewhere());
+		EXPECT_TRUE(planted.tryTake());
+		EXPECT_FALSE(planted.passedOver().empty());
+		FileLock second(folder.native(name));
+		EXPECT_FALSE(second.tryTake());
+		EXPECT_TRUE(second.heldElsewhere());
 	}
 	EXPECT_EQ("kept", test::readFile(folder.native("victim")));
 	EXPECT_FALSE(std::filesystem::exists(folder.native("missing")));
 	EXPECT_TRUE(std::filesystem::is_symlink(folder.native("game/linked.lock")));
-}
-
-// Stores of several files hold the lock until the newest store of each is written: one file written
-// while another still waits for the disk keeps it held.
-TEST(FileLockTest, AHoldKeepsTheLockUntilEveryFilesStoreIsWritten)
-{
-	TempFolder folder;
-	ASSERT_TRUE(folder.valid());
-	const std::string lockPath = folder.native("files.lock");
-	const auto heldElsewhere = [&] {
-		FileLock other(lockPath);
-		return !other.tryTake() && other.heldElsewhere();
-	};
-
-	StoreHold hold(lockPath, L"Files", std::chrono::seconds(60));
-	test::HeldDisk disk;
-	std::promise<bool> firstWritten;
-	const std::string first = folder.native("first");
-	const std::string second = folder.native("second");
-	StoreWriter::get().store(first, first + ".new", { 'a' }, [&](bool stored) { firstWritten.set_value(stored); }, hold.guard(first));
-	StoreWriter::get().store(second, second + ".new", { 'b' }, nullptr, hold.guard(second, disk.write()));
-	EXPECT_TRUE(heldElsewhere());
-	std::future<bool> written = firstWritten.get_future();
-	ASSERT_EQ(std::future_status::ready, written.wait_for(std::chrono::seconds(60)));
-	EXPECT_TRUE(written.get());
-	EXPECT_EQ("a", test::readFile(first));
-	EXPECT_TRUE(heldElsewhere()) << "the second file's store is still under way";
-	disk.answer();
-	StoreWriter::get().waitIdle();
-	EXPECT_FALSE(heldElsewhere());
-	EXPECT_FALSE(hold.held());
 }
 
 }

@@ -53,6 +53,17 @@ std::string lockFolder()
 	return std::string();
 }
 
+std::string privateLockPath(const std::string& folder, const std::string& name)
+{
+	const std::string locks = lockFolder();
+	if (locks.empty())
+		return std::string();
+	struct stat info;
+	const std::string key = ::stat(folder.c_str(), &info) == 0 ? hexOf(uint64_t(info.st_dev)) + "-" + hexOf(uint64_t(info.st_ino))
+																: "path-" + hexOf(hashName(std::wstring(folder.begin(), folder.end())));
+	return locks + "/files-" + key + "-" + hexOf(hashName(std::wstring(name.begin(), name.end()))) + ".lock";
+}
+
 int openLockedFile(const std::string& path, int operation)
 {
 	if (path.empty() || path.front() != '/')
@@ -63,15 +74,18 @@ int openLockedFile(const std::string& path, int operation)
 	for (int32_t attempt = 0; attempt < 16; ++attempt)
 	{
 		// Never through a link, and never anything but a regular file: a pipe or a device planted at
-		// the name is not opened for good, and no file elsewhere is made or locked in its place.
+		// the name is not opened for good, and no file elsewhere is made or locked in its place. A
+		// file of another user is refused too: whoever made it could hold it for good.
 		const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
 		if (fd < 0)
 			return -1;
 		struct stat opened;
-		if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))
+		const bool looked = ::fstat(fd, &opened) == 0;
+		if (!looked || !S_ISREG(opened.st_mode) || opened.st_uid != ::getuid())
 		{
+			const int error = looked && S_ISREG(opened.st_mode) ? EPERM : EINVAL;
 			::close(fd);
-			errno = EINVAL;
+			errno = error;
 			return -1;
 		}
 

@@ -19,11 +19,18 @@ std::string hexOf(uint64_t value);
  */
 std::string lockFolder();
 
+/*! The path of a lock of the user's own, in the lock folder, for what lies in `folder` under `name`:
+ * keyed by the folder's identity (device and inode), so every path that leads to the folder, a link
+ * or a bind mount included, gives the same lock; a folder that cannot be looked at is keyed by its
+ * path. Empty without a lock folder.
+ */
+std::string privateLockPath(const std::string& folder, const std::string& name);
+
 /*! Opens (making it, private to the user, when missing) the lock file at the absolute path and takes
- * the lock on it, waiting unless the operation says LOCK_NB. A link or anything but a regular file at
- * the path is refused. A lock file that its last user unlinked between our open and our lock is not
- * the one others find by name: then it is opened again. The descriptor, or -1 with errno telling why
- * (EWOULDBLOCK: another holds it).
+ * the lock on it, waiting unless the operation says LOCK_NB. A link, anything but a regular file and a
+ * file of another user at the path are refused. A lock file that its last user unlinked between our
+ * open and our lock is not the one others find by name: then it is opened again. The descriptor, or
+ * -1 with errno telling why (EWOULDBLOCK: another holds it).
  */
 int openLockedFile(const std::string& path, int operation);
 
