@@ -11,6 +11,7 @@
 #include "Common/HeldDisk.h"
 #include "Common/LogCapture.h"
 #include "Core/EnvironmentTestSupport.h"
+#include "Common/Becomes.h"
 #include "Core/FileSystemTestSupport.h"
 #include "Core/Io/StoreWriter.h"
 #include "Core/Log/Log.h"
@@ -30,18 +31,6 @@ std::vector<uint8_t> bytesOf(const std::string& text)
 	return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-//! Whether the condition comes to hold; false past a generous ceiling, which only stops a hang.
-bool becomes(const std::function<bool()>& condition)
-{
-	const Clock::time_point ceiling = Clock::now() + std::chrono::seconds(60);
-	while (!condition())
-	{
-		if (Clock::now() >= ceiling)
-			return false;
-		std::this_thread::yield();
-	}
-	return true;
-}
 
 /*! Keeps the program's store writer on a store of a file of its own until opened, so that what is
  * handed over meanwhile stays pending; opened when it goes, and the writer idle.
@@ -128,7 +117,7 @@ TEST_F(SettingsHoldTest, TheEndHoldsTheLockFromItsDecisionUntilTheRunLetsGo)
 {
 	SettingsHold hold(settings());
 	EXPECT_FALSE(heldForAnotherRun());
-	ASSERT_TRUE(hold.holdForReading(Clock::now()));
+	ASSERT_EQ(StoreHold::Taken::Held, hold.holdForReading(Clock::now()));
 	EXPECT_TRUE(heldForAnotherRun());
 	hold.readingDone();
 	EXPECT_FALSE(heldForAnotherRun());
@@ -151,10 +140,10 @@ TEST_F(SettingsHoldTest, AStartWaitsForTheRunThatHoldsTheLock)
 	SettingsHold first(settings());
 	first.holdForEnd();
 	SettingsHold second(linkedSettings());
-	EXPECT_FALSE(second.holdForReading(Clock::now()));
+	EXPECT_EQ(StoreHold::Taken::HeldElsewhere, second.holdForReading(Clock::now()));
 	EXPECT_FALSE(second.held());
 	first.release();
-	EXPECT_TRUE(second.holdForReading(Clock::now() + std::chrono::seconds(60)));
+	EXPECT_EQ(StoreHold::Taken::Held, second.holdForReading(Clock::now() + std::chrono::seconds(60)));
 	EXPECT_TRUE(second.held());
 }
 
@@ -171,9 +160,9 @@ TEST_F(SettingsHoldTest, RunsOfAnyEnvironmentMeetAtOneLock)
 	}
 	const korvane::test::ScopedEnvironment environment{ { "XDG_RUNTIME_DIR", folder.native("second").c_str() }, { "TMPDIR", nullptr } };
 	SettingsHold second(linkedSettings());
-	EXPECT_FALSE(second.holdForReading(Clock::now()));
+	EXPECT_EQ(StoreHold::Taken::HeldElsewhere, second.holdForReading(Clock::now()));
 	first.release();
-	EXPECT_TRUE(second.holdForReading(Clock::now()));
+	EXPECT_EQ(StoreHold::Taken::Held, second.holdForReading(Clock::now()));
 }
 
 // An end decided while another run holds the lock for its start's reads does not go on without it:
@@ -182,17 +171,17 @@ TEST_F(SettingsHoldTest, RunsOfAnyEnvironmentMeetAtOneLock)
 TEST_F(SettingsHoldTest, AnEndDecidedWhileAnotherRunReadsHoldsTheLockOnceTheReadsEnd)
 {
 	SettingsHold reader(linkedSettings());
-	ASSERT_TRUE(reader.holdForReading(Clock::now()));
+	ASSERT_EQ(StoreHold::Taken::Held, reader.holdForReading(Clock::now()));
 	SettingsHold ending(settings());
 	ending.holdForEnd();
 	EXPECT_FALSE(ending.held());
 	reader.readingDone();
-	ASSERT_TRUE(becomes([&] { return ending.held(); })) << "the end did not take the lock once the reads ended";
+	ASSERT_TRUE(korvane::test::becomes([&] { return ending.held(); })) << "the end did not take the lock once the reads ended";
 	SettingsHold third(linkedSettings());
-	EXPECT_FALSE(third.holdForReading(Clock::now()));
+	EXPECT_EQ(StoreHold::Taken::HeldElsewhere, third.holdForReading(Clock::now()));
 	EXPECT_TRUE(ending.holdForEnd(Clock::now()));
 	ending.release();
-	EXPECT_TRUE(third.holdForReading(Clock::now()));
+	EXPECT_EQ(StoreHold::Taken::Held, third.holdForReading(Clock::now()));
 }
 
 // An end decided while another run holds the lock, and let go of before that run lets go, takes
@@ -200,7 +189,7 @@ TEST_F(SettingsHoldTest, AnEndDecidedWhileAnotherRunReadsHoldsTheLockOnceTheRead
 TEST_F(SettingsHoldTest, AnEndLetGoOfBeforeTheOtherRunLetsGoTakesNothing)
 {
 	SettingsHold reader(linkedSettings());
-	ASSERT_TRUE(reader.holdForReading(Clock::now()));
+	ASSERT_EQ(StoreHold::Taken::Held, reader.holdForReading(Clock::now()));
 	{
 		SettingsHold ending(settings());
 		ending.holdForEnd();
@@ -211,16 +200,17 @@ TEST_F(SettingsHoldTest, AnEndLetGoOfBeforeTheOtherRunLetsGoTakesNothing)
 	EXPECT_FALSE(heldForAnotherRun());
 }
 
-// A store handed over holds the lock until it, or the newer one that took its place, is on the disk;
-// one the disk refuses holds it on until a later try writes it.
-TEST_F(SettingsHoldTest, AStoreHoldsTheLockUntilItIsOnTheDisk)
+// A store takes the lock only as the writer comes to it: stores waiting behind another file's keep no
+// lock (a run never holds this one while its writer waits for another), and the newest of them is
+// written once. One the disk refuses lets go until a later try writes it.
+TEST_F(SettingsHoldTest, AStoreHoldsTheLockOnlyWhileItIsWritten)
 {
 	SettingsHold hold(settings());
 	{
 		WriterGate gate(folder.native("other"));
 		hold.store(bytesOf("loud"));
 		hold.store(bytesOf("quiet"));
-		EXPECT_TRUE(heldForAnotherRun());
+		EXPECT_FALSE(heldForAnotherRun());
 		EXPECT_FALSE(std::filesystem::exists(settings()));
 	}
 	EXPECT_EQ("quiet", korvane::test::readFile(settings()));
@@ -231,7 +221,7 @@ TEST_F(SettingsHoldTest, AStoreHoldsTheLockUntilItIsOnTheDisk)
 	korvane::test::LogCapture errors;
 	hold.store(bytesOf("louder"));
 	StoreWriter::get().waitIdle();
-	EXPECT_TRUE(heldForAnotherRun()) << "the failed store waits for its retry";
+	EXPECT_FALSE(heldForAnotherRun()) << "the failed store keeps the lock while it waits for its retry";
 	std::filesystem::remove(settings());
 	EXPECT_TRUE(StoreWriter::get().finish());
 	EXPECT_EQ("louder", korvane::test::readFile(settings()));

@@ -8,11 +8,17 @@
 namespace korvane
 {
 
-/*! A run's hold on the lock of files it keeps (a FileLock beside them), so that two runs of the
- * program never undo each other's stores. The lock is held for the reads at the start, from the
- * hand-over of each store until it (or a newer one of the same file) is on the disk, and from the
- * moment the run decides to end until it lets go: a run started meanwhile waits, then reads what this
- * one stored and removes no new file it still writes.
+/*! A run's hold on the lock of files it keeps (a FileLock), so that two runs of the program never undo
+ * each other's stores. The lock is held for the reads at the start, while a store of the files is
+ * being written, and from the moment the run decides to end until it lets go: a run started meanwhile
+ * waits, then reads what this one stored and removes no new file it still writes.
+ *
+ * A store takes the lock only when the writer comes to it and lets go once it is written or has
+ * failed, so that a run never keeps this lock while its writer waits for another, and a store that
+ * keeps failing keeps nobody waiting. Every wait for another run is bounded: by `otherRunWait`, and
+ * once the run ends (setEndDeadline) by the end's deadline, after which what waits is written all the
+ * same, with a line; a start's wait ends at once when the run is asked to end (setQuitAsked). Where no
+ * lock can be had at all the log says so once, and the run goes on without.
  *
  * Any thread may call it. Only holdForReading and holdForEnd with a deadline wait on the caller's
  * thread. A store handed over while another run holds the lock waits for it on the writer's thread,
@@ -24,6 +30,19 @@ class StoreHold
 {
 public:
 	using Clock = std::chrono::steady_clock;
+
+	//! How taking the lock ended.
+	enum class Taken
+	{
+		//! The run holds it.
+		Held,
+		//! No lock can be had at all (said on the log): the run goes on without one.
+		Unguarded,
+		//! Another run still held it at the deadline.
+		HeldElsewhere,
+		//! The run was asked to end during a start's wait.
+		RunEnds
+	};
 
 	/*! The lock at `lockPath` (absolute); `what` names the files on the log's lines ("Settings
 	 * \"…\""); another run that holds the lock is waited for at most `otherRunWait` by a store or an
@@ -39,26 +58,26 @@ public:
 	StoreHold& operator=(const StoreHold&) = delete;
 
 	/*! The reads at the start: takes the lock, waiting for another run that holds it until the
-	 * deadline, and keeps it until readingDone. False when another run still holds it then; true
-	 * also when no lock file can be made (the run goes on without one).
+	 * deadline, or until the run is asked to end, and keeps it until readingDone.
 	 */
-	bool holdForReading(Clock::time_point deadline);
+	Taken holdForReading(Clock::time_point deadline);
 
 	void readingDone();
 
-	/*! A store of the file at `path` is handed over now: the lock is held from now until its bytes, or
-	 * newer ones of the file, are written. The answer is the write to hand the store writer with the
-	 * store: `write` (StoreWriter::writeDurably when empty) once the lock is had.
+	/*! A store of the files is handed over now. The answer is the write to hand the store writer with
+	 * the store: `write` (StoreWriter::writeDurably when empty), with the lock held around it.
 	 */
-	StoreWriter::Write guard(const std::string& path, StoreWriter::Write write = nullptr);
+	StoreWriter::Write guard(StoreWriter::Write write = nullptr);
 
 	/*! The run is to end: the lock is kept from now until release. Taken now when free; held by
-	 * another run, it is taken as soon as that run lets go, within `otherRunWait`, without the caller
-	 * waiting.
+	 * another run, it is taken as soon as that run lets go, within `otherRunWait` and the end's
+	 * deadline, without the caller waiting.
 	 */
 	void holdForEnd();
 
-	//! As holdForEnd, waiting for another run that holds the lock until the deadline; false when that run still holds it.
+	/*! As holdForEnd, waiting for another run that holds the lock until the deadline (or the end's);
+	 * false when that run still holds it then.
+	 */
 	bool holdForEnd(Clock::time_point deadline);
 
 	//! Whether the lock is held by this run now.
@@ -66,6 +85,19 @@ public:
 
 	//! The run is over: the lock goes, and a store the writer still has is written without it.
 	void release();
+
+	/*! The run ends, and its stores are to be written by the deadline: from now no wait for another
+	 * run's lock goes past it. Clock::time_point::max() when a new run of the process begins.
+	 */
+	static void setEndDeadline(Clock::time_point deadline);
+
+	//! Whether the run has been asked to end (true), so that a start's wait for another run ends at once; false for a new run.
+	static void setQuitAsked(bool asked);
+
+	static bool quitAsked();
+
+	//! Whether a start's wait ended for the quit (RunEnds) since the run began.
+	static bool startGivenUp();
 
 	struct Shared;
 

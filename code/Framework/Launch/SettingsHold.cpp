@@ -17,7 +17,7 @@ SettingsHold::SettingsHold(const std::string& settingsPath)
 
 void SettingsHold::store(std::vector<uint8_t> bytes)
 {
-	korvane::StoreWriter::get().store(m_file, m_file + ".new", std::move(bytes), nullptr, m_hold.guard(m_file));
+	korvane::StoreWriter::get().store(m_file, m_file + ".new", std::move(bytes), nullptr, m_hold.guard());
 }
 
 }

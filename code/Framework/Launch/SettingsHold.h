@@ -11,10 +11,9 @@ namespace palisar
 {
 
 /*! A run's hold on the lock of its per-user settings (SettingsLock), by the discipline of
- * korvane::StoreHold: the lock is held for the reads at the start, from the hand-over of each store of
- * the settings until it (or a newer one) is on the disk, and from the moment the run decides to end
- * until the end has stored them and let go. A run started meanwhile waits, then reads what this one
- * stored and cleans no new file it still writes.
+ * korvane::StoreHold: the lock is held for the reads at the start, while a store of the settings is
+ * being written, and from the moment the run decides to end until the end has stored them and let go.
+ * A run started meanwhile waits, then reads what this one stored and cleans no new file it still writes.
  *
  * Any thread may call it, and none waits on another run here unless it says so: from the frame (a
  * store handed over, the end announced) the lock is only tried, and taken later on another thread; a
@@ -37,13 +36,11 @@ public:
 	SettingsHold& operator=(const SettingsHold&) = delete;
 
 	//! As StoreHold::holdForReading.
-	bool holdForReading(std::chrono::steady_clock::time_point deadline) { return m_hold.holdForReading(deadline); }
+	korvane::StoreHold::Taken holdForReading(std::chrono::steady_clock::time_point deadline) { return m_hold.holdForReading(deadline); }
 
 	void readingDone() { m_hold.readingDone(); }
 
-	/*! Hands the bytes to the program's store writer for the file, through "<file>.new"; the lock is
-	 * held from now until they, or newer ones, are written.
-	 */
+	//! Hands the bytes to the program's store writer for the file, through "<file>.new"; the lock is held while they are written.
 	void store(std::vector<uint8_t> bytes);
 
 	/*! The run is to end (the menu's Quit, a quit by signal): the lock is kept from now until release,

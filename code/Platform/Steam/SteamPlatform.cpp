@@ -170,8 +170,8 @@ bool SteamPlatform::init()
 	// Before the account is read and unfinished new files are removed: another run's store under way
 	// (its save at the end of a level, its account) is on the disk first.
 	m_hold = std::make_unique<StoreHold>(m_folder + "/" + LockFileName, L"Steam stand-in; files in \"" + core::nativeToWide(m_folder) + L"\"", OtherRunWait);
-	holdForReading();
-	if (!m_account.load(accountFile()))
+	// A run asked to end while it waits does not start: it has read nothing it could store over another run's files.
+	if (!holdForReading() || !m_account.load(accountFile()))
 	{
 		m_hold.reset();
 		return false;
@@ -191,20 +191,28 @@ bool SteamPlatform::init()
 	return true;
 }
 
-void SteamPlatform::holdForReading()
+bool SteamPlatform::holdForReading()
 {
 	using Clock = StoreHold::Clock;
-	if (m_hold->holdForReading(Clock::now()))
-		return;
+	const StoreHold::Taken first = m_hold->holdForReading(Clock::now());
+	if (first != StoreHold::Taken::HeldElsewhere)
+		return first != StoreHold::Taken::RunEnds;
 	const std::wstring folder = core::nativeToWide(m_folder);
 	log::info << L"Steam stand-in; files in \"" << folder << L"\" are being stored by another run of the game; waiting until it is done" << Endl;
 	core::writeStandardError(L"Waiting for another run of the game to store the player's files (the online stand-in's, in \"" + folder + L"\")");
-	if (m_hold->holdForReading(Clock::now() + OtherRunWait))
-		core::writeStandardError(L"The other run of the game has stored the player's files; going on");
-	else
+	switch (m_hold->holdForReading(Clock::now() + OtherRunWait))
 	{
+	case StoreHold::Taken::RunEnds:
+		log::info << L"Steam stand-in; the run was asked to end while it waited for another run's stores; not started" << Endl;
+		core::writeStandardError(L"Asked to end while waiting for another run of the game; ending");
+		return false;
+	case StoreHold::Taken::HeldElsewhere:
 		log::warning << L"Steam stand-in; files in \"" << folder << L"\" are still held by another run of the game; reading them as they are" << Endl;
 		core::writeStandardError(L"The other run of the game still holds the player's files; going on without waiting longer");
+		return true;
+	default:
+		core::writeStandardError(L"The other run of the game has stored the player's files; going on");
+		return true;
 	}
 }
 
@@ -848,7 +856,7 @@ StoreWriter::Write SteamPlatform::diskWrite(const std::string& path)
 		return syncFails ? writeWithFailingSync(path, temporaryPath, bytes, outReason) : StoreWriter::writeDurably(path, temporaryPath, bytes, outReason);
 	};
 	// Only the running platform's stores hold the folder's lock; a control function's store before the start does not.
-	return m_initialised && m_hold ? m_hold->guard(path, std::move(write)) : write;
+	return m_initialised && m_hold ? m_hold->guard(std::move(write)) : write;
 }
 
 std::string SteamPlatform::remoteFolder() const

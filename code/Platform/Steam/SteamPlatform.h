@@ -159,7 +159,7 @@ private:
 	//! The log said that a folder stands at the account's name; said again only once it was gone.
 	bool m_accountFolderReported = false;
 	/*! The store folder's lock (a lock file in it), while the platform runs: held for the reads at the
-	 * start and while a store is under way, so that another run's start waits for this one's stores
+	 * start and while a store is being written, so that another run's start waits for this one's stores
 	 * before it reads the account or the save and removes unfinished new files.
 	 */
 	std::unique_ptr<StoreHold> m_hold;
@@ -198,8 +198,10 @@ private:
 	 */
 	StoreWriter::Write diskWrite(const std::string& path);
 
-	//! Takes the store folder's lock for the reads at the start, waiting for another run that holds it.
-	void holdForReading();
+	/*! Takes the store folder's lock for the reads at the start, waiting for another run that holds it;
+	 * false when the run was asked to end meanwhile.
+	 */
+	bool holdForReading();
 
 	std::string remoteFolder() const;
 

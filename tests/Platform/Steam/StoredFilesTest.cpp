@@ -476,9 +476,10 @@ TEST_F(StandInTest, AStartWaitsForAnotherRunsStoresBeforeItReadsOrCleans)
 	EXPECT_STREQ("won", saved);
 }
 
-// A store under way holds the store folder's lock until it is on the disk, and the reads at the start
-// let go of it once done: another run's start waits only for what this one still writes.
-TEST_F(StandInTest, AStoreUnderWayHoldsTheStoreFoldersLockUntilItIsOnTheDisk)
+// A store takes the store folder's lock only as the writer comes to it: a save waiting behind a store
+// of another file holds nothing (a run never keeps this lock while its writer waits for another), and
+// the reads at the start let go of it once done.
+TEST_F(StandInTest, AStoreTakesTheStoreFoldersLockOnlyAsItIsWritten)
 {
 	const auto heldByThisRun = [&] {
 		FileLock otherRun(m_folder.native("store.lock"));
@@ -491,7 +492,7 @@ TEST_F(StandInTest, AStoreUnderWayHoldsTheStoreFoldersLockUntilItIsOnTheDisk)
 		HeldDisk disk;
 		StoreWriter::get().store(m_folder.native("gate"), m_folder.native("gate.new"), {}, nullptr, disk.write());
 		ASSERT_TRUE(SteamRemoteStorage()->FileWrite("Halvorn", "won", 3));
-		EXPECT_TRUE(heldByThisRun());
+		EXPECT_FALSE(heldByThisRun());
 		disk.answer();
 		settle();
 	}
