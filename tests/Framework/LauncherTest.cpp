@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Common/Becomes.h"
 #include "Common/LogCapture.h"
 #include "Common/TestDatabase.h"
 #include "Core/FileSystemTestSupport.h"
@@ -342,6 +344,31 @@ TEST_F(LauncherTest, TheSettingsAreHeldFromTheMomentTheRunDecidesToEnd)
 		EXPECT_FALSE(heldForAnotherRun());
 		EXPECT_TRUE(readSettings(Path(core::nativeToWide(file(userFile())))));
 	}
+}
+
+// A quit while the start waits for another run that holds the settings (a terminate request, say)
+// ends the wait at once: the run ends with 0, creates nothing, and neither reads nor stores the
+// settings, so nothing it read before the other run's store lands over it.
+TEST_F(LauncherTest, AQuitWhileTheStartWaitsForAnotherRunEndsTheRun)
+{
+	writeSettings(baseSettings(), Path(L"Application.config"));
+	SettingsLock other(file(userFile()));
+	ASSERT_TRUE(other.tryTake());
+	state = new ScriptedState(journal, "A");
+	const Ref<palisar::test::TestStateFactory> factory = new palisar::test::TestStateFactory(journal, state);
+	std::future<int32_t> launched = std::async(std::launch::async, [&] { return launch(CommandLine(L"Halvorn", L""), factory, servers); });
+	const bool waits = korvane::test::becomes([&] { return readFile(file("Application.log")).find("are being stored by another run of the game") != std::string::npos; });
+	requestQuit();
+	const bool ended = launched.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+	other.release();
+	ASSERT_TRUE(waits) << readFile(file("Application.log"));
+	ASSERT_TRUE(ended) << "the start went on waiting";
+	EXPECT_EQ(ExitSuccess, launched.get());
+	const std::string log = readFile(file("Application.log"));
+	EXPECT_NE(std::string::npos, log.find("Asked to end while starting")) << log;
+	EXPECT_EQ(std::string::npos, log.find("FATAL")) << log;
+	EXPECT_EQ(0u, journal->count("enter A"));
+	EXPECT_FALSE(std::filesystem::exists(file(userFile())));
 }
 
 // A start in the folder of a run that still writes its log (it plays, or ends and says what it could

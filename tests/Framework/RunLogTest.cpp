@@ -1,13 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <set>
+#include <spawn.h>
 #include <string>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "Common/Becomes.h"
 #include "Core/FileSystemTestSupport.h"
+#include "Core/System/SharedMemoryNames.h"
 #include "Framework/Launch/RunLog.h"
+
+extern char** environ;
 
 namespace
 {
@@ -151,6 +165,59 @@ TEST_F(RunLogTest, ANameThatIsTakenIsPassedOverAndNoneFreeMakesNoLog)
 	EXPECT_EQ("second\n", korvane::test::readFile(file("Application.log")));
 	EXPECT_EQ(L"Application.log", runLogName(second.handle));
 	EXPECT_EQ(L"Application.log", runLogName(-1));
+}
+
+
+// Any program may lock the game's folder itself (flock(1) keeping one copy of the game running, or
+// another user): a start does not wait for it, as starts take their turns at a lock of their own.
+TEST_F(RunLogTest, AStartDoesNotWaitForAFolderLockedByAnotherProgram)
+{
+	// One process, which keeps the lock until it is killed, with no output that outlives the test.
+	const std::string command = "touch held && exec sleep 600";
+	const char* arguments[] = { "flock", "--exclusive", "--no-fork", ".", "sh", "-c", command.c_str(), nullptr };
+	posix_spawn_file_actions_t quiet;
+	posix_spawn_file_actions_init(&quiet);
+	posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+	posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+	pid_t holder = -1;
+	const int spawned = ::posix_spawnp(&holder, "flock", &quiet, nullptr, const_cast<char**>(arguments), environ);
+	posix_spawn_file_actions_destroy(&quiet);
+	ASSERT_EQ(0, spawned);
+	const bool held = korvane::test::becomes([&] { return std::filesystem::exists(file("held")); });
+	std::future<RunLog> started;
+	if (held)
+		started = std::async(std::launch::async, [] { return createRunLog(); });
+	const bool made = held && started.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+	::kill(holder, SIGKILL);
+	::waitpid(holder, nullptr, 0);
+	ASSERT_TRUE(held) << "flock did not lock the folder";
+	ASSERT_TRUE(made) << "the start waits for the folder's lock";
+	logs.push_back(started.get());
+	EXPECT_GE(logs.back().handle, 0);
+}
+
+// Another run that keeps its turn (stopped in it) holds a start up only so long, or until the run is
+// asked to end; the start then makes its log all the same.
+TEST_F(RunLogTest, AStartWaitsForAnotherRunsTurnOnlySoLong)
+{
+	const std::string turn = korvane::detail::privateLockPath(".", RunLogName);
+	ASSERT_FALSE(turn.empty());
+	const int other = korvane::detail::openLockedFile(turn, LOCK_EX | LOCK_NB);
+	ASSERT_GE(other, 0);
+	logs.reserve(2);
+	logs.push_back(createRunLog(KeptLogNames, std::chrono::milliseconds(50)));
+	EXPECT_GE(logs.back().handle, 0);
+
+	std::atomic<bool> quit{ false };
+	std::future<RunLog> started = std::async(std::launch::async, [&] { return createRunLog(KeptLogNames, std::chrono::hours(1), [&] { return quit.load(); }); });
+	EXPECT_EQ(std::future_status::timeout, started.wait_for(std::chrono::milliseconds(20)));
+	quit = true;
+	const bool made = started.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+	korvane::detail::releaseLockedFile(other, turn);
+	ASSERT_TRUE(made) << "the start's wait did not end with the quit";
+	logs.push_back(started.get());
+	EXPECT_GE(logs.back().handle, 0);
+	EXPECT_EQ("Application.earlier.log", logs.back().keptAs);
 }
 
 }

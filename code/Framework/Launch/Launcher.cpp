@@ -24,6 +24,7 @@
 #include "Core/Misc/String.h"
 #include "Core/System/NativeString.h"
 #include "Core/System/OS.h"
+#include "Core/System/StoreHold.h"
 #include "Database/ConnectionString.h"
 #include "Framework/Application.h"
 #include "Framework/Launch/CommandLine.h"
@@ -53,6 +54,8 @@ constexpr int32_t SetAsideNames = 100;
  * process ends with its own exit code.
  */
 constexpr std::chrono::seconds StoresWait{ TerminateRequest::EndingGraceSeconds };
+// Of that, what is left for writing the stores once their waits for another run's locks are over.
+constexpr std::chrono::seconds WriteRoom{ 10 };
 
 std::string nativePath(const Path& path)
 {
@@ -90,7 +93,7 @@ int s_logHandle = -1;
  */
 Ref<IStream> createLogFile()
 {
-	const RunLog created = createRunLog();
+	const RunLog created = createRunLog(KeptLogNames, FolderTurnWait, [] { return StoreHold::quitAsked(); });
 	if (created.handle < 0)
 	{
 		log::error << L"Unable to create log file; logging only to std pipes" << Endl;
@@ -110,21 +113,29 @@ Ref<IStream> createLogFile()
 
 /*! Takes the settings' lock for the reads at the start. Another run that stores the settings, or has
  * decided to end, holds it: the start waits for that run, as long as its end may take, and says so on
- * the log.
+ * the log. False when this run was asked to end meanwhile: it then reads and stores nothing.
  */
-void lockForReading(SettingsHold& hold, const std::wstring& userPath)
+bool lockForReading(SettingsHold& hold, const std::wstring& userPath)
 {
-	if (hold.holdForReading(std::chrono::steady_clock::now()))
-		return;
+	const StoreHold::Taken first = hold.holdForReading(std::chrono::steady_clock::now());
+	if (first != StoreHold::Taken::HeldElsewhere)
+		return first != StoreHold::Taken::RunEnds;
 	log::info << L"Settings \"" << userPath << L"\" are being stored by another run of the game; waiting until it is done" << Endl;
 	// No window shows yet: a player who started the game from a terminal learns why nothing happens.
 	core::writeStandardError(L"Waiting for another run of the game to store the player's files (settings \"" + userPath + L"\")");
-	if (hold.holdForReading(std::chrono::steady_clock::now() + SettingsHold::OtherRunWait))
-		core::writeStandardError(L"The other run of the game has stored the player's files; going on");
-	else
+	switch (hold.holdForReading(std::chrono::steady_clock::now() + SettingsHold::OtherRunWait))
 	{
+	case StoreHold::Taken::RunEnds:
+		log::info << L"Asked to end while waiting for another run of the game; the settings are not read" << Endl;
+		core::writeStandardError(L"Asked to end while waiting for another run of the game; ending");
+		return false;
+	case StoreHold::Taken::HeldElsewhere:
 		log::warning << L"Settings \"" << userPath << L"\" are still held by another run of the game; reading them as they are" << Endl;
 		core::writeStandardError(L"The other run of the game still holds the player's files; going on without waiting longer");
+		return true;
+	default:
+		core::writeStandardError(L"The other run of the game has stored the player's files; going on");
+		return true;
 	}
 }
 
@@ -281,16 +292,15 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 		// while this run stores it and from the moment it decides to end.
 		SettingsHold hold(nativePath(Path(userPath)));
 		const PublishedHold published(sharedOnly ? nullptr : &hold);
-		if (!sharedOnly)
-		{
-			lockForReading(hold, userPath);
+		// A quit while the start waits ends the run before it reads anything it could store over the other run's files.
+		const bool goOn = sharedOnly || lockForReading(hold, userPath);
+		if (!sharedOnly && goOn)
 			removeUnfinishedReplacements(nativePath(Path(userPath)));
-		}
 
 		// A user file that is there but cannot be used is set aside: the shared settings still start the game.
 		Ref<Settings> settings;
 		bool fromUserFile = false;
-		if (!sharedOnly && anythingAt(Path(userPath)))
+		if (goOn && !sharedOnly && anythingAt(Path(userPath)))
 		{
 			settings = readSettings(Path(userPath));
 			if (settings)
@@ -298,7 +308,7 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 			else
 				setAsideUserSettings(userPath, L"cannot be read");
 		}
-		if (!settings)
+		if (goOn && !settings)
 			settings = readSettings(Path(sharedPath));
 		hold.readingDone();
 
@@ -324,7 +334,11 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 			}
 		}
 
-		if (!settings)
+		// A quit that came while the start waited for another run (its settings, the online stand-in's
+		// files) ends the run with nothing created: no fault of the game's.
+		if (!goOn || (!application && StoreHold::startGivenUp()))
+			log::info << L"Asked to end while starting; the application was not created" << Endl;
+		else if (!settings)
 		{
 			showFatalError(L"Unable to read application settings;\npossibly corrupt or missing");
 			exitCode = ExitFailure;
@@ -348,12 +362,16 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 			while (application->update())
 				;
 			const auto storesDeadline = std::chrono::steady_clock::now() + StoresWait;
+			// No store of the end waits for another run's lock past this: what still waits is written
+			// all the same, with room left for the writes themselves.
+			const auto lockDeadline = storesDeadline - WriteRoom;
+			StoreHold::setEndDeadline(lockDeadline);
 			// However the loop ended, the end is watched as one a request started: it ends in time.
 			s_ending.store(true);
 			TerminateRequest::watchEnd(true);
 			// Held until the stores are written: a run started meanwhile reads what they hold.
 			if (!sharedOnly)
-				hold.holdForEnd(storesDeadline);
+				hold.holdForEnd(lockDeadline);
 			sayWhatIsNotStoredYet();
 			const bool failed = application->hasFailed();
 			application->destroy();
@@ -387,6 +405,8 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 	// process starts afresh.
 	takeWaitingMessages();
 	s_quitRequested.store(false);
+	StoreHold::setQuitAsked(false);
+	StoreHold::setEndDeadline(StoreHold::Clock::time_point::max());
 	s_ending.store(false);
 	TerminateRequest::watchEnd(false);
 	return exitCode;
@@ -400,6 +420,8 @@ bool isEnding()
 void requestQuit()
 {
 	s_quitRequested.store(true);
+	// A start that waits for another run ends rather than go on to a run that would end at once.
+	StoreHold::setQuitAsked(true);
 	{
 		// The run has decided to end: its settings are held for the end from now.
 		std::lock_guard<std::mutex> lock(s_holdLock);

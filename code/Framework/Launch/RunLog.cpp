@@ -1,14 +1,18 @@
 #include "Framework/Launch/RunLog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Core/Assert.h"
 #include "Core/Io/FileReplacement.h"
 #include "Core/System/NativeString.h"
+#include "Core/System/SharedMemoryNames.h"
 
 namespace palisar
 {
@@ -46,33 +50,52 @@ bool freeToKeepAt(const std::string& name)
 	return S_ISREG(info.st_mode) && !writtenByARun(name);
 }
 
-/*! Takes the turn of a start in the working folder: an exclusive lock on the folder itself, which
- * every run that writes its log there meets at, whatever its environment or the path it came by. The
- * folder's descriptor, or -1 when the folder cannot be locked (the start then goes on without).
+/*! Takes the turn of a start in the working folder: a lock of the user's own, keyed by the folder's
+ * identity, which every run that writes its log there meets at whatever its environment or the path
+ * it came by, and which nothing but a run of the game takes. Another run holds it for a moment only;
+ * a wait for it is said on standard error (no log is open yet) and given up after `wait`, or once
+ * `quit` says the run is to end. The lock's descriptor, or -1 when the start goes on without its turn.
  */
-int takeFolderTurn()
+int takeFolderTurn(std::chrono::milliseconds wait, const std::function<bool()>& quit)
 {
-	const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (folder < 0)
+	using Clock = std::chrono::steady_clock;
+	const std::string path = korvane::detail::privateLockPath(".", RunLogName);
+	if (path.empty())
 		return -1;
-	int result;
-	while ((result = ::flock(folder, LOCK_EX)) != 0 && errno == EINTR)
-		;
-	if (result != 0)
+	const Clock::time_point deadline = Clock::now() + wait;
+	std::chrono::milliseconds pause(1);
+	bool said = false;
+	for (;;)
 	{
-		::close(folder);
-		return -1;
+		const int turn = korvane::detail::openLockedFile(path, LOCK_EX | LOCK_NB);
+		if (turn >= 0 || errno != EWOULDBLOCK)
+		{
+			if (said)
+				korvane::core::writeStandardError(L"The other run of the game starting in this folder has made its log; going on");
+			return turn;
+		}
+		if (!said)
+		{
+			said = true;
+			korvane::core::writeStandardError(L"Waiting for another run of the game starting in this folder to make its log");
+		}
+		if (Clock::now() >= deadline || (quit && quit()))
+		{
+			korvane::core::writeStandardError(L"Another run of the game starting in this folder is still making its log; going on without waiting longer");
+			return -1;
+		}
+		std::this_thread::sleep_for(pause);
+		pause = std::min(pause * 2, std::chrono::milliseconds(50));
 	}
-	return folder;
 }
 
 }
 
-RunLog createRunLog(int keptNames)
+RunLog createRunLog(int keptNames, std::chrono::milliseconds turnWait, const std::function<bool()>& quit)
 {
 	RunLog log;
 	// Held for a moment only: without it a start could replace the log another has just made and not yet locked.
-	const int turn = takeFolderTurn();
+	const int turn = takeFolderTurn(turnWait, quit);
 	if (writtenByARun(RunLogName))
 	{
 		// Names held by live runs or by what is not a file are passed over; the first free one ends the search.
@@ -88,8 +111,7 @@ RunLog createRunLog(int keptNames)
 	// A new file: nobody else has it open, so the lock is had at once.
 	if (log.handle >= 0)
 		::flock(log.handle, LOCK_EX | LOCK_NB);
-	if (turn >= 0)
-		::close(turn);
+	korvane::detail::releaseLockedFile(turn, korvane::detail::privateLockPath(".", RunLogName));
 	return log;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 namespace palisar
@@ -12,8 +14,8 @@ namespace palisar
  * it is kept under the first free name of "Application.earlier.log", "Application.earlier-2.log",
  * "Application.earlier-3.log" and on, up to KeptLogNames of them (free: nothing there, or a log no run
  * writes any more), and its run goes on writing into it. Should none be free, the start makes no log
- * of its own rather than delete that one. Starts in one folder take turns at this, through a lock on
- * the folder itself, which every run meets at whatever its environment.
+ * of its own rather than delete that one. Starts in one folder take turns at this, through a lock of
+ * the user's own keyed by the folder, which every run of the user meets at whatever its environment.
  */
 struct RunLog
 {
@@ -30,8 +32,13 @@ constexpr int KeptLogNames = 9999;
 
 constexpr const char* RunLogName = "Application.log";
 
-//! Makes the run's log; `keptNames` bounds the names an earlier run's log may be kept under.
-RunLog createRunLog(int keptNames = KeptLogNames);
+//! How long a start waits for its turn at most, should another run hold it.
+constexpr std::chrono::milliseconds FolderTurnWait{ 10000 };
+
+/*! Makes the run's log; `keptNames` bounds the names an earlier run's log may be kept under. A start
+ * waits for its turn at most `turnWait`, and no longer once `quit` says the run is to end.
+ */
+RunLog createRunLog(int keptNames = KeptLogNames, std::chrono::milliseconds turnWait = FolderTurnWait, const std::function<bool()>& quit = nullptr);
 
 /*! The log's name in the working folder now, which a later start may have changed, so that what the
  * run says on standard error points to its own log; RunLogName when it cannot be learned, and the name
