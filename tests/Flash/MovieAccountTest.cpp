@@ -9,6 +9,7 @@
 #include "Flash/Action/ActionDictionary.h"
 #include "Flash/Action/ActionFunction2.h"
 #include "Flash/Action/ActionVM1.h"
+#include "Flash/Action/MemoryCharge.h"
 #include "Flash/Action/Classes/AsObject.h"
 #include "MoviePlayerSupport.h"
 
@@ -224,6 +225,21 @@ void clearSharedPrototype(PlayedMovie& played)
 		prototype.getObject()->deleteMember(L"k" + std::to_wstring(i));
 }
 
+/*! In sanitizer builds, which play these movies many times slower, the account holds all but this
+ * much before the movie plays: the movie makes that much less before it reaches the bound, and is
+ * stopped there the same way.
+ */
+constexpr uint64_t c_sanitizerRoom = 64ull * 1024 * 1024;
+
+//! The charge that leaves the movie c_sanitizerRoom in sanitizer builds; none elsewhere.
+MemoryCharge roomLeftUnderSanitizers(ActionContext* context)
+{
+	if (!korvane::test::SanitizerBuild)
+		return MemoryCharge();
+	const ActionContext::ObjectScope scope(context);
+	return ActionContext::chargeMemory(ActionContext::c_maxMemory - c_sanitizerRoom);
+}
+
 /*! Plays `frames` frames; after each, the account's figure is within the bound (and the process
  * within its ceiling outside sanitizer builds). The lines besides the frames' budgets, in order.
  */
@@ -301,6 +317,7 @@ TEST_P(MemoryBoundTest, AMovieIsStoppedWithOneLineAtItsBound)
 	const uint64_t before = residentBytes();
 	PlayedMovie played(movieOfFrames({ c.actions(), showFrame() }, 1));
 	ActionContext* context = played.player->getContext();
+	const MemoryCharge room = roomLeftUnderSanitizers(context);
 	EXPECT_EQ(playWithinTheBound(played, c_frames, before), Lines{ c_memoryStop });
 	// Stopped at the bound, not short of it by more than a copy of what it keeps.
 	EXPECT_GE(context->getMemoryCount(), ActionContext::c_maxMemory - 8 * 1024 * 1024);
