@@ -347,11 +347,18 @@ uint64_t ActionContext::getTextCount() const
 	return m_texts ? m_texts->held() : 0;
 }
 
+bool ActionContext::withinText(const MemoryAccount& account, uint64_t units)
+{
+	if (units <= c_maxText && account.held() <= c_maxText - units)
+		return true;
+	stopRunningScript(t_scopeContext, textLine());
+	return false;
+}
+
 bool ActionContext::chargeWithin(MemoryAccount& account, uint64_t units, bool always)
 {
-	if (units > c_maxText || account.held() > c_maxText - units)
+	if (!withinText(account, units))
 	{
-		stopRunningScript(t_scopeContext, textLine());
 		if (!always)
 			return false;
 	}
@@ -377,19 +384,33 @@ bool ActionContext::admitHeldText(uint64_t units)
 	ActionContext* context = t_scopeContext;
 	if (!context || !context->m_texts)
 		return true;
-	if (units > c_maxText || context->m_texts->held() > c_maxText - units)
-	{
-		stopRunningScript(context, textLine());
+	return withinText(*context->m_texts, units) && context->withinMemory(units * c_textUnitBytes);
+}
+
+bool ActionContext::holdSharedMember(uint64_t units, MemoryAccount*& outAccount)
+{
+	outAccount = nullptr;
+	ActionContext* context = t_scopeContext;
+	if (!context || !context->m_texts)
+		return true;
+	if (!withinText(*context->m_texts, units)
+		|| !context->admit(context->getMemberCount(), c_maxMembers, 1, c_memberBytes + units * c_textUnitBytes, L"members and properties"))
 		return false;
-	}
-	return context->withinMemory(units * c_textUnitBytes);
+	outAccount = context->m_texts;
+	outAccount->chargeMember(units);
+	return true;
+}
+
+uint64_t ActionContext::getMemberCount() const
+{
+	return m_memberCount + (m_texts ? m_texts->heldMembers() : 0);
 }
 
 uint64_t ActionContext::getMemoryCount() const
 {
-	uint64_t bytes = uint64_t(getObjectCount()) * c_objectBytes + m_memberCount * c_memberBytes + m_elementCount * c_elementBytes;
+	uint64_t bytes = uint64_t(getObjectCount()) * c_objectBytes + m_memberCount * c_memberBytes + m_elementRoom * c_elementBytes;
 	if (m_texts)
-		bytes += m_texts->held() * c_textUnitBytes + m_texts->heldBytes();
+		bytes += m_texts->held() * c_textUnitBytes + m_texts->heldBytes() + m_texts->heldMembers() * c_memberBytes;
 	return bytes;
 }
 
@@ -736,16 +757,38 @@ bool ActionContext::Collection::advance(size_t& outIndex, const ActionObject*& o
 	return true;
 }
 
-bool ActionContext::hold(uint64_t& held, uint64_t bound, uint64_t count, uint64_t bytesEach, const wchar_t* what)
+bool ActionContext::admit(uint64_t held, uint64_t bound, uint64_t count, uint64_t bytes, const wchar_t* what)
 {
 	if (count > bound || held > bound - count)
 	{
 		stopRunningScript(this, boundLine(bound, what));
 		return false;
 	}
-	if (!withinMemory(count * bytesEach))
+	return bytes == 0 || withinMemory(bytes);
+}
+
+bool ActionContext::holdMembers(uint64_t count)
+{
+	if (!admit(getMemberCount(), c_maxMembers, count, count * c_memberBytes, L"members and properties"))
 		return false;
-	held += count;
+	m_memberCount += count;
+	return true;
+}
+
+bool ActionContext::holdElements(uint64_t count)
+{
+	// Their bytes are counted with the room that holds them (holdElementRoom), taken before they are.
+	if (!admit(m_elementCount, c_maxElements, count, 0, L"array elements"))
+		return false;
+	m_elementCount += count;
+	return true;
+}
+
+bool ActionContext::holdElementRoom(uint64_t count)
+{
+	if (!withinMemory(count * c_elementBytes))
+		return false;
+	m_elementRoom += count;
 	return true;
 }
 

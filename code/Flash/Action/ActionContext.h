@@ -41,15 +41,17 @@ class MemoryCharge;
  * elsewhere is made all the same, and stops the script.
  *
  * One account in bytes sums all a movie's scripts made and keep, whatever kind of thing holds it
- * (getMemoryCount): its objects, members, elements and texts at what each costs, and the copies it
- * keeps besides (the constant pools and parameter records of its functions, its queued FSCommands),
- * charged where they are made (chargeMemory) until they go. It is bounded (c_maxMemory) beyond the
- * bounds of each kind: whatever would take it past the bound is refused, the script stopped with
- * the bound's line.
+ * (getMemoryCount): its objects, members, the room its arrays keep for elements (their capacity, not
+ * their length) and texts at what each costs, and the copies it keeps besides (the constant pools and
+ * parameter records of its functions, its queued FSCommands), charged where they are made
+ * (chargeMemory) until they go. It is bounded (c_maxMemory) beyond the bounds of each kind: whatever
+ * would take it past the bound is refused, the script stopped with the bound's line.
  *
  * The class objects and their prototypes are shared by every movie, so an object a movie hangs on
  * one (Object.prototype.x = o) stays reachable from every later movie, as does all it reaches.
- * Such objects outlive their movie and its context. When its movie is torn down (endMovie), or
+ * Such objects outlive their movie and its context. The member itself counts as the movie's own
+ * (ActionObject::holdMember), in its account, which keeps it after the movie's end while the member
+ * is kept. When its movie is torn down (endMovie), or
  * else when the last reference to the context goes, it ends (end): it lets go of its movie, its
  * global object, its interpreter, its pool and its frame listeners, and frees its cycles when it
  * holds few objects; what is left stays its own, and the ended context stays with it, on its
@@ -184,8 +186,8 @@ public:
 	//! Script objects alive that were made while this context's code ran.
 	int32_t getObjectCount() const { return int32_t(m_objects.size() - m_gaps); }
 
-	//! Members and properties its objects hold.
-	uint64_t getMemberCount() const { return m_memberCount; }
+	//! Members and properties its objects hold, and those it put on objects no movie owns.
+	uint64_t getMemberCount() const;
 
 	//! Elements its arrays hold.
 	uint64_t getElementCount() const { return m_elementCount; }
@@ -291,6 +293,15 @@ private:
 	 */
 	static bool chargeWithin(MemoryAccount& account, uint64_t units, bool always);
 
+	// True when `units` more keep the account within c_maxText; else false, the running script stopped.
+	static bool withinText(const MemoryAccount& account, uint64_t units);
+
+	/* A member, its name of `units` code units, that the movie whose code runs puts on an object no
+	 * movie owns: within its bounds as one of its own, and charged to its account, which `outAccount`
+	 * gives (null where no movie's code runs). False, nothing charged and the script stopped, beyond.
+	 */
+	static bool holdSharedMember(uint64_t units, MemoryAccount*& outAccount);
+
 	// Once ended, the last object forgotten lets go of the context's own reference.
 	void forgetObject(ActionObject* object);
 
@@ -345,11 +356,17 @@ private:
 
 	// Counts `count` more members (or elements) held; false, counting nothing and the running script
 	// stopped, when that passes the bound.
-	bool holdMembers(uint64_t count) { return hold(m_memberCount, c_maxMembers, count, c_memberBytes, L"members and properties"); }
+	bool holdMembers(uint64_t count);
 
-	bool holdElements(uint64_t count) { return hold(m_elementCount, c_maxElements, count, c_elementBytes, L"array elements"); }
+	bool holdElements(uint64_t count);
 
-	bool hold(uint64_t& held, uint64_t bound, uint64_t count, uint64_t bytesEach, const wchar_t* what);
+	// True when `count` more keep `held` within the bound, and `bytes` more the account; else false, the running script stopped.
+	bool admit(uint64_t held, uint64_t bound, uint64_t count, uint64_t bytes, const wchar_t* what);
+
+	// Room for `count` more elements in its arrays, counted in its account as elements are.
+	bool holdElementRoom(uint64_t count);
+
+	void countElementRoom(int64_t change) { m_elementRoom = uint64_t(int64_t(m_elementRoom) + change); }
 
 	// True when `bytes` more keep the movie within c_maxMemory; else false, the running script stopped.
 	bool withinMemory(uint64_t bytes);
@@ -371,6 +388,8 @@ private:
 	std::vector<ActionObject*> m_objects;
 	uint64_t m_memberCount = 0;
 	uint64_t m_elementCount = 0;
+	// The room its arrays keep, in elements.
+	uint64_t m_elementRoom = 0;
 	int32_t m_openScopes = 0;
 	// Set once it ends: objects let go of from then on no longer hold the context. Ended, it is kept
 	// by its own reference while objects of it live (m_ended), on the thread's list of leftovers until

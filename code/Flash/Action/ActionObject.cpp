@@ -194,10 +194,24 @@ ActionObject::ActionObject(const ActionObject* classObject)
 	if (classObject && classObject->getLocalMember(L"prototype", prototype))
 	{
 		// Counted, never refused: the object is made all the same.
-		const auto member = m_members.emplace(L"__proto__", prototype).first;
+		const auto member = m_members.emplace(L"__proto__", Member{ prototype }).first;
 		countMembers(1);
 		holdText(member->first.size(), true);
 	}
+}
+
+namespace
+{
+
+// The copies of the tables count for the object that holds them: no entry keeps another's account.
+void forgetCharges(ActionObject::MemberMap& members, ActionObject::PropertyMap& properties)
+{
+	for (auto& member : members)
+		member.second.chargedTo = nullptr;
+	for (auto& property : properties)
+		property.second.chargedTo = nullptr;
+}
+
 }
 
 ActionObject::ActionObject(const ActionObject& object)
@@ -205,6 +219,7 @@ ActionObject::ActionObject(const ActionObject& object)
 ,	m_members(object.m_members)
 ,	m_properties(object.m_properties)
 {
+	forgetCharges(m_members, m_properties);
 	ActionContext::adoptObject(this);
 	countMembers(int64_t(m_members.size() + m_properties.size()));
 	holdText(nameUnits(), true);
@@ -212,22 +227,25 @@ ActionObject::ActionObject(const ActionObject& object)
 
 ActionObject& ActionObject::operator=(const ActionObject& object)
 {
-	const int64_t before = int64_t(m_members.size() + m_properties.size());
-	const uint64_t namesBefore = nameUnits();
-	m_members = object.m_members;
-	m_properties = object.m_properties;
-	countMembers(int64_t(m_members.size() + m_properties.size()) - before);
-	const uint64_t names = nameUnits();
-	if (names > namesBefore)
-		holdText(names - namesBefore, true);
-	else
-		letGoText(namesBefore - names);
+	if (this == &object)
+		return *this;
+	MemberMap members = object.m_members;
+	PropertyMap properties = object.m_properties;
+	forgetCharges(members, properties);
+	members.swap(m_members);
+	properties.swap(m_properties);
+	letGoMembers(members, properties);
+	countMembers(int64_t(m_members.size() + m_properties.size()));
+	holdText(nameUnits(), true);
 	return *this;
 }
 
 ActionObject::~ActionObject()
 {
-	countMembers(-int64_t(m_members.size() + m_properties.size()));
+	if (m_holdsCharges)
+		letGoMembers(m_members, m_properties);
+	else
+		countMembers(-int64_t(m_members.size() + m_properties.size()));
 	// What a class derived from this one counted, it let go of already: the rest are the names.
 	letGoText(m_textUnits);
 	if (m_owner)
@@ -460,22 +478,33 @@ void ActionObject::addInterface(ActionObject* /*object*/)
 void ActionObject::setMember(const std::wstring& name, const ActionValue& value)
 {
 	const auto it = m_members.lower_bound(name);
+	MemoryAccount* chargedTo = nullptr;
 	if (it != m_members.end() && it->first == name)
-		it->second = value;
-	else if (holdMember(name))
-		m_members.emplace_hint(it, name, value);
+		it->second.value = value;
+	else if (holdMember(name, chargedTo))
+		m_members.emplace_hint(it, name, Member{ value, chargedTo });
 }
 
-bool ActionObject::holdMember(const std::wstring& name)
+bool ActionObject::holdMember(const std::wstring& name, MemoryAccount*& outChargedTo)
 {
+	outChargedTo = nullptr;
 	if (m_members.size() + m_properties.size() >= c_maxMembers)
 	{
 		refuse(L"more than " + std::to_wstring(c_maxMembers) + L" members and properties in one object");
 		return false;
 	}
+	// No movie owns it: the member is the running movie's, as one on its own objects, and stays
+	// charged to its account as long as it is kept.
+	if (!m_owner)
+	{
+		if (!ActionContext::holdSharedMember(name.size(), outChargedTo))
+			return false;
+		m_holdsCharges = m_holdsCharges || outChargedTo != nullptr;
+		return true;
+	}
 	if (!holdText(name.size()))
 		return false;
-	if (m_owner && !m_owner->holdMembers(1))
+	if (!m_owner->holdMembers(1))
 	{
 		letGoText(name.size());
 		return false;
@@ -483,13 +512,45 @@ bool ActionObject::holdMember(const std::wstring& name)
 	return true;
 }
 
+void ActionObject::letGoMember(uint64_t nameUnits, MemoryAccount* chargedTo)
+{
+	if (chargedTo)
+	{
+		chargedTo->refundMember(nameUnits);
+		return;
+	}
+	countMembers(-1);
+	letGoText(nameUnits);
+}
+
+void ActionObject::letGoMembers(const MemberMap& members, const PropertyMap& properties)
+{
+	int64_t count = 0;
+	uint64_t units = 0;
+	const auto letGo = [&](const std::wstring& name, MemoryAccount* chargedTo) {
+		if (chargedTo)
+			chargedTo->refundMember(name.size());
+		else
+		{
+			++count;
+			units += name.size();
+		}
+	};
+	for (const auto& member : members)
+		letGo(member.first, member.second.chargedTo);
+	for (const auto& property : properties)
+		letGo(property.first, property.second.chargedTo);
+	countMembers(-count);
+	letGoText(units);
+}
+
 uint64_t ActionObject::nameUnits() const
 {
 	uint64_t units = 0;
 	for (const auto& member : m_members)
-		units += member.first.size();
+		units += member.second.chargedTo ? 0 : member.first.size();
 	for (const auto& property : m_properties)
-		units += property.first.size();
+		units += property.second.chargedTo ? 0 : property.first.size();
 	return units;
 }
 
@@ -556,6 +617,18 @@ void ActionObject::countElements(int64_t change)
 		m_owner->countElements(change);
 }
 
+bool ActionObject::holdElementRoom(uint64_t count)
+{
+	return !m_owner || m_owner->holdElementRoom(count);
+}
+
+void ActionObject::countElementRoom(int64_t change)
+{
+	if (m_owner)
+		m_owner->countElementRoom(change);
+}
+
+
 void ActionObject::refuse(const std::wstring& reason) const
 {
 	stopRunningScript(m_owner, reason);
@@ -605,21 +678,26 @@ bool ActionObject::deleteMember(const std::wstring& name)
 	if (it == m_members.end())
 		return false;
 	// Moved out first: destroying the value may reach back into this object.
-	ActionValue removed = std::move(it->second);
+	ActionValue removed = std::move(it->second.value);
 	const size_t nameLength = it->first.size();
+	MemoryAccount* chargedTo = it->second.chargedTo;
 	m_members.erase(it);
-	countMembers(-1);
-	letGoText(nameLength);
+	letGoMember(nameLength, chargedTo);
 	return true;
 }
 
 void ActionObject::addProperty(const std::wstring& name, ActionFunction* getter, ActionFunction* setter)
 {
 	const auto it = m_properties.lower_bound(name);
+	MemoryAccount* chargedTo = nullptr;
 	if (it != m_properties.end() && it->first == name)
-		it->second = PropertyAccessors(getter, setter);
-	else if (holdMember(name))
-		m_properties.emplace_hint(it, name, PropertyAccessors(getter, setter));
+	{
+		// The property stays charged where it was.
+		it->second.getter = getter;
+		it->second.setter = setter;
+	}
+	else if (holdMember(name, chargedTo))
+		m_properties.emplace_hint(it, name, PropertyAccessors(getter, setter))->second.chargedTo = chargedTo;
 }
 
 bool ActionObject::getPropertyGetter(const std::wstring& name, Ref<ActionFunction>& outGetter) const
@@ -662,26 +740,24 @@ bool ActionObject::getLocalMember(const std::wstring& name, ActionValue& outValu
 	auto it = m_members.find(name);
 	if (it == m_members.end())
 		return false;
-	outValue = it->second;
+	outValue = it->second.value;
 	return true;
 }
 
 void ActionObject::clearMembers()
 {
 	// Moved out first: releasing a value may reach back into this object.
-	const uint64_t names = nameUnits();
 	MemberMap members;
 	PropertyMap properties;
 	members.swap(m_members);
 	properties.swap(m_properties);
-	countMembers(-int64_t(members.size() + properties.size()));
-	letGoText(names);
+	letGoMembers(members, properties);
 }
 
 void ActionObject::visitReferences(const ReferenceVisitor& visitor) const
 {
 	for (const auto& member : m_members)
-		visitValue(visitor, member.second);
+		visitValue(visitor, member.second.value);
 	for (const auto& property : m_properties)
 		visitHeld(visitor, { property.second.getter.ptr(), property.second.setter.ptr() });
 }

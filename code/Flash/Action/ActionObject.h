@@ -25,6 +25,11 @@ class MemoryAccount;
  * "prototype", which is how class objects answer the constants of their prototypes.
  *
  * setMember never consults the properties: the interpreter asks for a setter first.
+ *
+ * What an object holds counts against the bounds of the movie that made it. On an object no movie
+ * owns (a class object, a prototype, a native method, all shared by every movie) each member and
+ * property counts against the movie whose script put it there, and stays charged to that movie's
+ * account (MemoryAccount) for as long as it is kept, after the movie's end too.
  */
 class ActionObject : public Object
 {
@@ -41,9 +46,18 @@ public:
 
 		Ref<ActionFunction> getter;
 		Ref<ActionFunction> setter;
+		//! On an object no movie owns: the account of the movie that put the property there, or null.
+		MemoryAccount* chargedTo = nullptr;
 	};
 
-	using MemberMap = std::map<std::wstring, ActionValue>;
+	//! A member's value, and on an object no movie owns the account of the movie that put it there, or null.
+	struct Member
+	{
+		ActionValue value;
+		MemoryAccount* chargedTo = nullptr;
+	};
+
+	using MemberMap = std::map<std::wstring, Member>;
 	using PropertyMap = std::map<std::wstring, PropertyAccessors>;
 
 	//! Longest "__proto__" chain a lookup follows; a cycle ends there.
@@ -51,7 +65,8 @@ public:
 
 	/*! Members and properties one object holds: a new one beyond that is refused, and the running
 	 * script stopped with one warning line. Besides, what it adds counts against the bound of the
-	 * movie whose script made the object (ActionContext::c_maxMembers).
+	 * movie whose script made the object, or on an object no movie owns of the movie whose script
+	 * adds it (ActionContext::c_maxMembers).
 	 */
 	static constexpr uint32_t c_maxMembers = 65536;
 
@@ -228,6 +243,15 @@ protected:
 	//! Elements let go; and elements taken where nothing may be refused (a copy), counted all the same.
 	void countElements(int64_t change);
 
+	/*! For classes that keep room for elements (an array's capacity): counts room for `count` more in
+	 * the account of the movie that made this object (ActionContext::c_elementBytes each); false,
+	 * nothing counted and the running script stopped with one warning line, beyond its bound.
+	 */
+	bool holdElementRoom(uint64_t count);
+
+	//! Room given back; and room taken where nothing may be refused, counted all the same.
+	void countElementRoom(int64_t change);
+
 	//! The running script stopped with one warning line about this object, "Script stopped; " and the reason.
 	void refuse(const std::wstring& reason) const;
 
@@ -257,10 +281,18 @@ private:
 	template <typename Found>
 	bool lookup(const std::wstring& name, Found found) const;
 
-	// A new member or property of that name may be taken: within this object's bound and its movie's (counted there).
-	bool holdMember(const std::wstring& name);
+	/* A new member or property of that name may be taken: within this object's bound and its movie's
+	 * (counted there). On an object no movie owns, the account it is charged to, or null.
+	 */
+	bool holdMember(const std::wstring& name, MemoryAccount*& outChargedTo);
 
-	// Code units of the names of members and properties.
+	// A member or property goes: what holdMember counted for its name's code units is given back.
+	void letGoMember(uint64_t nameUnits, MemoryAccount* chargedTo);
+
+	// Every member and property goes, the tables handed over: what they counted is given back.
+	void letGoMembers(const MemberMap& members, const PropertyMap& properties);
+
+	// Code units of the names of members and properties that no account of their own was charged for.
 	uint64_t nameUnits() const;
 
 	// Members and properties counted for the movie: let go, or taken where nothing may be refused.
@@ -309,6 +341,8 @@ private:
 	// Whether its last release waits, holding its owner or not, and the next object of the queue it waits in (see release).
 	mutable bool m_waiting = false;
 	mutable bool m_ownerHeld = false;
+	// Whether a member or property was ever charged to an account of its own (holdMember).
+	bool m_holdsCharges = false;
 	mutable const ActionObject* m_nextWaiting = nullptr;
 };
 

@@ -56,11 +56,10 @@ bool mergeSort(std::vector<ActionValue>& values, const Array::Precedes& precedes
 }
 
 /* Appends the values in runs, looking at the running script's time after each: false, part of
- * them appended, once that is up.
+ * them appended, once that is up. The room for them is there already.
  */
 bool appendInTime(std::vector<ActionValue>& out, const ActionValue* first, const ActionValue* last)
 {
-	out.reserve(out.size() + size_t(last - first));
 	while (first != last)
 	{
 		const ActionValue* end = first + std::min<ptrdiff_t>(ptrdiff_t(c_stepsBetweenLooks), last - first);
@@ -81,6 +80,7 @@ Array::Array() : ActionObject(AsArray::getInstance())
 Array::~Array()
 {
 	countElements(-int64_t(m_elements.size()));
+	countElementRoom(-int64_t(m_roomCounted));
 }
 
 bool Array::holdMore(uint64_t count)
@@ -91,7 +91,39 @@ bool Array::holdMore(uint64_t count)
 		refuse(c_line);
 		return false;
 	}
-	return holdElements(count);
+	if (!holdElements(count))
+		return false;
+	if (makeRoom(count, false))
+		return true;
+	countElements(-int64_t(count));
+	return false;
+}
+
+bool Array::makeRoom(uint64_t count, bool always)
+{
+	const size_t needed = m_elements.size() + size_t(count);
+	const size_t capacity = m_elements.capacity();
+	if (needed <= capacity)
+		return true;
+	// One more at a time (a push) doubles the room, so that a long run of them copies each element a
+	// few times only; more at once take what they need.
+	const size_t room = count == 1 ? std::max(needed, std::min<size_t>(2 * capacity, c_maxLength)) : needed;
+	if (!always)
+	{
+		if (!holdElementRoom(room > m_roomCounted ? room - m_roomCounted : 0))
+			return false;
+		m_roomCounted = room;
+	}
+	m_elements.reserve(room);
+	countRoom();
+	return true;
+}
+
+void Array::countRoom()
+{
+	const size_t capacity = m_elements.capacity();
+	countElementRoom(int64_t(capacity) - int64_t(m_roomCounted));
+	m_roomCounted = capacity;
 }
 
 int32_t Array::findElement(const std::wstring& name) const
@@ -195,6 +227,7 @@ void Array::dropReferences()
 	std::vector<ActionValue> elements;
 	elements.swap(m_elements);
 	countElements(-int64_t(elements.size()));
+	countRoom();
 }
 
 bool Array::push(const ActionValue& value)
@@ -305,7 +338,10 @@ bool Array::appendCopies(const ActionValue* first, const ActionValue* last, bool
 {
 	const int64_t count = last - first;
 	if (!hold)
+	{
 		countElements(count);
+		makeRoom(uint64_t(count), true);
+	}
 	else if (!holdMore(uint64_t(count)))
 		return false;
 	const size_t before = m_elements.size();
@@ -335,6 +371,7 @@ void Array::stableSortValues(const Precedes& precedes)
 	{
 		countElements(int64_t(sorted.size()) - int64_t(m_elements.size()));
 		m_elements = std::move(sorted);
+		countRoom();
 	}
 }
 

@@ -14,7 +14,9 @@ namespace korvane::flash
  *
  * An array holds at most c_maxLength elements, and the elements of a movie's arrays count against
  * its bound (ActionContext::c_maxElements): elements beyond either are refused, the array left as it
- * was, and the running script stopped with one warning line.
+ * was, and the running script stopped with one warning line. What it keeps counts in its movie's
+ * account by the room it holds (its capacity, which an array that shrinks keeps), not by its length:
+ * the room is taken, and counted, before the elements that need it, and refused as they are.
  */
 class Array : public ActionObject
 {
@@ -99,8 +101,18 @@ public:
 	void stableSortValues(const Precedes& precedes);
 
 private:
-	// `count` more elements may be taken: within this array's bound and its movie's (counted there).
+	/* `count` more elements may be taken: within this array's bound and its movie's (counted there),
+	 * with the room for them.
+	 */
 	bool holdMore(uint64_t count);
+
+	/* Room for `count` more elements, counted before it is taken, as the elements are. Where nothing
+	 * may be refused, counted all the same.
+	 */
+	bool makeRoom(uint64_t count, bool always);
+
+	// The room counted follows the capacity, after what may have changed it.
+	void countRoom();
 
 	/* Appends copies of the values in runs, looking at the running script's time after each: false,
 	 * the array as it was, once that is up or when they are refused. Held against the bounds first,
@@ -120,6 +132,8 @@ private:
 	void endText() const;
 
 	std::vector<ActionValue> m_elements;
+	// The room counted for the elements.
+	size_t m_roomCounted = 0;
 	mutable bool m_printing = false;
 };
 
