@@ -62,7 +62,8 @@ class MemoryCharge;
  * waits, ActionObject::leaveToFrameStarts), unless collections that
  * freed nothing came just before (each doubles the frame starts to wait, up to c_maxLeftoverWait;
  * a context that ends ends the wait). The end of the thread collects them all, with all that waits
- * to be destroyed on it.
+ * to be destroyed on it. A collection goes through a large object in pieces, so that a step passes
+ * its time by little however much one object holds.
  */
 class ActionContext : public Object
 {
@@ -98,14 +99,17 @@ public:
 	//! Seconds of the thread's processor time the collection of its leftovers takes at a frame start, at most.
 	static constexpr double c_leftoverShare = 0.02;
 
-	/*! Objects of the thread's leftovers that a collection under way looks at each time a script
-	 * makes an object: a movie that makes many while what it let go of is looked for pays for the
-	 * looking.
+	/*! Objects of the thread's leftovers, or references they hold, that a collection under way looks
+	 * at each time a script makes an object: a movie that makes many while what it let go of is looked
+	 * for pays for the looking.
 	 */
-	static constexpr uint32_t c_collectedPerNewObject = 8;
+	static constexpr uint32_t c_collectedPerNewObject = 32;
 
-	//! Objects a context may hold for its end to collect their cycles at once; a larger one leaves them to the leftovers' collection.
+	/*! Objects, and members and elements of them, a context may hold for its end to collect their
+	 * cycles at once; a larger one leaves them to the leftovers' collection.
+	 */
 	static constexpr size_t c_objectsCollectedAtEnd = 16384;
+	static constexpr uint64_t c_referencesCollectedAtEnd = 65536;
 
 	using FrameListener = ListenerList::Entry;
 
@@ -233,6 +237,11 @@ public:
 	 * copies nothing it has filled.
 	 */
 	static uint64_t getCollectionRegrowths();
+
+	/*! Work the collections of cycles on this thread did, in units: an object looked at, or a reference
+	 * it holds. For tests that count what a slice does.
+	 */
+	static uint64_t getCollectionWork();
 
 	/*! True when `count` more objects keep the movie within c_maxObjects; else false, and the
 	 * running script stopped with the line of that bound. The actions that make objects ask first.

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <utility>
+#include <vector>
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionFunction.h"
 #include "Flash/Action/IActionVM.h"
@@ -122,6 +126,37 @@ void settleFreedBlocks()
 	std::free(block);
 }
 
+/*! The tables a large object let go of at once (clearMembers), counted off already: destroyed in
+ * pieces as work of a teardown, the last entries first.
+ */
+class TablesLeft : public ActionObject::LeftWork
+{
+public:
+	TablesLeft(ActionObject::MemberMap members, ActionObject::PropertyMap properties)
+	:	m_members(std::move(members))
+	,	m_properties(std::move(properties))
+	{
+	}
+
+	bool step() override
+	{
+		for (uint32_t i = 1; !m_members.empty() || !m_properties.empty(); ++i)
+		{
+			if (!m_properties.empty())
+				m_properties.erase(std::prev(m_properties.end()));
+			else
+				m_members.erase(std::prev(m_members.end()));
+			if (i % ActionObject::c_referencesPerPiece == 0 && !ActionObject::hasReleaseTime())
+				return false;
+		}
+		return true;
+	}
+
+private:
+	ActionObject::MemberMap m_members;
+	ActionObject::PropertyMap m_properties;
+};
+
 }
 
 /*! Its end, the thread's, destroys what waits there and collects the leftovers: a thread whose
@@ -156,16 +191,39 @@ void ActionObject::freeAtThreadEnd()
 	t_threadEnd.armed = true;
 }
 
+namespace
+{
+
+thread_local ActionObject::ReleaseTime::Clock t_releaseClock;
+
+}
+
 ActionObject::ReleaseTime::ReleaseTime(double seconds)
 :	m_outer(t_releaseTime)
 {
-	m_limit.start(seconds);
+	m_byClock = bool(t_releaseClock);
+	if (m_byClock)
+		m_clockDeadline = t_releaseClock() + seconds;
+	else
+		m_limit.start(seconds);
 	t_releaseTime = this;
 }
 
 ActionObject::ReleaseTime::~ReleaseTime()
 {
 	t_releaseTime = m_outer;
+}
+
+void ActionObject::ReleaseTime::setClock(Clock clock)
+{
+	t_releaseClock = std::move(clock);
+}
+
+bool ActionObject::ReleaseTime::reached()
+{
+	if (m_byClock)
+		return !t_releaseClock || t_releaseClock() >= m_clockDeadline;
+	return m_limit.reached();
 }
 
 ActionObject::PropertyAccessors::PropertyAccessors() = default;
@@ -257,20 +315,23 @@ ActionObject::~ActionObject()
 void ActionObject::release() const
 {
 	noteLetGo();
+	// Only a last reference waits: the others destroy nothing. The reference stays counted
+	// meanwhile, so the object stays whole for whoever else takes it now. A large object waits also
+	// for the outermost release, whose time its end then keeps to.
+	const bool waits = getReferenceCount() == 1 && isOnObjectHeap() && (t_releasing || getHeldCount() > c_referencesPerPiece);
 	if (t_releasing)
 	{
-		// Only a last reference waits: the others destroy nothing. The reference stays counted
-		// meanwhile, so the object stays whole for whoever else takes it now.
-		if (getReferenceCount() == 1 && isOnObjectHeap())
-		{
+		if (waits)
 			t_waiting.push(this);
-			return;
-		}
-		Object::release();
+		else
+			Object::release();
 		return;
 	}
 	t_releasing = true;
-	Object::release();
+	if (waits)
+		t_waiting.push(this);
+	else
+		Object::release();
 	destroyWaiting();
 	t_releasing = false;
 }
@@ -303,7 +364,7 @@ bool ActionObject::hasReleaseTime()
 		settleFreedBlocks();
 	// An open share decides alone: it is of the thread's own clock, whatever clock a script is measured on.
 	if (t_releaseTime)
-		return !t_releaseTime->m_limit.reached();
+		return !t_releaseTime->reached();
 	return checkRunningScriptTime();
 }
 
@@ -318,9 +379,19 @@ bool ActionObject::destroyWaiting()
 			freeAtThreadEnd();
 			return false;
 		}
-		destroyQueued(t_waiting.pop());
+		destroyFirst(t_waiting);
 	}
 	return true;
+}
+
+void ActionObject::destroyFirst(ReleaseQueue& queue)
+{
+	// What a piece lets go of waits before the object, which stays in its place meanwhile.
+	ActionObject* object = const_cast<ActionObject*>(queue.first);
+	if (object->getHeldCount() > c_referencesPerPiece)
+		object->dropSomeReferences(c_referencesPerPiece);
+	else
+		destroyQueued(queue.pop());
 }
 
 void ActionObject::destroyQueued(const ActionObject* object)
@@ -347,9 +418,17 @@ bool ActionObject::dropGarbage()
 			owner->release();
 		return false;
 	}
-	// Its references dropped first: it destroys no other garbage, which the collection holds.
-	ActionObject* object = const_cast<ActionObject*>(garbage.objects[garbage.next++]);
+	// Its references dropped first: it destroys no other garbage, which the collection holds. A large
+	// one lets go of a piece at a time, staying where it is.
+	ActionObject* object = const_cast<ActionObject*>(garbage.objects[garbage.next]);
 	t_droppingGarbage = garbage.found;
+	if (object->getHeldCount() > c_referencesPerPiece)
+	{
+		object->dropSomeReferences(c_referencesPerPiece);
+		t_droppingGarbage = false;
+		return true;
+	}
+	++garbage.next;
 	object->dropReferences();
 	t_droppingGarbage = false;
 	object->noteLetGo();
@@ -388,7 +467,7 @@ void ActionObject::payForNewObject()
 	{
 		if (t_left.first)
 		{
-			destroyQueued(t_left.pop());
+			destroyFirst(t_left);
 			++paid;
 		}
 		else if (dropGarbage())
@@ -628,7 +707,6 @@ void ActionObject::countElementRoom(int64_t change)
 		m_owner->countElementRoom(change);
 }
 
-
 void ActionObject::refuse(const std::wstring& reason) const
 {
 	stopRunningScript(m_owner, reason);
@@ -752,6 +830,8 @@ void ActionObject::clearMembers()
 	members.swap(m_members);
 	properties.swap(m_properties);
 	letGoMembers(members, properties);
+	if (members.size() + properties.size() > c_referencesPerPiece)
+		leaveWork(std::make_unique<TablesLeft>(std::move(members), std::move(properties)));
 }
 
 void ActionObject::visitReferences(const ReferenceVisitor& visitor) const
@@ -760,6 +840,136 @@ void ActionObject::visitReferences(const ReferenceVisitor& visitor) const
 		visitValue(visitor, member.second.value);
 	for (const auto& property : m_properties)
 		visitHeld(visitor, { property.second.getter.ptr(), property.second.setter.ptr() });
+	if (const std::vector<ActionValue>* elements = getElementsHeld())
+	{
+		for (const ActionValue& element : *elements)
+			visitValue(visitor, element);
+	}
+	visitOtherReferences(visitor);
+}
+
+namespace
+{
+
+/*! Visits a table's entries after the one the cursor names, while `left` lasts; true once past the
+ * last. Where it stops, the cursor names the last entry visited.
+ */
+template <typename Map, typename VisitEntry>
+bool visitTableFrom(const Map& map, ActionObject::VisitCursor& cursor, uint32_t& left, uint32_t& spent, VisitEntry visit)
+{
+	if (left == 0)
+		return false;
+	for (auto it = cursor.named ? map.upper_bound(cursor.after) : map.begin(); it != map.end(); ++it)
+	{
+		visit(it->second);
+		++spent;
+		if (--left == 0 && std::next(it) != map.end())
+		{
+			cursor.after = it->first;
+			cursor.named = true;
+			return false;
+		}
+	}
+	return true;
+}
+
+}
+
+ActionObject::Visited ActionObject::visitSomeReferences(const ReferenceVisitor& visitor, VisitCursor& cursor, uint32_t budget, uint32_t& spent) const
+{
+	uint32_t left = budget;
+	const auto nextPart = [&](VisitCursor::Part part) {
+		cursor.part = part;
+		cursor.named = false;
+		cursor.after.clear();
+		cursor.index = 0;
+	};
+	if (cursor.part == VisitCursor::Members)
+	{
+		if (!visitTableFrom(m_members, cursor, left, spent, [&](const Member& member) { visitValue(visitor, member.value); }))
+			return Visited::Partly;
+		nextPart(VisitCursor::Properties);
+	}
+	if (cursor.part == VisitCursor::Properties)
+	{
+		if (!visitTableFrom(m_properties, cursor, left, spent, [&](const PropertyAccessors& accessors) {
+				visitHeld(visitor, { accessors.getter.ptr(), accessors.setter.ptr() });
+			}))
+			return Visited::Partly;
+		nextPart(VisitCursor::Elements);
+		cursor.moves = getElementMoves();
+	}
+	if (cursor.part == VisitCursor::Elements)
+	{
+		if (const std::vector<ActionValue>* elements = getElementsHeld())
+		{
+			if (getElementMoves() != cursor.moves)
+			{
+				cursor.index = 0;
+				cursor.moves = getElementMoves();
+				return Visited::Moved;
+			}
+			for (; cursor.index < elements->size() && left > 0; ++cursor.index, --left, ++spent)
+				visitValue(visitor, (*elements)[cursor.index]);
+			if (cursor.index < elements->size())
+				return Visited::Partly;
+		}
+		nextPart(VisitCursor::Others);
+	}
+	if (cursor.part == VisitCursor::Others)
+	{
+		visitOtherReferences(visitor);
+		nextPart(VisitCursor::Done);
+	}
+	return Visited::Whole;
+}
+
+size_t ActionObject::getHeldCount() const
+{
+	const std::vector<ActionValue>* elements = getElementsHeld();
+	return m_members.size() + m_properties.size() + (elements ? elements->size() : 0);
+}
+
+bool ActionObject::dropSomeReferences(uint32_t count)
+{
+	if (const std::vector<ActionValue>* elements = getElementsHeld(); elements && !elements->empty())
+	{
+		const size_t dropped = std::min<size_t>(count, elements->size());
+		dropLastElements(dropped);
+		count -= uint32_t(dropped);
+	}
+	// A value let go of for the last time waits (see release): it reaches back into no table meanwhile.
+	for (; count > 0 && !m_properties.empty(); --count)
+	{
+		const auto last = std::prev(m_properties.end());
+		letGoMember(last->first.size(), last->second.chargedTo);
+		m_properties.erase(last);
+	}
+	for (; count > 0 && !m_members.empty(); --count)
+	{
+		const auto last = std::prev(m_members.end());
+		letGoMember(last->first.size(), last->second.chargedTo);
+		m_members.erase(last);
+	}
+	return getHeldCount() == 0;
+}
+
+void ActionObject::visitOtherReferences(const ReferenceVisitor& /*visitor*/) const
+{
+}
+
+const std::vector<ActionValue>* ActionObject::getElementsHeld() const
+{
+	return nullptr;
+}
+
+uint32_t ActionObject::getElementMoves() const
+{
+	return 0;
+}
+
+void ActionObject::dropLastElements(size_t /*count*/)
+{
 }
 
 void ActionObject::visitHeld(const ReferenceVisitor& visitor, std::initializer_list<const ActionObject*> held)

@@ -1,6 +1,7 @@
 #include "Flash/Action/Classes/Array.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include "Core/Misc/String.h"
 #include "Flash/Action/ActionContext.h"
@@ -126,6 +127,25 @@ void Array::countRoom()
 	m_roomCounted = capacity;
 }
 
+const std::vector<ActionValue>* Array::getElementsHeld() const
+{
+	return &m_elements;
+}
+
+uint32_t Array::getElementMoves() const
+{
+	return m_moves;
+}
+
+void Array::dropLastElements(size_t count)
+{
+	// Inside a release, as every drop is: an element let go of for the last time waits, and reaches
+	// back into no array meanwhile.
+	count = std::min(count, m_elements.size());
+	m_elements.erase(m_elements.end() - ptrdiff_t(count), m_elements.end());
+	countElements(-int64_t(count));
+}
+
 int32_t Array::findElement(const std::wstring& name) const
 {
 	if (name.empty())
@@ -213,19 +233,13 @@ std::wstring Array::elementsText(const std::wstring& separator, bool afterTextOn
 	return text;
 }
 
-void Array::visitReferences(const ReferenceVisitor& visitor) const
-{
-	ActionObject::visitReferences(visitor);
-	for (const ActionValue& element : m_elements)
-		visitValue(visitor, element);
-}
-
 void Array::dropReferences()
 {
 	ActionObject::dropReferences();
 	// Moved out first: releasing an element may reach back into this array.
 	std::vector<ActionValue> elements;
 	elements.swap(m_elements);
+	++m_moves;
 	countElements(-int64_t(elements.size()));
 	countRoom();
 }
@@ -254,6 +268,7 @@ ActionValue Array::shift()
 		return ActionValue();
 	ActionValue value = std::move(m_elements.front());
 	m_elements.erase(m_elements.begin());
+	++m_moves;
 	countElements(-1);
 	return value;
 }
@@ -265,12 +280,14 @@ bool Array::unshift(const ActionValue* values, uint32_t count)
 	if (!holdMore(count))
 		return false;
 	m_elements.insert(m_elements.begin(), values, values + count);
+	++m_moves;
 	return true;
 }
 
 void Array::reverse()
 {
 	std::reverse(m_elements.begin(), m_elements.end());
+	++m_moves;
 }
 
 Ref<Array> Array::splice(int32_t start, uint32_t deleteCount, const ActionValue* items, uint32_t itemCount)
@@ -298,6 +315,7 @@ Ref<Array> Array::splice(int32_t start, uint32_t deleteCount, const ActionValue*
 			return nullptr;
 		}
 		m_elements.erase(m_elements.begin() + first, m_elements.begin() + first + count);
+		++m_moves;
 	}
 	if (inserted > 0)
 	{
@@ -305,6 +323,7 @@ Ref<Array> Array::splice(int32_t start, uint32_t deleteCount, const ActionValue*
 			m_elements.insert(m_elements.begin() + first, items, items + itemCount);
 		else
 			m_elements.insert(m_elements.end(), items, items + itemCount);
+		++m_moves;
 	}
 	countElements(inserted - count - growth);
 	return removed;
@@ -371,6 +390,7 @@ void Array::stableSortValues(const Precedes& precedes)
 	{
 		countElements(int64_t(sorted.size()) - int64_t(m_elements.size()));
 		m_elements = std::move(sorted);
+		++m_moves;
 		countRoom();
 	}
 }

@@ -53,9 +53,6 @@ public:
 	 */
 	std::wstring toString() const override;
 
-	//! Members, properties and the elements.
-	void visitReferences(const ReferenceVisitor& visitor) const override;
-
 	void dropReferences() override;
 
 	uint32_t size() const { return uint32_t(m_elements.size()); }
@@ -100,6 +97,13 @@ public:
 	//! Keeps equal elements in order.
 	void stableSortValues(const Precedes& precedes);
 
+protected:
+	const std::vector<ActionValue>* getElementsHeld() const override;
+
+	uint32_t getElementMoves() const override;
+
+	void dropLastElements(size_t count) override;
+
 private:
 	/* `count` more elements may be taken: within this array's bound and its movie's (counted there),
 	 * with the room for them.
@@ -132,8 +136,9 @@ private:
 	void endText() const;
 
 	std::vector<ActionValue> m_elements;
-	// The room counted for the elements.
+	// The room counted for the elements, and the times they moved (getElementMoves).
 	size_t m_roomCounted = 0;
+	uint32_t m_moves = 0;
 	mutable bool m_printing = false;
 };
 
