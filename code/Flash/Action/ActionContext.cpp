@@ -324,8 +324,33 @@ void ActionContext::forgetObject(ActionObject* object)
 	m_objects[slot] = last;
 	last->m_ownerSlot = slot;
 	m_objects.pop_back();
+	fitObjects();
 	if (m_ended && m_objects.empty())
 		dropOwnReference();
+}
+
+void ActionContext::fitObjects()
+{
+	// Half the room left over once three quarters are empty: a context that made many and holds few
+	// (an ended one that something still holds) keeps a list as long as what it holds, and one that
+	// goes up and down copies each slot a few times only.
+	constexpr size_t c_smallList = 64;
+	const size_t capacity = m_objects.capacity();
+	if (capacity <= c_smallList || m_objects.size() > capacity / 4)
+		return;
+	std::vector<ActionObject*> fitted;
+	fitted.reserve(std::max(c_smallList, 2 * m_objects.size()));
+	fitted.assign(m_objects.begin(), m_objects.end());
+	m_objects.swap(fitted);
+}
+
+void ActionContext::removeInstance(ActionObject* instance)
+{
+	m_instances.erase(instance);
+	// As the list of objects, the set's buckets follow what it holds.
+	constexpr size_t c_smallSet = 64;
+	if (m_instances.bucket_count() > c_smallSet && m_instances.size() < m_instances.bucket_count() / 8)
+		m_instances.rehash(2 * m_instances.size());
 }
 
 void ActionContext::closeGaps()
@@ -349,6 +374,7 @@ void ActionContext::closeGaps()
 			++slot;
 		}
 	}
+	fitObjects();
 }
 
 ActionContext* ActionContext::inScope()

@@ -63,7 +63,8 @@ class MemoryCharge;
  * freed nothing came just before (each doubles the frame starts to wait, up to c_maxLeftoverWait;
  * a context that ends ends the wait). The end of the thread collects them all, with all that waits
  * to be destroyed on it. A collection goes through a large object in pieces, so that a step passes
- * its time by little however much one object holds.
+ * its time by little however much one object holds. An ended context keeps its tables no larger
+ * than what is still alive of it.
  */
 class ActionContext : public Object
 {
@@ -182,7 +183,7 @@ public:
 
 	void addInstance(ActionObject* instance) { m_instances.insert(instance); }
 
-	void removeInstance(ActionObject* instance) { m_instances.erase(instance); }
+	void removeInstance(ActionObject* instance);
 
 	//! The instances alive, held, for the teardown of a movie: also those no display list holds any more.
 	void getInstances(std::vector<Ref<ActionObject>>& outInstances) const;
@@ -316,6 +317,9 @@ private:
 
 	// After a collection: the slots of the objects destroyed meanwhile are filled.
 	void closeGaps();
+
+	// The list of its objects given back what it no longer needs.
+	void fitObjects();
 
 	class Collection;
 
