@@ -13,6 +13,7 @@
 #include "Flash/FlashMovie.h"
 #include "Flash/FlashMoviePlayer.h"
 #include "Flash/FlashSpriteInstance.h"
+#include "Flash/HeavyRoots.h"
 #include "Common/LogCapture.h"
 #include "MovieBenchSupport.h"
 #include "NoDisplayRenderer.h"
@@ -145,6 +146,24 @@ Bytes arrayChainMovie()
 	return doActions(a);
 }
 
+//! Destroys the player on the thread's own clock: the seconds are the iteration's time, kept in `spent`.
+void destroyTimed(benchmark::State& state, FlashMoviePlayer* player, std::vector<double>& spent)
+{
+	const int64_t start = TimeLimit::threadTime();
+	player->destroy();
+	const double seconds = secondsOf(TimeLimit::threadTime() - start);
+	state.SetIterationTime(seconds);
+	spent.push_back(seconds);
+}
+
+//! The counters of the median and the longest teardown.
+void countTeardowns(benchmark::State& state, std::vector<double>& spent)
+{
+	std::sort(spent.begin(), spent.end());
+	state.counters["median ms"] = spent[spent.size() / 2] * 1e3;
+	state.counters["longest ms"] = spent.back() * 1e3;
+}
+
 /*! Plays the movie until its root's "done" is true (playUntilDone), its frames cut by their
  * budgets of actions and work alone; then destroys the player, timed. What the teardown left is
  * drained outside the time. The counters: the median and the longest teardown, and what the movie
@@ -167,19 +186,13 @@ void measureTeardowns(benchmark::State& state, const Ref<FlashMovie>& movie)
 		}
 		objects = player->getContext()->getObjectCount();
 		elements = player->getContext()->getElementCount();
-		const int64_t start = TimeLimit::threadTime();
-		player->destroy();
-		const double seconds = secondsOf(TimeLimit::threadTime() - start);
-		state.SetIterationTime(seconds);
-		spent.push_back(seconds);
+		destroyTimed(state, player, spent);
 		player = nullptr;
 		drainLeftovers();
 	}
 	if (spent.empty())
 		return;
-	std::sort(spent.begin(), spent.end());
-	state.counters["median ms"] = spent[spent.size() / 2] * 1e3;
-	state.counters["longest ms"] = spent.back() * 1e3;
+	countTeardowns(state, spent);
 	state.counters["objects"] = double(objects);
 	state.counters["elements"] = double(elements);
 }
@@ -201,6 +214,44 @@ void BM_TeardownOfAChainOfArrays(benchmark::State& state)
 	measureTeardowns(state, readMovieOf({ arrayChainMovie(), showFrame() }));
 }
 BENCHMARK(BM_TeardownOfAChainOfArrays)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+/*! The teardown of a movie whose root holds what the argument names at one of its bounds (Bound:
+ * 0 two arrays of 950,000 elements, 1 30 objects of 65,536 members, 2 27 objects of 65,530 properties
+ * and two arrays of 990,000 elements), then the frame starts after it, each with its share, until what
+ * the teardown left is gone. Counters: the median and the longest teardown, the longest frame start
+ * and the frame starts it took, on the thread's own clock.
+ */
+void BM_TeardownAtABound(benchmark::State& state)
+{
+	const Ref<FlashMovie> movie = readMovieOf({ showFrame() });
+	const Ref<NoDisplayRenderer> renderer = new NoDisplayRenderer();
+	std::vector<double> spent;
+	double longestStart = 0.0;
+	int32_t starts = 0;
+	for (auto _ : state)
+	{
+		Ref<FlashMoviePlayer> player = playerOf(movie, renderer);
+		player->progressFrame(1.0f / 30.0f);
+		{
+			const ActionContext::ObjectScope scope(player->getContext());
+			const Bound bound = Bound(state.range(0));
+			hangAtTheBound(player->getMovieInstance(), bound, bound == Bound::Members ? 30 : 27);
+		}
+		destroyTimed(state, player, spent);
+		player = nullptr;
+		for (bool drained = false; !drained; ++starts)
+		{
+			const ActionObject::ReleaseTime share(FlashMoviePlayer::c_frameReleaseTime);
+			const int64_t begun = TimeLimit::threadTime();
+			drained = ActionObject::drainLeftReleases();
+			longestStart = std::max(longestStart, secondsOf(TimeLimit::threadTime() - begun));
+		}
+	}
+	countTeardowns(state, spent);
+	state.counters["longest start ms"] = longestStart * 1e3;
+	state.counters["starts"] = double(starts) / double(spent.size());
+}
+BENCHMARK(BM_TeardownAtABound)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 //! Frames of the light movie played after a teardown.
 constexpr int32_t c_lightFrames = 100;

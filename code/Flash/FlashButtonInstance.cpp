@@ -213,9 +213,9 @@ void FlashButtonInstance::detach()
 		instance->detach();
 }
 
-void FlashButtonInstance::visitReferences(const ReferenceVisitor& visitor) const
+void FlashButtonInstance::visitOtherReferences(const ReferenceVisitor& visitor) const
 {
-	FlashCharacterInstance::visitReferences(visitor);
+	FlashCharacterInstance::visitOtherReferences(visitor);
 	for (const auto& [id, instance] : m_characterInstances)
 		visitHeld(visitor, { instance.ptr() });
 }

@@ -82,8 +82,8 @@ public:
 
 	void destroy() override;
 
-	//! Members, properties, the parent and the character instances of its states.
-	void visitReferences(const ReferenceVisitor& visitor) const override;
+	//! The parent and the character instances of its states.
+	void visitOtherReferences(const ReferenceVisitor& visitor) const override;
 
 private:
 	// The union of the character instances' bounds before this button's transform.

@@ -132,9 +132,9 @@ void FlashCharacterInstance::destroy()
 	clearMembers();
 }
 
-void FlashCharacterInstance::visitReferences(const ReferenceVisitor& visitor) const
+void FlashCharacterInstance::visitOtherReferences(const ReferenceVisitor& visitor) const
 {
-	ActionObject::visitReferences(visitor);
+	ActionObject::visitOtherReferences(visitor);
 	visitHeld(visitor, { m_parent.ptr() });
 }
 

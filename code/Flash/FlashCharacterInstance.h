@@ -142,8 +142,8 @@ public:
 	 */
 	virtual void destroy();
 
-	//! Members, properties and the parent; the classes that hold instances of their own add those.
-	void visitReferences(const ReferenceVisitor& visitor) const override;
+	//! The parent; the classes that hold instances of their own add those.
+	void visitOtherReferences(const ReferenceVisitor& visitor) const override;
 
 	/*! Found among garbage, the instance is torn down as at the teardown of its movie (destroy): what
 	 * it holds down the tree is garbage too, since an instance held from elsewhere keeps its parent.

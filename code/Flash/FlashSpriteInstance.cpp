@@ -356,9 +356,9 @@ void FlashSpriteInstance::detach()
 	m_displayList.reset();
 }
 
-void FlashSpriteInstance::visitReferences(const ReferenceVisitor& visitor) const
+void FlashSpriteInstance::visitOtherReferences(const ReferenceVisitor& visitor) const
 {
-	FlashCharacterInstance::visitReferences(visitor);
+	FlashCharacterInstance::visitOtherReferences(visitor);
 	for (const auto& [depth, layer] : m_displayList.getLayers())
 		visitHeld(visitor, { layer.instance.ptr() });
 	visitHeld(visitor, { m_mask.ptr() });

@@ -130,8 +130,8 @@ public:
 
 	void destroy() override;
 
-	//! Members, properties, the parent, the instances on its layers (once for each layer) and its mask.
-	void visitReferences(const ReferenceVisitor& visitor) const override;
+	//! The parent, the instances on its layers (once for each layer) and its mask.
+	void visitOtherReferences(const ReferenceVisitor& visitor) const override;
 
 private:
 	/*! Visits every child instance as the layers were when the walk began, in ascending depth,

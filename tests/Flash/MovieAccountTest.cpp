@@ -9,6 +9,8 @@
 #include "Flash/Action/ActionDictionary.h"
 #include "Flash/Action/ActionFunction2.h"
 #include "Flash/Action/ActionVM1.h"
+#include "Flash/Action/MemoryCharge.h"
+#include "Flash/Action/Classes/Array.h"
 #include "Flash/Action/Classes/AsObject.h"
 #include "MoviePlayerSupport.h"
 
@@ -224,6 +226,21 @@ void clearSharedPrototype(PlayedMovie& played)
 		prototype.getObject()->deleteMember(L"k" + std::to_wstring(i));
 }
 
+/*! In sanitizer builds, which play these movies many times slower, the account holds all but this
+ * much before the movie plays: the movie makes that much less before it reaches the bound, and is
+ * stopped there the same way.
+ */
+constexpr uint64_t c_sanitizerRoom = 64ull * 1024 * 1024;
+
+//! The charge that leaves the movie c_sanitizerRoom in sanitizer builds; none elsewhere.
+MemoryCharge roomLeftUnderSanitizers(ActionContext* context)
+{
+	if (!korvane::test::SanitizerBuild)
+		return MemoryCharge();
+	const ActionContext::ObjectScope scope(context);
+	return ActionContext::chargeMemory(ActionContext::c_maxMemory - c_sanitizerRoom);
+}
+
 /*! Plays `frames` frames; after each, the account's figure is within the bound (and the process
  * within its ceiling outside sanitizer builds). The lines besides the frames' budgets, in order.
  */
@@ -248,9 +265,10 @@ Lines playWithinTheBound(PlayedMovie& played, int32_t frames, uint64_t residentB
 
 /*! Every kind at once, none of them up to its own bound: t = s + n (s of 32 characters); c = {next: c,
  * v: t}; a.push(t); b.push(t); d.push(t). Each step holds an object (160 bytes), three members (288),
- * three elements (48) and some 51 code units of text, names included (204): the account's bound comes
- * at some 575,000 steps, short of 640,000 objects, 2,000,000 members or elements (1,048,576 in one
- * array) and 33,554,432 code units.
+ * the room of three elements (48, and as much again once the arrays' room doubles past the step) and
+ * some 51 code units of text, names included (204): the account's bound comes at some 540,000 steps,
+ * short of 640,000 objects, 2,000,000 members or elements (1,048,576 in one array) and 33,554,432
+ * code units.
  */
 Bytes everyKindMovie()
 {
@@ -301,6 +319,7 @@ TEST_P(MemoryBoundTest, AMovieIsStoppedWithOneLineAtItsBound)
 	const uint64_t before = residentBytes();
 	PlayedMovie played(movieOfFrames({ c.actions(), showFrame() }, 1));
 	ActionContext* context = played.player->getContext();
+	const MemoryCharge room = roomLeftUnderSanitizers(context);
 	EXPECT_EQ(playWithinTheBound(played, c_frames, before), Lines{ c_memoryStop });
 	// Stopped at the bound, not short of it by more than a copy of what it keeps.
 	EXPECT_GE(context->getMemoryCount(), ActionContext::c_maxMemory - 8 * 1024 * 1024);
@@ -315,6 +334,210 @@ TEST_P(MemoryBoundTest, AMovieIsStoppedWithOneLineAtItsBound)
 }
 
 INSTANTIATE_TEST_SUITE_P(Movies, MemoryBoundTest, testing::ValuesIn(c_movieCases), caseName<MovieCase>);
+
+//! Doublings of the array the shapes copy: 262,144 elements, whose room is 4 MB.
+constexpr int32_t c_copiedDoublings = 18;
+
+/*! text = "x," doubled c_copiedDoublings times; src = text.split(","), a piece for each; then every
+ * frame the set-up's loop keeps in a, while time allows, each array `make` hands back once
+ * splice(0, 2e6) has emptied it: an empty array that keeps the room it had.
+ */
+Bytes emptiedArraysMovie(void (*make)(Asm&))
+{
+	Asm a = setUp(-1);
+	a.push({ Asm::str("text"), Asm::str("x,") }).op(op::SetVariable);
+	for (int32_t i = 0; i < c_copiedDoublings; ++i)
+		var(var(a.push({ Asm::str("text") }), "text"), "text").op(op::Add2).op(op::SetVariable);
+	var(a.push({ Asm::str("src"), Asm::str(","), Asm::num(1) }), "text").push({ Asm::str("split") }).op(op::CallMethod).op(op::SetVariable);
+	return keepingMovie(a, [make](Asm& b) {
+		make(b);
+		b.storeRegister(1).op(op::Pop);
+		b.push({ Asm::num(2e6f), Asm::num(0), Asm::num(2), Asm::reg(1), Asm::str("splice") }).op(op::CallMethod).op(op::Pop);
+		inArray(b.push({ Asm::reg(1) }));
+	});
+}
+
+struct ArrayShape
+{
+	const char* name;
+	//! Pushes a new array of as many elements as src.
+	void (*make)(Asm&);
+};
+
+const ArrayShape c_arrayShapes[] = {
+	{ "concat", [](Asm& a) { var(a.push({ Asm::num(0) }), "src").push({ Asm::str("concat") }).op(op::CallMethod); } },
+	{ "slice", [](Asm& a) { var(a.push({ Asm::num(0), Asm::num(1) }), "src").push({ Asm::str("slice") }).op(op::CallMethod); } },
+	// src.concat().splice(0, 2e6): the elements splice took out.
+	{ "splice", [](Asm& a) {
+		var(a.push({ Asm::num(2e6f), Asm::num(0), Asm::num(2), Asm::num(0) }), "src").push({ Asm::str("concat") }).op(op::CallMethod)
+			.push({ Asm::str("splice") }).op(op::CallMethod);
+	} },
+	{ "split", [](Asm& a) { var(a.push({ Asm::str(","), Asm::num(1) }), "text").push({ Asm::str("split") }).op(op::CallMethod); } },
+};
+
+class EmptiedArrayTest : public testing::TestWithParam<ArrayShape>
+{
+};
+
+//! Frames of the emptied arrays: the bound comes within the first few.
+constexpr int32_t c_emptiedFrames = 12;
+
+/* An array emptied by splice counted as one object, while it kept the room of the 262,144 elements it
+ * had (4 MB): a movie that kept such arrays reached gigabytes with no line. The room counts now, from
+ * whatever made the array: the movie is stopped at the account's bound with one line, and the account
+ * counts the room of every array it kept.
+ */
+TEST_P(EmptiedArrayTest, TheRoomAnArrayKeepsCounts)
+{
+	const uint64_t before = residentBytes();
+	PlayedMovie played(movieOfFrames({ emptiedArraysMovie(GetParam().make), showFrame() }, 1));
+	ActionContext* context = played.player->getContext();
+	const MemoryCharge held = roomLeftUnderSanitizers(context);
+	EXPECT_EQ(playWithinTheBound(played, c_emptiedFrames, before), Lines{ c_memoryStop });
+
+	ActionValue kept;
+	ASSERT_TRUE(played.root()->getMember(L"a", kept));
+	const Array* arrays = checkedCast<Array>(kept.getObject());
+	ASSERT_TRUE(arrays);
+	EXPECT_GT(arrays->size(), 1u);
+	for (uint32_t i = 0; i < arrays->size(); ++i)
+		EXPECT_EQ(checkedCast<Array>((*arrays)[i].getObject())->size(), 0u);
+	const uint64_t room = uint64_t(arrays->size()) << c_copiedDoublings;
+	EXPECT_GE(context->getMemoryCount(), held.bytes() + room * ActionContext::c_elementBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrays, EmptiedArrayTest, testing::ValuesIn(c_arrayShapes), caseName<ArrayShape>);
+
+//! Class objects every movie shares, each with a prototype: 32 objects, more than one movie's members fill at 65,536 each.
+const char* const c_sharedClasses[] = { "Object", "Array", "Boolean", "Error", "Button", "Date", "Function", "LoadVars",
+	"LocalConnection", "MovieClip", "MovieClipLoader", "Number", "String", "TextField", "Sound", "XML" };
+
+constexpr int32_t c_sharedObjects = 2 * int32_t(std::size(c_sharedClasses));
+
+/*! t = the shared classes and their prototypes; then every frame, while time allows,
+ * t[n % 32]["k" + n] = 1: names of the movie's own on objects it shares with every movie.
+ */
+Bytes sharedMembersMovie()
+{
+	Asm a = setUp(-1);
+	a.push({ Asm::str("t"), Asm::num(0) }).op(op::InitArray).op(op::SetVariable);
+	for (const char* name : c_sharedClasses)
+	{
+		var(var(a, name).push({ Asm::num(1) }), "t").push({ Asm::str("push") }).op(op::CallMethod).op(op::Pop);
+		var(var(a, name).push({ Asm::str("prototype") }).op(op::GetMember).push({ Asm::num(1) }), "t").push({ Asm::str("push") })
+			.op(op::CallMethod).op(op::Pop);
+	}
+	return keepingMovie(a, [](Asm& b) {
+		var(var(b, "t"), "n").push({ Asm::num(float(c_sharedObjects)) }).op(op::Modulo).op(op::GetMember);
+		var(b.push({ Asm::str("k") }), "n").op(op::Add2).push({ Asm::num(1) }).op(op::SetMember);
+	}, int32_t(ActionContext::c_maxMembers));
+}
+
+//! Whether the name is one sharedMembersMovie puts: "k" and digits.
+bool isNamePut(const std::wstring& name)
+{
+	return name.size() > 1 && name[0] == L'k' && std::all_of(name.begin() + 1, name.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+}
+
+//! The names sharedMembersMovie put on the objects.
+std::vector<std::wstring> namesPut(const ActionObject* object)
+{
+	std::vector<std::wstring> names;
+	for (const auto& member : object->getLocalMembers())
+	{
+		if (isNamePut(member.first))
+			names.push_back(member.first);
+	}
+	return names;
+}
+
+//! The shared objects a movie put names on, cleared of them however the test ends.
+struct SharedObjects
+{
+	std::vector<Ref<ActionObject>> objects;
+
+	size_t namesPut() const
+	{
+		size_t count = 0;
+		for (const Ref<ActionObject>& object : objects)
+			count += ::namesPut(object).size();
+		return count;
+	}
+
+	~SharedObjects()
+	{
+		for (const Ref<ActionObject>& object : objects)
+		{
+			for (const std::wstring& name : ::namesPut(object))
+				object->deleteMember(name);
+		}
+	}
+};
+
+//! Members the movie's own objects leave it: its names on the shared objects take it to its bound, some 4,000 on each.
+constexpr uint64_t c_sharedRoom = 131072;
+
+//! Frames enough for the movie to put that many on the shared objects, however its frames are cut.
+constexpr int32_t c_sharedFrames = 2000;
+
+//! Objects of the movie's own on its root, holding all but `room` of its bound of members.
+void fillOwnMembers(PlayedMovie& played, uint64_t room)
+{
+	ActionContext* context = played.player->getContext();
+	const ActionContext::ObjectScope scope(context);
+	for (int32_t i = 0; context->getMemberCount() + room < ActionContext::c_maxMembers; ++i)
+	{
+		Ref<ActionObject> object = new ActionObject();
+		for (uint32_t j = 1; j < ActionObject::c_maxMembers && context->getMemberCount() + room < ActionContext::c_maxMembers; ++j)
+			object->setMember(std::to_wstring(j), ActionValue(1.0f));
+		played.root()->setMember(L"own" + std::to_wstring(i), ActionValue(object));
+	}
+}
+
+/* A member a movie put on an object every movie shares (a class object, a prototype) counted as
+ * text only: spread over enough of them, 65,536 on each, a movie's members passed its bound with no
+ * line. They are its own now: each counts against its bound of members, with its record in its
+ * account, and the movie is stopped at the bound with its line. They stay on the shared objects once
+ * the movie ends, for later movies, until deleted.
+ */
+TEST(MovieAccountTest, MembersOnSharedObjectsCountAgainstTheMovieThatPutThem)
+{
+	const uint64_t before = residentBytes();
+	PlayedMovie played(movieOfFrames({ sharedMembersMovie(), showFrame() }, 1));
+	ActionContext* context = played.player->getContext();
+	fillOwnMembers(played, c_sharedRoom);
+	const uint64_t members = context->getMemberCount();
+	const uint64_t memory = context->getMemoryCount();
+	played.step();
+	SharedObjects shared;
+	ActionValue t;
+	ASSERT_TRUE(played.root()->getMember(L"t", t));
+	const Array* objects = checkedCast<Array>(t.getObject());
+	ASSERT_TRUE(objects);
+	ASSERT_EQ(objects->size(), uint32_t(c_sharedObjects));
+	for (uint32_t i = 0; i < objects->size(); ++i)
+	{
+		shared.objects.push_back((*objects)[i].getObject());
+		ASSERT_TRUE(shared.objects.back());
+		ASSERT_FALSE(shared.objects.back()->getOwner());
+	}
+
+	Lines lines;
+	for (int32_t frame = 0; frame < c_sharedFrames && lines.empty(); ++frame)
+		lines = playWithinTheBound(played, 1, before);
+	EXPECT_EQ(lines, Lines{ stopLine(ActionContext::c_maxMembers, L"members and properties") });
+	EXPECT_EQ(playWithinTheBound(played, 3, before), Lines{});
+	// Some of the room went to the set-up's own members.
+	const size_t put = shared.namesPut();
+	EXPECT_GE(put, c_sharedRoom - 1024);
+	EXPECT_GE(context->getMemberCount(), members + put);
+	EXPECT_LE(context->getMemberCount(), ActionContext::c_maxMembers);
+	EXPECT_GE(context->getMemoryCount(), memory + put * ActionContext::c_memberBytes);
+
+	played.player->destroy();
+	EXPECT_EQ(shared.namesPut(), put);
+}
+
 
 
 struct Shape

@@ -1,8 +1,11 @@
+#include <malloc.h>
 #include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 #include <gtest/gtest.h>
+#include "Common/BuildKind.h"
 #include "Flash/Action/ActionObject.h"
 #include "Flash/Action/ActionVM1.h"
 #include "Flash/Action/Classes/AsObject.h"
@@ -112,6 +115,98 @@ TEST(MovieMemoryTest, ACycleHungOnASharedPrototypeGoesOnceNothingHoldsIt)
 	ASSERT_TRUE(AsObject::getInstance()->getLocalMember(L"prototype", prototype));
 	EXPECT_TRUE(prototype.getObject()->deleteMember(L"zz"));
 	EXPECT_LE(settledLeftovers(), before + c_leftoverSlack);
+}
+
+namespace
+{
+
+//! Objects each play of the pinning movie makes, all let go of at its end.
+constexpr int32_t c_pinningObjects = 100000;
+
+//! Plays of the pinning movie.
+constexpr int32_t c_pinningPlays = 5;
+
+/*! What a play may leave behind: its ended context, the object that holds it and the member that
+ * holds the object, far less than a list of all the objects the play made.
+ */
+constexpr uint64_t c_leftAPlay = 16 * 1024;
+
+/*! keep = []; then each frame keep.push({}) until it holds c_pinningObjects; then
+ * Object.prototype[name] = {} and done = true.
+ */
+Bytes pinningMovie(const std::string& name)
+{
+	Asm a;
+	a.push({ Asm::str("keep"), Asm::num(0) }).op(op::InitArray).op(op::SetVariable);
+	a.push({ Asm::str("n"), Asm::num(0) }).op(op::SetVariable);
+	var(a, "this").push({ Asm::str("onEnterFrame") }).defineFunction("", {});
+	var(a, "done").ifTrue("end");
+	a.label("loop");
+	var(a, "n").push({ Asm::num(float(c_pinningObjects)) }).op(op::Less2).op(op::Not).ifTrue("built");
+	a.push({ Asm::num(0) }).op(op::InitObject).push({ Asm::num(1) });
+	var(a, "keep").push({ Asm::str("push") }).op(op::CallMethod).op(op::Pop);
+	var(a.push({ Asm::str("n") }), "n").op(op::Increment).op(op::SetVariable);
+	a.jump("loop");
+	a.label("built");
+	objectPrototype(a).push({ Asm::str(name), Asm::num(0) }).op(op::InitObject).op(op::SetMember);
+	a.push({ Asm::str("done"), Asm::boolean(true) }).op(op::SetVariable);
+	a.label("end");
+	a.endFunction().op(op::SetMember);
+	return doActions(a);
+}
+
+//! Bytes the heap handed out and did not have back.
+uint64_t heapInUse()
+{
+	return mallinfo2().uordblks;
+}
+
+//! Deletes what the plays hung on Object.prototype, however the test ended.
+struct PinsGuard
+{
+	~PinsGuard()
+	{
+		ActionValue prototype;
+		if (!AsObject::getInstance()->getLocalMember(L"prototype", prototype))
+			return;
+		for (int32_t play = 0; play < c_pinningPlays; ++play)
+			prototype.getObject()->deleteMember(L"pin" + std::to_wstring(play));
+		settledLeftovers();
+	}
+};
+
+}
+
+/* A movie that made many objects and hung one new object on Object.prototype each play kept, in the
+ * ended context that object held, the list of all the objects the context ever had: the heap grew by
+ * 4 MB a play for 500,000 objects. An ended context keeps no more than what is held: each play's
+ * context holds its one object, and the heap stays within a few kilobytes a play.
+ */
+TEST(MovieMemoryTest, AnEndedContextKeepsNoMoreThanWhatIsHeld)
+{
+	AsObject::getInstance();
+	const PinsGuard guard;
+	std::vector<Ref<ActionContext>> contexts;
+	uint64_t afterFirst = 0;
+	for (int32_t play = 0; play < c_pinningPlays; ++play)
+	{
+		{
+			PlayedMovie played(movieOfFrames({ pinningMovie("pin" + std::to_string(play)), showFrame() }, 1));
+			ASSERT_TRUE(stepUntil(played, [&] { return isDone(played); })) << play;
+			EXPECT_GE(played.player->getContext()->getObjectCount(), c_pinningObjects) << play;
+			contexts.push_back(played.player->getContext());
+		}
+		settledLeftovers();
+		if (play == 0)
+			afterFirst = heapInUse();
+	}
+	for (const Ref<ActionContext>& context : contexts)
+	{
+		EXPECT_TRUE(context->hasEnded());
+		EXPECT_EQ(context->getObjectCount(), 1);
+	}
+	const uint64_t grown = heapInUse() - std::min(afterFirst, heapInUse());
+	EXPECT_TRUE(korvane::test::withinBound(grown, (c_pinningPlays - 1) * c_leftAPlay));
 }
 
 namespace

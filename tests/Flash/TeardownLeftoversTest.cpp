@@ -1,9 +1,12 @@
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <gtest/gtest.h>
+#include "Common/BuildKind.h"
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionVM1.h"
 #include "Flash/FlashMoviePlayer.h"
+#include "HeavyRoots.h"
 #include "LeftoverSupport.h"
 
 using namespace korvane;
@@ -11,7 +14,8 @@ using namespace korvane::flash;
 using namespace korvane::flash::test;
 
 // What the teardown of a heavy movie leaves to later frames is destroyed on no other movie's script
-// time: a light movie played right after it runs every frame to its end.
+// time: a light movie played right after it runs every frame to its end. Neither the teardown nor the
+// frame starts after it pass their slices by more than a small step, however large one object is.
 
 namespace
 {
@@ -139,5 +143,117 @@ TEST(TeardownLeftoversTest, ALightMovieAfterAHeavyTeardownIsNeverStopped)
 	EXPECT_GE(counted.asNumber(), double(frames - 1));
 	EXPECT_LE(counted.asNumber(), double(frames));
 }
+
+//! Seconds the test's clock moves at each look at the release time: a frame start's share is 20 looks, a teardown's 30.
+constexpr double c_secondsPerLook = 0.001;
+
+/*! Work done between two looks at the release time, on a clock that moves at each look: the members
+ * and elements the movie's objects let go of, and the units of the collections of cycles.
+ */
+class SliceWork
+{
+public:
+	explicit SliceWork(ActionContext* context)
+	:	m_context(context)
+	,	m_held(held())
+	,	m_collected(ActionContext::getCollectionWork())
+	{
+		ActionObject::ReleaseTime::setClock([this] { return look(); });
+	}
+
+	~SliceWork()
+	{
+		ActionObject::ReleaseTime::setClock({});
+	}
+
+	SliceWork(const SliceWork&) = delete;
+
+	SliceWork& operator=(const SliceWork&) = delete;
+
+	//! The most work done between two looks.
+	uint64_t largest() const { return m_largest; }
+
+private:
+	uint64_t held() const { return m_context->getMemberCount() + m_context->getElementCount(); }
+
+	double look()
+	{
+		const uint64_t held = this->held();
+		const uint64_t collected = ActionContext::getCollectionWork();
+		m_largest = std::max(m_largest, (m_held > held ? m_held - held : 0) + (collected - m_collected));
+		m_held = held;
+		m_collected = collected;
+		return double(++m_looks) * c_secondsPerLook;
+	}
+
+	const Ref<ActionContext> m_context;
+	uint64_t m_held;
+	uint64_t m_collected;
+	uint64_t m_largest = 0;
+	int64_t m_looks = 0;
+};
+
+//! Frame starts enough to destroy and collect what the largest movie left, one share each.
+constexpr int32_t c_frameStarts = 100000;
+
+/*! The work between two looks that passes no slice by more than a small step: a piece of a large
+ * object, an object of a piece or fewer, or what a collection looks at between two looks.
+ */
+constexpr uint64_t c_smallStep = 8 * ActionObject::c_referencesPerPiece;
+
+struct BoundCase
+{
+	const char* name;
+	Bound bound;
+	//! The large objects of the case, fewer in sanitizer builds, each as large: the pieces are the same.
+	int32_t objects;
+};
+
+const BoundCase c_boundCases[] = {
+	{ "elements", Bound::Elements, 0 },
+	{ "members", Bound::Members, korvane::test::SanitizerBuild ? 8 : 30 },
+	{ "properties and elements", Bound::PropertiesAndElements, korvane::test::SanitizerBuild ? 7 : 27 },
+};
+
+class TeardownSliceTest : public testing::TestWithParam<BoundCase>
+{
+};
+
+/* Destroying a movie at a bound did its work an object at a time: an array of 950,000 elements, or an
+ * object of 65,536 members, was destroyed, and at the frame starts after looked at by the collection
+ * of the leftovers, as one step, which passed the teardown's and the frame starts' slices by over
+ * 100 ms. Both go through a large object in pieces now, and stop inside it when their slice is spent:
+ * counted on a clock that moves at each look at the slice, no two looks are more than a small step
+ * apart, while the teardown leaves what it had no slice for, and later frame starts free it all.
+ */
+TEST_P(TeardownSliceTest, NoSliceIsPassedByMoreThanAStep)
+{
+	settledLeftovers();
+	PlayedMovie played(movieOfFrames({ showFrame() }, 1));
+	played.step();
+	const Ref<ActionContext> context = played.player->getContext();
+	{
+		const ActionContext::ObjectScope scope(context);
+		hangAtTheBound(played.root(), GetParam().bound, GetParam().objects);
+	}
+	ASSERT_EQ(played.warnings, Lines{});
+
+	bool drained = false;
+	{
+		const SliceWork work(context);
+		played.player->destroy();
+		EXPECT_GT(context->getObjectCount(), 0);
+		for (int32_t i = 0; i < c_frameStarts && !drained; ++i)
+		{
+			const ActionObject::ReleaseTime share(FlashMoviePlayer::c_frameReleaseTime);
+			drained = ActionObject::drainLeftReleases();
+		}
+		EXPECT_LE(work.largest(), c_smallStep);
+	}
+	EXPECT_TRUE(drained);
+	EXPECT_EQ(context->getObjectCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, TeardownSliceTest, testing::ValuesIn(c_boundCases), caseName<BoundCase>);
 
 }

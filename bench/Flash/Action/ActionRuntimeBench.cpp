@@ -142,6 +142,23 @@ void BM_ObjectMadeAndReleased(benchmark::State& state)
 }
 BENCHMARK(BM_ObjectMadeAndReleased)->Arg(0)->Arg(1);
 
+// An array of a context filled one push at a time with N numbers, emptied by splice and let go of:
+// the room it keeps is counted as it grows.
+void BM_ArrayFilledAndEmptied(benchmark::State& state)
+{
+	Ref<ActionContext> context = makeContext();
+	ActionContext::ObjectScope scope(context);
+	for (auto _ : state)
+	{
+		Ref<Array> array(new Array());
+		for (int64_t i = 0; i < state.range(0); ++i)
+			array->push(ActionValue(float(i)));
+		benchmark::DoNotOptimize(array->splice(0, uint32_t(state.range(0)), nullptr, 0));
+	}
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ArrayFilledAndEmptied)->Arg(16)->Arg(100000);
+
 // Collection over a context holding N objects still reached from outside, and N pairs that only
 // hold each other (freed at each pass, made again untimed).
 void BM_CollectCycles(benchmark::State& state)

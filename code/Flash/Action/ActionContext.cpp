@@ -30,8 +30,9 @@ constinit thread_local ActionContext* t_leftovers = nullptr;
 constinit thread_local int32_t t_leftoverWait = 0;
 constinit thread_local int32_t t_leftoverWaitLeft = 0;
 
-// Lists of collections that grew after they began (getCollectionRegrowths).
+// Lists of collections that grew after they began (getCollectionRegrowths), and the work collections did (getCollectionWork).
 constinit thread_local uint64_t t_collectionRegrowths = 0;
+constinit thread_local uint64_t t_collectionWork = 0;
 
 // Appends, counting a list that has to grow for it.
 template <typename T>
@@ -91,15 +92,17 @@ public:
 
 	Collection& operator=(const Collection&) = delete;
 
-	/*! Works until done, true then, or until `more` answers false, asked once every `objectsPerLook`
-	 * objects. The garbage is taken only when `mayTake`: while code runs, the collection counts and
-	 * marks, and leaves what is not held to a frame start, when no code can hold any of it uncounted.
+	/*! Works until done, true then, or until `more` answers false, asked once every `unitsPerLook`
+	 * units of work: an object, or a reference it holds. An object that holds many is visited in
+	 * pieces, so that a step passes its look by a piece at most. The garbage is taken only when
+	 * `mayTake`: while code runs, the collection counts and marks, and leaves what is not held to a
+	 * frame start, when no code can hold any of it uncounted.
 	 */
 	template <typename More>
-	bool step(More more, uint32_t objectsPerLook, bool mayTake);
+	bool step(More more, uint32_t unitsPerLook, bool mayTake);
 
-	//! Objects a frame start's step looks at between two looks at the clock: a look costs as much as a few objects do.
-	static constexpr uint32_t c_objectsPerLook = 1024;
+	//! Units a frame start's step does between two looks at the clock: a look costs as much as a few objects do.
+	static constexpr uint32_t c_unitsPerLook = 4096;
 
 	//! Once done: the garbage, each object held by one reference the caller takes over.
 	std::vector<const ActionObject*> takeGarbage() { return std::move(m_garbage); }
@@ -127,7 +130,13 @@ private:
 	// The cursor's object, null for a gap, and its number, the cursor moved on; false past the last one.
 	bool advance(size_t& outIndex, const ActionObject*& outObject);
 
-	void count(size_t index, const ActionObject* object);
+	// Its references from elsewhere begin with its count: false for one being destroyed, which is not visited.
+	bool beginCount(size_t index, const ActionObject* object);
+
+	/* Goes on with the visit of the object being counted or marked, for `budget` units: true once it
+	 * is whole. The units spent are added.
+	 */
+	bool visitPiece(const ActionObject* object, const ActionObject::ReferenceVisitor& visitor, uint32_t budget, uint32_t& spent);
 
 	void beginMarking();
 
@@ -147,6 +156,10 @@ private:
 	// The cursor: where the counting, then the taking, goes on.
 	size_t m_context = 0;
 	size_t m_slot = 0;
+	// The object whose visit goes on at the next step, if any, and where it stands.
+	static constexpr size_t c_none = ~size_t(0);
+	size_t m_visiting = c_none;
+	ActionObject::VisitCursor m_visit;
 };
 
 thread_local ActionContext::Collection* ActionContext::t_leftoverCollection = nullptr;
@@ -228,8 +241,9 @@ void ActionContext::end(bool lastReference)
 	m_texts = nullptr;
 	// The cycles no teardown broke go now when they are few. Nothing to look at when nothing was made
 	// or let go of since the last collection (the teardown's, mostly): that one left only what is
-	// held. A large context leaves them to the collection of leftovers, over frames.
-	if (m_mayHoldGarbage && m_objects.size() <= c_objectsCollectedAtEnd)
+	// held. A large context, or one whose objects hold much, leaves them to the collection of
+	// leftovers, over frames.
+	if (m_mayHoldGarbage && m_objects.size() <= c_objectsCollectedAtEnd && m_memberCount + m_elementCount <= c_referencesCollectedAtEnd)
 	{
 		ActionContext* self = this;
 		ActionObject::dropWhenReleased(findGarbage(&self, 1), nullptr);
@@ -310,8 +324,33 @@ void ActionContext::forgetObject(ActionObject* object)
 	m_objects[slot] = last;
 	last->m_ownerSlot = slot;
 	m_objects.pop_back();
+	fitObjects();
 	if (m_ended && m_objects.empty())
 		dropOwnReference();
+}
+
+void ActionContext::fitObjects()
+{
+	// Half the room left over once three quarters are empty: a context that made many and holds few
+	// (an ended one that something still holds) keeps a list as long as what it holds, and one that
+	// goes up and down copies each slot a few times only.
+	constexpr size_t c_smallList = 64;
+	const size_t capacity = m_objects.capacity();
+	if (capacity <= c_smallList || m_objects.size() > capacity / 4)
+		return;
+	std::vector<ActionObject*> fitted;
+	fitted.reserve(std::max(c_smallList, 2 * m_objects.size()));
+	fitted.assign(m_objects.begin(), m_objects.end());
+	m_objects.swap(fitted);
+}
+
+void ActionContext::removeInstance(ActionObject* instance)
+{
+	m_instances.erase(instance);
+	// As the list of objects, the set's buckets follow what it holds.
+	constexpr size_t c_smallSet = 64;
+	if (m_instances.bucket_count() > c_smallSet && m_instances.size() < m_instances.bucket_count() / 8)
+		m_instances.rehash(2 * m_instances.size());
 }
 
 void ActionContext::closeGaps()
@@ -335,6 +374,7 @@ void ActionContext::closeGaps()
 			++slot;
 		}
 	}
+	fitObjects();
 }
 
 ActionContext* ActionContext::inScope()
@@ -347,11 +387,18 @@ uint64_t ActionContext::getTextCount() const
 	return m_texts ? m_texts->held() : 0;
 }
 
+bool ActionContext::withinText(const MemoryAccount& account, uint64_t units)
+{
+	if (units <= c_maxText && account.held() <= c_maxText - units)
+		return true;
+	stopRunningScript(t_scopeContext, textLine());
+	return false;
+}
+
 bool ActionContext::chargeWithin(MemoryAccount& account, uint64_t units, bool always)
 {
-	if (units > c_maxText || account.held() > c_maxText - units)
+	if (!withinText(account, units))
 	{
-		stopRunningScript(t_scopeContext, textLine());
 		if (!always)
 			return false;
 	}
@@ -377,19 +424,33 @@ bool ActionContext::admitHeldText(uint64_t units)
 	ActionContext* context = t_scopeContext;
 	if (!context || !context->m_texts)
 		return true;
-	if (units > c_maxText || context->m_texts->held() > c_maxText - units)
-	{
-		stopRunningScript(context, textLine());
+	return withinText(*context->m_texts, units) && context->withinMemory(units * c_textUnitBytes);
+}
+
+bool ActionContext::holdSharedMember(uint64_t units, MemoryAccount*& outAccount)
+{
+	outAccount = nullptr;
+	ActionContext* context = t_scopeContext;
+	if (!context || !context->m_texts)
+		return true;
+	if (!withinText(*context->m_texts, units)
+		|| !context->admit(context->getMemberCount(), c_maxMembers, 1, c_memberBytes + units * c_textUnitBytes, L"members and properties"))
 		return false;
-	}
-	return context->withinMemory(units * c_textUnitBytes);
+	outAccount = context->m_texts;
+	outAccount->chargeMember(units);
+	return true;
+}
+
+uint64_t ActionContext::getMemberCount() const
+{
+	return m_memberCount + (m_texts ? m_texts->heldMembers() : 0);
 }
 
 uint64_t ActionContext::getMemoryCount() const
 {
-	uint64_t bytes = uint64_t(getObjectCount()) * c_objectBytes + m_memberCount * c_memberBytes + m_elementCount * c_elementBytes;
+	uint64_t bytes = uint64_t(getObjectCount()) * c_objectBytes + m_memberCount * c_memberBytes + m_elementRoom * c_elementBytes;
 	if (m_texts)
-		bytes += m_texts->held() * c_textUnitBytes + m_texts->heldBytes();
+		bytes += m_texts->held() * c_textUnitBytes + m_texts->heldBytes() + m_texts->heldMembers() * c_memberBytes;
 	return bytes;
 }
 
@@ -422,6 +483,11 @@ uint64_t ActionContext::getCollectionRegrowths()
 	return t_collectionRegrowths;
 }
 
+uint64_t ActionContext::getCollectionWork()
+{
+	return t_collectionWork;
+}
+
 int32_t ActionContext::getLeftObjectCount()
 {
 	int32_t count = 0;
@@ -452,7 +518,7 @@ int32_t ActionContext::collectLeftovers(bool now)
 	if (t_leftoverCollection)
 	{
 		share.emplace(c_leftoverShare);
-		if (!t_leftoverCollection->step(more, Collection::c_objectsPerLook, true))
+		if (!t_leftoverCollection->step(more, Collection::c_unitsPerLook, true))
 			return 0;
 		found = endLeftoverCollection();
 		if (!now)
@@ -462,7 +528,7 @@ int32_t ActionContext::collectLeftovers(bool now)
 		return found;
 	if (!share)
 		share.emplace(c_leftoverShare);
-	if (!t_leftoverCollection->step(more, Collection::c_objectsPerLook, true))
+	if (!t_leftoverCollection->step(more, Collection::c_unitsPerLook, true))
 		return found;
 	return found + endLeftoverCollection();
 }
@@ -536,7 +602,7 @@ int32_t ActionContext::collectCycles()
 std::vector<const ActionObject*> ActionContext::findGarbage(ActionContext* const* contexts, size_t contextCount)
 {
 	Collection collection(std::vector<ActionContext*>(contexts, contexts + contextCount));
-	collection.step([] { return true; }, Collection::c_objectsPerLook, true);
+	collection.step([] { return true; }, Collection::c_unitsPerLook, true);
 	return collection.takeGarbage();
 }
 
@@ -612,7 +678,7 @@ void ActionContext::Collection::keep(size_t index)
 	++m_known;
 }
 
-void ActionContext::Collection::count(size_t index, const ActionObject* object)
+bool ActionContext::Collection::beginCount(size_t index, const ActionObject* object)
 {
 	// An object not on the object heap has an owner that no count shows. One whose count is 0 is
 	// being destroyed (its release may be what ends its context): it is left alone, and what it
@@ -627,15 +693,43 @@ void ActionContext::Collection::count(size_t index, const ActionObject* object)
 		if (m_state[index] == Unknown)
 			++m_known;
 		m_state[index] = Dying;
-		return;
+		return false;
 	}
 	else
 		m_outside[index] += references - (object->isWaiting() ? 1 : 0);
-	object->visitReferences([&](const ActionObject* held) {
-		const int64_t i = indexOf(held);
-		if (i >= 0)
-			--m_outside[size_t(i)];
-	});
+	return true;
+}
+
+bool ActionContext::Collection::visitPiece(const ActionObject* object, const ActionObject::ReferenceVisitor& visitor, uint32_t budget, uint32_t& spent)
+{
+	// Most objects fit the budget whole.
+	if (m_visit.part == ActionObject::VisitCursor::Members && !m_visit.named)
+	{
+		const size_t held = object->getHeldCount();
+		if (held <= budget)
+		{
+			object->visitReferences(visitor);
+			spent += uint32_t(held);
+			return true;
+		}
+	}
+	switch (object->visitSomeReferences(visitor, m_visit, budget, spent))
+	{
+	case ActionObject::Visited::Partly:
+		return false;
+	case ActionObject::Visited::Moved:
+		// Its elements moved meanwhile, so some were passed over or met twice: counted, it counts as
+		// held from elsewhere, and its marking visits them all; marked, it goes on from the first.
+		if (m_phase == Phase::Counting)
+		{
+			keep(m_visiting);
+			return true;
+		}
+		return false;
+	case ActionObject::Visited::Whole:
+		break;
+	}
+	return true;
 }
 
 void ActionContext::Collection::beginMarking()
@@ -650,55 +744,83 @@ void ActionContext::Collection::beginMarking()
 }
 
 template <typename More>
-bool ActionContext::Collection::step(More more, uint32_t objectsPerLook, bool mayTake)
+bool ActionContext::Collection::step(More more, uint32_t unitsPerLook, bool mayTake)
 {
 	if (m_aborted)
 		return false;
 	uint32_t sinceLook = 0;
-	auto tired = [&] {
-		if (++sinceLook < objectsPerLook)
+	auto tired = [&](uint32_t units) {
+		t_collectionWork += units;
+		sinceLook += units;
+		if (sinceLook < unitsPerLook)
 			return false;
 		sinceLook = 0;
 		return !more();
 	};
+	const ActionObject::ReferenceVisitor counted = [&](const ActionObject* held) {
+		const int64_t i = indexOf(held);
+		if (i >= 0)
+			--m_outside[size_t(i)];
+	};
+	const ActionObject::ReferenceVisitor marked = [&](const ActionObject* held) {
+		const int64_t i = indexOf(held);
+		if (i >= 0)
+			keep(size_t(i));
+	};
 	size_t index = 0;
 	const ActionObject* object = nullptr;
+	// An object whose visit an earlier step left goes on, unless it was destroyed meanwhile: what it
+	// held was let go of then, and so counts as held from elsewhere.
+	const ActionObject* visiting = m_visiting != c_none ? objectAt(m_visiting) : nullptr;
+	if (!visiting)
+		m_visiting = c_none;
 	while (m_phase == Phase::Counting)
 	{
-		if (!advance(index, object))
+		// The object itself is a unit, each reference it holds one more.
+		uint32_t spent = 1;
+		if (m_visiting == c_none)
 		{
-			beginMarking();
-			break;
+			if (!advance(index, object))
+			{
+				beginMarking();
+				break;
+			}
+			// A gap is an object destroyed meanwhile.
+			if (object && beginCount(index, object))
+			{
+				m_visiting = index;
+				visiting = object;
+				m_visit.restart();
+			}
 		}
-		// A gap is an object destroyed meanwhile.
-		if (object)
-			count(index, object);
-		if (tired())
+		if (m_visiting != c_none && visitPiece(visiting, counted, unitsPerLook - sinceLook, spent))
+			m_visiting = c_none;
+		if (tired(spent))
 			return false;
 	}
 	while (m_phase == Phase::Marking)
 	{
-		if (m_pending.empty())
+		uint32_t spent = 1;
+		if (m_visiting == c_none)
 		{
-			if (!mayTake)
-				return false;
-			m_phase = Phase::Taking;
-			m_context = 0;
-			m_slot = 0;
-			m_garbage.reserve(m_state.size() - m_known);
-			break;
+			if (m_pending.empty())
+			{
+				if (!mayTake)
+					return false;
+				m_phase = Phase::Taking;
+				m_context = 0;
+				m_slot = 0;
+				m_garbage.reserve(m_state.size() - m_known);
+				break;
+			}
+			m_visiting = m_pending.back();
+			m_pending.pop_back();
+			visiting = objectAt(m_visiting);
+			m_visit.restart();
 		}
-		const uint32_t pending = m_pending.back();
-		m_pending.pop_back();
-		if ((object = objectAt(pending)) != nullptr)
-		{
-			object->visitReferences([&](const ActionObject* held) {
-				const int64_t i = indexOf(held);
-				if (i >= 0)
-					keep(size_t(i));
-			});
-		}
-		if (tired())
+		if (!visiting || visitPiece(visiting, marked, unitsPerLook - sinceLook, spent))
+			m_visiting = c_none;
+		if (tired(spent))
 			return false;
 	}
 	// The rest hold only one another, or wait to be destroyed. Nothing holds them that could let go
@@ -714,7 +836,7 @@ bool ActionContext::Collection::step(More more, uint32_t objectsPerLook, bool ma
 		{
 			object->Object::addReference();
 			appendSized(m_garbage, object);
-			if (tired())
+			if (tired(1))
 				return false;
 		}
 	}
@@ -736,16 +858,38 @@ bool ActionContext::Collection::advance(size_t& outIndex, const ActionObject*& o
 	return true;
 }
 
-bool ActionContext::hold(uint64_t& held, uint64_t bound, uint64_t count, uint64_t bytesEach, const wchar_t* what)
+bool ActionContext::admit(uint64_t held, uint64_t bound, uint64_t count, uint64_t bytes, const wchar_t* what)
 {
 	if (count > bound || held > bound - count)
 	{
 		stopRunningScript(this, boundLine(bound, what));
 		return false;
 	}
-	if (!withinMemory(count * bytesEach))
+	return bytes == 0 || withinMemory(bytes);
+}
+
+bool ActionContext::holdMembers(uint64_t count)
+{
+	if (!admit(getMemberCount(), c_maxMembers, count, count * c_memberBytes, L"members and properties"))
 		return false;
-	held += count;
+	m_memberCount += count;
+	return true;
+}
+
+bool ActionContext::holdElements(uint64_t count)
+{
+	// Their bytes are counted with the room that holds them (holdElementRoom), taken before they are.
+	if (!admit(m_elementCount, c_maxElements, count, 0, L"array elements"))
+		return false;
+	m_elementCount += count;
+	return true;
+}
+
+bool ActionContext::holdElementRoom(uint64_t count)
+{
+	if (!withinMemory(count * c_elementBytes))
+		return false;
+	m_elementRoom += count;
 	return true;
 }
 

@@ -41,15 +41,17 @@ class MemoryCharge;
  * elsewhere is made all the same, and stops the script.
  *
  * One account in bytes sums all a movie's scripts made and keep, whatever kind of thing holds it
- * (getMemoryCount): its objects, members, elements and texts at what each costs, and the copies it
- * keeps besides (the constant pools and parameter records of its functions, its queued FSCommands),
- * charged where they are made (chargeMemory) until they go. It is bounded (c_maxMemory) beyond the
- * bounds of each kind: whatever would take it past the bound is refused, the script stopped with
- * the bound's line.
+ * (getMemoryCount): its objects, members, the room its arrays keep for elements (their capacity, not
+ * their length) and texts at what each costs, and the copies it keeps besides (the constant pools and
+ * parameter records of its functions, its queued FSCommands), charged where they are made
+ * (chargeMemory) until they go. It is bounded (c_maxMemory) beyond the bounds of each kind: whatever
+ * would take it past the bound is refused, the script stopped with the bound's line.
  *
  * The class objects and their prototypes are shared by every movie, so an object a movie hangs on
  * one (Object.prototype.x = o) stays reachable from every later movie, as does all it reaches.
- * Such objects outlive their movie and its context. When its movie is torn down (endMovie), or
+ * Such objects outlive their movie and its context. The member itself counts as the movie's own
+ * (ActionObject::holdMember), in its account, which keeps it after the movie's end while the member
+ * is kept. When its movie is torn down (endMovie), or
  * else when the last reference to the context goes, it ends (end): it lets go of its movie, its
  * global object, its interpreter, its pool and its frame listeners, and frees its cycles when it
  * holds few objects; what is left stays its own, and the ended context stays with it, on its
@@ -60,7 +62,9 @@ class MemoryCharge;
  * waits, ActionObject::leaveToFrameStarts), unless collections that
  * freed nothing came just before (each doubles the frame starts to wait, up to c_maxLeftoverWait;
  * a context that ends ends the wait). The end of the thread collects them all, with all that waits
- * to be destroyed on it.
+ * to be destroyed on it. A collection goes through a large object in pieces, so that a step passes
+ * its time by little however much one object holds. An ended context keeps its tables no larger
+ * than what is still alive of it.
  */
 class ActionContext : public Object
 {
@@ -96,14 +100,17 @@ public:
 	//! Seconds of the thread's processor time the collection of its leftovers takes at a frame start, at most.
 	static constexpr double c_leftoverShare = 0.02;
 
-	/*! Objects of the thread's leftovers that a collection under way looks at each time a script
-	 * makes an object: a movie that makes many while what it let go of is looked for pays for the
-	 * looking.
+	/*! Objects of the thread's leftovers, or references they hold, that a collection under way looks
+	 * at each time a script makes an object: a movie that makes many while what it let go of is looked
+	 * for pays for the looking.
 	 */
-	static constexpr uint32_t c_collectedPerNewObject = 8;
+	static constexpr uint32_t c_collectedPerNewObject = 32;
 
-	//! Objects a context may hold for its end to collect their cycles at once; a larger one leaves them to the leftovers' collection.
+	/*! Objects, and members and elements of them, a context may hold for its end to collect their
+	 * cycles at once; a larger one leaves them to the leftovers' collection.
+	 */
 	static constexpr size_t c_objectsCollectedAtEnd = 16384;
+	static constexpr uint64_t c_referencesCollectedAtEnd = 65536;
 
 	using FrameListener = ListenerList::Entry;
 
@@ -176,7 +183,7 @@ public:
 
 	void addInstance(ActionObject* instance) { m_instances.insert(instance); }
 
-	void removeInstance(ActionObject* instance) { m_instances.erase(instance); }
+	void removeInstance(ActionObject* instance);
 
 	//! The instances alive, held, for the teardown of a movie: also those no display list holds any more.
 	void getInstances(std::vector<Ref<ActionObject>>& outInstances) const;
@@ -184,8 +191,8 @@ public:
 	//! Script objects alive that were made while this context's code ran.
 	int32_t getObjectCount() const { return int32_t(m_objects.size() - m_gaps); }
 
-	//! Members and properties its objects hold.
-	uint64_t getMemberCount() const { return m_memberCount; }
+	//! Members and properties its objects hold, and those it put on objects no movie owns.
+	uint64_t getMemberCount() const;
 
 	//! Elements its arrays hold.
 	uint64_t getElementCount() const { return m_elementCount; }
@@ -231,6 +238,11 @@ public:
 	 * copies nothing it has filled.
 	 */
 	static uint64_t getCollectionRegrowths();
+
+	/*! Work the collections of cycles on this thread did, in units: an object looked at, or a reference
+	 * it holds. For tests that count what a slice does.
+	 */
+	static uint64_t getCollectionWork();
 
 	/*! True when `count` more objects keep the movie within c_maxObjects; else false, and the
 	 * running script stopped with the line of that bound. The actions that make objects ask first.
@@ -291,11 +303,23 @@ private:
 	 */
 	static bool chargeWithin(MemoryAccount& account, uint64_t units, bool always);
 
+	// True when `units` more keep the account within c_maxText; else false, the running script stopped.
+	static bool withinText(const MemoryAccount& account, uint64_t units);
+
+	/* A member, its name of `units` code units, that the movie whose code runs puts on an object no
+	 * movie owns: within its bounds as one of its own, and charged to its account, which `outAccount`
+	 * gives (null where no movie's code runs). False, nothing charged and the script stopped, beyond.
+	 */
+	static bool holdSharedMember(uint64_t units, MemoryAccount*& outAccount);
+
 	// Once ended, the last object forgotten lets go of the context's own reference.
 	void forgetObject(ActionObject* object);
 
 	// After a collection: the slots of the objects destroyed meanwhile are filled.
 	void closeGaps();
+
+	// The list of its objects given back what it no longer needs.
+	void fitObjects();
 
 	class Collection;
 
@@ -345,11 +369,17 @@ private:
 
 	// Counts `count` more members (or elements) held; false, counting nothing and the running script
 	// stopped, when that passes the bound.
-	bool holdMembers(uint64_t count) { return hold(m_memberCount, c_maxMembers, count, c_memberBytes, L"members and properties"); }
+	bool holdMembers(uint64_t count);
 
-	bool holdElements(uint64_t count) { return hold(m_elementCount, c_maxElements, count, c_elementBytes, L"array elements"); }
+	bool holdElements(uint64_t count);
 
-	bool hold(uint64_t& held, uint64_t bound, uint64_t count, uint64_t bytesEach, const wchar_t* what);
+	// True when `count` more keep `held` within the bound, and `bytes` more the account; else false, the running script stopped.
+	bool admit(uint64_t held, uint64_t bound, uint64_t count, uint64_t bytes, const wchar_t* what);
+
+	// Room for `count` more elements in its arrays, counted in its account as elements are.
+	bool holdElementRoom(uint64_t count);
+
+	void countElementRoom(int64_t change) { m_elementRoom = uint64_t(int64_t(m_elementRoom) + change); }
 
 	// True when `bytes` more keep the movie within c_maxMemory; else false, the running script stopped.
 	bool withinMemory(uint64_t bytes);
@@ -371,6 +401,8 @@ private:
 	std::vector<ActionObject*> m_objects;
 	uint64_t m_memberCount = 0;
 	uint64_t m_elementCount = 0;
+	// The room its arrays keep, in elements.
+	uint64_t m_elementRoom = 0;
 	int32_t m_openScopes = 0;
 	// Set once it ends: objects let go of from then on no longer hold the context. Ended, it is kept
 	// by its own reference while objects of it live (m_ended), on the thread's list of leftovers until

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <utility>
+#include <vector>
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionFunction.h"
 #include "Flash/Action/IActionVM.h"
@@ -122,6 +126,37 @@ void settleFreedBlocks()
 	std::free(block);
 }
 
+/*! The tables a large object let go of at once (clearMembers), counted off already: destroyed in
+ * pieces as work of a teardown, the last entries first.
+ */
+class TablesLeft : public ActionObject::LeftWork
+{
+public:
+	TablesLeft(ActionObject::MemberMap members, ActionObject::PropertyMap properties)
+	:	m_members(std::move(members))
+	,	m_properties(std::move(properties))
+	{
+	}
+
+	bool step() override
+	{
+		for (uint32_t i = 1; !m_members.empty() || !m_properties.empty(); ++i)
+		{
+			if (!m_properties.empty())
+				m_properties.erase(std::prev(m_properties.end()));
+			else
+				m_members.erase(std::prev(m_members.end()));
+			if (i % ActionObject::c_referencesPerPiece == 0 && !ActionObject::hasReleaseTime())
+				return false;
+		}
+		return true;
+	}
+
+private:
+	ActionObject::MemberMap m_members;
+	ActionObject::PropertyMap m_properties;
+};
+
 }
 
 /*! Its end, the thread's, destroys what waits there and collects the leftovers: a thread whose
@@ -156,16 +191,39 @@ void ActionObject::freeAtThreadEnd()
 	t_threadEnd.armed = true;
 }
 
+namespace
+{
+
+thread_local ActionObject::ReleaseTime::Clock t_releaseClock;
+
+}
+
 ActionObject::ReleaseTime::ReleaseTime(double seconds)
 :	m_outer(t_releaseTime)
 {
-	m_limit.start(seconds);
+	m_byClock = bool(t_releaseClock);
+	if (m_byClock)
+		m_clockDeadline = t_releaseClock() + seconds;
+	else
+		m_limit.start(seconds);
 	t_releaseTime = this;
 }
 
 ActionObject::ReleaseTime::~ReleaseTime()
 {
 	t_releaseTime = m_outer;
+}
+
+void ActionObject::ReleaseTime::setClock(Clock clock)
+{
+	t_releaseClock = std::move(clock);
+}
+
+bool ActionObject::ReleaseTime::reached()
+{
+	if (m_byClock)
+		return !t_releaseClock || t_releaseClock() >= m_clockDeadline;
+	return m_limit.reached();
 }
 
 ActionObject::PropertyAccessors::PropertyAccessors() = default;
@@ -194,10 +252,24 @@ ActionObject::ActionObject(const ActionObject* classObject)
 	if (classObject && classObject->getLocalMember(L"prototype", prototype))
 	{
 		// Counted, never refused: the object is made all the same.
-		const auto member = m_members.emplace(L"__proto__", prototype).first;
+		const auto member = m_members.emplace(L"__proto__", Member{ prototype }).first;
 		countMembers(1);
 		holdText(member->first.size(), true);
 	}
+}
+
+namespace
+{
+
+// The copies of the tables count for the object that holds them: no entry keeps another's account.
+void forgetCharges(ActionObject::MemberMap& members, ActionObject::PropertyMap& properties)
+{
+	for (auto& member : members)
+		member.second.chargedTo = nullptr;
+	for (auto& property : properties)
+		property.second.chargedTo = nullptr;
+}
+
 }
 
 ActionObject::ActionObject(const ActionObject& object)
@@ -205,6 +277,7 @@ ActionObject::ActionObject(const ActionObject& object)
 ,	m_members(object.m_members)
 ,	m_properties(object.m_properties)
 {
+	forgetCharges(m_members, m_properties);
 	ActionContext::adoptObject(this);
 	countMembers(int64_t(m_members.size() + m_properties.size()));
 	holdText(nameUnits(), true);
@@ -212,22 +285,25 @@ ActionObject::ActionObject(const ActionObject& object)
 
 ActionObject& ActionObject::operator=(const ActionObject& object)
 {
-	const int64_t before = int64_t(m_members.size() + m_properties.size());
-	const uint64_t namesBefore = nameUnits();
-	m_members = object.m_members;
-	m_properties = object.m_properties;
-	countMembers(int64_t(m_members.size() + m_properties.size()) - before);
-	const uint64_t names = nameUnits();
-	if (names > namesBefore)
-		holdText(names - namesBefore, true);
-	else
-		letGoText(namesBefore - names);
+	if (this == &object)
+		return *this;
+	MemberMap members = object.m_members;
+	PropertyMap properties = object.m_properties;
+	forgetCharges(members, properties);
+	members.swap(m_members);
+	properties.swap(m_properties);
+	letGoMembers(members, properties);
+	countMembers(int64_t(m_members.size() + m_properties.size()));
+	holdText(nameUnits(), true);
 	return *this;
 }
 
 ActionObject::~ActionObject()
 {
-	countMembers(-int64_t(m_members.size() + m_properties.size()));
+	if (m_holdsCharges)
+		letGoMembers(m_members, m_properties);
+	else
+		countMembers(-int64_t(m_members.size() + m_properties.size()));
 	// What a class derived from this one counted, it let go of already: the rest are the names.
 	letGoText(m_textUnits);
 	if (m_owner)
@@ -239,20 +315,23 @@ ActionObject::~ActionObject()
 void ActionObject::release() const
 {
 	noteLetGo();
+	// Only a last reference waits: the others destroy nothing. The reference stays counted
+	// meanwhile, so the object stays whole for whoever else takes it now. A large object waits also
+	// for the outermost release, whose time its end then keeps to.
+	const bool waits = getReferenceCount() == 1 && isOnObjectHeap() && (t_releasing || getHeldCount() > c_referencesPerPiece);
 	if (t_releasing)
 	{
-		// Only a last reference waits: the others destroy nothing. The reference stays counted
-		// meanwhile, so the object stays whole for whoever else takes it now.
-		if (getReferenceCount() == 1 && isOnObjectHeap())
-		{
+		if (waits)
 			t_waiting.push(this);
-			return;
-		}
-		Object::release();
+		else
+			Object::release();
 		return;
 	}
 	t_releasing = true;
-	Object::release();
+	if (waits)
+		t_waiting.push(this);
+	else
+		Object::release();
 	destroyWaiting();
 	t_releasing = false;
 }
@@ -285,7 +364,7 @@ bool ActionObject::hasReleaseTime()
 		settleFreedBlocks();
 	// An open share decides alone: it is of the thread's own clock, whatever clock a script is measured on.
 	if (t_releaseTime)
-		return !t_releaseTime->m_limit.reached();
+		return !t_releaseTime->reached();
 	return checkRunningScriptTime();
 }
 
@@ -300,9 +379,19 @@ bool ActionObject::destroyWaiting()
 			freeAtThreadEnd();
 			return false;
 		}
-		destroyQueued(t_waiting.pop());
+		destroyFirst(t_waiting);
 	}
 	return true;
+}
+
+void ActionObject::destroyFirst(ReleaseQueue& queue)
+{
+	// What a piece lets go of waits before the object, which stays in its place meanwhile.
+	ActionObject* object = const_cast<ActionObject*>(queue.first);
+	if (object->getHeldCount() > c_referencesPerPiece)
+		object->dropSomeReferences(c_referencesPerPiece);
+	else
+		destroyQueued(queue.pop());
 }
 
 void ActionObject::destroyQueued(const ActionObject* object)
@@ -329,9 +418,17 @@ bool ActionObject::dropGarbage()
 			owner->release();
 		return false;
 	}
-	// Its references dropped first: it destroys no other garbage, which the collection holds.
-	ActionObject* object = const_cast<ActionObject*>(garbage.objects[garbage.next++]);
+	// Its references dropped first: it destroys no other garbage, which the collection holds. A large
+	// one lets go of a piece at a time, staying where it is.
+	ActionObject* object = const_cast<ActionObject*>(garbage.objects[garbage.next]);
 	t_droppingGarbage = garbage.found;
+	if (object->getHeldCount() > c_referencesPerPiece)
+	{
+		object->dropSomeReferences(c_referencesPerPiece);
+		t_droppingGarbage = false;
+		return true;
+	}
+	++garbage.next;
 	object->dropReferences();
 	t_droppingGarbage = false;
 	object->noteLetGo();
@@ -370,7 +467,7 @@ void ActionObject::payForNewObject()
 	{
 		if (t_left.first)
 		{
-			destroyQueued(t_left.pop());
+			destroyFirst(t_left);
 			++paid;
 		}
 		else if (dropGarbage())
@@ -460,22 +557,33 @@ void ActionObject::addInterface(ActionObject* /*object*/)
 void ActionObject::setMember(const std::wstring& name, const ActionValue& value)
 {
 	const auto it = m_members.lower_bound(name);
+	MemoryAccount* chargedTo = nullptr;
 	if (it != m_members.end() && it->first == name)
-		it->second = value;
-	else if (holdMember(name))
-		m_members.emplace_hint(it, name, value);
+		it->second.value = value;
+	else if (holdMember(name, chargedTo))
+		m_members.emplace_hint(it, name, Member{ value, chargedTo });
 }
 
-bool ActionObject::holdMember(const std::wstring& name)
+bool ActionObject::holdMember(const std::wstring& name, MemoryAccount*& outChargedTo)
 {
+	outChargedTo = nullptr;
 	if (m_members.size() + m_properties.size() >= c_maxMembers)
 	{
 		refuse(L"more than " + std::to_wstring(c_maxMembers) + L" members and properties in one object");
 		return false;
 	}
+	// No movie owns it: the member is the running movie's, as one on its own objects, and stays
+	// charged to its account as long as it is kept.
+	if (!m_owner)
+	{
+		if (!ActionContext::holdSharedMember(name.size(), outChargedTo))
+			return false;
+		m_holdsCharges = m_holdsCharges || outChargedTo != nullptr;
+		return true;
+	}
 	if (!holdText(name.size()))
 		return false;
-	if (m_owner && !m_owner->holdMembers(1))
+	if (!m_owner->holdMembers(1))
 	{
 		letGoText(name.size());
 		return false;
@@ -483,13 +591,45 @@ bool ActionObject::holdMember(const std::wstring& name)
 	return true;
 }
 
+void ActionObject::letGoMember(uint64_t nameUnits, MemoryAccount* chargedTo)
+{
+	if (chargedTo)
+	{
+		chargedTo->refundMember(nameUnits);
+		return;
+	}
+	countMembers(-1);
+	letGoText(nameUnits);
+}
+
+void ActionObject::letGoMembers(const MemberMap& members, const PropertyMap& properties)
+{
+	int64_t count = 0;
+	uint64_t units = 0;
+	const auto letGo = [&](const std::wstring& name, MemoryAccount* chargedTo) {
+		if (chargedTo)
+			chargedTo->refundMember(name.size());
+		else
+		{
+			++count;
+			units += name.size();
+		}
+	};
+	for (const auto& member : members)
+		letGo(member.first, member.second.chargedTo);
+	for (const auto& property : properties)
+		letGo(property.first, property.second.chargedTo);
+	countMembers(-count);
+	letGoText(units);
+}
+
 uint64_t ActionObject::nameUnits() const
 {
 	uint64_t units = 0;
 	for (const auto& member : m_members)
-		units += member.first.size();
+		units += member.second.chargedTo ? 0 : member.first.size();
 	for (const auto& property : m_properties)
-		units += property.first.size();
+		units += property.second.chargedTo ? 0 : property.first.size();
 	return units;
 }
 
@@ -556,6 +696,17 @@ void ActionObject::countElements(int64_t change)
 		m_owner->countElements(change);
 }
 
+bool ActionObject::holdElementRoom(uint64_t count)
+{
+	return !m_owner || m_owner->holdElementRoom(count);
+}
+
+void ActionObject::countElementRoom(int64_t change)
+{
+	if (m_owner)
+		m_owner->countElementRoom(change);
+}
+
 void ActionObject::refuse(const std::wstring& reason) const
 {
 	stopRunningScript(m_owner, reason);
@@ -605,21 +756,26 @@ bool ActionObject::deleteMember(const std::wstring& name)
 	if (it == m_members.end())
 		return false;
 	// Moved out first: destroying the value may reach back into this object.
-	ActionValue removed = std::move(it->second);
+	ActionValue removed = std::move(it->second.value);
 	const size_t nameLength = it->first.size();
+	MemoryAccount* chargedTo = it->second.chargedTo;
 	m_members.erase(it);
-	countMembers(-1);
-	letGoText(nameLength);
+	letGoMember(nameLength, chargedTo);
 	return true;
 }
 
 void ActionObject::addProperty(const std::wstring& name, ActionFunction* getter, ActionFunction* setter)
 {
 	const auto it = m_properties.lower_bound(name);
+	MemoryAccount* chargedTo = nullptr;
 	if (it != m_properties.end() && it->first == name)
-		it->second = PropertyAccessors(getter, setter);
-	else if (holdMember(name))
-		m_properties.emplace_hint(it, name, PropertyAccessors(getter, setter));
+	{
+		// The property stays charged where it was.
+		it->second.getter = getter;
+		it->second.setter = setter;
+	}
+	else if (holdMember(name, chargedTo))
+		m_properties.emplace_hint(it, name, PropertyAccessors(getter, setter))->second.chargedTo = chargedTo;
 }
 
 bool ActionObject::getPropertyGetter(const std::wstring& name, Ref<ActionFunction>& outGetter) const
@@ -662,28 +818,158 @@ bool ActionObject::getLocalMember(const std::wstring& name, ActionValue& outValu
 	auto it = m_members.find(name);
 	if (it == m_members.end())
 		return false;
-	outValue = it->second;
+	outValue = it->second.value;
 	return true;
 }
 
 void ActionObject::clearMembers()
 {
 	// Moved out first: releasing a value may reach back into this object.
-	const uint64_t names = nameUnits();
 	MemberMap members;
 	PropertyMap properties;
 	members.swap(m_members);
 	properties.swap(m_properties);
-	countMembers(-int64_t(members.size() + properties.size()));
-	letGoText(names);
+	letGoMembers(members, properties);
+	if (members.size() + properties.size() > c_referencesPerPiece)
+		leaveWork(std::make_unique<TablesLeft>(std::move(members), std::move(properties)));
 }
 
 void ActionObject::visitReferences(const ReferenceVisitor& visitor) const
 {
 	for (const auto& member : m_members)
-		visitValue(visitor, member.second);
+		visitValue(visitor, member.second.value);
 	for (const auto& property : m_properties)
 		visitHeld(visitor, { property.second.getter.ptr(), property.second.setter.ptr() });
+	if (const std::vector<ActionValue>* elements = getElementsHeld())
+	{
+		for (const ActionValue& element : *elements)
+			visitValue(visitor, element);
+	}
+	visitOtherReferences(visitor);
+}
+
+namespace
+{
+
+/*! Visits a table's entries after the one the cursor names, while `left` lasts; true once past the
+ * last. Where it stops, the cursor names the last entry visited.
+ */
+template <typename Map, typename VisitEntry>
+bool visitTableFrom(const Map& map, ActionObject::VisitCursor& cursor, uint32_t& left, uint32_t& spent, VisitEntry visit)
+{
+	if (left == 0)
+		return false;
+	for (auto it = cursor.named ? map.upper_bound(cursor.after) : map.begin(); it != map.end(); ++it)
+	{
+		visit(it->second);
+		++spent;
+		if (--left == 0 && std::next(it) != map.end())
+		{
+			cursor.after = it->first;
+			cursor.named = true;
+			return false;
+		}
+	}
+	return true;
+}
+
+}
+
+ActionObject::Visited ActionObject::visitSomeReferences(const ReferenceVisitor& visitor, VisitCursor& cursor, uint32_t budget, uint32_t& spent) const
+{
+	uint32_t left = budget;
+	const auto nextPart = [&](VisitCursor::Part part) {
+		cursor.part = part;
+		cursor.named = false;
+		cursor.after.clear();
+		cursor.index = 0;
+	};
+	if (cursor.part == VisitCursor::Members)
+	{
+		if (!visitTableFrom(m_members, cursor, left, spent, [&](const Member& member) { visitValue(visitor, member.value); }))
+			return Visited::Partly;
+		nextPart(VisitCursor::Properties);
+	}
+	if (cursor.part == VisitCursor::Properties)
+	{
+		if (!visitTableFrom(m_properties, cursor, left, spent, [&](const PropertyAccessors& accessors) {
+				visitHeld(visitor, { accessors.getter.ptr(), accessors.setter.ptr() });
+			}))
+			return Visited::Partly;
+		nextPart(VisitCursor::Elements);
+		cursor.moves = getElementMoves();
+	}
+	if (cursor.part == VisitCursor::Elements)
+	{
+		if (const std::vector<ActionValue>* elements = getElementsHeld())
+		{
+			if (getElementMoves() != cursor.moves)
+			{
+				cursor.index = 0;
+				cursor.moves = getElementMoves();
+				return Visited::Moved;
+			}
+			for (; cursor.index < elements->size() && left > 0; ++cursor.index, --left, ++spent)
+				visitValue(visitor, (*elements)[cursor.index]);
+			if (cursor.index < elements->size())
+				return Visited::Partly;
+		}
+		nextPart(VisitCursor::Others);
+	}
+	if (cursor.part == VisitCursor::Others)
+	{
+		visitOtherReferences(visitor);
+		nextPart(VisitCursor::Done);
+	}
+	return Visited::Whole;
+}
+
+size_t ActionObject::getHeldCount() const
+{
+	const std::vector<ActionValue>* elements = getElementsHeld();
+	return m_members.size() + m_properties.size() + (elements ? elements->size() : 0);
+}
+
+bool ActionObject::dropSomeReferences(uint32_t count)
+{
+	if (const std::vector<ActionValue>* elements = getElementsHeld(); elements && !elements->empty())
+	{
+		const size_t dropped = std::min<size_t>(count, elements->size());
+		dropLastElements(dropped);
+		count -= uint32_t(dropped);
+	}
+	// A value let go of for the last time waits (see release): it reaches back into no table meanwhile.
+	for (; count > 0 && !m_properties.empty(); --count)
+	{
+		const auto last = std::prev(m_properties.end());
+		letGoMember(last->first.size(), last->second.chargedTo);
+		m_properties.erase(last);
+	}
+	for (; count > 0 && !m_members.empty(); --count)
+	{
+		const auto last = std::prev(m_members.end());
+		letGoMember(last->first.size(), last->second.chargedTo);
+		m_members.erase(last);
+	}
+	return getHeldCount() == 0;
+}
+
+void ActionObject::visitOtherReferences(const ReferenceVisitor& /*visitor*/) const
+{
+}
+
+const std::vector<ActionValue>* ActionObject::getElementsHeld() const
+{
+	return nullptr;
+}
+
+uint32_t ActionObject::getElementMoves() const
+{
+	return 0;
+}
+
+void ActionObject::dropLastElements(size_t /*count*/)
+{
 }
 
 void ActionObject::visitHeld(const ReferenceVisitor& visitor, std::initializer_list<const ActionObject*> held)

@@ -25,6 +25,11 @@ class MemoryAccount;
  * "prototype", which is how class objects answer the constants of their prototypes.
  *
  * setMember never consults the properties: the interpreter asks for a setter first.
+ *
+ * What an object holds counts against the bounds of the movie that made it. On an object no movie
+ * owns (a class object, a prototype, a native method, all shared by every movie) each member and
+ * property counts against the movie whose script put it there, and stays charged to that movie's
+ * account (MemoryAccount) for as long as it is kept, after the movie's end too.
  */
 class ActionObject : public Object
 {
@@ -41,9 +46,18 @@ public:
 
 		Ref<ActionFunction> getter;
 		Ref<ActionFunction> setter;
+		//! On an object no movie owns: the account of the movie that put the property there, or null.
+		MemoryAccount* chargedTo = nullptr;
 	};
 
-	using MemberMap = std::map<std::wstring, ActionValue>;
+	//! A member's value, and on an object no movie owns the account of the movie that put it there, or null.
+	struct Member
+	{
+		ActionValue value;
+		MemoryAccount* chargedTo = nullptr;
+	};
+
+	using MemberMap = std::map<std::wstring, Member>;
 	using PropertyMap = std::map<std::wstring, PropertyAccessors>;
 
 	//! Longest "__proto__" chain a lookup follows; a cycle ends there.
@@ -51,9 +65,16 @@ public:
 
 	/*! Members and properties one object holds: a new one beyond that is refused, and the running
 	 * script stopped with one warning line. Besides, what it adds counts against the bound of the
-	 * movie whose script made the object (ActionContext::c_maxMembers).
+	 * movie whose script made the object, or on an object no movie owns of the movie whose script
+	 * adds it (ActionContext::c_maxMembers).
 	 */
 	static constexpr uint32_t c_maxMembers = 65536;
+
+	/*! Members, properties or elements an end lets go of, or a collection visits, between two looks at
+	 * the time: an object that holds more is gone through in pieces of this many, over frames if
+	 * need be, so that no slice of time is passed by more than a piece.
+	 */
+	static constexpr uint32_t c_referencesPerPiece = 1024;
 
 	ActionObject();
 
@@ -74,7 +95,9 @@ public:
 	/*! A last reference let go while another script object is being destroyed on this thread waits
 	 * until that destruction is over: a chain of objects holding one another (o = {p: o} a million
 	 * times) is then destroyed one object after the other, not each inside the one before, which
-	 * would take the thread's stack as deep as the chain.
+	 * would take the thread's stack as deep as the chain. An object that holds more than
+	 * c_referencesPerPiece members, properties and elements always waits, and lets go of them in
+	 * pieces before it is destroyed; it counts against its movie's bounds until it is.
 	 *
 	 * The outermost release destroys what waits while there is time (hasReleaseTime, looked at
 	 * before each object): what is left then waits for a later frame (drainLeftReleases), so that
@@ -158,10 +181,25 @@ public:
 
 		ReleaseTime& operator=(const ReleaseTime&) = delete;
 
+		//! Seconds of a clock of the test's own, in place of the thread's processor time.
+		using Clock = std::function<double()>;
+
+		/*! For tests, the clock the shares opened on this thread from now on are measured by (none:
+		 * the thread's processor time again): one that moves at each look counts the work done
+		 * between two looks, whatever the machine's speed.
+		 */
+		static void setClock(Clock clock);
+
 	private:
 		friend class ActionObject;
 
+		// Whether the time is up, on the test's clock where it has one.
+		bool reached();
+
 		TimeLimit m_limit;
+		// Measured by the test's clock, the one it had when it opened, until when.
+		bool m_byClock = false;
+		double m_clockDeadline = 0.0;
 		ReleaseTime* m_outer;
 	};
 
@@ -198,21 +236,79 @@ public:
 
 	const MemberMap& getLocalMembers() const { return m_members; }
 
-	//! Drops every own member and property: a movie's teardown breaks the cycles its scripts made this way.
+	/*! Drops every own member and property: a movie's teardown breaks the cycles its scripts made this
+	 * way. Tables of more than c_referencesPerPiece are let go of as work of a teardown
+	 * (leaveWork), in pieces while there is time.
+	 */
 	void clearMembers();
 
 	using ReferenceVisitor = std::function<void(const ActionObject* held)>;
 
 	/*! Calls the visitor once for every counted reference this object holds to a script object:
-	 * members and properties; classes that hold script objects elsewhere add those. A context's
-	 * collection of cycles relies on every call standing for one reference actually held.
+	 * members, properties, an array's elements and what other classes hold (visitOtherReferences).
+	 * A context's collection of cycles relies on every call standing for one reference actually held.
 	 */
-	virtual void visitReferences(const ReferenceVisitor& visitor) const;
+	void visitReferences(const ReferenceVisitor& visitor) const;
+
+	//! Where a visit in pieces (visitSomeReferences) stands.
+	struct VisitCursor
+	{
+		enum Part : uint8_t { Members, Properties, Elements, Others, Done };
+
+		Part part = Members;
+		// Whether the part's table was visited up to a name, which one: a name added or removed
+		// meanwhile moves no other.
+		bool named = false;
+		std::wstring after;
+		size_t index = 0;
+		// The elements' moves when their visit began (getElementMoves).
+		uint32_t moves = 0;
+
+		//! Before the visit of another object.
+		void restart()
+		{
+			part = Members;
+			named = false;
+		}
+	};
+
+	//! How a visit in pieces went.
+	enum class Visited : uint8_t { Partly, Whole, Moved };
+
+	/*! Goes on with what visitReferences names from where the cursor stands, for about `budget`
+	 * members, properties and elements, each added to `spent`. Whole once all are visited; Moved,
+	 * and the cursor back at the first element, when the elements moved since their visit began, so
+	 * that some may have been passed over or met twice; else Partly.
+	 */
+	Visited visitSomeReferences(const ReferenceVisitor& visitor, VisitCursor& cursor, uint32_t budget, uint32_t& spent) const;
+
+	//! Members, properties and elements together: visits and ends go through more than c_referencesPerPiece in pieces.
+	size_t getHeldCount() const;
+
+	/*! Drops up to `count` members, properties and elements, the last first: true once none is left.
+	 * An end goes through a large object so, inside a release (what it lets go of waits), and
+	 * dropReferences does the rest.
+	 */
+	bool dropSomeReferences(uint32_t count);
 
 	//! Drops what visitReferences names: the collection of cycles breaks a cycle so.
 	virtual void dropReferences();
 
 protected:
+	//! What a class holds besides its members, properties and elements, for visitReferences.
+	virtual void visitOtherReferences(const ReferenceVisitor& visitor) const;
+
+	/*! A class that keeps a sequence of values (an array's elements) hands it here, so that visits and
+	 * ends go through it in pieces: the values, how often they moved (one taken from the front, values
+	 * put between others, a reversal or a sort: a visit in pieces starts over then), and letting go of
+	 * up to `count` from the end.
+	 */
+	virtual const std::vector<ActionValue>* getElementsHeld() const;
+
+	virtual uint32_t getElementMoves() const;
+
+	virtual void dropLastElements(size_t count);
+
 	//! For visitReferences: the visitor sees each of the objects that is set.
 	static void visitHeld(const ReferenceVisitor& visitor, std::initializer_list<const ActionObject*> held);
 
@@ -227,6 +323,15 @@ protected:
 
 	//! Elements let go; and elements taken where nothing may be refused (a copy), counted all the same.
 	void countElements(int64_t change);
+
+	/*! For classes that keep room for elements (an array's capacity): counts room for `count` more in
+	 * the account of the movie that made this object (ActionContext::c_elementBytes each); false,
+	 * nothing counted and the running script stopped with one warning line, beyond its bound.
+	 */
+	bool holdElementRoom(uint64_t count);
+
+	//! Room given back; and room taken where nothing may be refused, counted all the same.
+	void countElementRoom(int64_t change);
 
 	//! The running script stopped with one warning line about this object, "Script stopped; " and the reason.
 	void refuse(const std::wstring& reason) const;
@@ -257,10 +362,18 @@ private:
 	template <typename Found>
 	bool lookup(const std::wstring& name, Found found) const;
 
-	// A new member or property of that name may be taken: within this object's bound and its movie's (counted there).
-	bool holdMember(const std::wstring& name);
+	/* A new member or property of that name may be taken: within this object's bound and its movie's
+	 * (counted there). On an object no movie owns, the account it is charged to, or null.
+	 */
+	bool holdMember(const std::wstring& name, MemoryAccount*& outChargedTo);
 
-	// Code units of the names of members and properties.
+	// A member or property goes: what holdMember counted for its name's code units is given back.
+	void letGoMember(uint64_t nameUnits, MemoryAccount* chargedTo);
+
+	// Every member and property goes, the tables handed over: what they counted is given back.
+	void letGoMembers(const MemberMap& members, const PropertyMap& properties);
+
+	// Code units of the names of members and properties that no account of their own was charged for.
 	uint64_t nameUnits() const;
 
 	// Members and properties counted for the movie: let go, or taken where nothing may be refused.
@@ -287,6 +400,9 @@ private:
 	// Destroys an object taken from a queue of waiting ones.
 	static void destroyQueued(const ActionObject* object);
 
+	// Destroys the first object of the queue, or lets go of a piece of what it holds when it holds more than a piece.
+	static void destroyFirst(ReleaseQueue& queue);
+
 	// The next object of the oldest garbage dropped, or that garbage let go of once it has none left:
 	// true for an object.
 	static bool dropGarbage();
@@ -309,6 +425,8 @@ private:
 	// Whether its last release waits, holding its owner or not, and the next object of the queue it waits in (see release).
 	mutable bool m_waiting = false;
 	mutable bool m_ownerHeld = false;
+	// Whether a member or property was ever charged to an account of its own (holdMember).
+	bool m_holdsCharges = false;
 	mutable const ActionObject* m_nextWaiting = nullptr;
 };
 

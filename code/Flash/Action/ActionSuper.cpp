@@ -31,9 +31,9 @@ ActionSuper::~ActionSuper()
 	m_superConstructor = nullptr;
 }
 
-void ActionSuper::visitReferences(const ReferenceVisitor& visitor) const
+void ActionSuper::visitOtherReferences(const ReferenceVisitor& visitor) const
 {
-	ActionFunction::visitReferences(visitor);
+	ActionFunction::visitOtherReferences(visitor);
 	visitHeld(visitor, { m_superConstructor.ptr(), m_superPrototype.ptr(), m_self.ptr() });
 }
 

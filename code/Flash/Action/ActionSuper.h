@@ -23,8 +23,8 @@ public:
 	//! Undefined.
 	ActionValue callWithArguments(ActionContext* context, ActionObject* self, const ActionValueArray& args) override;
 
-	//! Members, properties, the superclass's constructor and prototype, and self.
-	void visitReferences(const ReferenceVisitor& visitor) const override;
+	//! The superclass's constructor and prototype, and self.
+	void visitOtherReferences(const ReferenceVisitor& visitor) const override;
 
 	void dropReferences() override;
 

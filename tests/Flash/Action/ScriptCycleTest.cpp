@@ -1,4 +1,8 @@
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 #include "Flash/Action/ActionContext.h"
 #include "Flash/Action/ActionSuper.h"
@@ -235,6 +239,76 @@ TEST(ScriptCycleTest, AScriptsCyclesGoWhenNothingElseReachesThem)
 	EXPECT_EQ(runner.context->getObjectCount(), 2);
 	EXPECT_EQ(runner.context->collectCycles(), 2);
 	EXPECT_EQ(runner.context->getObjectCount(), 0);
+}
+
+//! References visited by a visit in pieces, each with the times it was visited.
+using Visits = std::map<const ActionObject*, int32_t>;
+
+//! Goes on with the visit of the object, `budget` references at a time, until it is whole or has moved.
+ActionObject::Visited visitOn(const ActionObject* object, ActionObject::VisitCursor& cursor, uint32_t budget, Visits& visits)
+{
+	uint32_t spent = 0;
+	return object->visitSomeReferences([&](const ActionObject* held) { ++visits[held]; }, cursor, budget, spent);
+}
+
+/* A collection goes through a large object in pieces, while scripts run between them. Its tables go
+ * on by name, so that a name added or removed meanwhile moves no other; its elements by index, from
+ * the first again once they moved (one taken from the front), so that none is passed over; only
+ * elements added at the end are not a move.
+ */
+TEST(ScriptCycleTest, AVisitInPiecesPassesNoReferenceOver)
+{
+	makeSharedClasses();
+	constexpr int32_t c_count = 3000;
+	constexpr uint32_t c_piece = 1000;
+	const auto name = [](int32_t i) { return L"m" + std::to_wstring(10000 + i); };
+	Ref<ActionObject> holder = new ActionObject();
+	std::vector<Ref<ActionObject>> members;
+	for (int32_t i = 0; i < c_count; ++i)
+	{
+		members.push_back(new ActionObject());
+		holder->setMember(name(i), ActionValue(members.back()));
+	}
+	Visits visits;
+	ActionObject::VisitCursor cursor;
+	EXPECT_EQ(visitOn(holder, cursor, c_piece, visits), ActionObject::Visited::Partly);
+	EXPECT_EQ(visits.size(), size_t(c_piece));
+	// One visited goes and one not yet visited; one is added before the cursor and one after it.
+	holder->deleteMember(name(0));
+	holder->deleteMember(name(2500));
+	Ref<ActionObject> before = new ActionObject();
+	Ref<ActionObject> after = new ActionObject();
+	holder->setMember(name(500) + L"x", ActionValue(before));
+	holder->setMember(name(2999) + L"x", ActionValue(after));
+	while (visitOn(holder, cursor, c_piece, visits) == ActionObject::Visited::Partly)
+	{
+	}
+	for (int32_t i = 0; i < c_count; ++i)
+		EXPECT_EQ(visits[members[size_t(i)]], i == 2500 ? 0 : 1) << i;
+	EXPECT_EQ(visits[before], 0);
+	EXPECT_EQ(visits[after], 1);
+
+	Ref<Array> array = new Array();
+	for (const Ref<ActionObject>& member : members)
+		array->push(ActionValue(member));
+	visits.clear();
+	cursor = ActionObject::VisitCursor();
+	EXPECT_EQ(visitOn(array, cursor, c_piece, visits), ActionObject::Visited::Partly);
+	// An element pushed moves none: the visit goes on, and reaches it.
+	array->push(ActionValue(after));
+	EXPECT_EQ(visitOn(array, cursor, c_piece, visits), ActionObject::Visited::Partly);
+	EXPECT_EQ(visits.size(), size_t(2 * c_piece));
+	// One taken from the front moves the rest down: the visit starts over from the first.
+	array->shift();
+	EXPECT_EQ(visitOn(array, cursor, c_piece, visits), ActionObject::Visited::Moved);
+	visits.clear();
+	while (visitOn(array, cursor, c_piece, visits) == ActionObject::Visited::Partly)
+	{
+	}
+	EXPECT_EQ(visits[members[0]], 0);
+	for (int32_t i = 1; i < c_count; ++i)
+		EXPECT_EQ(visits[members[size_t(i)]], 1) << i;
+	EXPECT_EQ(visits[after], 1);
 }
 
 }

@@ -1,6 +1,7 @@
 #include "Flash/Action/Classes/Array.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include "Core/Misc/String.h"
 #include "Flash/Action/ActionContext.h"
@@ -56,11 +57,10 @@ bool mergeSort(std::vector<ActionValue>& values, const Array::Precedes& precedes
 }
 
 /* Appends the values in runs, looking at the running script's time after each: false, part of
- * them appended, once that is up.
+ * them appended, once that is up. The room for them is there already.
  */
 bool appendInTime(std::vector<ActionValue>& out, const ActionValue* first, const ActionValue* last)
 {
-	out.reserve(out.size() + size_t(last - first));
 	while (first != last)
 	{
 		const ActionValue* end = first + std::min<ptrdiff_t>(ptrdiff_t(c_stepsBetweenLooks), last - first);
@@ -81,6 +81,7 @@ Array::Array() : ActionObject(AsArray::getInstance())
 Array::~Array()
 {
 	countElements(-int64_t(m_elements.size()));
+	countElementRoom(-int64_t(m_roomCounted));
 }
 
 bool Array::holdMore(uint64_t count)
@@ -91,7 +92,58 @@ bool Array::holdMore(uint64_t count)
 		refuse(c_line);
 		return false;
 	}
-	return holdElements(count);
+	if (!holdElements(count))
+		return false;
+	if (makeRoom(count, false))
+		return true;
+	countElements(-int64_t(count));
+	return false;
+}
+
+bool Array::makeRoom(uint64_t count, bool always)
+{
+	const size_t needed = m_elements.size() + size_t(count);
+	const size_t capacity = m_elements.capacity();
+	if (needed <= capacity)
+		return true;
+	// One more at a time (a push) doubles the room, so that a long run of them copies each element a
+	// few times only; more at once take what they need.
+	const size_t room = count == 1 ? std::max(needed, std::min<size_t>(2 * capacity, c_maxLength)) : needed;
+	if (!always)
+	{
+		if (!holdElementRoom(room > m_roomCounted ? room - m_roomCounted : 0))
+			return false;
+		m_roomCounted = room;
+	}
+	m_elements.reserve(room);
+	countRoom();
+	return true;
+}
+
+void Array::countRoom()
+{
+	const size_t capacity = m_elements.capacity();
+	countElementRoom(int64_t(capacity) - int64_t(m_roomCounted));
+	m_roomCounted = capacity;
+}
+
+const std::vector<ActionValue>* Array::getElementsHeld() const
+{
+	return &m_elements;
+}
+
+uint32_t Array::getElementMoves() const
+{
+	return m_moves;
+}
+
+void Array::dropLastElements(size_t count)
+{
+	// Inside a release, as every drop is: an element let go of for the last time waits, and reaches
+	// back into no array meanwhile.
+	count = std::min(count, m_elements.size());
+	m_elements.erase(m_elements.end() - ptrdiff_t(count), m_elements.end());
+	countElements(-int64_t(count));
 }
 
 int32_t Array::findElement(const std::wstring& name) const
@@ -181,20 +233,15 @@ std::wstring Array::elementsText(const std::wstring& separator, bool afterTextOn
 	return text;
 }
 
-void Array::visitReferences(const ReferenceVisitor& visitor) const
-{
-	ActionObject::visitReferences(visitor);
-	for (const ActionValue& element : m_elements)
-		visitValue(visitor, element);
-}
-
 void Array::dropReferences()
 {
 	ActionObject::dropReferences();
 	// Moved out first: releasing an element may reach back into this array.
 	std::vector<ActionValue> elements;
 	elements.swap(m_elements);
+	++m_moves;
 	countElements(-int64_t(elements.size()));
+	countRoom();
 }
 
 bool Array::push(const ActionValue& value)
@@ -221,6 +268,7 @@ ActionValue Array::shift()
 		return ActionValue();
 	ActionValue value = std::move(m_elements.front());
 	m_elements.erase(m_elements.begin());
+	++m_moves;
 	countElements(-1);
 	return value;
 }
@@ -232,12 +280,14 @@ bool Array::unshift(const ActionValue* values, uint32_t count)
 	if (!holdMore(count))
 		return false;
 	m_elements.insert(m_elements.begin(), values, values + count);
+	++m_moves;
 	return true;
 }
 
 void Array::reverse()
 {
 	std::reverse(m_elements.begin(), m_elements.end());
+	++m_moves;
 }
 
 Ref<Array> Array::splice(int32_t start, uint32_t deleteCount, const ActionValue* items, uint32_t itemCount)
@@ -265,6 +315,7 @@ Ref<Array> Array::splice(int32_t start, uint32_t deleteCount, const ActionValue*
 			return nullptr;
 		}
 		m_elements.erase(m_elements.begin() + first, m_elements.begin() + first + count);
+		++m_moves;
 	}
 	if (inserted > 0)
 	{
@@ -272,6 +323,7 @@ Ref<Array> Array::splice(int32_t start, uint32_t deleteCount, const ActionValue*
 			m_elements.insert(m_elements.begin() + first, items, items + itemCount);
 		else
 			m_elements.insert(m_elements.end(), items, items + itemCount);
+		++m_moves;
 	}
 	countElements(inserted - count - growth);
 	return removed;
@@ -305,7 +357,10 @@ bool Array::appendCopies(const ActionValue* first, const ActionValue* last, bool
 {
 	const int64_t count = last - first;
 	if (!hold)
+	{
 		countElements(count);
+		makeRoom(uint64_t(count), true);
+	}
 	else if (!holdMore(uint64_t(count)))
 		return false;
 	const size_t before = m_elements.size();
@@ -335,6 +390,8 @@ void Array::stableSortValues(const Precedes& precedes)
 	{
 		countElements(int64_t(sorted.size()) - int64_t(m_elements.size()));
 		m_elements = std::move(sorted);
+		++m_moves;
+		countRoom();
 	}
 }
 

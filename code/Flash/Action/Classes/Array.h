@@ -14,7 +14,9 @@ namespace korvane::flash
  *
  * An array holds at most c_maxLength elements, and the elements of a movie's arrays count against
  * its bound (ActionContext::c_maxElements): elements beyond either are refused, the array left as it
- * was, and the running script stopped with one warning line.
+ * was, and the running script stopped with one warning line. What it keeps counts in its movie's
+ * account by the room it holds (its capacity, which an array that shrinks keeps), not by its length:
+ * the room is taken, and counted, before the elements that need it, and refused as they are.
  */
 class Array : public ActionObject
 {
@@ -50,9 +52,6 @@ public:
 	 * (chargeRunningScript): once that is refused the text ends there.
 	 */
 	std::wstring toString() const override;
-
-	//! Members, properties and the elements.
-	void visitReferences(const ReferenceVisitor& visitor) const override;
 
 	void dropReferences() override;
 
@@ -98,9 +97,26 @@ public:
 	//! Keeps equal elements in order.
 	void stableSortValues(const Precedes& precedes);
 
+protected:
+	const std::vector<ActionValue>* getElementsHeld() const override;
+
+	uint32_t getElementMoves() const override;
+
+	void dropLastElements(size_t count) override;
+
 private:
-	// `count` more elements may be taken: within this array's bound and its movie's (counted there).
+	/* `count` more elements may be taken: within this array's bound and its movie's (counted there),
+	 * with the room for them.
+	 */
 	bool holdMore(uint64_t count);
+
+	/* Room for `count` more elements, counted before it is taken, as the elements are. Where nothing
+	 * may be refused, counted all the same.
+	 */
+	bool makeRoom(uint64_t count, bool always);
+
+	// The room counted follows the capacity, after what may have changed it.
+	void countRoom();
 
 	/* Appends copies of the values in runs, looking at the running script's time after each: false,
 	 * the array as it was, once that is up or when they are refused. Held against the bounds first,
@@ -120,6 +136,9 @@ private:
 	void endText() const;
 
 	std::vector<ActionValue> m_elements;
+	// The room counted for the elements, and the times they moved (getElementMoves).
+	size_t m_roomCounted = 0;
+	uint32_t m_moves = 0;
 	mutable bool m_printing = false;
 };
 

@@ -77,9 +77,9 @@ void AsKey::keyUp(ActionContext* context, int32_t keyCode, const ListenerList::T
 	m_listeners.dispatch(context, L"onKeyUp", take);
 }
 
-void AsKey::visitReferences(const ReferenceVisitor& visitor) const
+void AsKey::visitOtherReferences(const ReferenceVisitor& visitor) const
 {
-	ActionClass::visitReferences(visitor);
+	ActionClass::visitOtherReferences(visitor);
 	m_listeners.visitReferences(visitor);
 }
 

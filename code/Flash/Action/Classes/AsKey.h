@@ -38,8 +38,8 @@ public:
 	//! The teardown of its movie: the listeners go, and addListener adds none from now on.
 	std::vector<ListenerList::Entry> close() { return m_listeners.closeTaking(); }
 
-	//! Members, properties and the listeners.
-	void visitReferences(const ReferenceVisitor& visitor) const override;
+	//! The listeners.
+	void visitOtherReferences(const ReferenceVisitor& visitor) const override;
 
 	void dropReferences() override;
 

@@ -46,9 +46,9 @@ ActionValue AsMouse::construct(ActionContext* /*context*/, const ActionValueArra
 	return ActionValue();
 }
 
-void AsMouse::visitReferences(const ReferenceVisitor& visitor) const
+void AsMouse::visitOtherReferences(const ReferenceVisitor& visitor) const
 {
-	ActionClass::visitReferences(visitor);
+	ActionClass::visitOtherReferences(visitor);
 	m_listeners.visitReferences(visitor);
 }
 

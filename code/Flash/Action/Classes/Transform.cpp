@@ -16,9 +16,9 @@ Transform::Transform(FlashCharacterInstance* instance)
 
 Transform::~Transform() = default;
 
-void Transform::visitReferences(const ReferenceVisitor& visitor) const
+void Transform::visitOtherReferences(const ReferenceVisitor& visitor) const
 {
-	ActionObject::visitReferences(visitor);
+	ActionObject::visitOtherReferences(visitor);
 	visitHeld(visitor, { m_instance.ptr() });
 }
 

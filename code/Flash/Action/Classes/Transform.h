@@ -22,8 +22,8 @@ public:
 
 	FlashCharacterInstance* getCharacterInstance() const { return m_instance; }
 
-	//! Members, properties and the instance.
-	void visitReferences(const ReferenceVisitor& visitor) const override;
+	//! The instance.
+	void visitOtherReferences(const ReferenceVisitor& visitor) const override;
 
 	//! Found among garbage, it lets go of its instance too: reading or writing it then does nothing.
 	void dropReferences() override;

@@ -66,9 +66,9 @@ Tween::~Tween()
 		m_context->removeFrameListener(this);
 }
 
-void Tween::visitReferences(const ReferenceVisitor& visitor) const
+void Tween::visitOtherReferences(const ReferenceVisitor& visitor) const
 {
-	ActionObject::visitReferences(visitor);
+	ActionObject::visitOtherReferences(visitor);
 	visitHeld(visitor, { m_target.ptr(), m_setter.ptr(), m_easing.ptr() });
 }
 

@@ -59,8 +59,8 @@ public:
 	//! The frame handler: the first argument is the clock in seconds.
 	void onFrame(CallArgs& ca);
 
-	//! Members, properties, the target, the setter and the easing function.
-	void visitReferences(const ReferenceVisitor& visitor) const override;
+	//! The target, the setter and the easing function.
+	void visitOtherReferences(const ReferenceVisitor& visitor) const override;
 
 	void dropReferences() override;
 
