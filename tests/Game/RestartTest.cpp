@@ -88,12 +88,15 @@ TEST_F(RestartTest, AStartRightAfterTheQuitWaitsAndKeepsTheApply)
 	ASSERT_NO_FATAL_FAILURE(expectTheApplyKept([&] { return waitFor([&] { return keptLog().find(EndHasBegun) != std::string::npos; }, std::chrono::seconds(60)); }));
 }
 
-//! How the second run names the first's files: as it did, through a link, or from another environment.
+/*! How the second run names the first's files: as it did, through a link, or from another environment;
+ * or as it did, with a link planted at the settings' lock file's name before either run starts.
+ */
 enum class Naming
 {
 	TheSameFolder,
 	TheFolderThroughALink,
-	AnotherEnvironment
+	AnotherEnvironment,
+	ALinkAtTheLocksName
 };
 
 // The online stand-in's line while a start waits for another run's stores, and the game's when it finds no save.
@@ -177,6 +180,14 @@ protected:
 // volume is kept, and the first run's end is in its kept log.
 TEST_P(StartOnceTheEndBeganTest, AStartWaitsAndKeepsTheApply)
 {
+	// Both runs pass the link over, each saying so, and meet at the user's own lock; what it points to is never touched.
+	const std::string lockName = m_work.native(userFileName() + ".lock");
+	const std::string victim = m_work.native("victim");
+	if (GetParam() == Naming::ALinkAtTheLocksName)
+	{
+		korvane::test::writeFile(victim, "kept");
+		std::filesystem::create_symlink(victim, lockName);
+	}
 	std::optional<korvane::test::ScopedEnvironment> environment;
 	environmentFor(environment, "first");
 	ASSERT_NO_FATAL_FAILURE(applyAndQuit());
@@ -195,11 +206,30 @@ TEST_P(StartOnceTheEndBeganTest, AStartWaitsAndKeepsTheApply)
 	environment.reset();
 	ASSERT_NO_FATAL_FAILURE(expectTheApplyKept([] { return true; }));
 	EXPECT_NE(std::string::npos, keptLog().find(EndHasBegun)) << keptLog();
+	if (GetParam() == Naming::ALinkAtTheLocksName)
+	{
+		const std::string passedOver = "a link stands at \"" + lockName + "\", which is passed over";
+		EXPECT_NE(std::string::npos, keptLog().find(passedOver)) << keptLog();
+		EXPECT_TRUE(logHas(passedOver)) << log();
+		EXPECT_EQ("kept", korvane::test::readFile(victim));
+		EXPECT_TRUE(std::filesystem::is_symlink(lockName));
+	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Naming, StartOnceTheEndBeganTest, ::testing::Values(Naming::TheSameFolder, Naming::TheFolderThroughALink, Naming::AnotherEnvironment),
+INSTANTIATE_TEST_SUITE_P(Naming, StartOnceTheEndBeganTest,
+	::testing::Values(Naming::TheSameFolder, Naming::TheFolderThroughALink, Naming::AnotherEnvironment, Naming::ALinkAtTheLocksName),
 	[](const ::testing::TestParamInfo<Naming>& info) {
-		return info.param == Naming::TheSameFolder ? "TheSameFolder" : info.param == Naming::TheFolderThroughALink ? "TheFolderThroughALink" : "AnotherEnvironment";
+		switch (info.param)
+		{
+		case Naming::TheSameFolder:
+			return "TheSameFolder";
+		case Naming::TheFolderThroughALink:
+			return "TheFolderThroughALink";
+		case Naming::AnotherEnvironment:
+			return "AnotherEnvironment";
+		default:
+			return "ALinkAtTheLocksName";
+		}
 	});
 
 // The flush held for good: the first run's end gives the settings up, with one line for the file on
