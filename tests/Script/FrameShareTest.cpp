@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 #include "Common/BuildKind.h"
 #include "Common/LogCapture.h"
@@ -20,7 +22,9 @@ namespace
 {
 
 /*! Spends the thread's processor time: a script's work of a known cost, whatever the build. Scripts
- * call it for a millisecond at a time, as the limits are looked at between calls.
+ * call it for a millisecond at a time, as the limits are looked at between calls. On a loaded machine
+ * it takes longer by the wall clock, and the processor time of the work around it may stretch a little
+ * as the core's caches and frequency are shared, but what it burns stays what it was asked for.
  */
 void burn(Door*, float seconds)
 {
@@ -28,6 +32,12 @@ void burn(Door*, float seconds)
 	while (threadSeconds() < end)
 	{
 	}
+}
+
+//! Lets wall time pass while the thread spends none, as when a loaded machine runs other programs.
+void idle(Door*, float seconds)
+{
+	std::this_thread::sleep_for(std::chrono::duration<float>(seconds));
 }
 
 //! Whether a line is about the script of that name.
@@ -59,9 +69,45 @@ protected:
 		return script;
 	}
 
+	/*! A heavy script that takes 90 % of each frame's budget (0.2 s), then the light one, of 15 %: the
+	 * light one is still running when the frame's time is over, and needs less than the eighth of the
+	 * budget it may run on for. It is neither stopped nor charged, and every call of it runs to its end;
+	 * the heavy one is charged, and switched off at its third stop. Both burn the thread's processor
+	 * time, so the shares hold however loaded the machine: the waits for the processor count for neither.
+	 */
+	void expectOnlyTheHeavyOneCharged(const std::wstring& lightSource, int32_t frames)
+	{
+		constexpr double Budget = 0.2;
+		Ref<IScriptContext> heavy = burner(L"heavy", L"function event() for i = 1, 180 do door:burn(0.001) end end");
+		Ref<IScriptContext> light = burner(L"light", lightSource);
+		LogCapture errors;
+		LogCapture warnings(log::warning);
+		for (int32_t frame = 0; frame < frames; ++frame)
+		{
+			const FrameBudget::Frame budget(Budget);
+			heavy->executeFunction(L"event", 0, nullptr);
+			light->executeFunction(L"event", 0, nullptr);
+		}
+		EXPECT_EQ(frames, light->getGlobal(L"runs").getInteger());
+		EXPECT_EQ(frames, light->getGlobal(L"done").getInteger());
+
+		const std::vector<std::wstring> errorLines = errors.lines();
+		ASSERT_FALSE(errorLines.empty());
+		EXPECT_EQ(L"Script switched off; stopped by its limits 3 times (script \"heavy\")", errorLines.back());
+		for (const std::wstring& line : errorLines)
+			EXPECT_FALSE(names(line, L"light")) << line;
+		size_t charged = 0;
+		for (const std::wstring& line : warnings.lines())
+		{
+			EXPECT_FALSE(names(line, L"light")) << line;
+			charged += line.find(L"Script charged with the frame's stop") == 0 && names(line, L"heavy") ? 1 : 0;
+		}
+		EXPECT_EQ(size_t(ScriptContextLua::LimitStopsBeforeSwitchOff), charged);
+	}
+
 	Ref<ScriptStopScope> m_level = new ScriptStopScope();
 
-	Ref<ScriptManagerLua> m_burning = makeDoorManagerWith(L"burn", &burn);
+	Ref<ScriptManagerLua> m_burning = makeDoorManagerWith(L"burn", &burn, L"idle", &idle);
 	Ref<Door> m_door = new Door();
 };
 
@@ -70,36 +116,21 @@ protected:
 // the one that spent the frame is, and is switched off at its third stop; the light one runs on.
 TEST_F(FrameShareTest, ALightScriptBesideAHeavyOneIsNeverStoppedNorSwitchedOff)
 {
-	constexpr double Budget = 0.2;
-	// 90 % of the frame, then 15 %: the light one is still running when the frame's time is over, and
-	// needs less than the eighth of the budget it may run on for.
-	Ref<IScriptContext> heavy = burner(L"heavy", L"function event() for i = 1, 180 do door:burn(0.001) end end");
-	Ref<IScriptContext> light = burner(L"light", L"runs, done = 0, 0 function event() runs = runs + 1 for i = 1, 30 do door:burn(0.001) end done = done + 1 end");
-	LogCapture errors;
-	LogCapture warnings(log::warning);
-	constexpr int32_t Frames = 8;
-	for (int32_t frame = 0; frame < Frames; ++frame)
-	{
-		const FrameBudget::Frame budget(Budget);
-		heavy->executeFunction(L"event", 0, nullptr);
-		light->executeFunction(L"event", 0, nullptr);
-	}
-	// Every call of the light script ran to its end.
-	EXPECT_EQ(Frames, light->getGlobal(L"runs").getInteger());
-	EXPECT_EQ(Frames, light->getGlobal(L"done").getInteger());
+	expectOnlyTheHeavyOneCharged(L"runs, done = 0, 0 function event() runs = runs + 1 for i = 1, 30 do door:burn(0.001) end done = done + 1 end", 8);
+}
 
-	const std::vector<std::wstring> errorLines = errors.lines();
-	ASSERT_FALSE(errorLines.empty());
-	EXPECT_EQ(L"Script switched off; stopped by its limits 3 times (script \"heavy\")", errorLines.back());
-	for (const std::wstring& line : errorLines)
-		EXPECT_FALSE(names(line, L"light")) << line;
-	size_t charged = 0;
-	for (const std::wstring& line : warnings.lines())
-	{
-		EXPECT_FALSE(names(line, L"light")) << line;
-		charged += line.find(L"Script charged with the frame's stop") == 0 && names(line, L"heavy") ? 1 : 0;
-	}
-	EXPECT_EQ(size_t(ScriptContextLua::LimitStopsBeforeSwitchOff), charged);
+/*! A call's share is what its thread spent, not the time that passed: a light call that waits as long
+ * as the frame's budget, as a loaded machine may keep its thread waiting for the processor, is no
+ * heavier for it. The wait comes after the call's first look at its limits (eight calls of a native
+ * method make one) and before its first millisecond is up, while the call has not read the processor
+ * clock yet.
+ */
+TEST_F(FrameShareTest, ALightCallKeptWaitingIsNotChargedForTheWait)
+{
+	expectOnlyTheHeavyOneCharged(
+		L"runs, done = 0, 0 function event() runs = runs + 1 for i = 1, 8 do door:burn(0) end door:idle(0.2) "
+		L"for i = 1, 30 do door:burn(0.001) end done = done + 1 end",
+		3);
 }
 
 // Scripts that together want more than a frame's time, called in the same order every frame as a game
