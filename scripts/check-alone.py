@@ -9,6 +9,8 @@ were at the commit named in scripts/alone-checked, on which every source compile
 checks every source. --record names the current commit there after a clean pass (of every source,
 or of those changed since the commit named), once the work tree is clean: every source of it then
 compiled alone. A change of the build's flags or of the system's headers wants a pass with --all.
+A source's quoted includes are looked up as its compiler does: beside the including file, then in
+the source's own include folders (-iquote, -I, -isystem, -idirafter) that lie in the project.
 
 Usage: check-alone.py BUILD_DIR [--all] [--record] [--jobs N]
 """
@@ -32,17 +34,24 @@ SHOWN_LINES = 40
 
 
 def git(*arguments):
-    result = subprocess.run(["git", "-C", ROOT, *arguments], capture_output=True, text=True)
-    return result.returncode, result.stdout
+    """The exit code and the output, decoded as the file system names files, so that a name with a
+    byte of another encoding still names its file."""
+    result = subprocess.run(["git", "-C", ROOT, *arguments], capture_output=True)
+    return result.returncode, os.fsdecode(result.stdout)
+
+
+def in_project(path):
+    relative = os.path.relpath(path, ROOT)
+    return relative != ".." and not relative.startswith(".." + os.sep)
 
 
 def in_source_folders(path):
-    relative = os.path.relpath(path, ROOT)
-    return relative.split(os.sep, 1)[0] in SOURCE_FOLDERS and not relative.startswith("..")
+    return in_project(path) and os.path.relpath(path, ROOT).split(os.sep, 1)[0] in SOURCE_FOLDERS
 
 
 def compile_commands(build):
-    """Each source's compile command; a file of a unity batch gets its batch's."""
+    """Each source's compile command (its folder, its arguments, the file it compiles); a file of a
+    unity batch gets its batch's."""
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as file:
         entries = json.load(file)
     commands = {}
@@ -59,6 +68,11 @@ def compile_commands(build):
     return {path: command for path, command in commands.items() if in_source_folders(path)}
 
 
+# What a precompiled header adds, each with the argument after it: g++'s "-include <folder>/cmake_pch.hxx"
+# and clang's "-Xclang -include-pch -Xclang <pch>", "-Xclang -include -Xclang <folder>/cmake_pch.hxx".
+PCH_OPTIONS = ("-include", "-include-pch")
+
+
 def syntax_only(arguments, batch_file, source):
     """The command compiled for its diagnostics alone: no output, no dependency file, no precompiled
     header (which would include for the file what it does not)."""
@@ -71,16 +85,20 @@ def syntax_only(arguments, batch_file, source):
         if argument in ("-o", "-MF", "-MT", "-MQ"):
             skip = True
             continue
-        if argument in ("-c", "-MD", "-MMD", "-Winvalid-pch"):
+        if argument in ("-c", "-MD", "-MMD", "-Winvalid-pch", "-fpch-instantiate-templates"):
             continue
         if argument == batch_file:
             continue
         result.append(argument)
-    # Precompiled headers come as "-include <folder>/cmake_pch.hxx".
     cleaned = []
     index = 0
     while index < len(result):
-        if result[index] == "-include" and index + 1 < len(result) and "cmake_pch" in result[index + 1]:
+        # Clang's driver hands the compiler its options one by one, each behind its own -Xclang.
+        clang = result[index:index + 4]
+        if len(clang) == 4 and clang[0] == clang[2] == "-Xclang" and clang[1] in PCH_OPTIONS and "cmake_pch" in clang[3]:
+            index += 4
+            continue
+        if result[index] in PCH_OPTIONS and index + 1 < len(result) and "cmake_pch" in result[index + 1]:
             index += 2
             continue
         cleaned.append(result[index])
@@ -88,11 +106,36 @@ def syntax_only(arguments, batch_file, source):
     return cleaned + ["-fsyntax-only", source]
 
 
-class IncludeGraph:
-    """The project files a file includes, directly or through others, by their quoted includes."""
+def include_folders(directory, arguments):
+    """The project's folders that the command searches for a quoted include, in the compiler's order:
+    -iquote, then -I, then -isystem, then -idirafter."""
+    kinds = ("-iquote", "-I", "-isystem", "-idirafter")
+    found = {kind: [] for kind in kinds}
+    index = 0
+    while index < len(arguments):
+        argument = arguments[index]
+        index += 1
+        for kind in kinds:
+            if argument == kind and index < len(arguments):
+                folder = arguments[index]
+                index += 1
+            elif argument.startswith(kind) and len(argument) > len(kind) and not (kind == "-I" and argument.startswith("-I-")):
+                folder = argument[len(kind):]
+            else:
+                continue
+            folder = os.path.realpath(os.path.join(directory, folder))
+            if in_project(folder) and folder not in found[kind]:
+                found[kind].append(folder)
+            break
+    return tuple(folder for kind in kinds for folder in found[kind])
 
-    def __init__(self):
-        self.roots = [os.path.join(ROOT, folder) for folder in SOURCE_FOLDERS]
+
+class IncludeGraph:
+    """The project files a file includes, directly or through others, by their quoted includes, each
+    looked for beside its includer and then in the include folders of the command that compiles it."""
+
+    def __init__(self, folders):
+        self.folders = list(folders)
         self.direct = {}
         self.closure = {}
 
@@ -100,15 +143,15 @@ class IncludeGraph:
         if path not in self.direct:
             found = []
             try:
-                with open(path, encoding="utf-8", errors="replace") as file:
+                with open(path, encoding="utf-8", errors="surrogateescape") as file:
                     names = INCLUDE.findall(file.read())
             except OSError:
                 names = []
             for name in names:
-                for folder in [os.path.dirname(path)] + self.roots:
+                for folder in [os.path.dirname(path)] + self.folders:
                     candidate = os.path.realpath(os.path.join(folder, name))
                     if os.path.isfile(candidate):
-                        if in_source_folders(candidate):
+                        if in_project(candidate):
                             found.append(candidate)
                         break
             self.direct[path] = found
@@ -131,11 +174,15 @@ def changed_since(base):
     """Files that differ from the base commit in the work tree, or None when the base is unknown."""
     if not base or git("cat-file", "-e", base + "^{commit}")[0] != 0:
         return None
-    code, changed = git("diff", "--name-only", "--no-renames", base, "--")
+    # Separated by NUL: git quotes a name with a space or a byte beyond ASCII in its other forms.
+    code, changed = git("diff", "-z", "--name-only", "--no-renames", base, "--")
     if code != 0:
         return None
-    _, untracked = git("ls-files", "--others", "--exclude-standard")
-    return {os.path.realpath(os.path.join(ROOT, name)) for name in (changed + untracked).split()}
+    code, untracked = git("ls-files", "-z", "--others", "--exclude-standard")
+    if code != 0:
+        return None
+    names = (changed + untracked).split("\0")
+    return {os.path.realpath(os.path.join(ROOT, name)) for name in names if name}
 
 
 def check(job):
@@ -166,8 +213,17 @@ def main():
             base = words[0] if words else None
     changed = None if options.all else changed_since(base)
 
-    graph = IncludeGraph()
-    chosen = sorted(path for path in commands if changed is None or graph.reached(path) & changed)
+    # One graph for each set of include folders: a header reaches what its includer's command finds.
+    graphs = {}
+
+    def reached(path):
+        directory, arguments, _ = commands[path]
+        folders = include_folders(directory, arguments)
+        if folders not in graphs:
+            graphs[folders] = IncludeGraph(folders)
+        return graphs[folders].reached(path)
+
+    chosen = sorted(path for path in commands if changed is None or reached(path) & changed)
 
     jobs = []
     for path in chosen:

@@ -51,8 +51,7 @@ void DamagedContentTest::expectTheTerminateRequestEndsTheGame()
 	::kill(m_child, SIGTERM);
 	ASSERT_TRUE(waitFor([&] { return !running(); }, std::chrono::seconds(60))) << log();
 	EXPECT_TRUE(WIFEXITED(m_earlyStatus) && WEXITSTATUS(m_earlyStatus) == 0) << "status " << m_earlyStatus;
-	const std::string errors = korvane::test::readFile(m_work.native("stderr.txt"));
-	EXPECT_EQ(std::string::npos, errors.find("the program did not end in time")) << errors;
+	EXPECT_EQ(std::string::npos, errors().find("the program did not end in time")) << errors();
 }
 
 std::optional<DamagedContentTest::FrameTimes> DamagedContentTest::frameTimes()

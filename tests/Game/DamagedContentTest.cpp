@@ -75,7 +75,7 @@ TEST_P(LevelScriptTest, DamagedLevelScriptSendsTheGameBackToTheFrontEnd)
 	waitFor([&] { return frontEndsEntered() >= 2; }, std::chrono::seconds(80));
 	ASSERT_EQ(2u, frontEndsEntered()) << (!running() ? "the program ended" : levelEntered() ? "still in the level" : "still loading")
 									  << "; status " << m_earlyStatus << "\n" << log();
-	EXPECT_TRUE(scriptFailureLogged()) << log();
+	EXPECT_TRUE(waitFor([&] { return scriptFailureLogged(); }, std::chrono::seconds(60))) << log();
 	quitFromTheFrontEnd();
 	EXPECT_FALSE(logHas("LUA PANIC")) << log();
 }
@@ -224,8 +224,8 @@ TEST_F(ScriptTimePerFrameTest, ScriptsThatRunPastTheirLimitsEveryTickShareOneBud
 	for (const std::string& line : lines(log()))
 		flowersOff += line.find(SwitchedOffLine) != std::string::npos && line.find("(script \"BlockSets/Scripts/Flower\")") != std::string::npos ? 1 : 0;
 	EXPECT_EQ(1u, flowersOff) << log();
-	EXPECT_TRUE(logHas("Script call \"eventTick\" stopped; the frame's 2 s of script time were spent")) << log();
-	EXPECT_TRUE(logHas("Script calls not run; the frame's 2 s of script time were spent")) << log();
+	EXPECT_TRUE(waitForLog("Script call \"eventTick\" stopped; the frame's 2 s of script time were spent")) << log();
+	EXPECT_TRUE(waitForLog("Script calls not run; the frame's 2 s of script time were spent")) << log();
 	const std::optional<Frame> before = shoot();
 	const std::optional<Frame> after = shoot();
 	ASSERT_TRUE(before && after) << "no frame drawn\n" << log();
@@ -288,7 +288,7 @@ TEST_F(StateChangeScriptTimeTest, EnteringAndLeavingALevelWhoseScriptsLoopTakeOn
 	// The level's script spends the entering frame; the blocks' inits are refused.
 	ASSERT_TRUE(waitFor([&] { return logHas("Script call \"eventInit\" stopped; the frame's 2 s of script time were spent (script \"Levels/Meadow/First Roll/Script\")"); },
 		std::chrono::seconds(120))) << log();
-	EXPECT_TRUE(waitFor([&] { return logHas("not run: \"BlockSets/Scripts/Goal\""); }, std::chrono::seconds(60))) << log();
+	EXPECT_TRUE(waitForLog("not run: \"BlockSets/Scripts/Goal\"")) << log();
 	const std::optional<Frame> before = shoot();
 	const std::optional<Frame> after = shoot();
 	ASSERT_TRUE(before && after) << "no frame drawn\n" << log();
@@ -308,7 +308,7 @@ TEST_F(StateChangeScriptTimeTest, EnteringAndLeavingALevelWhoseScriptsLoopTakeOn
 	press("Return");
 	ASSERT_TRUE(waitForFrontEnd(2)) << log();
 	// A block's destroy spent the leaving frame, and the others' were refused.
-	EXPECT_TRUE(logHas("Script call \"eventDestroy\" stopped; the frame's 2 s of script time were spent (script \"BlockSets/Scripts/")) << log();
+	EXPECT_TRUE(waitForLog("Script call \"eventDestroy\" stopped; the frame's 2 s of script time were spent (script \"BlockSets/Scripts/")) << log();
 
 	const std::optional<FrameTimes> times = frameTimes();
 	ASSERT_TRUE(times) << log();

@@ -442,6 +442,27 @@ bool GameRunTest::logHas(const std::string& text) const
 	return log().find(text) != std::string::npos;
 }
 
+std::string GameRunTest::errors() const
+{
+	return korvane::test::readFile(m_work.native("stderr.txt"));
+}
+
+bool GameRunTest::waitForLog(const std::string& text)
+{
+	return waitFor([&] { return logHas(text); }, std::chrono::seconds(60));
+}
+
+bool GameRunTest::waitForErrors(const std::string& text)
+{
+	return waitFor([&] { return errors().find(text) != std::string::npos; }, std::chrono::seconds(60));
+}
+
+size_t GameRunTest::waitForLogCount(const std::string& text, size_t count)
+{
+	waitFor([&] { return occurrences(log(), text) >= count; }, std::chrono::seconds(60));
+	return occurrences(log(), text);
+}
+
 std::string GameRunTest::account() const
 {
 	return korvane::test::readFile(m_store.native("account.txt"));
@@ -578,8 +599,8 @@ void GameRunTest::expectToEndByItself()
 		terminate();
 		return;
 	}
-	EXPECT_TRUE(WIFEXITED(m_earlyStatus)) << "status " << m_earlyStatus << "; stderr:\n" << korvane::test::readFile(m_work.native("stderr.txt"));
-	EXPECT_EQ(0, WEXITSTATUS(m_earlyStatus)) << korvane::test::readFile(m_work.native("stderr.txt"));
+	EXPECT_TRUE(WIFEXITED(m_earlyStatus)) << "status " << m_earlyStatus << "; stderr:\n" << errors();
+	EXPECT_EQ(0, WEXITSTATUS(m_earlyStatus)) << errors();
 	bool userSettings = false;
 	for (const auto& entry : std::filesystem::directory_iterator(m_work.native()))
 	{

@@ -127,6 +127,20 @@ protected:
 
 	bool logHas(const std::string& text) const;
 
+	//! The program's standard error so far.
+	std::string errors() const;
+
+	/*! Waits for the text in the log, or on standard error: a line seen on one of them is not yet
+	 * on the other, nor is a line written after it; false past a generous ceiling, or once the
+	 * program ended without it.
+	 */
+	bool waitForLog(const std::string& text);
+
+	bool waitForErrors(const std::string& text);
+
+	//! Waits until the log holds the text `count` times or more; how many times it holds it then.
+	size_t waitForLogCount(const std::string& text, size_t count);
+
 	std::string account() const;
 
 	//! Whether the lines appear in the log in this order (others may come between).

@@ -168,7 +168,8 @@ TEST_P(LevelTeardownTest, LeavingALevelWhoseBlocksHoldFullHeapsStaysWithinTheFra
 	// slow build on a busy machine spends it first, which leaves them less to hold.
 	const std::string refused = "Run script failed; memory limit of " + std::to_string(script::ScriptManagerLua::MemoryLimit >> 20) +
 		" MB for all scripts reached (script \"BlockSets/Scripts/Flower\")";
-	EXPECT_TRUE(logHas(refused) || logHas("Unable to create script contexts; the load has spent its")) << log();
+	EXPECT_TRUE(waitFor([&] { return logHas(refused) || logHas("Unable to create script contexts; the load has spent its"); }, std::chrono::seconds(60)))
+		<< log();
 
 	// Escape again when the first one only ended the level's preview; then "main menu".
 	std::optional<Frame> paused;

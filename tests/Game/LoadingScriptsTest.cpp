@@ -100,10 +100,9 @@ TEST_F(LoadingScriptsTest, ALevelWhoseScriptsLoopAtTheirTopLevelsShowsSoonAndIsL
 
 	// Work counted, not time: two top levels ran until a limit stopped them, the goal's and the first
 	// flower's; the load's time was then spent, and the rest were refused.
-	const std::string text = log();
-	EXPECT_EQ(2u, occurrences(text, "Run script failed; ")) << text;
-	EXPECT_EQ(1u, occurrences(text, "Unable to create script contexts; the load has spent its 3 s of script time")) << text;
-	EXPECT_EQ(2u, occurrences(text, "Unable to create script context; execute script failed")) << text;
+	EXPECT_EQ(2u, waitForLogCount("Run script failed; ", 2)) << log();
+	EXPECT_EQ(1u, waitForLogCount("Unable to create script contexts; the load has spent its 3 s of script time", 1)) << log();
+	EXPECT_EQ(2u, waitForLogCount("Unable to create script context; execute script failed", 2)) << log();
 
 	press("Down");
 	press("Down");

@@ -37,10 +37,10 @@ TEST_F(QuitTest, ATerminateRequestInsideALevelEndsTheShippedGameInOrder)
 
 	::kill(m_child, SIGTERM);
 	expectToEndByItself();
-	const std::string errors = korvane::test::readFile(m_work.native("stderr.txt"));
-	EXPECT_EQ(std::string::npos, errors.find(EndedByTheWatchdog)) << errors;
+	const std::string written = errors();
+	EXPECT_EQ(std::string::npos, written.find(EndedByTheWatchdog)) << written;
 	for (const char* report : SanitizerReports)
-		EXPECT_EQ(std::string::npos, errors.find(report)) << errors;
+		EXPECT_EQ(std::string::npos, written.find(report)) << written;
 }
 
 }

@@ -23,7 +23,8 @@ const char* const WaitsForTheFirst = "are being stored by another run of the gam
 // The first run's, once its update loop has ended with the applied settings still being written.
 const char* const EndHasBegun = "Not stored yet as the run ends: ";
 
-// The second run's lines on standard error as it waits for the first and once it goes on.
+// The second run's lines on standard error as it waits for the first and once it goes on: each comes
+// a little after the log's, so the test waits for each.
 const char* const SaysItWaits = "Waiting for another run of the game to store the player's files";
 const char* const SaysItGoesOn = "The other run of the game has stored the player's files; going on";
 
@@ -48,8 +49,6 @@ protected:
 
 	std::string keptLog() const { return korvane::test::readFile(m_work.native(KeptLog)); }
 
-	std::string errors() const { return korvane::test::readFile(m_work.native("stderr.txt")); }
-
 	/*! The second run waits for the first; once `ready` holds, the first run's flush goes through:
 	 * the first ends with 0, the applied volume on disk, and the second, in the front end, ends by its
 	 * menu's quit with the volume still there.
@@ -60,10 +59,10 @@ protected:
 		const bool readied = waits && ready();
 		release();
 		ASSERT_TRUE(waits) << "the second run did not wait for the first\n" << log();
-		EXPECT_NE(std::string::npos, errors().find(SaysItWaits)) << errors();
+		EXPECT_TRUE(waitForErrors(SaysItWaits)) << errors();
 		ASSERT_TRUE(readied) << "the first run's end is not in its kept log\n" << keptLog();
 		ASSERT_TRUE(waitForTheFirstRunsEnd()) << "the first run did not end once its store went through\n" << keptLog();
-		EXPECT_TRUE(waitFor([&] { return errors().find(SaysItGoesOn) != std::string::npos; }, std::chrono::seconds(60))) << errors();
+		EXPECT_TRUE(waitForErrors(SaysItGoesOn)) << errors();
 		EXPECT_TRUE(WIFEXITED(m_firstStatus) && WEXITSTATUS(m_firstStatus) == 0) << "status " << m_firstStatus << "\n" << firstErrors();
 		EXPECT_FLOAT_EQ(0.9f, volumeOnDisk());
 
@@ -136,10 +135,11 @@ TEST_F(RestartTest, AStartWaitsForAnotherRunsSaveBeforeItReadsOrCleansIt)
 	release();
 	ASSERT_TRUE(waits) << "the second run did not wait for the first run's save\n" << log();
 	EXPECT_TRUE(newFileThere) << "the second run removed the save being flushed";
-	EXPECT_NE(std::string::npos, errors().find(SaysItWaits)) << errors();
+	EXPECT_TRUE(waitForErrors(SaysItWaits)) << errors();
 	ASSERT_TRUE(waitFor([&] { return logHas("Initial state ready; enter main loop..."); }, std::chrono::seconds(120))) << log();
+	// Said while the game started, before the line waited for.
 	EXPECT_FALSE(logHas(NoSaveGame)) << log();
-	EXPECT_NE(std::string::npos, errors().find(SaysItGoesOn)) << errors();
+	EXPECT_TRUE(waitForErrors(SaysItGoesOn)) << errors();
 
 	::kill(m_first, SIGTERM);
 	ASSERT_TRUE(waitForTheFirstRunsEnd()) << keptLog();

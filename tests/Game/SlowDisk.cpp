@@ -108,9 +108,4 @@ bool SlowDiskTest::waitForFrames(size_t count)
 	return waitFor([&] { return events().frames.size() >= shown + count; }, std::chrono::seconds(60));
 }
 
-std::string SlowDiskTest::errors() const
-{
-	return korvane::test::readFile(m_work.native("stderr.txt"));
-}
-
 }

@@ -58,8 +58,6 @@ protected:
 	//! Waits for `count` frames more than were shown until now.
 	bool waitForFrames(size_t count);
 
-	std::string errors() const;
-
 	int m_release = -1;
 };
 

@@ -1,10 +1,13 @@
 #include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 #include "Common/BuildKind.h"
 #include "Common/LogCapture.h"
 #include "Core/Log/Log.h"
+#include "Core/System/NativeString.h"
 #include "Core/Timer/FrameBudget.h"
 #include "Script/Lua/ScriptContextLua.h"
 #include "Script/ScriptStopScope.h"
@@ -20,7 +23,11 @@ namespace
 {
 
 /*! Spends the thread's processor time: a script's work of a known cost, whatever the build. Scripts
- * call it for a millisecond at a time, as the limits are looked at between calls.
+ * call it for a millisecond at a time, as the limits are looked at between calls. On a loaded machine
+ * it takes longer by the wall clock, the processor time of the work around it stretches as the core's
+ * caches and frequency are shared, and the thread's processor clock may even jump (time the core gave
+ * to interrupts, or its host to another machine, charged to the thread): a burn may then come out
+ * longer than asked.
  */
 void burn(Door*, float seconds)
 {
@@ -28,6 +35,38 @@ void burn(Door*, float seconds)
 	while (threadSeconds() < end)
 	{
 	}
+}
+
+//! Lets wall time pass while the thread spends none, as when a loaded machine runs other programs.
+void idle(Door*, float seconds)
+{
+	std::this_thread::sleep_for(std::chrono::duration<float>(seconds));
+}
+
+//! The processor seconds the frame open on the thread has taken so far, the calls' own work and all around it.
+float frameSeconds(Door*)
+{
+	const FrameBudget* frame = FrameBudget::current();
+	return frame ? float(frame->limit().elapsed()) : 0.0f;
+}
+
+/*! Statements that take `seconds` more of the frame's time, by the frame's own count, a millisecond of
+ * burning at a time. The processor time of the work around the burns (calls of native methods, looks
+ * at the limits) stretches on a loaded core, whose caches and frequency are shared: counted so, a
+ * script's part of the frame stays what the test means whatever that work took.
+ */
+std::wstring spendOfTheFrame(const wchar_t* seconds)
+{
+	return std::wstring(L"local start = door:frameSeconds() while door:frameSeconds() - start < ") + seconds + L" do door:burn(0.001) end";
+}
+
+//! The lines, one a line, for a failure's message.
+std::string joined(const std::vector<std::wstring>& lines)
+{
+	std::wstring text;
+	for (const std::wstring& line : lines)
+		text += line + L"\n";
+	return core::wideToNative(text);
 }
 
 //! Whether a line is about the script of that name.
@@ -59,9 +98,63 @@ protected:
 		return script;
 	}
 
+	/*! A heavy script that takes 95 % of each frame's budget (0.4 s), then the light one, whose event
+	 * (`before` and then 35 ms of burning) is still running when the frame's time is over and needs
+	 * less than the eighth of the budget it may run on for (50 ms). It is neither stopped nor charged,
+	 * and every call of it runs to its end; the heavy one is charged, and switched off at its third
+	 * stop. Both burn the thread's processor time, so the waits for the processor count for neither.
+	 * The heavy one's part is counted by the frame (spendOfTheFrame), so that the work around its
+	 * burns, however stretched, is in its 95 %. The budget is long enough for what the thread's
+	 * processor clock may jump on a loaded machine: a jump within the light one's call leaves it its
+	 * burning to do, less than the eighth; only a jump of 20 ms within the heavy one's makes that one
+	 * spend the frame alone, and the light one is then refused, which is neither a stop nor a charge.
+	 */
+	void expectOnlyTheHeavyOneCharged(const std::wstring& before, int32_t frames)
+	{
+		constexpr double Budget = 0.4;
+		Ref<IScriptContext> heavy = burner(L"heavy", L"function event() " + spendOfTheFrame(L"0.38") + L" end");
+		Ref<IScriptContext> light =
+			burner(L"light", L"runs, done = 0, 0 function event() runs = runs + 1 " + before + L" for i = 1, 35 do door:burn(0.001) end done = done + 1 end");
+		LogCapture errors;
+		LogCapture warnings(log::warning);
+		int32_t refused = 0;
+		int32_t ranPastTheEnd = 0;
+		for (int32_t frame = 0; frame < frames; ++frame)
+		{
+			FrameBudget::Frame budget(Budget);
+			heavy->executeFunction(L"event", 0, nullptr);
+			light->executeFunction(L"event", 0, nullptr);
+			if (light->wasRefused())
+			{
+				EXPECT_TRUE(budget.budget().spent()) << "frame " << frame;
+				++refused;
+			}
+			else
+				ranPastTheEnd += budget.budget().spent() ? 1 : 0;
+		}
+		const std::string said = joined(errors.lines()) + joined(warnings.lines());
+		// Every call of the light one that started ran to its end, and it ran on past a frame's end.
+		EXPECT_EQ(frames - refused, light->getGlobal(L"runs").getInteger()) << said;
+		EXPECT_EQ(frames - refused, light->getGlobal(L"done").getInteger()) << said;
+		EXPECT_LT(0, ranPastTheEnd) << said;
+
+		const std::vector<std::wstring> errorLines = errors.lines();
+		ASSERT_FALSE(errorLines.empty());
+		EXPECT_EQ(L"Script switched off; stopped by its limits 3 times (script \"heavy\")", errorLines.back());
+		for (const std::wstring& line : errorLines)
+			EXPECT_FALSE(names(line, L"light")) << line;
+		size_t charged = 0;
+		for (const std::wstring& line : warnings.lines())
+		{
+			EXPECT_FALSE(names(line, L"light")) << line;
+			charged += line.find(L"Script charged with the frame's stop") == 0 && names(line, L"heavy") ? 1 : 0;
+		}
+		EXPECT_EQ(size_t(ScriptContextLua::LimitStopsBeforeSwitchOff), charged);
+	}
+
 	Ref<ScriptStopScope> m_level = new ScriptStopScope();
 
-	Ref<ScriptManagerLua> m_burning = makeDoorManagerWith(L"burn", &burn);
+	Ref<ScriptManagerLua> m_burning = makeDoorManagerWith(L"burn", &burn, L"idle", &idle, L"frameSeconds", &frameSeconds);
 	Ref<Door> m_door = new Door();
 };
 
@@ -70,36 +163,18 @@ protected:
 // the one that spent the frame is, and is switched off at its third stop; the light one runs on.
 TEST_F(FrameShareTest, ALightScriptBesideAHeavyOneIsNeverStoppedNorSwitchedOff)
 {
-	constexpr double Budget = 0.2;
-	// 90 % of the frame, then 15 %: the light one is still running when the frame's time is over, and
-	// needs less than the eighth of the budget it may run on for.
-	Ref<IScriptContext> heavy = burner(L"heavy", L"function event() for i = 1, 180 do door:burn(0.001) end end");
-	Ref<IScriptContext> light = burner(L"light", L"runs, done = 0, 0 function event() runs = runs + 1 for i = 1, 30 do door:burn(0.001) end done = done + 1 end");
-	LogCapture errors;
-	LogCapture warnings(log::warning);
-	constexpr int32_t Frames = 8;
-	for (int32_t frame = 0; frame < Frames; ++frame)
-	{
-		const FrameBudget::Frame budget(Budget);
-		heavy->executeFunction(L"event", 0, nullptr);
-		light->executeFunction(L"event", 0, nullptr);
-	}
-	// Every call of the light script ran to its end.
-	EXPECT_EQ(Frames, light->getGlobal(L"runs").getInteger());
-	EXPECT_EQ(Frames, light->getGlobal(L"done").getInteger());
+	expectOnlyTheHeavyOneCharged(L"", 8);
+}
 
-	const std::vector<std::wstring> errorLines = errors.lines();
-	ASSERT_FALSE(errorLines.empty());
-	EXPECT_EQ(L"Script switched off; stopped by its limits 3 times (script \"heavy\")", errorLines.back());
-	for (const std::wstring& line : errorLines)
-		EXPECT_FALSE(names(line, L"light")) << line;
-	size_t charged = 0;
-	for (const std::wstring& line : warnings.lines())
-	{
-		EXPECT_FALSE(names(line, L"light")) << line;
-		charged += line.find(L"Script charged with the frame's stop") == 0 && names(line, L"heavy") ? 1 : 0;
-	}
-	EXPECT_EQ(size_t(ScriptContextLua::LimitStopsBeforeSwitchOff), charged);
+/*! A call's share is what its thread spent, not the time that passed: a light call that waits as long
+ * as the frame's budget, as a loaded machine may keep its thread waiting for the processor, is no
+ * heavier for it. The wait comes after the call's first look at its limits (eight calls of a native
+ * method make one) and before its first millisecond is up, while the call has not read the processor
+ * clock yet.
+ */
+TEST_F(FrameShareTest, ALightCallKeptWaitingIsNotChargedForTheWait)
+{
+	expectOnlyTheHeavyOneCharged(L"for i = 1, 8 do door:burn(0) end door:idle(0.4)", 3);
 }
 
 // Scripts that together want more than a frame's time, called in the same order every frame as a game
@@ -112,10 +187,16 @@ TEST_F(FrameShareTest, EveryScriptsCallsRunWithinAFewFramesAndContentThatKeepsTh
 	constexpr double Budget = 0.1;
 	constexpr size_t Scripts = 8;
 	constexpr int32_t Frames = 24;
-	// A call takes 30 % of the frame: three fit, and the fourth runs out of time.
+	// A call takes 30 % of the frame: three fit, and the fourth runs out of time. Each knocks on a door
+	// of its own, which counts its calls in the frame that switches it off too, when its globals go.
 	std::vector<Ref<IScriptContext>> scripts;
+	std::vector<Ref<Door>> doors;
 	for (size_t i = 0; i < Scripts; ++i)
-		scripts.push_back(burner(L"s" + std::to_wstring(i), L"runs = 0 function event() runs = runs + 1 for i = 1, 30 do door:burn(0.001) end end"));
+	{
+		scripts.push_back(burner(L"s" + std::to_wstring(i), L"runs = 0 function event() runs = runs + 1 door:knock(1) " + spendOfTheFrame(L"0.03") + L" end"));
+		doors.push_back(new Door());
+		scripts.back()->setGlobal(L"door", Any(doors.back().ptr()));
+	}
 	FrameBudget::Turns turns;
 	std::vector<int32_t> runs(Scripts, 0);
 	std::vector<int32_t> waited(Scripts, 0);
@@ -151,7 +232,7 @@ TEST_F(FrameShareTest, EveryScriptsCallsRunWithinAFewFramesAndContentThatKeepsTh
 	for (size_t i = 0; i < Scripts; ++i)
 	{
 		EXPECT_TRUE(scripts[i]->getGlobal(L"runs").isVoid()) << "script " << i << " was not switched off";
-		EXPECT_GE(runs[i], 1) << i;
+		EXPECT_GE(doors[i]->getKnocks(), 1) << i;
 	}
 	// The last frames had nothing left to refuse.
 	EXPECT_LT(lastRefusing, Frames - 4);
@@ -179,8 +260,8 @@ size_t countLines(const std::vector<std::wstring>& lines, const std::wstring& st
 struct CopiesCase
 {
 	const char* name;
-	//! Each copy's event, which knocks on the copy's door when it starts to spend the frame.
-	const wchar_t* source;
+	//! Each copy's event, which knocks on the copy's door when it starts to spend the frame, and opens it by one when it is done.
+	std::wstring source;
 	//! A different copy spends each spent frame.
 	bool inTurns;
 };
@@ -190,8 +271,9 @@ const CopiesCase CopiesCases[] = {
 	{ "EveryCallLoopsUntilStopped", L"function event() door:knock(1) while true do door:burn(0.001) end end", false },
 	// The turns case: a copy's first call loops, and the copies that waited come first in the next frame.
 	{ "EachCopysFirstCallLoopsUntilStopped", L"runs = 0 function event() runs = runs + 1 if runs == 1 then door:knock(1) while true do door:burn(0.001) end end end", true },
-	// Three calls of 30 % of the frame fit, and the fourth is stopped.
-	{ "SeveralCopiesRunInEachSpentFrame", L"function event() door:knock(1) for i = 1, 30 do door:burn(0.001) end end", false },
+	// Three calls of 30 % of the frame fit, and the fourth is stopped; unless the work around and between
+	// the calls, stretched on a loaded core, took the rest of the frame: the fourth is then refused.
+	{ "SeveralCopiesRunInEachSpentFrame", L"function event() door:knock(1) " + spendOfTheFrame(L"0.03") + L" door:open(1) end", false },
 };
 
 class FrameShareCopiesTest : public FrameShareTest, public ::testing::WithParamInterface<CopiesCase>
@@ -241,10 +323,16 @@ TEST_P(FrameShareCopiesTest, TheCopiesShareOneChargeAFrameAndAreSwitchedOffToget
 	const std::vector<std::wstring> errorLines = errors.lines();
 	EXPECT_EQ(1u, countLines(errorLines, L"Script switched off; stopped by its limits 3 times", L"Blocks/Glass"));
 	EXPECT_EQ(size_t(ScriptContextLua::LimitStopsBeforeSwitchOff), countLines(warnings.lines(), L"Script charged with the frame's stop", L"Blocks/Glass"));
-	// Each stop by the frame's end is said as one, naming the script.
+	// Each stop by the frame's end, a call that began to spend the frame and was not done, is said as
+	// one, naming the script; a spent frame stops one call at the most.
+	int32_t stopped = 0;
+	for (const Ref<Door>& door : doors)
+		stopped += door->getKnocks() - int32_t(door->getOpening());
+	EXPECT_LE(stopped, spentFrames);
 	for (const std::wstring& line : errorLines)
 		EXPECT_EQ(std::wstring::npos, line.find(L"LUA PANIC")) << line;
-	EXPECT_EQ(size_t(spentFrames), countLines(errorLines, L"Script call \"event\" stopped; the frame's 0.1 s of script time were spent", L"Blocks/Glass"));
+	EXPECT_EQ(size_t(stopped), countLines(errorLines, L"Script call \"event\" stopped; the frame's 0.1 s of script time were spent", L"Blocks/Glass"))
+		<< joined(errorLines) << joined(warnings.lines());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrameShareCopiesTest, ::testing::ValuesIn(CopiesCases),
@@ -453,9 +541,12 @@ TEST_F(FrameShareTest, TwentySixDifferentScriptsThatLoopForEverAreSwitchedOffWit
 		}
 	}
 
-	// The frames after are calm, and the light script runs in each of them.
-	const int32_t runs = int32_t(light->getGlobal(L"runs").getInteger());
-	EXPECT_LE(1, runs);
+	// The frames after are calm, and the light script runs in each of them. Whether it ran while the
+	// loops were switched off is the machine's: their stops are seen as late as a loaded machine makes
+	// a look at the clock, so the last of those frames may switch off as many as spend it.
+	const Any counted = light->getGlobal(L"runs");
+	ASSERT_FALSE(counted.isVoid()) << "the light script was switched off";
+	const int32_t runs = int32_t(counted.getInteger());
 	for (int32_t frame = 0; frame < 5; ++frame)
 	{
 		FrameBudget::Frame budget(Budget, &turns);

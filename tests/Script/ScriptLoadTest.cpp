@@ -114,9 +114,12 @@ TEST_F(ScriptLoadTest, ATopLevelStoppedByItsLimitsRunsOnceForAllItsCopiesInALoad
 // script code and the scripts still to be made are refused.
 TEST_F(ScriptLoadTest, LookUpsMadeInALoadShareItsScriptTime)
 {
+	// Its top level has to end within the load's time, in a sanitizer build too, where making strings
+	// of 8 MB took nine tenths of it: strings of a megabyte, whose comparisons still spend the load's
+	// time long before their instructions.
 	const Guid looking = storeScript(L"Scripts/Looking",
-		L"local a = string.rep('a', 8e6) .. 'b'\n"
-		L"local b = string.rep('a', 8e6) .. 'c'\n"
+		L"local a = string.rep('a', 1e6) .. 'b'\n"
+		L"local b = string.rep('a', 1e6) .. 'c'\n"
 		L"setmetatable(_G, { __index = function() while true do local x = a < b end end })\n");
 	const Guid fine = storeScript(L"Scripts/Fine", L"function eventInit() end");
 	LogCapture errors;

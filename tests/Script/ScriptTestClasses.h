@@ -156,12 +156,23 @@ Ref<AutoScriptClass<Door>> makeDoorClass();
  */
 Ref<ScriptManagerLua> makeManager();
 
-//! A manager of the door class alone, with one method more.
-template <typename F>
-Ref<ScriptManagerLua> makeDoorManagerWith(const std::wstring& name, F method)
+inline void addDoorMethods(AutoScriptClass<Door>&)
+{
+}
+
+template <typename F, typename... More>
+void addDoorMethods(AutoScriptClass<Door>& doorClass, const std::wstring& name, F method, More... more)
+{
+	doorClass.addMethod(name, method);
+	addDoorMethods(doorClass, more...);
+}
+
+//! A manager of the door class alone, with methods more: each name followed by its method.
+template <typename F, typename... More>
+Ref<ScriptManagerLua> makeDoorManagerWith(const std::wstring& name, F method, More... more)
 {
 	Ref<AutoScriptClass<Door>> doorClass = makeDoorClass();
-	doorClass->addMethod(name, method);
+	addDoorMethods(*doorClass, name, method, more...);
 	Ref<ScriptManagerLua> manager = new ScriptManagerLua();
 	manager->registerClass(doorClass);
 	return manager;

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -110,11 +111,12 @@ public:
 	//! Run inside a recording and inside a playback: what the other thread does meanwhile.
 	std::function<void(int32_t)> onBuild;
 	std::function<void(int32_t)> onRender;
-	//! The slot being recorded (from build to end) and the one being played back; -1 for none.
-	int32_t inRecording = -1;
-	int32_t drawing = -1;
-	//! A slot recorded while it was played back, or played back while it was recorded.
-	int32_t overlaps = 0;
+	//! The slot being recorded (from build to end) and the one being played back; -1 for none. Each
+	//! thread reads what the other writes, so that an overlap shows.
+	std::atomic<int32_t> inRecording = -1;
+	std::atomic<int32_t> drawing = -1;
+	//! A slot recorded while it was played back, or played back while it was recorded; counted on either thread.
+	std::atomic<int32_t> overlaps = 0;
 };
 
 //! A movie of `frameCount` empty frames whose background's red channel is the frame number.
@@ -356,6 +358,7 @@ TEST(SwfMeshTest, TheDrawingThreadPlaysSnapshotsWhileTheMovieMovesOn)
 	for (size_t i = 0; i < display->recorded.size(); ++i)
 		EXPECT_EQ(uint8_t(i + 1), display->recorded[i]) << i;
 	EXPECT_EQ(display->recorded, display->drawn);
+	EXPECT_EQ(0, display->overlaps.load());
 	EXPECT_EQ(shown, entity->getDrawCount());
 	entity->destroy();
 }
@@ -423,7 +426,7 @@ TEST(SwfMeshTest, FramesDroppedWhileASnapshotIsDrawnNeverRecordIntoIt)
 			EXPECT_TRUE(reached);
 			EXPECT_TRUE(display->drawn.empty());
 		}
-		EXPECT_EQ(0, display->overlaps);
+		EXPECT_EQ(0, display->overlaps.load());
 		EXPECT_EQ((std::vector<uint8_t>{ 1, 2, 3, 4 }), display->recorded);
 		handed->getRenderContext()->flush();
 		entity->destroy();

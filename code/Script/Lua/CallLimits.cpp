@@ -166,7 +166,10 @@ bool CallLimits::check()
 	const int64_t now = korvane::TimeLimit::coarseNow();
 	m_nextLook = now + LookInterval;
 	if (m_firstLook == 0)
+	{
 		m_firstLook = now;
+		m_readBeforeCall = m_lastRead;
+	}
 	// Finding the thread takes a system call and a lock: only calls that run a while look for it.
 	else if (!m_threadKnown && now - m_firstLook >= ThreadLookAfter)
 	{
@@ -178,19 +181,35 @@ bool CallLimits::check()
 	// Only calls that run a while pay for the processor clock that measures their share of a frame.
 	if (m_frame && m_cpuMark < 0 && m_firstLook != 0 && now - m_firstLook >= ThreadLookAfter)
 	{
-		m_cpuMark = korvane::TimeLimit::threadTime();
-		m_wallMark = now;
+		m_cpuMark = readProcessorClock();
+		m_beforeMark = spentOf(now - m_firstLook, m_cpuMark);
 	}
 	return true;
 }
 
-int64_t CallLimits::measured() const
+int64_t CallLimits::measured()
 {
 	if (m_firstLook == 0)
 		return 0;
-	if (m_cpuMark < 0)
-		return std::max<int64_t>(korvane::TimeLimit::coarseNow() - m_firstLook, 0);
-	return std::max<int64_t>(m_wallMark - m_firstLook, 0) + std::max<int64_t>(korvane::TimeLimit::threadTime() - m_cpuMark, 0);
+	if (m_cpuMark >= 0)
+		return m_beforeMark + std::max<int64_t>(readProcessorClock() - m_cpuMark, 0);
+	const int64_t wall = std::max<int64_t>(korvane::TimeLimit::coarseNow() - m_firstLook, 0);
+	// A call that ended within its first millisecond, as most do, reads no processor clock.
+	return wall < ThreadLookAfter ? wall : spentOf(wall, readProcessorClock());
+}
+
+int64_t CallLimits::readProcessorClock()
+{
+	m_lastRead = korvane::TimeLimit::threadTime();
+	return m_lastRead;
+}
+
+int64_t CallLimits::spentOf(int64_t wall, int64_t now) const
+{
+	// The thread spent no more than its processor clock moved on since a read before the call began,
+	// whatever wall time passed while it waited for the processor.
+	const int64_t spent = m_readBeforeCall >= 0 ? std::min(wall, now - m_readBeforeCall) : wall;
+	return std::max<int64_t>(spent, 0);
 }
 
 bool CallLimits::stop(Stop reason)
