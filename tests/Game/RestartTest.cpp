@@ -17,7 +17,7 @@ namespace game::test
 namespace
 {
 
-// The second run's line while it waits for the first.
+// The second run's line while it waits for the first (its settings or the online stand-in's files).
 const char* const WaitsForTheFirst = "are being stored by another run of the game; waiting until it is done";
 
 // The first run's, once its update loop has ended with the applied settings still being written.
@@ -100,7 +100,6 @@ enum class Naming
 
 // The online stand-in's line while a start waits for another run's stores, and the game's when it finds no save.
 const char* const StandInWaits = "Steam stand-in; files in";
-const char* const WaitsUntilDone = "are being stored by another run of the game; waiting until it is done";
 const char* const NoSaveGame = "No save game available";
 
 // The first run wins the second group's first level (its result is kept: number 10, score 125) with
@@ -130,7 +129,7 @@ TEST_F(RestartTest, AStartWaitsForAnotherRunsSaveBeforeItReadsOrCleansIt)
 		const korvane::test::ScopedEnvironment environment{ { "XDG_RUNTIME_DIR", runtime[1].c_str() }, { "TMPDIR", nullptr } };
 		start();
 	}
-	const bool waits = waitFor([&] { return logHas(StandInWaits) && logHas(WaitsUntilDone); }, std::chrono::seconds(60));
+	const bool waits = waitFor([&] { return logHas(StandInWaits) && logHas(WaitsForTheFirst); }, std::chrono::seconds(60));
 	const bool newFileThere = std::filesystem::exists(m_store.native("remote/.new-Halvorn"));
 	release();
 	ASSERT_TRUE(waits) << "the second run did not wait for the first run's save\n" << log();
