@@ -9,6 +9,7 @@
 #include "Core/Math/Quaternion.h"
 #include "Core/Math/Transform.h"
 #include "Core/Math/Vector4.h"
+#include "Script/Lua/CallLimits.h"
 #include "Script/Lua/ScriptManagerLua.h"
 #include "Script/Script.h"
 #include "Shared/Level/LevelEntityData.h"
@@ -165,10 +166,14 @@ TEST_P(LevelTeardownTest, LeavingALevelWhoseBlocksHoldFullHeapsStaysWithinTheFra
 	ASSERT_TRUE(waitFor([&] { return logHas(GoalReadyLine); }, std::chrono::seconds(120))) << log();
 	const uint64_t levelBytes = residentBytes();
 	// The flowers past the limit of all scripts are refused, or those past the load's script time where a
-	// slow build on a busy machine spends it first, which leaves them less to hold.
+	// slow build on a busy machine spends it first, which leaves them less to hold; there a flower's own
+	// top level may even pass a call's time limit, and then its copies are not run at all.
+	const std::string flower = " (script \"BlockSets/Scripts/Flower\")";
 	const std::string refused = "Run script failed; memory limit of " + std::to_string(script::ScriptManagerLua::MemoryLimit >> 20) +
-		" MB for all scripts reached (script \"BlockSets/Scripts/Flower\")";
-	EXPECT_TRUE(waitFor([&] { return logHas(refused) || logHas("Unable to create script contexts; the load has spent its"); }, std::chrono::seconds(60)))
+		" MB for all scripts reached" + flower;
+	const std::string timedOut = "Run script failed; script stopped after " + std::to_string(script::CallLimits::TimeLimit) + " seconds" + flower;
+	EXPECT_TRUE(waitFor([&] { return logHas(refused) || logHas("Unable to create script contexts; the load has spent its") || logHas(timedOut); },
+		std::chrono::seconds(60)))
 		<< log();
 
 	// Escape again when the first one only ended the level's preview; then "main menu".
