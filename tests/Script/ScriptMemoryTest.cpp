@@ -70,7 +70,12 @@ constexpr size_t Megabyte = size_t(1) << 20;
 //! The limit of all the states of the tests' managers: one state near its own limit and a little more.
 constexpr size_t SharedLimit = 100 * Megabyte;
 
-const wchar_t* const SharedLimitSpent = L"not enough memory; memory limit of 100 MB for all scripts reached";
+/*! The limit of all for the states that fill it with text: small enough that each call filling it
+ * ends well within a call's time limit in a sanitizer build, whose copies of text take the longest.
+ */
+constexpr size_t HoardLimit = 25 * Megabyte;
+
+const wchar_t* const SharedLimitSpent = L"not enough memory; memory limit of 25 MB for all scripts reached";
 
 /*! Strings of a megabyte each, each of its own length (a string as long as the state's limit would
  * be made twice over: the text, then the string).
@@ -78,11 +83,11 @@ const wchar_t* const SharedLimitSpent = L"not enough memory; memory limit of 100
 const std::wstring KeepMegabytes =
 	L"local function megabytes(count, c) local t = {} for i = 1, count do t[i] = string.rep(c, 1048576 - 64 - i) end return t end\n";
 
-//! A state near its own limit, 60 MB.
-const std::wstring Hoarder = KeepMegabytes + L"kept = megabytes(60, 'x')\nfunction drop() kept = nil collectgarbage() end";
+//! A state holding most of the limit of all, 15 MB.
+const std::wstring Hoarder = KeepMegabytes + L"kept = megabytes(15, 'x')\nfunction drop() kept = nil collectgarbage() end";
 
-//! Takes 45 MB when asked: more than the limit of all leaves beside a hoarder. What a refused call made is garbage.
-const std::wstring Grabber = KeepMegabytes + L"function grab() n = 1 kept = megabytes(45, 'y') return #kept end";
+//! Takes 11 MB when asked: more than the limit of all leaves beside a hoarder. What a refused call made is garbage.
+const std::wstring Grabber = KeepMegabytes + L"function grab() n = 1 kept = megabytes(11, 'y') return #kept end";
 
 //! What a state holds, counted by its heap, as a context's allocator counts it.
 void* countedAllocate(void* userData, void* block, size_t oldSize, size_t newSize)
@@ -125,7 +130,13 @@ protected:
 	{
 		ScriptTestBase::SetUp();
 		Witness::forget();
-		manager = new ScriptManagerLua(SharedLimit);
+		limitAllTo(SharedLimit);
+	}
+
+	//! A manager of its own for the test, whose states together may hold `limit`.
+	void limitAllTo(size_t limit)
+	{
+		manager = new ScriptManagerLua(limit);
 		manager->registerClass(makeDoorClass());
 		Ref<AutoScriptClass<Witness>> witness = new AutoScriptClass<Witness>();
 		manager->registerClass(witness);
@@ -148,23 +159,24 @@ protected:
 // is left still gets it, and a refusal counts as a stop, three of which switch the script off.
 TEST_F(ScriptMemoryTest, StatesPastTheLimitOfAllAreRefusedAsByTheirOwn)
 {
+	limitAllTo(HoardLimit);
 	Ref<IScriptContext> hoarder = context(Hoarder);
-	EXPECT_GE(manager->getMemoryUsed(), 59 * Megabyte);
+	EXPECT_GE(manager->getMemoryUsed(), 14 * Megabyte);
 	Ref<IScriptContext> second = context(Grabber);
 	Ref<IScriptContext> third = context(Grabber);
 	expectRefused(second);
 	expectRefused(third);
 
-	Ref<IScriptContext> small = context(KeepMegabytes + L"function take() return #megabytes(20, 'z') end");
-	EXPECT_EQ(20, small->executeFunction(L"take", 0, nullptr).getInteger());
+	Ref<IScriptContext> small = context(KeepMegabytes + L"function take() return #megabytes(5, 'z') end");
+	EXPECT_EQ(5, small->executeFunction(L"take", 0, nullptr).getInteger());
 
 	{
 		LogCapture errors;
 		Ref<IScriptContext> top = manager->createContext();
-		EXPECT_FALSE(top->executeScript(KeepMegabytes + L"kept = megabytes(45, 'w')", false, nullptr));
+		EXPECT_FALSE(top->executeScript(KeepMegabytes + L"kept = megabytes(11, 'w')", false, nullptr));
 		const std::vector<std::wstring> lines = errors.lines();
 		ASSERT_EQ(1u, lines.size());
-		EXPECT_EQ(L"Run script failed; memory limit of 100 MB for all scripts reached", unnamed(lines[0]));
+		EXPECT_EQ(L"Run script failed; memory limit of 25 MB for all scripts reached", unnamed(lines[0]));
 	}
 
 	expectRefused(second);
@@ -178,11 +190,12 @@ TEST_F(ScriptMemoryTest, StatesPastTheLimitOfAllAreRefusedAsByTheirOwn)
 // What one state gives back, by letting go of its own memory or by being closed, another may take.
 TEST_F(ScriptMemoryTest, MemoryGivenBackLetsOtherStatesAllocateAgain)
 {
+	limitAllTo(HoardLimit);
 	Ref<IScriptContext> hoarder = context(Hoarder);
 	Ref<IScriptContext> grabber = context(Grabber);
 	expectRefused(grabber);
 	hoarder->executeFunction(L"drop", 0, nullptr);
-	EXPECT_EQ(45, grabber->executeFunction(L"grab", 0, nullptr).getInteger());
+	EXPECT_EQ(11, grabber->executeFunction(L"grab", 0, nullptr).getInteger());
 
 	// The grabber now holds most; a hoarder made anew is refused, then let go of: its state is closed
 	// elsewhere, and a growth that only its closing keeps from fitting waits for it.
@@ -196,8 +209,8 @@ TEST_F(ScriptMemoryTest, MemoryGivenBackLetsOtherStatesAllocateAgain)
 	EXPECT_TRUE(again->executeScript(Hoarder, false, nullptr));
 	EXPECT_EQ(1u, errors.lines().size());
 	manager->finishClosing();
-	EXPECT_GE(manager->getMemoryUsed(), 59 * Megabyte);
-	EXPECT_LT(manager->getMemoryUsed(), 62 * Megabyte);
+	EXPECT_GE(manager->getMemoryUsed(), 14 * Megabyte);
+	EXPECT_LT(manager->getMemoryUsed(), 17 * Megabyte);
 }
 
 // The end of a context lets go of the native objects its state holds on the thread that ends it,
