@@ -180,9 +180,9 @@ class CheckAloneTest(unittest.TestCase):
     # The precompiled header's arguments leave the command, in g++'s form and in clang's, and the
     # other arguments stay as they were.
     def test_the_precompiled_headers_arguments_are_dropped(self):
-        specification = importlib.util.spec_from_file_location("check_alone", SCRIPT)
-        module = importlib.util.module_from_spec(specification)
-        specification.loader.exec_module(module)
+        found = importlib.util.spec_from_file_location("check_alone", SCRIPT)
+        module = importlib.util.module_from_spec(found)
+        found.loader.exec_module(module)
         pch = "/b/CMakeFiles/T.dir/cmake_pch.hxx"
         gnu = ["g++", "-Winvalid-pch", "-include", pch, "-I/s/code", "-include", "/s/Forced.h", "-o", "a.o", "-c", "/b/u.cxx"]
         self.assertEqual(["g++", "-I/s/code", "-include", "/s/Forced.h", "-fsyntax-only", "/s/a.cpp"],
