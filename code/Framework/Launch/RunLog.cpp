@@ -54,12 +54,12 @@ bool freeToKeepAt(const std::string& name)
  * identity, which every run that writes its log there meets at whatever its environment or the path
  * it came by, and which nothing but a run of the game takes. Another run holds it for a moment only;
  * a wait for it is said on standard error (no log is open yet) and given up after `wait`, or once
- * `quit` says the run is to end. The lock's descriptor, or -1 when the start goes on without its turn.
+ * `quit` says the run is to end. `path` is the lock's (empty without a lock folder). The lock's
+ * descriptor, or -1 when the start goes on without its turn.
  */
-int takeFolderTurn(std::chrono::milliseconds wait, const std::function<bool()>& quit)
+int takeFolderTurn(const std::string& path, std::chrono::milliseconds wait, const std::function<bool()>& quit)
 {
 	using Clock = std::chrono::steady_clock;
-	const std::string path = korvane::detail::privateLockPath(".", RunLogName);
 	if (path.empty())
 		return -1;
 	const Clock::time_point deadline = Clock::now() + wait;
@@ -95,7 +95,8 @@ RunLog createRunLog(int keptNames, std::chrono::milliseconds turnWait, const std
 {
 	RunLog log;
 	// Held for a moment only: without it a start could replace the log another has just made and not yet locked.
-	const int turn = takeFolderTurn(turnWait, quit);
+	const std::string turnPath = korvane::detail::privateLockPath(".", RunLogName);
+	const int turn = takeFolderTurn(turnPath, turnWait, quit);
 	if (writtenByARun(RunLogName))
 	{
 		// Names held by live runs or by what is not a file are passed over; the first free one ends the search.
@@ -111,7 +112,7 @@ RunLog createRunLog(int keptNames, std::chrono::milliseconds turnWait, const std
 	// A new file: nobody else has it open, so the lock is had at once.
 	if (log.handle >= 0)
 		::flock(log.handle, LOCK_EX | LOCK_NB);
-	korvane::detail::releaseLockedFile(turn, korvane::detail::privateLockPath(".", RunLogName));
+	korvane::detail::releaseLockedFile(turn, turnPath);
 	return log;
 }
 
