@@ -386,9 +386,10 @@ bool ActionObject::destroyWaiting()
 
 void ActionObject::destroyFirst(ReleaseQueue& queue)
 {
-	// What a piece lets go of waits before the object, which stays in its place meanwhile.
+	// What a piece lets go of waits before the object, which stays in its place meanwhile. One taken
+	// back meanwhile (the queue's is not its last reference) stays whole: its release destroys nothing.
 	ActionObject* object = const_cast<ActionObject*>(queue.first);
-	if (object->getHeldCount() > c_referencesPerPiece)
+	if (object->getReferenceCount() == 1 && object->getHeldCount() > c_referencesPerPiece)
 		object->dropSomeReferences(c_referencesPerPiece);
 	else
 		destroyQueued(queue.pop());
