@@ -200,6 +200,38 @@ void BM_EventThroughContextAgainstRawLuaJit(benchmark::State& state)
 }
 BENCHMARK(BM_EventThroughContextAgainstRawLuaJit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+/*! An entity's event that calls a native method eight times, as a tick that moves and asks things:
+ * every such call makes a full look at its limits (the eighth native call looks), where the event
+ * above, too short to look, makes none. Outside a frame (0) and inside one of the game's two seconds
+ * (1), opened for each batch: a counter of the thread's processor time per event.
+ */
+void BM_EventThatLooksThroughContext(benchmark::State& state)
+{
+	Ref<ScriptManagerLua> manager = makeManager();
+	Ref<IScriptContext> context = makeContext(state, manager);
+	if (!context)
+		return;
+	constexpr int32_t Batch = 1000;
+	static const std::wstring name = L"knockMany";
+	Ref<bench::Entity> self = new bench::Entity();
+	const Any argv[] = { Any(int32_t(8)) };
+	int64_t spent = 0;
+	for (auto _ : state)
+	{
+		const int64_t start = TimeLimit::threadTime();
+		std::optional<FrameBudget::Frame> frame;
+		if (state.range(0) != 0)
+			frame.emplace(2.0);
+		for (int32_t i = 0; i < Batch; ++i)
+			context->executeMethod(self, name, 1, argv);
+		frame.reset();
+		spent += TimeLimit::threadTime() - start;
+	}
+	benchmark::DoNotOptimize(self->getKnocks());
+	state.counters["event_ns"] = benchmark::Counter(double(spent) / (double(state.iterations()) * Batch));
+}
+BENCHMARK(BM_EventThatLooksThroughContext)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 //! An entity event as the game fires it: self and another object as instance tables, and a time.
 void BM_EntityEventThroughContext(benchmark::State& state)
 {
