@@ -98,31 +98,40 @@ protected:
 		return script;
 	}
 
-	/*! A heavy script that takes 95 % of each frame's budget (0.4 s), then the light one, whose event
-	 * (`before` and then 35 ms of burning) is still running when the frame's time is over and needs
-	 * less than the eighth of the budget it may run on for (50 ms). It is neither stopped nor charged,
-	 * and every call of it runs to its end; the heavy one is charged, and switched off at its third
-	 * stop. Both burn the thread's processor time, so the waits for the processor count for neither.
-	 * The heavy one's part is counted by the frame (spendOfTheFrame), so that the work around its
-	 * burns, however stretched, is in its 95 %. The budget is long enough for what the thread's
+	//! The budget of the frames in which a light script runs beside a heavy one.
+	static constexpr double Budget = 0.4;
+
+	/*! Frames in which a heavy script takes `heavyPart` of the budget (0.4 s), the thread's own work
+	 * between the two scripts' events, as the engine's, takes the frame to 95 % of it, and then the
+	 * light one's event (`before` and then 35 ms of burning) is still running when the frame's time is
+	 * over and needs less than the eighth of the budget it may run on for (50 ms). It is neither
+	 * stopped nor charged, and every call of it runs to its end. Both burn the thread's processor time,
+	 * so the waits for the processor count for neither. The heavy one's part and the work are counted
+	 * by the frame (spendOfTheFrame, and the loop between the calls), so that the work around the
+	 * burns, however stretched, is in the 95 %. The budget is long enough for what the thread's
 	 * processor clock may jump on a loaded machine: a jump within the light one's call leaves it its
-	 * burning to do, less than the eighth; only a jump of 20 ms within the heavy one's makes that one
-	 * spend the frame alone, and the light one is then refused, which is neither a stop nor a charge.
+	 * burning to do, less than the eighth; only a jump of 20 ms as the frame reaches its 95 % makes it
+	 * spent without the light one, which is then refused, neither a stop nor a charge. The lines said
+	 * go to `errors` and `warnings`.
 	 */
-	void expectOnlyTheHeavyOneCharged(const std::wstring& before, int32_t frames)
+	void expectTheLightOneNeverStopped(const wchar_t* heavyPart, const std::wstring& before, int32_t frames, LogCapture& errors, LogCapture& warnings)
 	{
-		constexpr double Budget = 0.4;
-		Ref<IScriptContext> heavy = burner(L"heavy", L"function event() " + spendOfTheFrame(L"0.38") + L" end");
+		Ref<IScriptContext> heavy = burner(L"heavy", L"function event() " + spendOfTheFrame(heavyPart) + L" end");
 		Ref<IScriptContext> light =
 			burner(L"light", L"runs, done = 0, 0 function event() runs = runs + 1 " + before + L" for i = 1, 35 do door:burn(0.001) end done = done + 1 end");
-		LogCapture errors;
-		LogCapture warnings(log::warning);
 		int32_t refused = 0;
 		int32_t ranPastTheEnd = 0;
+		double work = 0.0;
 		for (int32_t frame = 0; frame < frames; ++frame)
 		{
 			FrameBudget::Frame budget(Budget);
 			heavy->executeFunction(L"event", 0, nullptr);
+			// The thread's own work. The frame's time counts from its first call: none once the heavy one is switched off.
+			const double workStart = threadSeconds();
+			for (double spent = budget.budget().limit().elapsed(); spent > 0.0 && spent < 0.95 * Budget; spent = budget.budget().limit().elapsed())
+			{
+			}
+			work += threadSeconds() - workStart;
 			light->executeFunction(L"event", 0, nullptr);
 			if (light->wasRefused())
 			{
@@ -132,23 +141,32 @@ protected:
 			else
 				ranPastTheEnd += budget.budget().spent() ? 1 : 0;
 		}
+		RecordProperty("work_ms_per_frame", int(work * 1000.0 / frames));
 		const std::string said = joined(errors.lines()) + joined(warnings.lines());
 		// Every call of the light one that started ran to its end, and it ran on past a frame's end.
 		EXPECT_EQ(frames - refused, light->getGlobal(L"runs").getInteger()) << said;
 		EXPECT_EQ(frames - refused, light->getGlobal(L"done").getInteger()) << said;
 		EXPECT_LT(0, ranPastTheEnd) << said;
+		for (const std::wstring& line : errors.lines())
+			EXPECT_FALSE(names(line, L"light")) << line;
+		for (const std::wstring& line : warnings.lines())
+			EXPECT_FALSE(names(line, L"light")) << line;
+	}
 
+	/*! The light one beside a heavy one that takes 95 % of each frame's budget: the heavy one is
+	 * charged, and switched off at its third stop.
+	 */
+	void expectOnlyTheHeavyOneCharged(const std::wstring& before, int32_t frames)
+	{
+		LogCapture errors;
+		LogCapture warnings(log::warning);
+		expectTheLightOneNeverStopped(L"0.38", before, frames, errors, warnings);
 		const std::vector<std::wstring> errorLines = errors.lines();
 		ASSERT_FALSE(errorLines.empty());
 		EXPECT_EQ(L"Script switched off; stopped by its limits 3 times (script \"heavy\")", errorLines.back());
-		for (const std::wstring& line : errorLines)
-			EXPECT_FALSE(names(line, L"light")) << line;
 		size_t charged = 0;
 		for (const std::wstring& line : warnings.lines())
-		{
-			EXPECT_FALSE(names(line, L"light")) << line;
 			charged += line.find(L"Script charged with the frame's stop") == 0 && names(line, L"heavy") ? 1 : 0;
-		}
 		EXPECT_EQ(size_t(ScriptContextLua::LimitStopsBeforeSwitchOff), charged);
 	}
 
@@ -175,6 +193,19 @@ TEST_F(FrameShareTest, ALightScriptBesideAHeavyOneIsNeverStoppedNorSwitchedOff)
 TEST_F(FrameShareTest, ALightCallKeptWaitingIsNotChargedForTheWait)
 {
 	expectOnlyTheHeavyOneCharged(L"for i = 1, 8 do door:burn(0) end door:idle(0.4)", 3);
+}
+
+/*! Nor for the thread's work before it: the engine's, and other scripts' short calls, done between a
+ * heavy call and the light one. Here 250 ms of it, after a heavy call of a third of the budget, and
+ * the light call is kept waiting in its first millisecond as above. Charged with that work, the light
+ * call would be heavier than the heavy one: it would get no grace, and would be charged and switched
+ * off. Charged its own time, it runs on past the frame's end to its own end.
+ */
+TEST_F(FrameShareTest, ALightCallIsNotChargedForTheThreadsWorkBeforeIt)
+{
+	LogCapture errors;
+	LogCapture warnings(log::warning);
+	expectTheLightOneNeverStopped(L"0.13", L"for i = 1, 8 do door:burn(0) end door:idle(0.4)", 3, errors, warnings);
 }
 
 // Scripts that together want more than a frame's time, called in the same order every frame as a game

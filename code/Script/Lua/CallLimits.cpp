@@ -70,7 +70,7 @@ void CallLimits::arm(const void* stackFrame, FrameBudget* frame, bool preciseSta
 {
 	m_spender = spender;
 	m_graced = false;
-	m_cpuMark = -1;
+	m_cpuStart = -1;
 	m_left = InstructionLimit;
 	m_sinceCheck = 0;
 	// The thread's processor time: a loaded machine that leaves the thread waiting must not stop
@@ -168,7 +168,11 @@ bool CallLimits::check()
 	if (m_firstLook == 0)
 	{
 		m_firstLook = now;
-		m_readBeforeCall = m_lastRead;
+		// A call's share of its frame is its own processor time: not the thread's work before it,
+		// nor the other scripts' calls, nor a wait for the processor once it began. Calls outside a
+		// frame have no share, and read no clock for it.
+		if (m_frame)
+			m_cpuStart = korvane::TimeLimit::threadTime();
 	}
 	// Finding the thread takes a system call and a lock: only calls that run a while look for it.
 	else if (!m_threadKnown && now - m_firstLook >= ThreadLookAfter)
@@ -178,38 +182,16 @@ bool CallLimits::check()
 	}
 	if (m_thread && m_thread->stopped())
 		return stop(Stop::Thread);
-	// Only calls that run a while pay for the processor clock that measures their share of a frame.
-	if (m_frame && m_cpuMark < 0 && m_firstLook != 0 && now - m_firstLook >= ThreadLookAfter)
-	{
-		m_cpuMark = readProcessorClock();
-		m_beforeMark = spentOf(now - m_firstLook, m_cpuMark);
-	}
 	return true;
 }
 
-int64_t CallLimits::measured()
+int64_t CallLimits::measured() const
 {
-	if (m_firstLook == 0)
+	if (m_cpuStart < 0)
 		return 0;
-	if (m_cpuMark >= 0)
-		return m_beforeMark + std::max<int64_t>(readProcessorClock() - m_cpuMark, 0);
 	const int64_t wall = std::max<int64_t>(korvane::TimeLimit::coarseNow() - m_firstLook, 0);
-	// A call that ended within its first millisecond, as most do, reads no processor clock.
-	return wall < ThreadLookAfter ? wall : spentOf(wall, readProcessorClock());
-}
-
-int64_t CallLimits::readProcessorClock()
-{
-	m_lastRead = korvane::TimeLimit::threadTime();
-	return m_lastRead;
-}
-
-int64_t CallLimits::spentOf(int64_t wall, int64_t now) const
-{
-	// The thread spent no more than its processor clock moved on since a read before the call began,
-	// whatever wall time passed while it waited for the processor.
-	const int64_t spent = m_readBeforeCall >= 0 ? std::min(wall, now - m_readBeforeCall) : wall;
-	return std::max<int64_t>(spent, 0);
+	// A call that ended within its first millisecond, as most do, reads no clock at its end.
+	return wall < ThreadLookAfter ? wall : std::max<int64_t>(korvane::TimeLimit::threadTime() - m_cpuStart, 0);
 }
 
 bool CallLimits::stop(Stop reason)

@@ -103,15 +103,14 @@ public:
 	//! The error a stopped call raises.
 	const char* message() const;
 
-	/*! Nanoseconds the outermost call has taken so far, for its frame's share (FrameBudget), from its
-	 * first full look on: by the thread's processor clock once it ran a millisecond, so that a wait for
-	 * the processor does not count, else by the coarse clock. The coarse clock's part counts no more
-	 * than the thread spent since its processor clock was last read here, before the call's first look:
-	 * a wait in the call's first millisecond, where a loaded machine may keep it for long, does not
-	 * count either. A call too short to look counts nothing: reading a clock would cost more than such
-	 * a call. Reads the processor clock of a call that ran a millisecond.
+	/*! Nanoseconds the outermost call in a frame has taken so far, for its frame's share (FrameBudget),
+	 * from its first full look on, which reads the thread's processor clock: once the call ran a
+	 * millisecond, the processor time the thread spent since, so that neither a wait for the processor
+	 * nor the thread's work before the call counts; before, the coarse clock's time. A call too short to
+	 * look counts nothing: reading a clock would cost more than such a call. Reads the processor clock
+	 * of a call that ran a millisecond.
 	 */
-	int64_t measured();
+	int64_t measured() const;
 
 private:
 	friend void requestScriptStop(bool requested);
@@ -131,12 +130,8 @@ private:
 	bool m_graced = false;
 	//! Nanoseconds the call may take in all as its frame's share (FrameBudget::callSeconds); 0 for none.
 	int64_t m_share = 0;
-	//! Of a call in a frame that ran a millisecond: the processor clock then, or -1, and the time counted before it.
-	int64_t m_cpuMark = -1;
-	int64_t m_beforeMark = 0;
-	//! The thread's processor clock as last read here, and as it was before the call's first full look; -1 for none.
-	int64_t m_lastRead = -1;
-	int64_t m_readBeforeCall = -1;
+	//! Of a call in a frame: the thread's processor clock at its first full look, -1 before it.
+	int64_t m_cpuStart = -1;
 	int64_t m_left = 0;
 	int64_t m_sinceCheck = 0;
 	//! Coarse wall time of the first full look of the call, 0 before it, and of the next one.
@@ -149,11 +144,6 @@ private:
 	Stop m_stop = Stop::None;
 
 	bool stop(Stop reason);
-
-	int64_t readProcessorClock();
-
-	//! Of `wall` nanoseconds from the call's first look until the processor clock read `now`: those that can have been spent.
-	int64_t spentOf(int64_t wall, int64_t now) const;
 };
 
 //! For C functions the scripts call: charges work to the running call; raises the stop as a Lua error.
