@@ -156,6 +156,27 @@ void BM_EventThroughRawLuaJit(benchmark::State& state)
 }
 BENCHMARK(BM_EventThroughRawLuaJit);
 
+//! Events a benchmark times together, in one frame when it measures the calls inside one.
+constexpr int32_t Batch = 1000;
+
+/*! The thread's processor time of a batch of events, inside a frame of the game's (two seconds,
+ * opened once for the batch) when `inFrame`, as the game calls, else outside one, as the loader and
+ * tools call.
+ */
+template <typename Event>
+int64_t timeOfBatch(bool inFrame, const Event& event)
+{
+	const int64_t start = TimeLimit::threadTime();
+	{
+		std::optional<FrameBudget::Frame> frame;
+		if (inFrame)
+			frame.emplace(2.0);
+		for (int32_t i = 0; i < Batch; ++i)
+			event();
+	}
+	return TimeLimit::threadTime() - start;
+}
+
 /*! The two above in one run, interleaved in batches so that a machine whose load changes slows
  * both alike: counters of the thread's processor time per event, and their ratio. Outside a frame
  * (0), as the loader and tools call, and inside one (1), as the game calls, sharing its script time
@@ -168,7 +189,6 @@ void BM_EventThroughContextAgainstRawLuaJit(benchmark::State& state)
 	lua_State* L = makeRawState(state, true);
 	if (!context || !L)
 		return;
-	constexpr int32_t Batch = 1000;
 	static const std::wstring name = L"event";
 	const Any argv[] = { Any(1.0f), Any(2.0f), Any(3.0f) };
 	double sum = 0.0;
@@ -176,20 +196,8 @@ void BM_EventThroughContextAgainstRawLuaJit(benchmark::State& state)
 	int64_t raw = 0;
 	for (auto _ : state)
 	{
-		const int64_t start = TimeLimit::threadTime();
-		{
-			// A frame of the game's: two seconds, opened once for the batch.
-			std::optional<FrameBudget::Frame> frame;
-			if (state.range(0) != 0)
-				frame.emplace(2.0);
-			for (int32_t i = 0; i < Batch; ++i)
-				sum += context->executeFunction(name, 3, argv).getFloat();
-		}
-		const int64_t middle = TimeLimit::threadTime();
-		for (int32_t i = 0; i < Batch; ++i)
-			sum += rawEvent(L);
-		throughContext += middle - start;
-		raw += TimeLimit::threadTime() - middle;
+		throughContext += timeOfBatch(state.range(0) != 0, [&] { sum += context->executeFunction(name, 3, argv).getFloat(); });
+		raw += timeOfBatch(false, [&] { sum += rawEvent(L); });
 	}
 	benchmark::DoNotOptimize(sum);
 	lua_close(L);
@@ -202,7 +210,7 @@ BENCHMARK(BM_EventThroughContextAgainstRawLuaJit)->Arg(0)->Arg(1)->Unit(benchmar
 
 /*! An entity's event that calls a native method eight times, as a tick that moves and asks things:
  * every such call makes a full look at its limits (the eighth native call looks), where the event
- * above, too short to look, makes none. Outside a frame (0) and inside one of the game's two seconds
+ * above, too short, seldom does. Outside a frame (0) and inside one of the game's two seconds
  * (1), opened for each batch: a counter of the thread's processor time per event.
  */
 void BM_EventThatLooksThroughContext(benchmark::State& state)
@@ -211,22 +219,12 @@ void BM_EventThatLooksThroughContext(benchmark::State& state)
 	Ref<IScriptContext> context = makeContext(state, manager);
 	if (!context)
 		return;
-	constexpr int32_t Batch = 1000;
 	static const std::wstring name = L"knockMany";
 	Ref<bench::Entity> self = new bench::Entity();
 	const Any argv[] = { Any(int32_t(8)) };
 	int64_t spent = 0;
 	for (auto _ : state)
-	{
-		const int64_t start = TimeLimit::threadTime();
-		std::optional<FrameBudget::Frame> frame;
-		if (state.range(0) != 0)
-			frame.emplace(2.0);
-		for (int32_t i = 0; i < Batch; ++i)
-			context->executeMethod(self, name, 1, argv);
-		frame.reset();
-		spent += TimeLimit::threadTime() - start;
-	}
+		spent += timeOfBatch(state.range(0) != 0, [&] { context->executeMethod(self, name, 1, argv); });
 	benchmark::DoNotOptimize(self->getKnocks());
 	state.counters["event_ns"] = benchmark::Counter(double(spent) / (double(state.iterations()) * Batch));
 }
