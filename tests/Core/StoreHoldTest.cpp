@@ -39,6 +39,10 @@ const wchar_t* const StoredAllTheSame = L"is stored all the same";
 //! A generous ceiling, which only stops a hang.
 constexpr std::chrono::seconds Ceiling{ 60 };
 
+// Two runs storing one file: how often each stores it, and each run's store (all of its mark, of its own size).
+constexpr int StoresEach = 40;
+constexpr size_t HolderStoreSize = 1 << 20;
+constexpr size_t EnderStoreSize = (1 << 20) + 4099;
 
 std::string variable(const char* name)
 {
@@ -51,6 +55,32 @@ bool heldElsewhere(const std::string& lockPath)
 {
 	FileLock other(lockPath);
 	return !other.tryTake() && other.heldElsewhere();
+}
+
+//! Whether the file holds one run's store whole: as many of its mark as its stores have.
+bool holdsAWholeStore(const std::string& path)
+{
+	const std::string text = test::readFile(path);
+	const size_t size = text.empty() ? 0 : text[0] == 'h' ? HolderStoreSize : text[0] == 'e' ? EnderStoreSize : 0;
+	return size > 0 && text.size() == size && text.find_first_not_of(text[0]) == std::string::npos;
+}
+
+/*! Stores the file StoresEach times through the hold, each one once the one before is answered, and
+ * reads it back after each: every store is on the disk, and the file is one store whole.
+ */
+void storeAndReadBack(StoreHold& hold, const std::string& path, char mark, size_t size)
+{
+	StoreWriter writer;
+	for (int i = 0; i < StoresEach; ++i)
+	{
+		SCOPED_TRACE(std::string(1, mark) + " " + std::to_string(i));
+		std::promise<bool> stored;
+		writer.store(path, path + ".new", std::vector<uint8_t>(size, uint8_t(mark)), [&](bool written) { stored.set_value(written); }, hold.guard());
+		std::future<bool> answer = stored.get_future();
+		ASSERT_EQ(std::future_status::ready, answer.wait_for(Ceiling));
+		EXPECT_TRUE(answer.get());
+		ASSERT_TRUE(holdsAWholeStore(path)) << "a store was put in place part-written";
+	}
 }
 
 /*! Another process of the user: runs one of the disabled tests below, and is killed, should it still
@@ -138,6 +168,37 @@ TEST_F(StoreHoldTest, AnEndsStoreIsWrittenWhileAnotherProcessKeepsTheLock)
 	EXPECT_EQ("s", test::readFile(save));
 	ASSERT_TRUE(warnings.waitFor(StoredAllTheSame));
 	EXPECT_TRUE(heldElsewhere(lockPath)) << "the other process's lock was taken from it";
+}
+
+// The other process: a run past its end's deadline, which stores the settings all the same, without
+// the lock this one holds, as often as this one does; "storing" in the folder says it has begun.
+TEST(StoreHoldProcess, DISABLED_StoresAllTheSamePastItsEnd)
+{
+	const std::string folder = variable(FolderVariable);
+	StoreHold hold(variable(LockVariable), L"Settings", std::chrono::seconds(3600));
+	StoreHold::setEndDeadline(Clock::now());
+	test::writeFile(folder + "/storing", "");
+	storeAndReadBack(hold, folder + "/settings", 'e', EnderStoreSize);
+}
+
+// Two runs store one file at once, one holding the lock, the other past its end's deadline and so
+// without it: neither shares a new file with the other or removes or renames the other's, so every
+// store lands, the file is one store whole whenever either reads it back, and no new file is left.
+TEST_F(StoreHoldTest, AStoreWrittenAllTheSameNeverMeetsAnotherRunsWrite)
+{
+	const std::string lockPath = file("settings.lock");
+	StoreHold hold(lockPath, L"Settings", std::chrono::seconds(3600));
+	hold.holdForEnd();
+	ASSERT_TRUE(hold.held());
+	OtherProcess ender("StoreHoldProcess.DISABLED_StoresAllTheSamePastItsEnd", { std::string(LockVariable) + "=" + lockPath, std::string(FolderVariable) + "=" + folder.native() });
+	ASSERT_TRUE(ender.started());
+	ASSERT_TRUE(test::becomes([&] { return std::filesystem::exists(file("storing")); })) << "the other run did not begin to store";
+
+	storeAndReadBack(hold, file("settings"), 'h', HolderStoreSize);
+	EXPECT_EQ(0, ender.wait()) << "the other run's stores did not all land whole";
+	hold.release();
+	for (const auto& entry : std::filesystem::directory_iterator(folder.native()))
+		EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".new")) << entry.path();
 }
 
 /*! The other process, a run that stores while this one ends: its settings store waits for the
