@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -8,16 +9,19 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 #include "Common/ChildProcess.h"
 #include "Common/HeldDisk.h"
 #include "Common/LogCapture.h"
 #include "Common/Becomes.h"
+#include "Core/FileReplacementTestSupport.h"
 #include "Core/FileSystemTestSupport.h"
 #include "Core/Io/StoreWriter.h"
 #include "Core/Log/Log.h"
 #include "Core/System/FileLock.h"
 #include "Core/System/NativeString.h"
+#include "Core/System/SharedMemoryNames.h"
 #include "Core/System/StoreHold.h"
 
 namespace korvane
@@ -131,6 +135,8 @@ protected:
 	{
 		StoreHold::setEndDeadline(Clock::time_point::max());
 		StoreHold::setQuitAsked(false);
+		detail::setLockFolderPlaces({});
+		test::refuseNewFiles(0);
 	}
 
 	std::string file(const std::string& name) const { return folder.native(name); }
@@ -344,6 +350,70 @@ TEST_F(StoreHoldTest, ALockPassedOverIsSaidOnceAndStillGuards)
 		said += line.find(L"a folder stands at") != std::wstring::npos ? 1 : 0;
 	EXPECT_EQ(1u, said);
 	EXPECT_TRUE(std::filesystem::is_directory(lockPath));
+}
+
+// A lock folder where no lock file can be made (its disk out of room) is passed over for the next
+// place, as the log says: the lock is the user's own there, and another holder meets it there, also
+// once the first folder takes files again. Where no place takes one, the log says what each answered
+// and the files go without a lock; only where there is no folder does it say the user has none.
+TEST_F(StoreHoldTest, ALockFolderThatTakesNoFileIsPassedOver)
+{
+	const std::string uid = std::to_string(::getuid());
+	for (const char* name : { "game", "refused", "refused-too", "next" })
+		std::filesystem::create_directory(file(name));
+	// Nothing but the user's own lock guards the files: a link stands at the lock's place.
+	const std::string place = file("game/files.lock");
+	std::filesystem::create_symlink(file("victim"), place);
+	detail::setLockFolderPlaces({ file("refused"), file("next") });
+	test::refuseNewFiles(ENOSPC);
+
+	test::LogCapture warnings(log::warning);
+	StoreHold hold(place, L"Files", std::chrono::seconds(60));
+	ASSERT_EQ(StoreHold::Taken::Held, hold.holdForReading(Clock::now()));
+	const std::wstring passedOver = L"Files: no lock file can be made in \"" + folder.wide("refused/korvane-" + uid) + L"\" (No space left on device), so the user's own lock is \"" + folder.wide("next/korvane-" + uid + "/");
+	ASSERT_TRUE(warnings.waitFor(passedOver));
+	FileLock other(place);
+	EXPECT_FALSE(other.tryTake());
+	EXPECT_TRUE(other.heldElsewhere());
+	test::refuseNewFiles(0);
+	EXPECT_FALSE(other.tryTake()) << "the lock in the next place was not seen from the first";
+	EXPECT_TRUE(other.heldElsewhere());
+	hold.readingDone();
+	ASSERT_TRUE(other.tryTake());
+	EXPECT_EQ(0u, other.ownPath().rfind(file("refused/korvane-" + uid + "/"), 0)) << other.ownPath();
+	EXPECT_EQ(StoreHold::Taken::HeldElsewhere, hold.holdForReading(Clock::now()));
+	hold.readingDone();
+	other.release();
+
+	struct Case
+	{
+		const char* what;
+		std::vector<std::string> places;
+		std::wstring said;
+		bool saysNoFolder;
+	};
+	const Case cases[] = {
+		{ "no place takes a lock file", { file("refused"), file("refused-too") },
+			L"no lock file can be made in \"" + folder.wide("refused/korvane-" + uid) + L"\" (No space left on device) and no lock file can be made in \"" +
+				folder.wide("refused-too/korvane-" + uid) + L"\" (No space left on device); they are kept without a lock", false },
+		{ "no place has a lock folder", { file("missing") }, L"the user has no lock folder of its own; they are kept without a lock", true },
+	};
+	test::refuseNewFiles(ENOSPC);
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		detail::setLockFolderPlaces(c.places);
+		test::LogCapture unguarded(log::warning);
+		StoreHold without(place, L"Files", std::chrono::seconds(60));
+		EXPECT_EQ(StoreHold::Taken::Unguarded, without.holdForReading(Clock::now()));
+		without.readingDone();
+		ASSERT_TRUE(unguarded.waitFor(c.said));
+		size_t noFolder = 0;
+		for (const std::wstring& line : unguarded.lines())
+			noFolder += line.find(L"the user has no lock folder") != std::wstring::npos ? 1 : 0;
+		EXPECT_EQ(c.saysNoFolder ? 1u : 0u, noFolder);
+	}
+	EXPECT_FALSE(std::filesystem::exists(file("victim"))) << "a lock was made through the link";
 }
 
 }
