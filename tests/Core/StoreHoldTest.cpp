@@ -17,6 +17,7 @@
 #include "Common/Becomes.h"
 #include "Core/FileReplacementTestSupport.h"
 #include "Core/FileSystemTestSupport.h"
+#include "Core/Io/FileReplacement.h"
 #include "Core/Io/StoreWriter.h"
 #include "Core/Log/Log.h"
 #include "Core/System/FileLock.h"
@@ -70,9 +71,10 @@ bool holdsAWholeStore(const std::string& path)
 }
 
 /*! Stores the file StoresEach times through the hold, each one once the one before is answered, and
- * reads it back after each: every store is on the disk, and the file is one store whole.
+ * reads it back after each: every store is on the disk, and the file is one store whole. With `clean`,
+ * each store is followed by the cleaning a start does while it holds the lock.
  */
-void storeAndReadBack(StoreHold& hold, const std::string& path, char mark, size_t size)
+void storeAndReadBack(StoreHold& hold, const std::string& path, char mark, size_t size, bool clean)
 {
 	StoreWriter writer;
 	for (int i = 0; i < StoresEach; ++i)
@@ -84,6 +86,8 @@ void storeAndReadBack(StoreHold& hold, const std::string& path, char mark, size_
 		ASSERT_EQ(std::future_status::ready, answer.wait_for(Ceiling));
 		EXPECT_TRUE(answer.get());
 		ASSERT_TRUE(holdsAWholeStore(path)) << "a store was put in place part-written";
+		if (clean)
+			removeUnfinishedReplacements(path);
 	}
 }
 
@@ -184,12 +188,13 @@ TEST(StoreHoldProcess, DISABLED_StoresAllTheSamePastItsEnd)
 	StoreHold hold(variable(LockVariable), L"Settings", std::chrono::seconds(3600));
 	StoreHold::setEndDeadline(Clock::now());
 	test::writeFile(folder + "/storing", "");
-	storeAndReadBack(hold, folder + "/settings", 'e', EnderStoreSize);
+	storeAndReadBack(hold, folder + "/settings", 'e', EnderStoreSize, false);
 }
 
 // Two runs store one file at once, one holding the lock, the other past its end's deadline and so
-// without it: neither shares a new file with the other or removes or renames the other's, so every
-// store lands, the file is one store whole whenever either reads it back, and no new file is left.
+// without it: neither shares a new file with the other or removes or renames the other's (nor does the
+// cleaning of unfinished new files the holder does after each store), so every store lands, the file
+// is one store whole whenever either reads it back, and no new file is left.
 TEST_F(StoreHoldTest, AStoreWrittenAllTheSameNeverMeetsAnotherRunsWrite)
 {
 	const std::string lockPath = file("settings.lock");
@@ -200,7 +205,7 @@ TEST_F(StoreHoldTest, AStoreWrittenAllTheSameNeverMeetsAnotherRunsWrite)
 	ASSERT_TRUE(ender.started());
 	ASSERT_TRUE(test::becomes([&] { return std::filesystem::exists(file("storing")); })) << "the other run did not begin to store";
 
-	storeAndReadBack(hold, file("settings"), 'h', HolderStoreSize);
+	storeAndReadBack(hold, file("settings"), 'h', HolderStoreSize, true);
 	EXPECT_EQ(0, ender.wait()) << "the other run's stores did not all land whole";
 	hold.release();
 	for (const auto& entry : std::filesystem::directory_iterator(folder.native()))
