@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -8,16 +9,20 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 #include "Common/ChildProcess.h"
 #include "Common/HeldDisk.h"
 #include "Common/LogCapture.h"
 #include "Common/Becomes.h"
+#include "Core/FileReplacementTestSupport.h"
 #include "Core/FileSystemTestSupport.h"
+#include "Core/Io/FileReplacement.h"
 #include "Core/Io/StoreWriter.h"
 #include "Core/Log/Log.h"
 #include "Core/System/FileLock.h"
 #include "Core/System/NativeString.h"
+#include "Core/System/SharedMemoryNames.h"
 #include "Core/System/StoreHold.h"
 
 namespace korvane
@@ -39,6 +44,10 @@ const wchar_t* const StoredAllTheSame = L"is stored all the same";
 //! A generous ceiling, which only stops a hang.
 constexpr std::chrono::seconds Ceiling{ 60 };
 
+// Two runs storing one file: how often each stores it, and each run's store (all of its mark, of its own size).
+constexpr int StoresEach = 40;
+constexpr size_t HolderStoreSize = 1 << 20;
+constexpr size_t EnderStoreSize = (1 << 20) + 4099;
 
 std::string variable(const char* name)
 {
@@ -51,6 +60,35 @@ bool heldElsewhere(const std::string& lockPath)
 {
 	FileLock other(lockPath);
 	return !other.tryTake() && other.heldElsewhere();
+}
+
+//! Whether the file holds one run's store whole: as many of its mark as its stores have.
+bool holdsAWholeStore(const std::string& path)
+{
+	const std::string text = test::readFile(path);
+	const size_t size = text.empty() ? 0 : text[0] == 'h' ? HolderStoreSize : text[0] == 'e' ? EnderStoreSize : 0;
+	return size > 0 && text.size() == size && text.find_first_not_of(text[0]) == std::string::npos;
+}
+
+/*! Stores the file StoresEach times through the hold, each one once the one before is answered, and
+ * reads it back after each: every store is on the disk, and the file is one store whole. With `clean`,
+ * each store is followed by the cleaning a start does while it holds the lock.
+ */
+void storeAndReadBack(StoreHold& hold, const std::string& path, char mark, size_t size, bool clean)
+{
+	StoreWriter writer;
+	for (int i = 0; i < StoresEach; ++i)
+	{
+		SCOPED_TRACE(std::string(1, mark) + " " + std::to_string(i));
+		std::promise<bool> stored;
+		writer.store(path, path + ".new", std::vector<uint8_t>(size, uint8_t(mark)), [&](bool written) { stored.set_value(written); }, hold.guard());
+		std::future<bool> answer = stored.get_future();
+		ASSERT_EQ(std::future_status::ready, answer.wait_for(Ceiling));
+		EXPECT_TRUE(answer.get());
+		ASSERT_TRUE(holdsAWholeStore(path)) << "a store was put in place part-written";
+		if (clean)
+			removeUnfinishedReplacements(path);
+	}
 }
 
 /*! Another process of the user: runs one of the disabled tests below, and is killed, should it still
@@ -101,6 +139,8 @@ protected:
 	{
 		StoreHold::setEndDeadline(Clock::time_point::max());
 		StoreHold::setQuitAsked(false);
+		detail::setLockFolderPlaces({});
+		test::refuseNewFiles(0);
 	}
 
 	std::string file(const std::string& name) const { return folder.native(name); }
@@ -138,6 +178,38 @@ TEST_F(StoreHoldTest, AnEndsStoreIsWrittenWhileAnotherProcessKeepsTheLock)
 	EXPECT_EQ("s", test::readFile(save));
 	ASSERT_TRUE(warnings.waitFor(StoredAllTheSame));
 	EXPECT_TRUE(heldElsewhere(lockPath)) << "the other process's lock was taken from it";
+}
+
+// The other process: a run past its end's deadline, which stores the settings all the same, without
+// the lock this one holds, as often as this one does; "storing" in the folder says it has begun.
+TEST(StoreHoldProcess, DISABLED_StoresAllTheSamePastItsEnd)
+{
+	const std::string folder = variable(FolderVariable);
+	StoreHold hold(variable(LockVariable), L"Settings", std::chrono::seconds(3600));
+	StoreHold::setEndDeadline(Clock::now());
+	test::writeFile(folder + "/storing", "");
+	storeAndReadBack(hold, folder + "/settings", 'e', EnderStoreSize, false);
+}
+
+// Two runs store one file at once, one holding the lock, the other past its end's deadline and so
+// without it: neither shares a new file with the other or removes or renames the other's (nor does the
+// cleaning of unfinished new files the holder does after each store), so every store lands, the file
+// is one store whole whenever either reads it back, and no new file is left.
+TEST_F(StoreHoldTest, AStoreWrittenAllTheSameNeverMeetsAnotherRunsWrite)
+{
+	const std::string lockPath = file("settings.lock");
+	StoreHold hold(lockPath, L"Settings", std::chrono::seconds(3600));
+	hold.holdForEnd();
+	ASSERT_TRUE(hold.held());
+	OtherProcess ender("StoreHoldProcess.DISABLED_StoresAllTheSamePastItsEnd", { std::string(LockVariable) + "=" + lockPath, std::string(FolderVariable) + "=" + folder.native() });
+	ASSERT_TRUE(ender.started());
+	ASSERT_TRUE(test::becomes([&] { return std::filesystem::exists(file("storing")); })) << "the other run did not begin to store";
+
+	storeAndReadBack(hold, file("settings"), 'h', HolderStoreSize, true);
+	EXPECT_EQ(0, ender.wait()) << "the other run's stores did not all land whole";
+	hold.release();
+	for (const auto& entry : std::filesystem::directory_iterator(folder.native()))
+		EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".new")) << entry.path();
 }
 
 /*! The other process, a run that stores while this one ends: its settings store waits for the
@@ -283,6 +355,70 @@ TEST_F(StoreHoldTest, ALockPassedOverIsSaidOnceAndStillGuards)
 		said += line.find(L"a folder stands at") != std::wstring::npos ? 1 : 0;
 	EXPECT_EQ(1u, said);
 	EXPECT_TRUE(std::filesystem::is_directory(lockPath));
+}
+
+// A lock folder where no lock file can be made (its disk out of room) is passed over for the next
+// place, as the log says: the lock is the user's own there, and another holder meets it there, also
+// once the first folder takes files again. Where no place takes one, the log says what each answered
+// and the files go without a lock; only where there is no folder does it say the user has none.
+TEST_F(StoreHoldTest, ALockFolderThatTakesNoFileIsPassedOver)
+{
+	const std::string uid = std::to_string(::getuid());
+	for (const char* name : { "game", "refused", "refused-too", "next" })
+		std::filesystem::create_directory(file(name));
+	// Nothing but the user's own lock guards the files: a link stands at the lock's place.
+	const std::string place = file("game/files.lock");
+	std::filesystem::create_symlink(file("victim"), place);
+	detail::setLockFolderPlaces({ file("refused"), file("next") });
+	test::refuseNewFiles(ENOSPC);
+
+	test::LogCapture warnings(log::warning);
+	StoreHold hold(place, L"Files", std::chrono::seconds(60));
+	ASSERT_EQ(StoreHold::Taken::Held, hold.holdForReading(Clock::now()));
+	const std::wstring passedOver = L"Files: no lock file can be made in \"" + folder.wide("refused/korvane-" + uid) + L"\" (No space left on device), so the user's own lock is \"" + folder.wide("next/korvane-" + uid + "/");
+	ASSERT_TRUE(warnings.waitFor(passedOver));
+	FileLock other(place);
+	EXPECT_FALSE(other.tryTake());
+	EXPECT_TRUE(other.heldElsewhere());
+	test::refuseNewFiles(0);
+	EXPECT_FALSE(other.tryTake()) << "the lock in the next place was not seen from the first";
+	EXPECT_TRUE(other.heldElsewhere());
+	hold.readingDone();
+	ASSERT_TRUE(other.tryTake());
+	EXPECT_EQ(0u, other.ownPath().rfind(file("refused/korvane-" + uid + "/"), 0)) << other.ownPath();
+	EXPECT_EQ(StoreHold::Taken::HeldElsewhere, hold.holdForReading(Clock::now()));
+	hold.readingDone();
+	other.release();
+
+	struct Case
+	{
+		const char* what;
+		std::vector<std::string> places;
+		std::wstring said;
+		bool saysNoFolder;
+	};
+	const Case cases[] = {
+		{ "no place takes a lock file", { file("refused"), file("refused-too") },
+			L"no lock file can be made in \"" + folder.wide("refused/korvane-" + uid) + L"\" (No space left on device) and no lock file can be made in \"" +
+				folder.wide("refused-too/korvane-" + uid) + L"\" (No space left on device); they are kept without a lock", false },
+		{ "no place has a lock folder", { file("missing") }, L"the user has no lock folder of its own; they are kept without a lock", true },
+	};
+	test::refuseNewFiles(ENOSPC);
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		detail::setLockFolderPlaces(c.places);
+		test::LogCapture unguarded(log::warning);
+		StoreHold without(place, L"Files", std::chrono::seconds(60));
+		EXPECT_EQ(StoreHold::Taken::Unguarded, without.holdForReading(Clock::now()));
+		without.readingDone();
+		ASSERT_TRUE(unguarded.waitFor(c.said));
+		size_t noFolder = 0;
+		for (const std::wstring& line : unguarded.lines())
+			noFolder += line.find(L"the user has no lock folder") != std::wstring::npos ? 1 : 0;
+		EXPECT_EQ(c.saysNoFolder ? 1u : 0u, noFolder);
+	}
+	EXPECT_FALSE(std::filesystem::exists(file("victim"))) << "a lock was made through the link";
 }
 
 }

@@ -196,8 +196,8 @@ TEST_F(RunLogTest, AStartDoesNotWaitForAFolderLockedByAnotherProgram)
 	EXPECT_GE(logs.back().handle, 0);
 }
 
-// Another run that keeps its turn (stopped in it) holds a start up only so long, or until the run is
-// asked to end; the start then makes its log all the same.
+// Another run that keeps its turn (stopped in it) holds a start up only so long: the start then makes
+// its log all the same. Asked to end while it waits, the start makes none, and leaves the logs as they are.
 TEST_F(RunLogTest, AStartWaitsForAnotherRunsTurnOnlySoLong)
 {
 	const std::string turn = korvane::detail::privateLockPath(".", RunLogName);
@@ -216,8 +216,12 @@ TEST_F(RunLogTest, AStartWaitsForAnotherRunsTurnOnlySoLong)
 	korvane::detail::releaseLockedFile(other, turn);
 	ASSERT_TRUE(made) << "the start's wait did not end with the quit";
 	logs.push_back(started.get());
-	EXPECT_GE(logs.back().handle, 0);
-	EXPECT_EQ("Application.earlier.log", logs.back().keptAs);
+	EXPECT_TRUE(logs.back().quitWhileWaiting);
+	EXPECT_LT(logs.back().handle, 0);
+	EXPECT_TRUE(logs.back().keptAs.empty());
+	EXPECT_FALSE(std::filesystem::exists(file("Application.earlier.log")));
+	write(logs.front(), "first\n");
+	EXPECT_EQ("first\n", korvane::test::readFile(file("Application.log")));
 }
 
 }

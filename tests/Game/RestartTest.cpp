@@ -1,4 +1,5 @@
 #include <csignal>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <algorithm>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <gtest/gtest.h>
 #include "Core/EnvironmentTestSupport.h"
+#include "Core/System/SharedMemoryNames.h"
 #include "MenuRun.h"
 
 namespace game::test
@@ -101,6 +103,33 @@ enum class Naming
 // The online stand-in's line while a start waits for another run's stores, and the game's when it finds no save.
 const char* const StandInWaits = "Steam stand-in; files in";
 const char* const NoSaveGame = "No save game available";
+
+// A start's lines on standard error while another start in its folder has the turn to make its log,
+// and once it is asked to end meanwhile.
+const char* const WaitsForTheTurn = "Waiting for another run of the game starting in this folder to make its log";
+const char* const EndsInTheTurnsWait = "Asked to end while waiting for another run of the game starting in this folder";
+
+// A quit by signal while the start waits for another start in its folder, stopped as it makes its log
+// (its turn held here), ends the start there, as a quit in the wait for the settings does: exit code
+// 0, no log made (the other run's would have been kept aside), and nothing created or stored, neither
+// the settings nor the online stand-in's files.
+TEST_F(RestartTest, AQuitWhileTheStartWaitsForTheFoldersTurnEndsIt)
+{
+	const std::string turnPath = korvane::detail::privateLockPath(m_work.native(), "Application.log");
+	ASSERT_FALSE(turnPath.empty());
+	const int turn = korvane::detail::openLockedFile(turnPath, LOCK_EX | LOCK_NB);
+	ASSERT_GE(turn, 0);
+	start(GAMETEST_SHIPPED_SETTINGS);
+	const bool waits = waitForErrors(WaitsForTheTurn);
+	const int exitCode = terminate();
+	korvane::detail::releaseLockedFile(turn, turnPath);
+	ASSERT_TRUE(waits) << errors();
+	EXPECT_EQ(0, exitCode) << errors();
+	EXPECT_NE(std::string::npos, errors().find(EndsInTheTurnsWait)) << errors();
+	EXPECT_FALSE(std::filesystem::exists(userFile())) << "the settings were stored\n" << errors();
+	EXPECT_FALSE(std::filesystem::exists(m_work.native("Application.log"))) << log();
+	EXPECT_TRUE(std::filesystem::is_empty(m_store.native())) << "the online stand-in's files were made";
+}
 
 // The first run wins the second group's first level (its result is kept: number 10, score 125) with
 // the save game's flush held, and plays on; the game is started again meanwhile from another

@@ -11,12 +11,17 @@ namespace korvane
 
 /*! A file written in full before it takes the place of another, so that a reader never sees half a
  * file and nothing is written through a link: the bytes go to a new file made beside the target
- * (a stale one of that name is removed first; neither it nor the target is followed when it is a
- * link), which commit renames over the target. A link at the target is replaced, its destination
- * left as it was. Dropped without commit, the new file is removed and the target stays as it was.
+ * (one left at that name by a process that ended is removed first; neither it nor the target is
+ * followed when it is a link), which commit renames over the target. A link at the target is
+ * replaced, its destination left as it was. Dropped without commit, the new file is removed and the
+ * target stays as it was.
  *
- * A folder at the new file's name is left as it is, contents and all: the new file takes the first
- * free name of "<name>-2" to "<name>-16" instead, which the log says once per name.
+ * The new file is locked (flock) by its writer from its making until it has the target's name or is
+ * removed, so that writers of the same file, in this process or another, never share a new file, nor
+ * remove or rename one another's: a file locked at the new file's name is another writer's, and
+ * removeUnfinishedWrites leaves it alone too. A folder at the new file's name is left as it is,
+ * contents and all; for it, as for another writer's file, the new file takes the first free name of
+ * "<name>-2" to "<name>-16" instead. The log says once per name where a folder sent it.
  *
  * From construction to destruction a replacement counts as a store under way (storesUnderway), so
  * that a program asked to end waits for it rather than cut it off; a constructor that throws (out of
@@ -81,8 +86,8 @@ bool isNewFileName(const std::string& name, const std::string& newFileName);
 
 /*! A process ended between a write and its rename leaves the write's new file behind; the stored
  * file it was to replace is intact, so the unfinished one goes: each entry of the folder whose name
- * `unfinished` accepts. A folder at such a name is left alone with what it holds; a link goes, never
- * followed.
+ * `unfinished` accepts. A folder at such a name is left alone with what it holds, and so is a new
+ * file a live writer still holds; a link goes, never followed.
  */
 void removeUnfinishedWrites(const std::string& folder, const std::function<bool(const std::string& name)>& unfinished);
 

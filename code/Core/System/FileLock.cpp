@@ -1,6 +1,7 @@
 #include "Core/System/FileLock.h"
 
 #include <cerrno>
+#include <system_error>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,11 +44,19 @@ std::wstring describePlace(const std::string& path, int error)
 	return L"the file at " + place + L" cannot be opened";
 }
 
+//! Why the user's own lock file cannot be had in its lock folder: what stands at its name, or the system's reason.
+std::wstring describeOwnRefusal(const std::string& path, int error)
+{
+	struct stat info;
+	if (::lstat(path.c_str(), &info) == 0)
+		return describePlace(path, error);
+	return L"no lock file can be made in \"" + core::nativeToWide(folderOf(path)) + L"\" (" + core::nativeToWide(std::error_code(error, std::generic_category()).message()) + L")";
+}
+
 }
 
 FileLock::FileLock(std::string path)
 	: m_path(std::move(path))
-	, m_ownPath(detail::privateLockPath(folderOf(m_path), nameOf(m_path)))
 {
 }
 
@@ -64,14 +73,18 @@ bool FileLock::tryTake()
 	m_unavailable = false;
 	// The user's own first, the place's second, always in this order: two holders never wait on each
 	// other, and whoever holds the first finds the second free but for a process outside the lock folder.
-	if (!m_ownPath.empty())
+	const detail::PrivateLock own = detail::tryPrivateLock(folderOf(m_path), nameOf(m_path));
+	m_ownPath = own.path;
+	if (own.heldElsewhere)
 	{
-		m_ownHandle = detail::openLockedFile(m_ownPath, LOCK_EX | LOCK_NB);
-		if (m_ownHandle < 0 && errno == EWOULDBLOCK)
-		{
-			m_heldElsewhere = true;
-			return false;
-		}
+		m_heldElsewhere = true;
+		return false;
+	}
+	m_ownHandle = own.fd;
+	if (m_ownPassedOver.empty())
+	{
+		for (const auto& [refusedPath, error] : own.refused)
+			m_ownPassedOver += (m_ownPassedOver.empty() ? L"" : L" and ") + describeOwnRefusal(refusedPath, error);
 	}
 	m_handle = detail::openLockedFile(m_path, LOCK_EX | LOCK_NB);
 	if (m_handle < 0)

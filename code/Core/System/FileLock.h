@@ -12,8 +12,10 @@ namespace korvane
  * occupy; and the lock file at its place (beside the files it guards), which processes that do not
  * share that lock folder meet at. Whatever stands at the place that is no lock file of the user's (a
  * link, a folder, a pipe, a file of another user) is passed over, never followed or taken for a
- * holder: the user's own lock guards the files alone then. The lock files are private to the user and
- * removed as the lock is let go; the system gives the lock back when its holder ends, however it ends.
+ * holder: the user's own lock guards the files alone then. A lock folder where the user's own lock
+ * file cannot be made (a full or read-only disk) is passed over for the next place the user's lock
+ * folder may be in. The lock files are private to the user and removed as the lock is let go; the
+ * system gives the lock back when its holder ends, however it ends.
  */
 class FileLock
 {
@@ -44,13 +46,23 @@ public:
 	 */
 	const std::wstring& passedOver() const { return m_passedOver; }
 
+	/*! What kept the user's own lock file out of a lock folder ("no lock file can be made in …
+	 * (No space left on device)"), from the first tryTake that met it on; empty while none did.
+	 */
+	const std::wstring& ownPassedOver() const { return m_ownPassedOver; }
+
 	bool held() const { return m_handle >= 0 || m_ownHandle >= 0; }
+
+	//! Whether the user's own lock file is held: false when the lock file at the place guards alone.
+	bool ownHeld() const { return m_ownHandle >= 0; }
 
 	void release();
 
 	const std::string& path() const { return m_path; }
 
-	//! The user's own lock file that goes with the lock at the path; empty without a lock folder.
+	/*! The user's own lock file that goes with the lock at the path: the one held, else the last one
+	 * tried; empty without a lock folder.
+	 */
 	const std::string& ownPath() const { return m_ownPath; }
 
 private:
@@ -61,6 +73,7 @@ private:
 	bool m_heldElsewhere = false;
 	bool m_unavailable = false;
 	std::wstring m_passedOver;
+	std::wstring m_ownPassedOver;
 };
 
 }

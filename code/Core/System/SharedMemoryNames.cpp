@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <utility>
 #include <vector>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -35,33 +37,135 @@ std::string hexOf(uint64_t value)
 	return text;
 }
 
+namespace
+{
+
+// Guards the places a test set.
+std::mutex s_placesLock;
+std::vector<std::string> s_places;
+
+std::vector<std::string> lockFolderPlaces()
+{
+	std::lock_guard<std::mutex> lock(s_placesLock);
+	return s_places.empty() ? std::vector<std::string>{ "/dev/shm", "/tmp" } : s_places;
+}
+
+/*! The user's lock folder in the place, made first when `make` says so; empty when it is not the
+ * user's own and private: someone else could hold its locks.
+ */
+std::string userFolderIn(const std::string& place, bool make)
+{
+	const uid_t user = ::getuid();
+	const std::string folder = place + "/korvane-" + std::to_string(uint64_t(user));
+	if (make)
+		::mkdir(folder.c_str(), 0700);
+	struct stat info;
+	if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == user && (info.st_mode & 077) == 0)
+		return folder;
+	return std::string();
+}
+
+std::string privateLockName(const std::string& folder, const std::string& name)
+{
+	struct stat info;
+	const std::string key = ::stat(folder.c_str(), &info) == 0 ? hexOf(uint64_t(info.st_dev)) + "-" + hexOf(uint64_t(info.st_ino))
+																: "path-" + hexOf(hashName(std::wstring(folder.begin(), folder.end())));
+	return "files-" + key + "-" + hexOf(hashName(std::wstring(name.begin(), name.end()))) + ".lock";
+}
+
+//! Whether another holder has the lock file at the path; only looks, never makes or removes it.
+bool heldByAnother(const std::string& path)
+{
+	const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0)
+		return false;
+	struct stat info;
+	bool held = false;
+	if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid())
+	{
+		int result;
+		while ((result = ::flock(fd, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR)
+			;
+		held = result != 0 && errno == EWOULDBLOCK;
+	}
+	::close(fd);
+	return held;
+}
+
+}
+
 std::string lockFolder()
 {
 	// Keyed by the user alone, never by the environment: a run from a desktop and one from a terminal
 	// with another $XDG_RUNTIME_DIR or $TMPDIR must meet at one lock. Beside the shared-memory blocks
-	// (/dev/shm), so that processes sharing a block share its locks; /tmp where there is none. A folder
-	// of that name that is not the user's own and private is not used: someone else could hold its locks.
-	const uid_t user = ::getuid();
-	for (const char* base : { "/dev/shm", "/tmp" })
+	// (/dev/shm), so that processes sharing a block share its locks; /tmp where there is none.
+	for (const std::string& place : lockFolderPlaces())
 	{
-		const std::string folder = std::string(base) + "/korvane-" + std::to_string(uint64_t(user));
-		::mkdir(folder.c_str(), 0700);
-		struct stat info;
-		if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == user && (info.st_mode & 077) == 0)
+		const std::string folder = userFolderIn(place, true);
+		if (!folder.empty())
 			return folder;
 	}
 	return std::string();
 }
 
+void setLockFolderPlaces(std::vector<std::string> places)
+{
+	std::lock_guard<std::mutex> lock(s_placesLock);
+	s_places = std::move(places);
+}
+
 std::string privateLockPath(const std::string& folder, const std::string& name)
 {
 	const std::string locks = lockFolder();
-	if (locks.empty())
-		return std::string();
-	struct stat info;
-	const std::string key = ::stat(folder.c_str(), &info) == 0 ? hexOf(uint64_t(info.st_dev)) + "-" + hexOf(uint64_t(info.st_ino))
-																: "path-" + hexOf(hashName(std::wstring(folder.begin(), folder.end())));
-	return locks + "/files-" + key + "-" + hexOf(hashName(std::wstring(name.begin(), name.end()))) + ".lock";
+	return locks.empty() ? std::string() : locks + "/" + privateLockName(folder, name);
+}
+
+PrivateLock tryPrivateLock(const std::string& folder, const std::string& name)
+{
+	PrivateLock lock;
+	const std::string lockName = privateLockName(folder, name);
+	const std::vector<std::string> places = lockFolderPlaces();
+	size_t taken = places.size();
+	for (size_t i = 0; i < places.size() && taken == places.size(); ++i)
+	{
+		const std::string locks = userFolderIn(places[i], true);
+		if (locks.empty())
+			continue;
+		const std::string path = locks + "/" + lockName;
+		if (lock.path.empty())
+			lock.path = path;
+		lock.fd = openLockedFile(path, LOCK_EX | LOCK_NB);
+		if (lock.fd >= 0)
+		{
+			lock.path = path;
+			taken = i;
+		}
+		else if (errno == EWOULDBLOCK)
+		{
+			lock.heldElsewhere = true;
+			return lock;
+		}
+		else
+			lock.refused.emplace_back(path, errno);
+	}
+	if (taken == places.size())
+		return lock;
+	// Two runs that found different places usable (a disk full for one of them only) would each hold
+	// a lock of their own: each looks at the other places after its take, so that of two takes at
+	// least the later one sees the earlier.
+	for (size_t i = 0; i < places.size(); ++i)
+	{
+		// Not made for the look: where the folder is missing, nobody holds a lock in it.
+		const std::string locks = i == taken ? std::string() : userFolderIn(places[i], false);
+		if (!locks.empty() && heldByAnother(locks + "/" + lockName))
+		{
+			releaseLockedFile(lock.fd, lock.path);
+			lock.fd = -1;
+			lock.heldElsewhere = true;
+			break;
+		}
+	}
+	return lock;
 }
 
 int openLockedFile(const std::string& path, int operation)

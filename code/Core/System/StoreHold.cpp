@@ -78,8 +78,9 @@ struct StoreHold::Shared
 	bool reading = false;
 	bool ending = false;
 	bool released = false;
-	// What stands at the lock's place, or that no lock can be had, is said once.
+	// What stands at the lock's place, what kept the user's own lock out of a lock folder, or that no lock can be had, is said once.
 	bool passedOverSaid = false;
+	bool ownPassedOverSaid = false;
 	bool unguardedSaid = false;
 	// Takes the lock for an end decided while another run held it.
 	std::thread endTaker;
@@ -97,14 +98,14 @@ struct StoreHold::Shared
 	 */
 	Taken take(Clock::time_point deadline, Purpose purpose)
 	{
-		std::wstring say;
+		std::vector<std::wstring> say;
 		const Taken taken = takeOrWait(deadline, purpose, say);
-		if (!say.empty())
-			sayOnLogAndConsole(say);
+		for (const std::wstring& line : say)
+			sayOnLogAndConsole(line);
 		return taken;
 	}
 
-	Taken takeOrWait(Clock::time_point deadline, Purpose purpose, std::wstring& outSay)
+	Taken takeOrWait(Clock::time_point deadline, Purpose purpose, std::vector<std::wstring>& outSay)
 	{
 		// The lock has no time-out of its own: it is asked for again after a pause that grows.
 		std::chrono::milliseconds pause(1);
@@ -118,8 +119,14 @@ struct StoreHold::Shared
 				if (!lock.passedOver().empty() && !passedOverSaid)
 				{
 					passedOverSaid = true;
-					outSay = what + L": " + lock.passedOver() + L", which is passed over; the user's own lock \"" + core::nativeToWide(lock.ownPath())
-						+ L"\" guards them alone";
+					outSay.push_back(what + L": " + lock.passedOver() + L", which is passed over; the user's own lock \"" + core::nativeToWide(lock.ownPath())
+						+ L"\" guards them alone");
+				}
+				if (!lock.ownPassedOver().empty() && !ownPassedOverSaid)
+				{
+					ownPassedOverSaid = true;
+					outSay.push_back(what + L": " + lock.ownPassedOver()
+						+ (lock.ownHeld() ? L", so the user's own lock is \"" + core::nativeToWide(lock.ownPath()) + L"\"" : std::wstring(L"; the lock file at their place guards them alone")));
 				}
 				return Taken::Held;
 			}
@@ -128,8 +135,9 @@ struct StoreHold::Shared
 				if (!unguardedSaid)
 				{
 					unguardedSaid = true;
-					outSay = what + L": " + (lock.passedOver().empty() ? std::wstring(L"no lock file can be made") : lock.passedOver())
-						+ L", and the user has no lock folder of its own; they are kept without a lock, another run of the game may write them meanwhile";
+					outSay.push_back(what + L": " + (lock.passedOver().empty() ? std::wstring(L"no lock file can be made") : lock.passedOver()) + L", and "
+						+ (lock.ownPath().empty() ? std::wstring(L"the user has no lock folder of its own") : lock.ownPassedOver())
+						+ L"; they are kept without a lock, another run of the game may write them meanwhile");
 				}
 				return Taken::Unguarded;
 			}

@@ -89,11 +89,15 @@ void setAsideUserSettings(const std::wstring& userPath, const std::wstring& reas
 int s_logHandle = -1;
 
 /*! The log, and what became of an earlier run's log at its name, said in it. The watcher of a run
- * that does not end in time writes its last lines to it.
+ * that does not end in time writes its last lines to it. `outQuit` learns whether the run was asked
+ * to end while it waited for another start's turn: it then makes no log, and the run ends.
  */
-Ref<IStream> createLogFile()
+Ref<IStream> createLogFile(bool& outQuit)
 {
 	const RunLog created = createRunLog(KeptLogNames, FolderTurnWait, [] { return StoreHold::quitAsked(); });
+	outQuit = created.quitWhileWaiting;
+	if (outQuit)
+		return nullptr;
 	if (created.handle < 0)
 	{
 		log::error << L"Unable to create log file; logging only to std pipes" << Endl;
@@ -274,10 +278,16 @@ int32_t launch(const CommandLine& commandLine, IStateFactory* stateFactory, ISer
 		return ExitNoSse;
 	}
 
-	Ref<IStream> logFile = createLogFile();
+	bool quitWhileWaiting = false;
+	Ref<IStream> logFile = createLogFile(quitWhileWaiting);
 
 	int32_t exitCode = ExitSuccess;
-	if (!stateFactory)
+	if (quitWhileWaiting)
+	{
+		// Asked to end while another start in the folder had its turn: nothing is read, created or
+		// stored (said on standard error), as when a quit comes while the start waits for another run's files.
+	}
+	else if (!stateFactory)
 	{
 		showFatalError(L"The game is not built yet; there is no state factory to start it with");
 		exitCode = ExitFailure;

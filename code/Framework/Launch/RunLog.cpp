@@ -50,39 +50,51 @@ bool freeToKeepAt(const std::string& name)
 	return S_ISREG(info.st_mode) && !writtenByARun(name);
 }
 
+//! What a start's wait for its turn came to.
+struct FolderTurn
+{
+	//! The lock's descriptor, or -1 when the start goes on without its turn.
+	int handle = -1;
+	std::string path;
+	//! The run was asked to end while it waited.
+	bool quit = false;
+};
+
 /*! Takes the turn of a start in the working folder: a lock of the user's own, keyed by the folder's
  * identity, which every run that writes its log there meets at whatever its environment or the path
  * it came by, and which nothing but a run of the game takes. Another run holds it for a moment only;
  * a wait for it is said on standard error (no log is open yet) and given up after `wait`, or once
- * `quit` says the run is to end. `path` is the lock's (empty without a lock folder). The lock's
- * descriptor, or -1 when the start goes on without its turn.
+ * `quit` says the run is to end. Without a lock folder that takes the lock, the start goes on without.
  */
-int takeFolderTurn(const std::string& path, std::chrono::milliseconds wait, const std::function<bool()>& quit)
+FolderTurn takeFolderTurn(std::chrono::milliseconds wait, const std::function<bool()>& quit)
 {
 	using Clock = std::chrono::steady_clock;
-	if (path.empty())
-		return -1;
 	const Clock::time_point deadline = Clock::now() + wait;
 	std::chrono::milliseconds pause(1);
 	bool said = false;
 	for (;;)
 	{
-		const int turn = korvane::detail::openLockedFile(path, LOCK_EX | LOCK_NB);
-		if (turn >= 0 || errno != EWOULDBLOCK)
+		const korvane::detail::PrivateLock turn = korvane::detail::tryPrivateLock(".", RunLogName);
+		if (!turn.heldElsewhere)
 		{
 			if (said)
 				korvane::core::writeStandardError(L"The other run of the game starting in this folder has made its log; going on");
-			return turn;
+			return FolderTurn{ turn.fd, turn.path, false };
 		}
 		if (!said)
 		{
 			said = true;
 			korvane::core::writeStandardError(L"Waiting for another run of the game starting in this folder to make its log");
 		}
-		if (Clock::now() >= deadline || (quit && quit()))
+		if (quit && quit())
+		{
+			korvane::core::writeStandardError(L"Asked to end while waiting for another run of the game starting in this folder to make its log; ending");
+			return FolderTurn{ -1, std::string(), true };
+		}
+		if (Clock::now() >= deadline)
 		{
 			korvane::core::writeStandardError(L"Another run of the game starting in this folder is still making its log; going on without waiting longer");
-			return -1;
+			return FolderTurn();
 		}
 		std::this_thread::sleep_for(pause);
 		pause = std::min(pause * 2, std::chrono::milliseconds(50));
@@ -95,8 +107,11 @@ RunLog createRunLog(int keptNames, std::chrono::milliseconds turnWait, const std
 {
 	RunLog log;
 	// Held for a moment only: without it a start could replace the log another has just made and not yet locked.
-	const std::string turnPath = korvane::detail::privateLockPath(".", RunLogName);
-	const int turn = takeFolderTurn(turnPath, turnWait, quit);
+	const FolderTurn turn = takeFolderTurn(turnWait, quit);
+	// A run that is to end makes no log: the other run's stays as it is, under its name.
+	log.quitWhileWaiting = turn.quit;
+	if (log.quitWhileWaiting)
+		return log;
 	if (writtenByARun(RunLogName))
 	{
 		// Names held by live runs or by what is not a file are passed over; the first free one ends the search.
@@ -112,7 +127,7 @@ RunLog createRunLog(int keptNames, std::chrono::milliseconds turnWait, const std
 	// A new file: nobody else has it open, so the lock is had at once.
 	if (log.handle >= 0)
 		::flock(log.handle, LOCK_EX | LOCK_NB);
-	korvane::detail::releaseLockedFile(turn, turnPath);
+	korvane::detail::releaseLockedFile(turn.handle, turn.path);
 	return log;
 }
 

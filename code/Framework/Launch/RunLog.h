@@ -25,6 +25,8 @@ struct RunLog
 	std::string keptAs;
 	//! An earlier run still writes the log and every name to keep it under was taken: no log was made.
 	bool earlierKeptItsName = false;
+	//! The run was asked to end while it waited for another start's turn: no log was made.
+	bool quitWhileWaiting = false;
 };
 
 //! How many names a log another run still writes may be kept under.
@@ -36,7 +38,8 @@ constexpr const char* RunLogName = "Application.log";
 constexpr std::chrono::milliseconds FolderTurnWait{ 10000 };
 
 /*! Makes the run's log; `keptNames` bounds the names an earlier run's log may be kept under. A start
- * waits for its turn at most `turnWait`, and no longer once `quit` says the run is to end.
+ * waits for its turn at most `turnWait`, then makes its log all the same; once `quit` says the run is
+ * to end, it stops waiting and makes none.
  */
 RunLog createRunLog(int keptNames = KeptLogNames, std::chrono::milliseconds turnWait = FolderTurnWait, const std::function<bool()>& quit = nullptr);
 
