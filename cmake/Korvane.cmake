@@ -269,10 +269,10 @@ set(KORVANE_TEST_ENVIRONMENT
   SDL_NO_SIGNAL_HANDLERS=1
   KORVANE_ASSERT=abort)
 
-# korvane_tests(<Module> SOURCES <files>... DEPS <targets>...)
+# korvane_tests(<Module> SOURCES <files>... DEPS <targets>... [TIMEOUT <seconds>])
 # One test executable per module from tests/<Module>/, each test registered with CTest.
 function(korvane_tests module)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   korvane_require_sources(korvane_tests ${module} ${ARG_SOURCES})
   set(target ${module}Test)
   add_executable(${target} ${ARG_SOURCES})
@@ -306,6 +306,8 @@ function(korvane_tests module)
   set(timeout 120)
   if(KORVANE_SANITIZE)
     set(timeout 600)
+  elseif(ARG_TIMEOUT)
+    set(timeout ${ARG_TIMEOUT})
   endif()
   gtest_discover_tests(${target}
     PROPERTIES TIMEOUT ${timeout} ${sanitizer_properties}

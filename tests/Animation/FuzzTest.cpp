@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 #include "Animation/AnimatedMeshEntityData.h"
 #include "Animation/Graph/StateGraph.h"
@@ -294,44 +296,56 @@ TEST(AnimationFuzzTest, CutAtEveryOffset)
 	}
 }
 
-// Two thousand mutations of each kind (bytes replaced, flipped, cut or repeated), from a fixed seed.
-TEST(AnimationFuzzTest, MutatedTwoThousandTimes)
+/*! Two thousand mutations of each kind (bytes replaced, flipped, cut or repeated), from a fixed seed,
+ * a kind to a test: every object made yields the processor, which a loaded machine stretches.
+ */
+class MutatedFuzzTest : public ::testing::TestWithParam<size_t>
 {
+};
+
+TEST_P(MutatedFuzzTest, MutatedTwoThousandTimes)
+{
+	const std::vector<Sample> all = samples();
+	ASSERT_LT(GetParam(), all.size());
+	const Sample& sample = all[GetParam()];
 	Exerciser exerciser;
-	Random random(36);
-	for (const Sample& sample : samples())
+	Random random(uint32_t(36 + GetParam()));
+	const std::vector<uint8_t> bytes = writeBinary(sample.object);
+	ASSERT_FALSE(bytes.empty());
+	for (size_t attempt = 0; attempt < 2000; ++attempt)
 	{
-		const std::vector<uint8_t> bytes = writeBinary(sample.object);
-		ASSERT_FALSE(bytes.empty());
-		for (size_t attempt = 0; attempt < 2000; ++attempt)
+		std::vector<uint8_t> mutated = bytes;
+		const uint32_t edits = 1 + random.next() % 4;
+		for (uint32_t e = 0; e < edits; ++e)
 		{
-			std::vector<uint8_t> mutated = bytes;
-			const uint32_t edits = 1 + random.next() % 4;
-			for (uint32_t e = 0; e < edits; ++e)
+			const size_t at = random.next() % mutated.size();
+			switch (random.next() % 4)
 			{
-				const size_t at = random.next() % mutated.size();
-				switch (random.next() % 4)
-				{
-				case 0:
-					mutated[at] = uint8_t(random.next());
-					break;
-				case 1:
-					mutated[at] ^= uint8_t(1u << (random.next() % 8));
-					break;
-				case 2:
-					// An extreme value where a count, an index or a float may sit.
-					for (size_t k = at; k < std::min(at + 4, mutated.size()); ++k)
-						mutated[k] = (random.next() & 1) ? 0xFF : 0x7F;
-					break;
-				default:
-					mutated.insert(mutated.begin() + at, mutated.begin() + at, mutated.begin() + std::min(at + 8, mutated.size()));
-					break;
-				}
+			case 0:
+				mutated[at] = uint8_t(random.next());
+				break;
+			case 1:
+				mutated[at] ^= uint8_t(1u << (random.next() % 8));
+				break;
+			case 2:
+				// An extreme value where a count, an index or a float may sit.
+				for (size_t k = at; k < std::min(at + 4, mutated.size()); ++k)
+					mutated[k] = (random.next() & 1) ? 0xFF : 0x7F;
+				break;
+			default:
+				mutated.insert(mutated.begin() + at, mutated.begin() + at, mutated.begin() + std::min(at + 8, mutated.size()));
+				break;
 			}
-			readAndUse(sample.object->getTypeInfo(), mutated, exerciser, sample.name, attempt);
 		}
+		readAndUse(sample.object->getTypeInfo(), mutated, exerciser, sample.name, attempt);
 	}
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MutatedFuzzTest, ::testing::Range<size_t>(0, 8), [](const ::testing::TestParamInfo<size_t>& info) {
+	std::string name = samples()[info.param].name;
+	std::replace(name.begin(), name.end(), ' ', '_');
+	return name;
+});
 
 }
 }

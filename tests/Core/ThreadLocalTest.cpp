@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -21,14 +22,15 @@ TEST(ThreadLocalTest, EachThreadSeesItsOwnValue)
 	std::vector<int> values(threadCount);
 	std::vector<void*> seenFirst(threadCount, &mainValue);
 	std::vector<void*> seenAfter(threadCount, nullptr);
+	// Every thread has set its value before any reads it back.
+	std::latch allSet(threadCount);
 	std::vector<std::thread> threads;
 	for (int32_t i = 0; i < threadCount; ++i)
 	{
 		threads.emplace_back([&, i] {
 			seenFirst[i] = slot.get();
 			slot.set(&values[i]);
-			for (int32_t k = 0; k < 1000; ++k)
-				std::this_thread::yield();
+			allSet.arrive_and_wait();
 			seenAfter[i] = slot.get();
 		});
 	}

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <utility>
 #include "Common/BinaryRoundTrip.h"
@@ -52,6 +53,54 @@ const char* const ShaderLine = "(korvane.render.Shader) created";
 const char* const SceneLine = "(korvane.scene.Scene) created";
 
 const char* const SoundLine = "(korvane.sound.Sound) created";
+
+/*! The wall time a wait has given a program, less what the machine held it back: the longest time
+ * any of its threads spent runnable but waiting for a processor meanwhile (its schedstat). On a busy
+ * machine the program does in a minute what it does in seconds alone; a wait's ceiling counts the
+ * seconds, so that it only ever stops a program that hangs.
+ */
+class GivenTime
+{
+public:
+	explicit GivenTime(pid_t process) : m_tasks("/proc/" + std::to_string(process) + "/task"), m_start(std::chrono::steady_clock::now())
+	{
+		m_baseline = waits();
+	}
+
+	std::chrono::nanoseconds elapsed()
+	{
+		for (const auto& [thread, waited] : waits())
+		{
+			// A thread started during the wait counts all it waited.
+			const auto known = m_baseline.find(thread);
+			m_heldBack = std::max(m_heldBack, waited - (known != m_baseline.end() ? known->second : 0));
+		}
+		return std::chrono::steady_clock::now() - m_start - std::chrono::nanoseconds(m_heldBack);
+	}
+
+private:
+	std::string m_tasks;
+	std::chrono::steady_clock::time_point m_start;
+	std::map<std::string, int64_t> m_baseline;
+	//! Only grows: a thread that ended takes its count along.
+	int64_t m_heldBack = 0;
+
+	//! Nanoseconds each thread has waited for a processor, by its id.
+	std::map<std::string, int64_t> waits() const
+	{
+		std::map<std::string, int64_t> waited;
+		std::error_code error;
+		for (const std::filesystem::directory_entry& task : std::filesystem::directory_iterator(m_tasks, error))
+		{
+			std::ifstream stat(task.path() / "schedstat");
+			int64_t running = 0;
+			int64_t waiting = 0;
+			if (stat >> running >> waiting)
+				waited[task.path().filename().string()] = waiting;
+		}
+		return waited;
+	}
+};
 
 std::vector<std::string> fields(const std::string& line)
 {
@@ -388,9 +437,9 @@ bool GameRunTest::waitFor(const std::function<bool()>& condition, std::chrono::s
 		inotify_add_watch(watcher, m_work.native().c_str(), changes);
 		inotify_add_watch(watcher, m_store.native().c_str(), changes);
 	}
-	const auto end = std::chrono::steady_clock::now() + ceiling;
+	GivenTime given(m_child);
 	bool held = false;
-	while (!(held = condition()) && std::chrono::steady_clock::now() < end && running())
+	while (!(held = condition()) && given.elapsed() < ceiling && running())
 	{
 		// The periodic look only notices a child that ended; the files wake the wait.
 		pollfd wake = { watcher, POLLIN, 0 };

@@ -114,7 +114,9 @@ protected:
 	bool useEditedContent(const std::function<bool(korvane::db::Database*)>& edit);
 
 	/*! Waits until the condition holds, looking again whenever a file of the work folder or the
-	 * store changes; false when the child ended first or the ceiling passed.
+	 * store changes; false when the child ended first or the ceiling passed. The ceiling counts the
+	 * time the machine gave the child: the wall time less the longest any of its threads waited for
+	 * a processor meanwhile.
 	 */
 	bool waitFor(const std::function<bool()>& condition, std::chrono::seconds ceiling);
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <map>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,64 +131,81 @@ struct Outcome
 
 class CallTimeLimitTest : public ScriptTestBase
 {
-protected:
-	//! Runs each case's event, on two threads, each with limits of its own; then checks what each did.
-	template <size_t Count>
-	void expectStoppedInTime(const Case (&cases)[Count])
-	{
-		std::vector<Outcome> outcomes(Count);
-		LinesByThread errors;
-		const auto run = [&](size_t first) {
-			for (size_t i = first; i < Count; i += 2)
-			{
-				Ref<IScriptContext> script = manager->createContext();
-				if (!script || !script->executeScript(std::wstring(cases[i].setup) + L"\nfunction event() n = 1 " + cases[i].work + L" n = 2 end", false, nullptr))
-					continue;
-				errors.take();
-				const double start = threadSeconds();
-				outcomes[i].stopped = script->executeFunction(L"event", 0, nullptr).isVoid();
-				outcomes[i].seconds = threadSeconds() - start;
-				outcomes[i].n = script->getGlobal(L"n").getInteger();
-				outcomes[i].lines = errors.take();
-			}
-		};
-		std::thread second(run, 1);
-		run(0);
-		second.join();
-
-		for (size_t i = 0; i < Count; ++i)
-		{
-			SCOPED_TRACE(cases[i].label);
-			const Outcome& outcome = outcomes[i];
-			EXPECT_TRUE(outcome.stopped);
-			// Stopped inside the work.
-			EXPECT_EQ(1, outcome.n);
-			EXPECT_TRUE(withinBound(outcome.seconds, cases[i].ceiling));
-			ASSERT_EQ(1u, outcome.lines.size());
-			EXPECT_TRUE(namesTheStop(outcome.lines[0], cases[i].message)) << outcome.lines[0];
-		}
-	}
 };
 
-TEST_F(CallTimeLimitTest, PatternsStopAtTheTimeLimit)
+//! Cases of one table that run together, two at a time, each on a thread of its own.
+struct CasePair
 {
-	expectStoppedInTime(s_patterns);
+	std::string name;
+	std::span<const Case> cases;
+};
+
+void PrintTo(const CasePair& pair, std::ostream* out)
+{
+	*out << pair.name;
 }
 
-TEST_F(CallTimeLimitTest, SortsStopAtTheTimeLimit)
+/*! Each case takes the whole time limit, 2 s of a thread's processor time: a test of two of them
+ * ends in seconds whatever the other tests do, where one of a whole table took minutes on a loaded
+ * machine.
+ */
+std::vector<CasePair> pairs()
 {
-	expectStoppedInTime(s_sorts);
+	std::vector<CasePair> out;
+	const auto add = [&](const char* table, std::span<const Case> cases) {
+		for (size_t first = 0; first < cases.size(); first += 2)
+			out.push_back({ table + std::to_string(first / 2), cases.subspan(first, std::min<size_t>(2, cases.size() - first)) });
+	};
+	add("Patterns", s_patterns);
+	add("Sorts", s_sorts);
+	add("ComparisonsInTheVm", s_comparisons);
+	add("LoadsAndTheCollector", s_loads);
+	return out;
 }
 
-TEST_F(CallTimeLimitTest, ComparisonsInTheVmStopAtTheTimeLimit)
+class StoppedInTimeTest : public ScriptTestBase, public ::testing::WithParamInterface<CasePair>
 {
-	expectStoppedInTime(s_comparisons);
+};
+
+// Runs each case's event, on two threads at once, each with limits of its own; then checks what each did.
+TEST_P(StoppedInTimeTest, EachCallStopsAtItsLimitWithOneLine)
+{
+	const std::span<const Case> cases = GetParam().cases;
+	std::vector<Outcome> outcomes(cases.size());
+	LinesByThread errors;
+	const auto run = [&](size_t i) {
+		Ref<IScriptContext> script = manager->createContext();
+		if (!script || !script->executeScript(std::wstring(cases[i].setup) + L"\nfunction event() n = 1 " + cases[i].work + L" n = 2 end", false, nullptr))
+			return;
+		errors.take();
+		const double start = threadSeconds();
+		outcomes[i].stopped = script->executeFunction(L"event", 0, nullptr).isVoid();
+		outcomes[i].seconds = threadSeconds() - start;
+		outcomes[i].n = script->getGlobal(L"n").getInteger();
+		outcomes[i].lines = errors.take();
+	};
+	std::thread second;
+	if (cases.size() > 1)
+		second = std::thread(run, 1);
+	run(0);
+	if (second.joinable())
+		second.join();
+
+	for (size_t i = 0; i < cases.size(); ++i)
+	{
+		SCOPED_TRACE(cases[i].label);
+		const Outcome& outcome = outcomes[i];
+		EXPECT_TRUE(outcome.stopped);
+		// Stopped inside the work.
+		EXPECT_EQ(1, outcome.n);
+		EXPECT_TRUE(withinBound(outcome.seconds, cases[i].ceiling));
+		ASSERT_EQ(1u, outcome.lines.size());
+		EXPECT_TRUE(namesTheStop(outcome.lines[0], cases[i].message)) << outcome.lines[0];
+	}
 }
 
-TEST_F(CallTimeLimitTest, LoadsAndTheCollectorStopAtTheLimits)
-{
-	expectStoppedInTime(s_loads);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, StoppedInTimeTest, ::testing::ValuesIn(pairs()),
+	[](const ::testing::TestParamInfo<CasePair>& info) { return info.param.name; });
 
 TEST_F(CallTimeLimitTest, AScriptWhoseParsingRunsLongFailsAtTheTimeLimit)
 {

@@ -6,6 +6,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <pthread.h>
+#include <time.h>
 #include <gtest/gtest.h>
 #include "Core/Io/IStream.h"
 #include "Core/Thread/FunctorMember.h"
@@ -20,6 +22,13 @@ using namespace korvane::xml::test;
 
 namespace
 {
+
+int64_t threadNanoseconds(clockid_t clock)
+{
+	timespec time{};
+	clock_gettime(clock, &time);
+	return int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
 
 // Serves a document in the pieces the test chooses, records what each read returned, and can
 // hold a read back until released or fail it.
@@ -254,13 +263,18 @@ TEST(XmlPullParser, SlowStreamIsWaitedFor)
 	std::atomic<int> progress{ -1 };
 	std::atomic<bool> finished{ false };
 
+	// The consumer's own processor time tells how long it has looked, however busy the machine is.
+	clockid_t consumerClock;
+	ASSERT_EQ(pthread_getcpuclockid(pthread_self(), &consumerClock), 0);
 	std::thread releaser([&] {
 		stream->waitUntilStalled();
-		// Give the consumer every event made so far and let it look at the empty ring a while.
+		// Give the consumer every event made so far and let it look at the empty ring a while:
+		// 20 ms of its processor time, thousands of looks.
 		const int available = (2 * 4096) / int(makeDocument(1).size());
 		while (progress.load() < available / 2 && !finished.load())
 			std::this_thread::yield();
-		for (int i = 0; i < 10000; ++i)
+		const int64_t looking = threadNanoseconds(consumerClock);
+		while (threadNanoseconds(consumerClock) - looking < 20'000'000 && !finished.load())
 			std::this_thread::yield();
 		stream->unblock();
 	});
@@ -324,20 +338,28 @@ TEST(XmlPullParser, JobQueuedBehindBusyWorkersIsWaitedFor)
 {
 	const int count = 3000;
 	BusyWorkers workers;
-	std::atomic<bool> waiting{ false };
+	// The workers stay busy until the consumer has its element; a consumer that waited for the job
+	// instead gets them back after a while, so that the job can run.
+	std::mutex lock;
+	std::condition_variable changed;
+	bool consumed = false;
 	std::thread releaser([&] {
-		while (!waiting.load())
-			std::this_thread::yield();
-		for (int i = 0; i < 10000; ++i)
-			std::this_thread::yield();
+		{
+			std::unique_lock<std::mutex> held(lock);
+			changed.wait_for(held, std::chrono::seconds(10), [&] { return consumed; });
+		}
 		workers.release();
 	});
 
 	XmlPullParser parser(streamOver(makeDocument(count)), 0);
-	ASSERT_EQ(parser.next(), PullEventKind::DocumentStart);
-	waiting.store(true);
+	EXPECT_EQ(parser.next(), PullEventKind::DocumentStart);
 	EXPECT_EQ(parser.next(), PullEventKind::ElementStart);
 	EXPECT_EQ(parser.getEvent().value, L"r");
+	{
+		std::lock_guard<std::mutex> held(lock);
+		consumed = true;
+	}
+	changed.notify_all();
 	releaser.join();
 	EXPECT_EQ(parser.next(), PullEventKind::ElementStart);
 }
