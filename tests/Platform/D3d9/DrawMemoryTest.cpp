@@ -2,9 +2,12 @@
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -14,6 +17,19 @@ long minorFaults()
 	rusage usage;
 	getrusage(RUSAGE_SELF, &usage);
 	return usage.ru_minflt;
+}
+
+// Counted from the page tables, so exact; the status file's counters may lag on older kernels.
+long residentPages()
+{
+	std::ifstream rollup("/proc/self/smaps_rollup");
+	std::string line;
+	while (std::getline(rollup, line))
+	{
+		if (line.compare(0, 4, "Rss:") == 0)
+			return std::stol(line.substr(4)) * 1024 / sysconf(_SC_PAGESIZE);
+	}
+	return -1;
 }
 
 }
@@ -113,27 +129,38 @@ TEST_F(DrawMemoryTest, FreedMemoryStaysWithTheProcess)
 	EXPECT_GE(mallinfo2().keepcost, 64u << 20);
 }
 
-// Later frames of the same draws find that memory in place. A frame may still fault in memory
-// once when the rasteriser first takes another scene for it; a frame faulting in memory again
-// and again is the fault.
+// Later frames of the same draws find that memory in place: every page a frame faults in is
+// still the process's afterwards. A frame may still take on memory the process never had, and
+// does whenever the rasteriser's threads fall behind (a loaded machine): setup then fills one
+// more scene of state copies, about 37 MB, or writes heap pages no frame had touched. That
+// follows the load; memory handed back and faulted in again each frame does not.
 TEST_F(DrawMemoryTest, LaterFramesOfDrawsWithFreshConstantsFaultInNoNewMemory)
 {
 	for (int frame = 0; frame < 4; ++frame)
 		drawFrame();
 	constexpr int Frames = 12;
-	int faulting = 0;
+	long faulted = 0;
+	long taken = 0;
 	std::string counts;
 	for (int frame = 0; frame < Frames; ++frame)
 	{
-		const long before = minorFaults();
+		// In this order a fault between the reads never counts without its page.
+		const long residentBefore = residentPages();
+		ASSERT_GE(residentBefore, 0) << "no resident size in /proc/self/smaps_rollup";
+		const long faultsBefore = minorFaults();
 		drawFrame();
-		const long faults = minorFaults() - before;
-		counts += std::to_string(faults) + " ";
-		// Faulting the state copies in anew takes several pages a draw.
-		if (faults > DrawsPerFrame / 10)
-			++faulting;
+		const long faults = minorFaults() - faultsBefore;
+		const long residentAfter = residentPages();
+		faulted += faults;
+		taken += residentAfter - residentBefore;
+		counts += std::to_string(faults) + "/" + std::to_string(residentAfter - residentBefore) + " ";
 	}
-	EXPECT_LE(faulting, 4) << "page faults per frame: " << counts;
+	// The rasteriser rarely allocates a block of about 1 MB when the heap has no room for it;
+	// the C library maps such a block apart and hands it back when freed. Faulting the state
+	// copies in anew takes several pages a draw, thousands a frame.
+	const long handedBack = faulted - taken;
+	EXPECT_LE(handedBack, (2 << 20) / sysconf(_SC_PAGESIZE))
+		<< "page faults / pages taken on, per frame: " << counts;
 
 	// The draws reached the target: the triangle in the corner holds the last colour.
 	EXPECT_EQ(pixel(readBackBuffer(), 0, 0)[3], 0xFF);
