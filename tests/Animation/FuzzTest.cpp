@@ -306,7 +306,6 @@ class MutatedFuzzTest : public ::testing::TestWithParam<size_t>
 TEST_P(MutatedFuzzTest, MutatedTwoThousandTimes)
 {
 	const std::vector<Sample> all = samples();
-	ASSERT_LT(GetParam(), all.size());
 	const Sample& sample = all[GetParam()];
 	Exerciser exerciser;
 	Random random(uint32_t(36 + GetParam()));
@@ -341,7 +340,7 @@ TEST_P(MutatedFuzzTest, MutatedTwoThousandTimes)
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, MutatedFuzzTest, ::testing::Range<size_t>(0, 8), [](const ::testing::TestParamInfo<size_t>& info) {
+INSTANTIATE_TEST_SUITE_P(Kinds, MutatedFuzzTest, ::testing::Range<size_t>(0, samples().size()), [](const ::testing::TestParamInfo<size_t>& info) {
 	std::string name = samples()[info.param].name;
 	std::replace(name.begin(), name.end(), ' ', '_');
 	return name;
