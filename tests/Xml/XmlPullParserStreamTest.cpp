@@ -273,8 +273,10 @@ TEST(XmlPullParser, SlowStreamIsWaitedFor)
 		const int available = (2 * 4096) / int(makeDocument(1).size());
 		while (progress.load() < available / 2 && !finished.load())
 			std::this_thread::yield();
+		// The wall-clock ceiling only ends the wait for a consumer that stopped looking.
 		const int64_t looking = threadNanoseconds(consumerClock);
-		while (threadNanoseconds(consumerClock) - looking < 20'000'000 && !finished.load())
+		const auto ceiling = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+		while (threadNanoseconds(consumerClock) - looking < 20'000'000 && !finished.load() && std::chrono::steady_clock::now() < ceiling)
 			std::this_thread::yield();
 		stream->unblock();
 	});
